@@ -1,0 +1,27 @@
+#pragma once
+// The five host events the plugin lives in. Each is created, and its sites
+// patched, at its first use; it is taken down when the plugin unloads.
+
+#include "host/event.hpp"
+
+struct CVehicle;
+
+namespace host {
+
+Event<>& OnPoolsReady();
+Event<CVehicle*>& OnVehicleCreated();
+Event<CVehicle*>& OnVehicleDestroyed();
+Event<CVehicle*, int>& OnVehicleModelSet();
+Event<CVehicle*>& OnVehicleRender();
+
+// Host sites of the events, as the host build lays them out.
+namespace site {
+constexpr std::uintptr_t kPoolsReady = 0x5BF85B;
+constexpr std::uintptr_t kVehicleCreated = 0x6D5F2F;
+constexpr std::uintptr_t kVehicleDestroyed = 0x6E2D35;
+constexpr std::uintptr_t kVehicleModelSet = 0x6D6A49;
+constexpr std::uintptr_t kVehicleRenderCall = 0x6C4523;
+constexpr std::uintptr_t kVehicleRenderJump = 0x6D0E89;
+}  // namespace site
+
+}  // namespace host

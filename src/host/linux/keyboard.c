@@ -1,0 +1,13 @@
+#include "keyboard.h"
+
+#include <string.h>
+
+static uint8_t keyStates[256];
+
+int16_t KestruneKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 255) return 0;
+  /* Down keys report 0xFF80 as the system does (high bit, plus toggle bit 0). */
+  return (keyStates[virtualKey] & 0x80) ? (int16_t)0xFF80 : 0;
+}
+
+void KestruneSetKeyboardState(const uint8_t* states) { memcpy(keyStates, states, sizeof keyStates); }

@@ -1,0 +1,30 @@
+#pragma once
+// The few operating-system calls the plugin makes, behind one seam so that the
+// rest of the code has no platform branches.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+// Load base of the process's main module (the host executable).
+std::uintptr_t MainModuleBase();
+
+// Makes [address, address + size) execute-read-write; returns false if the
+// system refuses. `oldProtection` receives what to hand back to RestoreProtection.
+bool MakeWritable(void* address, std::size_t size, std::uint32_t& oldProtection);
+void RestoreProtection(void* address, std::size_t size, std::uint32_t oldProtection);
+
+// Full file name of the module that holds this code (the plugin, not the host),
+// in the system's own form with backslashes; empty if it cannot be obtained.
+std::string OwnModuleFileName();
+
+// A name in that form turned into one the C++ library can open.
+std::string NativePath(const std::string& systemName);
+
+// The 16-bit key state of a virtual-key code, as the system reports it for the
+// calling thread: bit 15 set while the key is down.
+std::int16_t KeyState(int virtualKey);
+
+}  // namespace os

@@ -1,0 +1,37 @@
+// The operating-system seam on Windows.
+#include <windows.h>
+
+#include "host/os.hpp"
+
+namespace os {
+
+std::uintptr_t MainModuleBase() { return reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr)); }
+
+bool MakeWritable(void* address, std::size_t size, std::uint32_t& oldProtection) {
+  DWORD old = 0;
+  if (!VirtualProtect(address, size, PAGE_EXECUTE_READWRITE, &old)) return false;
+  oldProtection = old;
+  return true;
+}
+
+void RestoreProtection(void* address, std::size_t size, std::uint32_t oldProtection) {
+  DWORD ignored = 0;
+  VirtualProtect(address, size, oldProtection, &ignored);
+}
+
+std::string OwnModuleFileName() {
+  HMODULE self = nullptr;
+  // From an address inside this module, without touching its reference count.
+  const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (!GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(&OwnModuleFileName), &self)) return {};
+  char buffer[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(self, buffer, MAX_PATH);
+  if (length == 0) return {};
+  return std::string(buffer);
+}
+
+std::string NativePath(const std::string& systemName) { return systemName; }
+
+std::int16_t KeyState(int virtualKey) { return static_cast<std::int16_t>(GetKeyState(virtualKey)); }
+
+}  // namespace os

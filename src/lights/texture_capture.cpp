@@ -1,0 +1,35 @@
+#include "lights/texture_capture.hpp"
+
+#include <cstdint>
+
+#include "host/host_game.hpp"
+#include "shell/log.hpp"
+#include "vehicles/veh_store.hpp"
+
+namespace lights {
+
+void CaptureLightTextures(CVehicle* vehicle, int /*modelIndex: read from the vehicle itself*/) {
+  VehExtended* record = VehStore.Lookup(vehicle);
+  if (record == nullptr) return;
+  record->Reset();
+
+  const std::uint16_t model = host::VehicleModelIndex(vehicle);
+  host::HostModelInfo* info = host::HostGetModelInfo(model);
+  if (info == nullptr) return;
+  host::HostTextureDictionary* dictionary = host::TextureDictionaryAt(host::ModelInfoTextureDictionary(info));
+  if (dictionary == nullptr) return;
+
+  // Both are looked up before either is judged: a model with one of them has none.
+  host::HostTexture* off = host::HostFindNamedTexture(dictionary, "vehiclespclights");
+  host::HostTexture* on = host::HostFindNamedTexture(dictionary, "vehiclespclights_on");
+  if (off == nullptr || on == nullptr) return;
+  record->offTexture = off;
+  record->onTexture = on;
+
+  if (shell::logEnabled) {
+    shell::logStream << "Model=" << model << ", Emergency lights off texture stored"
+                     << ", Emergency lights on texture stored" << std::endl;
+  }
+}
+
+}  // namespace lights

@@ -1,0 +1,49 @@
+#pragma once
+// The light state of one vehicle, and the few globals that steer the lights of all.
+
+#include <cstdint>
+
+#include "host/host_game.hpp"
+
+struct VehExtended {
+  std::uint8_t sirenLeft : 1;
+  std::uint8_t sirenCentre : 1;
+  std::uint8_t sirenRight : 1;
+  std::uint8_t hostSirenForced : 1;  // on because of the host's siren; off with it
+  std::uint8_t strobeLeft : 1;
+  std::uint8_t strobeRight : 1;
+  host::HostTexture* offTexture;  // "vehiclespclights", borrowed from the model's dictionary
+  host::HostTexture* onTexture;   // "vehiclespclights_on"
+  std::uint8_t sirensOn;
+  std::uint8_t strobesOn;
+  std::uint32_t sirenLastStep;
+  std::uint32_t strobeLastStep;
+  std::uint32_t sirenInterval;
+
+  VehExtended() { Reset(); }
+
+  // Back to the state of a vehicle that was just created.
+  void Reset() {
+    sirenLeft = sirenCentre = sirenRight = 0;
+    hostSirenForced = 0;
+    strobeLeft = strobeRight = 0;
+    offTexture = nullptr;
+    onTexture = nullptr;
+    sirensOn = 0;
+    strobesOn = 0;
+    sirenLastStep = 0;
+    strobeLastStep = 0;
+    sirenInterval = 0;
+  }
+
+  // Only a model with both light textures takes part in the lights.
+  bool HasLightTextures() const { return offTexture != nullptr && onTexture != nullptr; }
+};
+
+namespace lights {
+
+extern std::int32_t toggleKey;         // virtual-key code of the toggle key
+extern bool emergencyLightsEnabled;    // master switch of all light effects
+extern std::uint32_t lastToggleTime;   // HostTimeMs of the last accepted toggle, for all vehicles
+
+}  // namespace lights

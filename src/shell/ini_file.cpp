@@ -1,0 +1,160 @@
+#include "shell/ini_file.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "host/os.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::int64_t kIntMax = 2147483647;
+
+// Only ASCII whitespace: bytes of UTF-8 sequences must survive trimming.
+bool IsSpace(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b == 0x20 || (b >= 0x09 && b <= 0x0D);
+}
+
+int DigitValue(char c, int base) {
+  int value = base;
+  if (c >= '0' && c <= '9') value = c - '0';
+  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+bool HasHexPrefix(std::string_view text, std::size_t at) {
+  return text.size() >= at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
+}
+
+// Hex only when the text itself starts with 0x; a leading 0 alone is not octal,
+// so "076" reads as 76 the way users mean it.
+std::int32_t ToInt32(std::string_view text) {
+  const int base = HasHexPrefix(text, 0) ? 16 : 10;
+  std::size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (base == 16 && HasHexPrefix(text, i)) i += 2;
+  // The magnitude stops growing once it is past every int32, so long digit runs cannot overflow it.
+  std::int64_t magnitude = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && DigitValue(text[i], base) >= 0; ++i, ++digits) {
+    if (magnitude <= kIntMax + 1) magnitude = magnitude * base + DigitValue(text[i], base);
+  }
+  if (digits == 0) throw std::invalid_argument("invalid stoi argument");
+  if (magnitude > (negative ? kIntMax + 1 : kIntMax)) throw std::out_of_range("stoi argument out of range");
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool ToFlag(std::string_view text) {
+  if (text.empty()) return false;
+  if (text.size() == 1) return text[0] != '0';
+  constexpr std::string_view kFalse = "false";
+  if (text.size() != kFalse.size()) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != kFalse[i]) return true;
+  }
+  return false;
+}
+
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+}  // namespace
+
+IniFile::IniFile(const std::string& name) : path(FormPath(name, os::OwnModuleFileName())) { LoadFile(); }
+
+IniFile IniFile::FromText(std::string_view text) {
+  IniFile ini;
+  ini.ParseLines(text);
+  return ini;
+}
+
+std::string IniFile::FormPath(std::string_view name, std::string_view modulePath) {
+  if (!name.empty()) {
+    if (name.find(':') != std::string_view::npos) return std::string(name);
+    const std::size_t slash = modulePath.rfind('\\');
+    if (slash == std::string_view::npos) return std::string(name);
+    return std::string(modulePath.substr(0, slash + 1)).append(name);
+  }
+  // rfind reaches into folder names when the file itself has no extension; that is accepted.
+  return std::string(modulePath.substr(0, modulePath.rfind('.'))).append(".ini");
+}
+
+std::string_view IniFile::TrimText(std::string_view text, bool left, bool right) {
+  while (text.size() >= kByteOrderMark.size() && text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  if (left) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  }
+  if (right) {
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::string IniFile::TextValue(std::string_view section, std::string_view key, std::string_view fallback) const {
+  const auto s = sections.find(std::string(UpToNul(section)));
+  if (s == sections.end()) return std::string(fallback);
+  const auto k = s->second.find(std::string(UpToNul(key)));
+  if (k == s->second.end()) return std::string(fallback);
+  return k->second;
+}
+
+std::int32_t IniFile::IntValue(std::string_view section, std::string_view key, std::int32_t fallback) const {
+  return ToInt32(TextValue(section, key, std::to_string(fallback)));
+}
+
+bool IniFile::FlagValue(std::string_view section, std::string_view key, bool fallback) const {
+  return ToFlag(TextValue(section, key, fallback ? "1" : ""));
+}
+
+void IniFile::LoadFile() {
+  // Text mode on purpose: the Windows runtime then turns CR LF into LF and opens
+  // the file without locking it against an editor that has it open.
+  std::ifstream file(os::NativePath(path));
+  if (!file.is_open()) return;
+  const std::string buffer{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  file.close();
+  if (buffer.empty()) return;
+  ParseLines(buffer);
+}
+
+void IniFile::ParseLines(std::string_view buffer) {
+  // Keys before any header belong to the section named "", made on first use.
+  std::map<std::string, std::string>* current = nullptr;
+  while (!buffer.empty()) {
+    const std::size_t end = buffer.find('\n');
+    std::string_view line = buffer.substr(0, end);
+    buffer.remove_prefix(end == std::string_view::npos ? buffer.size() : end + 1);
+
+    line = line.substr(0, line.find(';'));
+    // " //" needs the space so that values such as URLs keep their "//".
+    line = line.substr(0, line.rfind(" //"));
+    line = TrimText(line, true, true);
+    if (line.empty()) continue;
+
+    if (line.front() == '[' && line.back() == ']') {
+      current = &sections[std::string(TrimText(line.substr(1, line.size() - 2), true, true))];
+      continue;
+    }
+    if (current == nullptr) current = &sections[std::string()];
+    std::string_view key = line;
+    std::string_view value;
+    const std::size_t equals = line.find('=');
+    if (equals != std::string_view::npos) {
+      key = TrimText(line.substr(0, equals), false, true);
+      value = TrimText(line.substr(equals + 1), true, false);
+    }
+    // emplace leaves an existing key alone: the first value given wins.
+    current->emplace(key, value);
+  }
+}
+
+}  // namespace shell

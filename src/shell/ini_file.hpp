@@ -1,0 +1,45 @@
+#pragma once
+// The plugin's settings: an .ini file of [section] headers and key = value
+// lines, read once. A missing or unreadable file is not an error; it just
+// leaves every lookup to its fallback.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+class IniFile {
+ public:
+  // Reads the file that `name` designates (see FormPath) beside this module.
+  explicit IniFile(const std::string& name);
+
+  // Settings taken from text in memory instead of a file; `path` stays empty.
+  static IniFile FromText(std::string_view text);
+
+  // A name holding ':' is used as given; another name is placed in the module's
+  // folder; no name means the module's own file name with ".ini" for its extension.
+  static std::string FormPath(std::string_view name, std::string_view modulePath);
+
+  // Leading UTF-8 byte-order marks always go; whitespace only on the chosen sides.
+  static std::string_view TrimText(std::string_view text, bool left, bool right);
+
+  // Section and key end at their first NUL. A key that is present but empty
+  // yields "", not the fallback.
+  std::string TextValue(std::string_view section, std::string_view key, std::string_view fallback) const;
+  // Throws std::invalid_argument or std::out_of_range when the stored text is no
+  // 32-bit integer; the caller decides what that means.
+  std::int32_t IntValue(std::string_view section, std::string_view key, std::int32_t fallback) const;
+  bool FlagValue(std::string_view section, std::string_view key, bool fallback) const;
+
+  std::string path;
+  std::map<std::string, std::map<std::string, std::string>> sections;
+
+ private:
+  IniFile() = default;
+  void LoadFile();
+  void ParseLines(std::string_view buffer);
+};
+
+}  // namespace shell

@@ -1,0 +1,100 @@
+#pragma once
+// Per-vehicle data kept beside the host's vehicle pool: one block per vehicle
+// slot, found from the vehicle's position in the pool with no search.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/host_game.hpp"
+
+namespace plugin {
+
+template <typename Entity>
+class ExtenderInterface {
+ public:
+  virtual void AllocateSlots() = 0;
+  virtual void CreateBlock(Entity* entity) = 0;
+  virtual void DeleteBlock(Entity* entity) = 0;
+
+ protected:
+  ExtenderInterface() = default;
+  ~ExtenderInterface() = default;  // stores are never deleted through the interface
+};
+
+// Every per-vehicle store of the process; they share one set of subscriptions.
+struct ExtenderList {
+  std::vector<ExtenderInterface<CVehicle>*> extenders;
+  bool subscribed = false;
+};
+
+ExtenderList& Extenders();
+
+// Adds a store and, for the first one, subscribes the shared handlers.
+void RegisterExtender(ExtenderInterface<CVehicle>* extender);
+
+// The shared handlers: each calls one operation on every store, in
+// registration order.
+void AllocateAllSlots();
+void CreateAllBlocks(CVehicle* vehicle);
+void DeleteAllBlocks(CVehicle* vehicle);
+
+// Slot of `vehicle` in the host vehicle pool, or -1 when the pool is absent or
+// the address is not one of its elements.
+std::int32_t VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount);
+
+template <typename Block>
+class VehicleExtendedData : public ExtenderInterface<CVehicle> {
+ public:
+  VehicleExtendedData() { RegisterExtender(this); }
+  ~VehicleExtendedData() { FreeAll(); }
+  VehicleExtendedData(const VehicleExtendedData&) = delete;
+  VehicleExtendedData& operator=(const VehicleExtendedData&) = delete;
+
+  void AllocateSlots() override {
+    FreeAll();
+    void* pool = host::HostVehiclePool();
+    slotCount = pool != nullptr ? host::ReadField<std::uint32_t>(pool, host::layout::kPoolSlotCount) : 0;
+    slots = new Block*[slotCount]();
+  }
+
+  void CreateBlock(CVehicle* vehicle) override {
+    Block** slot = SlotOf(vehicle);
+    if (slot == nullptr) return;
+    delete *slot;  // a block left in the slot belongs to no living vehicle
+    *slot = new Block();
+  }
+
+  void DeleteBlock(CVehicle* vehicle) override {
+    Block** slot = SlotOf(vehicle);
+    if (slot == nullptr) return;
+    delete *slot;
+    *slot = nullptr;
+  }
+
+  // The vehicle's block, or null when it has none.
+  Block* Lookup(const CVehicle* vehicle) const {
+    Block** slot = SlotOf(vehicle);
+    return slot != nullptr ? *slot : nullptr;
+  }
+
+ private:
+  Block** SlotOf(const CVehicle* vehicle) const {
+    if (slots == nullptr) return nullptr;
+    const std::int32_t index = VehicleSlot(vehicle, slotCount);
+    return index >= 0 ? &slots[index] : nullptr;
+  }
+
+  void FreeAll() {
+    if (slots == nullptr) return;
+    for (std::uint32_t i = 0; i < slotCount; ++i) delete slots[i];
+    delete[] slots;
+    slots = nullptr;
+    slotCount = 0;
+  }
+
+  Block** slots = nullptr;
+  std::uint32_t slotCount = 0;
+};
+
+}  // namespace plugin

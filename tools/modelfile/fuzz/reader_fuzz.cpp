@@ -1,0 +1,24 @@
+// libFuzzer entry: any bytes, as either kind of file, must come back as a
+// model or an error, never as a crash. A model that reads is judged too, since
+// the verdict indexes by what the reader accepted.
+//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I tools \
+//     tools/modelfile/fuzz/reader_fuzz.cpp tools/modelfile/*.cpp
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "modelfile/reader.hpp"
+#include "modelfile/verdict.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const modelfile::ModelResult model = modelfile::ReadModel(bytes, "fuzz.dff");
+  (void)modelfile::ReadDictionary(bytes, "fuzz.txd");
+  if (const auto* m = std::get_if<modelfile::Model>(&model)) {
+    const modelfile::Dictionary lit{{"vehiclespclights", "vehiclespclights_on"}};
+    (void)modelfile::Judge(*m, lit);
+  }
+  return 0;
+}

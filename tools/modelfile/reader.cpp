@@ -1,0 +1,508 @@
+#include "modelfile/reader.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "modelfile/chunks.hpp"
+
+namespace modelfile {
+
+bool operator==(const Frame& a, const Frame& b) { return a.name == b.name && a.parent == b.parent; }
+bool operator==(const Material& a, const Material& b) {
+  return a.texture == b.texture && a.mask == b.mask;
+}
+bool operator==(const Geometry& a, const Geometry& b) { return a.materials == b.materials; }
+bool operator==(const Atomic& a, const Atomic& b) {
+  return a.frame == b.frame && a.geometry == b.geometry;
+}
+bool operator==(const Model& a, const Model& b) {
+  return a.frames == b.frames && a.geometries == b.geometries && a.atomics == b.atomics;
+}
+bool operator==(const Dictionary& a, const Dictionary& b) { return a.textures == b.textures; }
+
+std::string_view chunk::Name(std::uint32_t type) {
+  switch (type) {
+    case kStruct: return "Struct";
+    case kString: return "String";
+    case kExtension: return "Extension";
+    case kTexture: return "Texture";
+    case kMaterial: return "Material";
+    case kMaterialList: return "Material List";
+    case kFrameList: return "Frame List";
+    case kGeometry: return "Geometry";
+    case kClump: return "Clump";
+    case kAtomic: return "Atomic";
+    case kTextureNative: return "Texture Native";
+    case kTextureDictionary: return "Texture Dictionary";
+    case kGeometryList: return "Geometry List";
+    case kNodeName: return "Node Name";
+    default: return {};
+  }
+}
+
+namespace {
+
+using namespace chunk;
+
+constexpr std::size_t kFrameBytes = 56;       // 12 floats, s32 parent, u32 flags
+constexpr std::size_t kNativeNameBytes = 32;  // NUL-padded texture name
+
+std::string Hex(std::uint64_t value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << std::uppercase << value;
+  return out.str();
+}
+
+std::string Num(std::uint64_t value) { return std::to_string(value); }
+
+// Chunks that repeat within one parent get their ordinal in the path, so a
+// message can say which of many is damaged.
+bool Numbered(std::uint32_t type) {
+  return type == kGeometry || type == kMaterial || type == kAtomic || type == kTextureNative ||
+         type == kExtension || type == kString;
+}
+
+// Carries a finished message from the point of failure to the public entry
+// point, which turns it into a value; it never leaves this file.
+struct Failure {
+  std::string message;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view bytes, std::string_view file) : bytes_(bytes), file_(file) {}
+
+  [[noreturn]] void Fail(std::size_t offset, const std::string& what) const {
+    std::string message = file_ + ": offset " + Hex(offset);
+    // The root is implied by the file, so it is named only for faults at
+    // its own level.
+    std::string joined;
+    const std::size_t first = path_.size() > 1 ? 1 : 0;
+    for (std::size_t i = first; i < path_.size(); ++i) joined += (joined.empty() ? "" : " > ") + path_[i];
+    if (!joined.empty()) message += ": " + joined;
+    throw Failure{message + ": " + what};
+  }
+
+  // Callers check bounds first; this only assembles the bytes.
+  std::uint32_t U32At(std::size_t at) const {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes_[at + i]);
+    return value;
+  }
+  std::uint16_t U16At(std::size_t at) const {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[at]) |
+                                      static_cast<unsigned char>(bytes_[at + 1]) << 8);
+  }
+  std::string_view Bytes(std::size_t at, std::size_t n) const { return bytes_.substr(at, n); }
+  std::size_t Size() const { return bytes_.size(); }
+
+  void Push(std::string label) { path_.push_back(std::move(label)); }
+  void Pop() { path_.pop_back(); }
+
+ private:
+  std::string_view bytes_;
+  std::string file_;
+  std::vector<std::string> path_;
+};
+
+// Names the chunk being read in any error raised while it is alive.
+class Scope {
+ public:
+  Scope(Parser& parser, std::string label) : parser_(parser) { parser_.Push(std::move(label)); }
+  ~Scope() { parser_.Pop(); }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  Parser& parser_;
+};
+
+struct Chunk {
+  std::uint32_t type = 0;
+  std::size_t header = 0;  // offset of the header
+  std::size_t body = 0;    // offset of the body
+  std::size_t end = 0;     // one past the body, never past the parent's end
+  std::string label;       // how the path names it
+};
+
+// Walks the direct children of one body. A child is never entered here, so
+// unknown chunks are skipped whole and no input can drive deeper nesting
+// than the layout itself has.
+class Children {
+ public:
+  Children(Parser& parser, std::size_t begin, std::size_t end, const char* parentWord = "its parent")
+      : parser_(parser), pos_(begin), end_(end), parentWord_(parentWord) {}
+
+  std::optional<Chunk> Next() {
+    if (pos_ == end_) return std::nullopt;
+    const std::size_t left = end_ - pos_;
+    if (left < kHeaderSize) {
+      parser_.Fail(pos_, "chunk header needs 12 bytes, " + Num(left) + (left == 1 ? " remains" : " remain"));
+    }
+    Chunk c;
+    c.type = parser_.U32At(pos_);
+    c.header = pos_;
+    c.body = pos_ + kHeaderSize;
+    c.label = Label(c.type);
+    const std::uint32_t size = parser_.U32At(pos_ + 4);
+    if (size > end_ - c.body) {
+      Scope scope(parser_, c.label);
+      parser_.Fail(pos_, "size " + Num(size) + " runs past the end of " + parentWord_);
+    }
+    c.end = c.body + size;
+    pos_ = c.end;
+    return c;
+  }
+
+  // Every container opens with a Struct.
+  Chunk Struct() {
+    std::optional<Chunk> c = Next();
+    if (!c) parser_.Fail(pos_, "Struct missing");
+    if (c->type != kStruct) parser_.Fail(c->header, "first child is " + c->label + ", expected Struct");
+    return *c;
+  }
+
+  std::size_t Position() const { return pos_; }
+  std::size_t Left() const { return end_ - pos_; }
+
+ private:
+  std::string Label(std::uint32_t type) {
+    std::string_view known = Name(type);
+    std::string label = known.empty() ? "chunk " + Hex(type) : std::string(known);
+    if (Numbered(type)) label += " " + Num(seen_[type]++);
+    return label;
+  }
+
+  Parser& parser_;
+  std::size_t pos_;
+  std::size_t end_;
+  const char* parentWord_;
+  std::map<std::uint32_t, std::uint32_t> seen_;
+};
+
+// Sequential fields of a Struct body, each checked against the Struct's size.
+class Fields {
+ public:
+  Fields(Parser& parser, const Chunk& s) : parser_(parser), pos_(s.body), end_(s.end) {}
+
+  std::size_t Position() const { return pos_; }
+  std::size_t Left() const { return end_ - pos_; }
+
+  std::string_view Take(std::size_t n, const char* what) {
+    if (Left() < n) parser_.Fail(pos_, std::string("Struct ends before the ") + what);
+    std::string_view bytes = parser_.Bytes(pos_, n);
+    pos_ += n;
+    return bytes;
+  }
+  std::uint32_t U32(const char* what) {
+    Take(4, what);
+    return parser_.U32At(pos_ - 4);
+  }
+  std::int32_t S32(const char* what) { return static_cast<std::int32_t>(U32(what)); }
+  std::uint16_t U16(const char* what) {
+    Take(2, what);
+    return parser_.U16At(pos_ - 2);
+  }
+
+ private:
+  Parser& parser_;
+  std::size_t pos_;
+  std::size_t end_;
+};
+
+// A count is believed only if the bytes after it could hold that many items;
+// anything sized from it is allocated after this check.
+void CheckCount(const Parser& parser, std::uint64_t count, std::size_t itemBytes, std::size_t available,
+                std::size_t at) {
+  if (count > available / itemBytes) parser.Fail(at, "count " + Num(count) + " exceeds the chunk");
+}
+
+std::string UpToNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
+
+std::string ReadNodeName(Parser& parser, const Chunk& extension) {
+  Children children(parser, extension.body, extension.end);
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type == kNodeName) return std::string(parser.Bytes(c->body, c->end - c->body));
+  }
+  return {};
+}
+
+std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list) {
+  Children children(parser, list.body, list.end);
+  Fields fields(parser, children.Struct());
+  const std::size_t countAt = fields.Position();
+  const std::uint32_t count = fields.U32("frame count");
+  CheckCount(parser, count, kFrameBytes, fields.Left(), countAt);
+
+  std::vector<Frame> frames(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    fields.Take(48, "rotation and position");
+    const std::size_t parentAt = fields.Position();
+    const std::int32_t parent = fields.S32("parent index");
+    if (parent < -1 || parent >= static_cast<std::int64_t>(count)) {
+      parser.Fail(parentAt, "frame " + Num(i) + " parent index " + std::to_string(parent) + " out of range (" +
+                                Num(count) + " frames)");
+    }
+    fields.U32("frame flags");
+    frames[i].parent = parent;
+  }
+
+  // The n-th Extension names the n-th frame.
+  std::uint32_t named = 0;
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kExtension) continue;
+    Scope scope(parser, c->label);
+    if (named == count) parser.Fail(c->header, "no frame for this Extension (" + Num(count) + " frames)");
+    frames[named++].name = ReadNodeName(parser, *c);
+  }
+  return frames;
+}
+
+Material ReadTexture(Parser& parser, const Chunk& texture) {
+  Children children(parser, texture.body, texture.end);
+  children.Struct();
+  Material material;
+  int strings = 0;
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kString) continue;
+    std::string text = UpToNul(parser.Bytes(c->body, c->end - c->body));
+    if (strings == 0) material.texture = std::move(text);
+    if (strings == 1) material.mask = std::move(text);
+    ++strings;
+  }
+  if (strings == 0) parser.Fail(texture.end, "no String with the texture name");
+  return material;
+}
+
+Material ReadMaterial(Parser& parser, const Chunk& chunk) {
+  Children children(parser, chunk.body, chunk.end);
+  Fields fields(parser, children.Struct());
+  fields.Take(12, "flags, colour and unused word");
+  const bool textured = fields.U32("is-textured flag") != 0;
+  if (!textured) return {};
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kTexture) continue;
+    Scope scope(parser, c->label);
+    return ReadTexture(parser, *c);
+  }
+  return {};  // flagged as textured but no Texture follows: nothing to name
+}
+
+std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
+  Children children(parser, list.body, list.end);
+  Fields fields(parser, children.Struct());
+  const std::size_t countAt = fields.Position();
+  const std::uint32_t count = fields.U32("material count");
+  CheckCount(parser, count, 4, fields.Left(), countAt);
+
+  std::vector<std::int32_t> slots(count);
+  std::uint32_t fresh = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = fields.Position();
+    slots[i] = fields.S32("material slot");
+    if (slots[i] == -1) {
+      ++fresh;
+    } else if (slots[i] < 0 || static_cast<std::uint32_t>(slots[i]) >= i) {
+      parser.Fail(at, "material " + Num(i) + " repeats index " + std::to_string(slots[i]) +
+                          ", which is not an earlier material");
+    }
+  }
+
+  std::vector<Material> materials;
+  materials.reserve(fresh);
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kMaterial) continue;
+    Scope scope(parser, c->label);
+    if (materials.size() == fresh) {
+      parser.Fail(c->header, "the list declares only " + Num(fresh) + " new materials");
+    }
+    materials.push_back(ReadMaterial(parser, *c));
+  }
+  if (materials.size() < fresh) {
+    parser.Fail(list.end, "the list declares " + Num(fresh) + " new materials but holds " +
+                              Num(materials.size()) + " Material chunks");
+  }
+
+  std::vector<Material> resolved(count);
+  std::size_t next = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    resolved[i] = slots[i] == -1 ? materials[next++] : resolved[static_cast<std::size_t>(slots[i])];
+  }
+  return resolved;
+}
+
+Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
+  Children children(parser, geometry.body, geometry.end);
+  children.Struct();  // mesh data: nothing the lights depend on
+  std::optional<Geometry> result;
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kMaterialList) continue;
+    Scope scope(parser, c->label);
+    if (result) parser.Fail(c->header, "a second Material List in one Geometry");
+    result = Geometry{ReadMaterialList(parser, *c)};
+  }
+  if (!result) parser.Fail(geometry.end, "no Material List");
+  return *result;
+}
+
+std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list) {
+  Children children(parser, list.body, list.end);
+  Fields fields(parser, children.Struct());
+  const std::size_t countAt = fields.Position();
+  const std::uint32_t count = fields.U32("geometry count");
+  CheckCount(parser, count, kHeaderSize, children.Left(), countAt);
+
+  std::vector<Geometry> geometries;
+  geometries.reserve(count);
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kGeometry) continue;
+    Scope scope(parser, c->label);
+    if (geometries.size() == count) parser.Fail(c->header, "beyond the count of " + Num(count));
+    geometries.push_back(ReadGeometry(parser, *c));
+  }
+  if (geometries.size() < count) {
+    parser.Fail(list.end, "count " + Num(count) + " but " + Num(geometries.size()) + " Geometry chunks");
+  }
+  return geometries;
+}
+
+Atomic ReadAtomic(Parser& parser, const Chunk& atomic, const Model& model) {
+  Children children(parser, atomic.body, atomic.end);
+  Fields fields(parser, children.Struct());
+  const std::size_t frameAt = fields.Position();
+  Atomic result;
+  result.frame = fields.U32("frame index");
+  const std::size_t geometryAt = fields.Position();
+  result.geometry = fields.U32("geometry index");
+  if (result.frame >= model.frames.size()) {
+    parser.Fail(frameAt, "frame index " + Num(result.frame) + " out of range (" + Num(model.frames.size()) +
+                             " frames)");
+  }
+  if (result.geometry >= model.geometries.size()) {
+    parser.Fail(geometryAt, "geometry index " + Num(result.geometry) + " out of range (" +
+                                Num(model.geometries.size()) + " geometries)");
+  }
+  return result;
+}
+
+// The single top-level chunk; bytes after it are not ours to judge.
+Chunk Root(Parser& parser, std::uint32_t type) {
+  Children top(parser, 0, parser.Size(), "the file");
+  std::optional<Chunk> root = top.Next();
+  if (!root) parser.Fail(0, "the file is empty");
+  if (root->type != type) {
+    parser.Fail(0, "first chunk is " + root->label + ", not a " + std::string(Name(type)));
+  }
+  return *root;
+}
+
+Model ParseModel(Parser& parser) {
+  const Chunk clump = Root(parser, kClump);
+  Scope root(parser, clump.label);
+  Children children(parser, clump.body, clump.end);
+  children.Struct();
+  Model model;
+  bool haveFrames = false;
+  bool haveGeometries = false;
+  while (std::optional<Chunk> c = children.Next()) {
+    Scope scope(parser, c->label);
+    switch (c->type) {
+      case kFrameList:
+        if (haveFrames) parser.Fail(c->header, "a second Frame List");
+        model.frames = ReadFrameList(parser, *c);
+        haveFrames = true;
+        break;
+      case kGeometryList:
+        if (haveGeometries) parser.Fail(c->header, "a second Geometry List");
+        model.geometries = ReadGeometryList(parser, *c);
+        haveGeometries = true;
+        break;
+      case kAtomic:
+        // Its indices can only be checked against lists already read.
+        if (!haveFrames || !haveGeometries) {
+          parser.Fail(c->header, "comes before the Frame List and Geometry List");
+        }
+        model.atomics.push_back(ReadAtomic(parser, *c, model));
+        break;
+      default:
+        break;
+    }
+  }
+  if (!haveFrames) parser.Fail(clump.end, "no Frame List");
+  if (!haveGeometries) parser.Fail(clump.end, "no Geometry List");
+  return model;
+}
+
+Dictionary ParseDictionary(Parser& parser) {
+  const Chunk root = Root(parser, kTextureDictionary);
+  Scope rootScope(parser, root.label);
+  Children children(parser, root.body, root.end);
+  Fields fields(parser, children.Struct());
+  const std::size_t countAt = fields.Position();
+  const std::uint16_t count = fields.U16("texture count");
+  CheckCount(parser, count, kHeaderSize, children.Left(), countAt);
+
+  Dictionary dictionary;
+  dictionary.textures.reserve(count);
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kTextureNative) continue;
+    Scope scope(parser, c->label);
+    if (dictionary.textures.size() == count) parser.Fail(c->header, "beyond the count of " + Num(count));
+    Children native(parser, c->body, c->end);
+    Fields header(parser, native.Struct());
+    header.Take(8, "platform and filter flags");
+    dictionary.textures.push_back(UpToNul(header.Take(kNativeNameBytes, "texture name")));
+  }
+  if (dictionary.textures.size() < count) {
+    parser.Fail(root.end, "count " + Num(count) + " but " + Num(dictionary.textures.size()) +
+                              " Texture Native chunks");
+  }
+  return dictionary;
+}
+
+template <typename T, typename Parse>
+std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Parse parse) {
+  try {
+    Parser parser(bytes, name);
+    return parse(parser);
+  } catch (const Failure& failure) {
+    return ReadError{failure.message};
+  }
+}
+
+std::optional<std::string> Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+ModelResult ReadModel(std::string_view bytes, std::string_view displayName) {
+  return Run<Model>(bytes, displayName, ParseModel);
+}
+
+DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName) {
+  return Run<Dictionary>(bytes, displayName, ParseDictionary);
+}
+
+ModelResult ReadModelFile(const std::string& path) {
+  std::optional<std::string> bytes = Slurp(path);
+  if (!bytes) return ReadError{path + ": cannot open the file"};
+  return ReadModel(*bytes, path);
+}
+
+DictionaryResult ReadDictionaryFile(const std::string& path) {
+  std::optional<std::string> bytes = Slurp(path);
+  if (!bytes) return ReadError{path + ": cannot open the file"};
+  return ReadDictionary(*bytes, path);
+}
+
+}  // namespace modelfile

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "modelfile/chunks.hpp"
+#include "modelfile/reader.hpp"
+#include "modelfile/writer.hpp"
+
+namespace modelfile {
+namespace {
+
+namespace w = writer;
+using namespace chunk;
+
+// Three frames, two geometries; the second geometry has a textured, a
+// second and an untextured material.
+w::ModelSpec VehicleSpec() {
+  w::ModelSpec spec;
+  spec.frames = {{"chassis", -1}, {"siren_l", 0}, {"siren_r", 0}};
+  spec.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", "lightmask"}, {"glass", ""}, {"", ""}}, {}}};
+  spec.atomics = {{0, 0}, {1, 1}, {2, 1}};
+  return spec;
+}
+
+Model VehicleModel() {
+  Model model;
+  model.frames = {{"chassis", -1}, {"siren_l", 0}, {"siren_r", 0}};
+  model.geometries = {{{{"body", ""}}}, {{{"vehiclespclights", "lightmask"}, {"glass", ""}, {"", ""}}}};
+  model.atomics = {{0, 0}, {1, 1}, {2, 1}};
+  return model;
+}
+
+const std::vector<std::string> kTextures = {"body", "vehiclespclights", "vehiclespclights_on"};
+
+std::string Message(const ModelResult& result) {
+  const auto* error = std::get_if<ReadError>(&result);
+  return error ? error->message : "(read without error)";
+}
+std::string Message(const DictionaryResult& result) {
+  const auto* error = std::get_if<ReadError>(&result);
+  return error ? error->message : "(read without error)";
+}
+
+TEST(ReadModel, ReadsWhatTheWriterWrote) {
+  const ModelResult result = ReadModel(w::WriteModel(VehicleSpec()), "car.dff");
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  EXPECT_EQ(std::get<Model>(result), VehicleModel());
+}
+
+TEST(ReadModel, ResolvesRepeatedMaterials) {
+  w::ModelSpec spec;
+  spec.frames = {{"body", -1}};
+  spec.geometries = {{{{"a", ""}, {"b", ""}}, {-1, 0, -1, 1, 2, 0}}};
+  const ModelResult result = ReadModel(w::WriteModel(spec), "car.dff");
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  const Geometry expected{{{"a", ""}, {"a", ""}, {"b", ""}, {"a", ""}, {"b", ""}, {"a", ""}}};
+  EXPECT_EQ(std::get<Model>(result).geometries.at(0), expected);
+}
+
+TEST(ReadDictionary, ReadsNamesUpToTheirPadding) {
+  const std::string full(32, 'x');  // fills the field: no terminator
+  const DictionaryResult result =
+      ReadDictionary(w::WriteDictionary({"body", "vehiclespclights", full, full + "cut"}), "car.txd");
+  ASSERT_TRUE(std::holds_alternative<Dictionary>(result)) << Message(result);
+  EXPECT_EQ(std::get<Dictionary>(result).textures, (std::vector<std::string>{"body", "vehiclespclights", full, full}));
+}
+
+TEST(ReadFile, ReadsAFileAndNamesOneThatIsMissing) {
+  const std::string dir = testing::TempDir();
+  const std::string path = dir + "modelfile_read_test.txd";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << w::WriteDictionary(kTextures);
+  }
+  const DictionaryResult present = ReadDictionaryFile(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(std::holds_alternative<Dictionary>(present)) << Message(present);
+  EXPECT_EQ(std::get<Dictionary>(present).textures, kTextures);
+
+  const std::string missing = dir + "modelfile_no_such_file.dff";
+  EXPECT_EQ(Message(ReadModelFile(missing)), missing + ": cannot open the file");
+}
+
+w::Chunk Unknown() {
+  w::Chunk c;
+  c.type = 0x7A11;
+  c.data = "stray";
+  c.children.push_back(w::Chunk{kStruct, "looks like a container", {}, {}, false, false});
+  return c;
+}
+
+// A known chunk type where the layout does not expect it is skipped like any other.
+w::Chunk MisplacedGeometry() { return w::Chunk{kGeometry, "not a geometry body", {}, {}, false, false}; }
+
+w::Chunk DeeplyNested() {
+  w::Chunk c = Unknown();
+  for (int i = 0; i < 500; ++i) {
+    w::Chunk outer = Unknown();
+    outer.children.push_back(std::move(c));
+    c = std::move(outer);
+  }
+  return c;
+}
+
+void InsertAt(w::Chunk& parent, std::size_t position, w::Chunk child) {
+  parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(position), std::move(child));
+}
+
+w::Chunk& MaterialList(w::Chunk& root, std::size_t geometry) {
+  return root.Child(kGeometryList).Child(kGeometry, geometry).Child(kMaterialList);
+}
+
+TEST(ReadModel, SkipsChunksItDoesNotExpect) {
+  struct Case {
+    const char* where;
+    std::function<void(w::Chunk&)> insert;
+  };
+  const Case cases[] = {
+      {"Clump, before the Frame List", [](w::Chunk& r) { InsertAt(r, 1, Unknown()); }},
+      {"Frame List, between Extensions", [](w::Chunk& r) { InsertAt(r.Child(kFrameList), 2, Unknown()); }},
+      {"frame Extension, before the name",
+       [](w::Chunk& r) { InsertAt(r.Child(kFrameList).Child(kExtension, 1), 0, Unknown()); }},
+      {"frame Extension, a Geometry out of place",
+       [](w::Chunk& r) { InsertAt(r.Child(kFrameList).Child(kExtension, 2), 0, MisplacedGeometry()); }},
+      {"Geometry List, before a Geometry", [](w::Chunk& r) { InsertAt(r.Child(kGeometryList), 2, Unknown()); }},
+      {"Geometry, before its Material List",
+       [](w::Chunk& r) { InsertAt(r.Child(kGeometryList).Child(kGeometry, 1), 1, Unknown()); }},
+      {"Material List, between Materials", [](w::Chunk& r) { InsertAt(MaterialList(r, 1), 2, Unknown()); }},
+      {"Material, before its Texture",
+       [](w::Chunk& r) { InsertAt(MaterialList(r, 1).Child(kMaterial, 0), 1, Unknown()); }},
+      {"Texture, before its Strings",
+       [](w::Chunk& r) { InsertAt(MaterialList(r, 1).Child(kMaterial, 0).Child(kTexture), 1, Unknown()); }},
+      {"Atomic, after its Struct", [](w::Chunk& r) { InsertAt(r.Child(kAtomic, 1), 1, Unknown()); }},
+      {"Clump, 500 levels deep", [](w::Chunk& r) { r.children.push_back(DeeplyNested()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    w::Chunk root = w::ModelChunk(VehicleSpec());
+    c.insert(root);
+    const ModelResult result = ReadModel(w::Serialize(root), "car.dff");
+    ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+    EXPECT_EQ(std::get<Model>(result), VehicleModel());
+  }
+}
+
+TEST(ReadDictionary, SkipsChunksItDoesNotExpect) {
+  w::Chunk root = w::DictionaryChunk(kTextures);
+  InsertAt(root, 1, Unknown());
+  InsertAt(root.Child(kTextureNative, 1), 1, DeeplyNested());
+  const DictionaryResult result = ReadDictionary(w::Serialize(root), "car.txd");
+  ASSERT_TRUE(std::holds_alternative<Dictionary>(result)) << Message(result);
+  EXPECT_EQ(std::get<Dictionary>(result).textures, kTextures);
+}
+
+// Each case damages a well-formed file and marks the chunk the fault lies in;
+// "{at}" in the expected message is the marked chunk's offset plus `delta`,
+// "{size}" the size its header declares.
+struct Damage {
+  const char* fault;
+  std::function<w::Chunk()> make;
+  std::size_t delta;
+  std::string expected;
+  bool dictionary = false;
+  std::size_t keep = 0;  // nonzero: only this many leading bytes survive
+};
+
+w::Chunk Damaged(const std::function<void(w::Chunk&)>& damage) {
+  w::Chunk root = w::ModelChunk(VehicleSpec());
+  damage(root);
+  return root;
+}
+
+w::Chunk& Marked(w::Chunk& chunk) {
+  chunk.marked = true;
+  return chunk;
+}
+
+w::Chunk& StructOf(w::Chunk& chunk) { return Marked(chunk.Child(kStruct)); }
+
+std::string Hex(std::size_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string Expand(std::string text, const std::string& token, const std::string& value) {
+  const std::size_t at = text.find(token);
+  return at == std::string::npos ? text : text.replace(at, token.size(), value);
+}
+
+TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
+  const Damage cases[] = {
+      {"file shorter than a chunk header", [] { return Damaged([](w::Chunk& r) { Marked(r); }); }, 0,
+       "car.dff: offset {at}: chunk header needs 12 bytes, 5 remain", false, 5},
+      {"file cut short", [] { return Damaged([](w::Chunk& r) { Marked(r); }); }, 0,
+       "car.dff: offset {at}: Clump: size {size} runs past the end of the file", false, 100},
+      {"stray bytes too short for a header",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           r.Child(kFrameList).children.push_back(w::Chunk{0, "12345", {}, {}, true, true});
+         });
+       },
+       0, "car.dff: offset {at}: Frame List: chunk header needs 12 bytes, 5 remain"},
+      {"size past the parent",
+       [] { return Damaged([](w::Chunk& r) { Marked(r.Child(kGeometryList).Child(kGeometry, 1)).size = 0xFFFFFFFF; }); },
+       0, "car.dff: offset {at}: Geometry List > Geometry 1: size 4294967295 runs past the end of its parent"},
+      {"frame count exceeds the chunk",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(r.Child(kFrameList)).data, 0, 1000); }); }, 12,
+       "car.dff: offset {at}: Frame List: count 1000 exceeds the chunk"},
+      {"geometry count exceeds the chunk",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(r.Child(kGeometryList)).data, 0, 4000000); }); }, 12,
+       "car.dff: offset {at}: Geometry List: count 4000000 exceeds the chunk"},
+      {"material count exceeds the chunk",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 0, 4000000); }); }, 12,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: count 4000000 exceeds the chunk"},
+      {"fewer Geometry chunks than the count",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           w::SetU32(r.Child(kGeometryList).Child(kStruct).data, 0, 3);
+           Marked(r.Child(kAtomic, 0));  // starts where the list ends
+         });
+       },
+       0, "car.dff: offset {at}: Geometry List: count 3 but 2 Geometry chunks"},
+      {"frame parent out of range",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(r.Child(kFrameList)).data, 4 + 56 * 2 + 48, 3); }); },
+       12 + 4 + 56 * 2 + 48, "car.dff: offset {at}: Frame List: frame 2 parent index 3 out of range (3 frames)"},
+      {"Extension without a frame",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           r.Child(kFrameList).children.push_back(w::Chunk{kExtension, {}, {}, {}, false, true});
+         });
+       },
+       0, "car.dff: offset {at}: Frame List > Extension 3: no frame for this Extension (3 frames)"},
+      {"atomic frame index out of range",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(r.Child(kAtomic, 1)).data, 0, 9); }); }, 12,
+       "car.dff: offset {at}: Atomic 1: frame index 9 out of range (3 frames)"},
+      {"atomic geometry index out of range",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(r.Child(kAtomic, 1)).data, 4, 2); }); }, 16,
+       "car.dff: offset {at}: Atomic 1: geometry index 2 out of range (2 geometries)"},
+      {"Atomic Struct too short",
+       [] { return Damaged([](w::Chunk& r) { StructOf(r.Child(kAtomic, 0)).data.resize(4); }); }, 16,
+       "car.dff: offset {at}: Atomic 0: Struct ends before the geometry index"},
+      {"Atomic before the lists",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           w::Chunk atomic = r.Child(kAtomic, 0);
+           InsertAt(r, 1, atomic);
+           Marked(r.children[1]);
+         });
+       },
+       0, "car.dff: offset {at}: Atomic 0: comes before the Frame List and Geometry List"},
+      {"material repeats a later one",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 8, 2); }); }, 12 + 8,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 1 repeats index 2, which is not "
+       "an earlier material"},
+      {"material repeat index below -1",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 8, 0xFFFFFFFE); }); },
+       12 + 8,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 1 repeats index -2, which is "
+       "not an earlier material"},
+      {"fewer Material chunks than declared",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           MaterialList(r, 1).children.pop_back();
+           Marked(r.Child(kGeometryList).Child(kGeometry, 1).Child(kExtension));  // starts where the list ends
+         });
+       },
+       0,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: the list declares 3 new materials but "
+       "holds 2 Material chunks"},
+      {"a dictionary read as a model file", [] {
+         w::Chunk root = w::DictionaryChunk(kTextures);
+         root.marked = true;
+         return root;
+       }, 0,
+       "car.dff: offset {at}: first chunk is Texture Dictionary, not a Clump"},
+      {"texture count exceeds the chunk",
+       [] {
+         w::Chunk root = w::DictionaryChunk(kTextures);
+         w::SetU32(StructOf(root).data, 0, 60000);
+         return root;
+       },
+       12, "car.txd: offset {at}: Texture Dictionary: count 60000 exceeds the chunk", true},
+      {"texture name cut off",
+       [] {
+         w::Chunk root = w::DictionaryChunk(kTextures);
+         StructOf(root.Child(kTextureNative, 1)).data.resize(20);
+         return root;
+       },
+       12 + 8, "car.txd: offset {at}: Texture Native 1: Struct ends before the texture name", true},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const w::Chunk root = c.make();
+    std::string bytes = w::Serialize(root);
+    const std::size_t marked = w::MarkedOffset(root);
+    std::string expected = Expand(c.expected, "{at}", Hex(marked + c.delta));
+    if (expected.find("{size}") != std::string::npos) {
+      std::uint32_t declared = 0;
+      for (int i = 3; i >= 0; --i) declared = declared << 8 | static_cast<unsigned char>(bytes.at(marked + 4 + i));
+      expected = Expand(expected, "{size}", std::to_string(declared));
+    }
+    if (c.keep != 0) bytes.resize(c.keep);
+    const std::string message = c.dictionary ? Message(ReadDictionary(bytes, "car.txd"))
+                                             : Message(ReadModel(bytes, "car.dff"));
+    EXPECT_EQ(message, expected);
+  }
+}
+
+}  // namespace
+}  // namespace modelfile

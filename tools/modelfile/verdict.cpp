@@ -1,0 +1,286 @@
+#include "modelfile/verdict.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+namespace modelfile {
+
+namespace {
+
+constexpr std::size_t kSirenNodes = 6;  // three phases, two names each
+constexpr std::size_t kStrobeLeft = 6;
+constexpr std::size_t kStrobeRight = 7;
+constexpr const char* kPhaseWords[3] = {"left", "centre", "right"};
+
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Edit distance, giving up early once it cannot be within `limit`.
+std::size_t Distance(const std::string& a, const std::string& b, std::size_t limit) {
+  const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (gap > limit) return limit + 1;
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The light texture `name` was probably meant to be, if it is close but not exact.
+std::optional<std::string_view> NearMiss(std::string_view name) {
+  if (name == kLightTexture || name == kLitTexture) return std::nullopt;
+  const std::string lower = Lower(name);
+  const std::size_t toLight = Distance(lower, std::string(kLightTexture), 2);
+  const std::size_t toLit = Distance(lower, std::string(kLitTexture), 2);
+  if (std::min(toLight, toLit) > 2) return std::nullopt;
+  return toLit < toLight ? kLitTexture : kLightTexture;
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+class Judgement {
+ public:
+  Judgement(const Model& model, const Dictionary& dictionary) : model_(model) {
+    const auto holds = [&](std::string_view name) {
+      return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) !=
+             dictionary.textures.end();
+    };
+    verdict_.hasLightTexture = holds(kLightTexture);
+    verdict_.hasLitTexture = holds(kLitTexture);
+    for (std::size_t i = 0; i < kNodeNames.size(); ++i) Inspect(i);
+    for (std::size_t p = 0; p < 3; ++p) {
+      if (Present(2 * p)) {
+        used_[p] = 2 * p;
+      } else if (Present(2 * p + 1)) {
+        used_[p] = 2 * p + 1;
+      }
+    }
+    for (std::size_t i = 0; i < kSirenNodes; ++i) anySiren_ = anySiren_ || Present(i);
+    for (std::size_t i = 0; i < kNodeNames.size(); ++i) verdict_.nodes[i].note = Note(i);
+
+    verdict_.lines.push_back(DictionaryLine());
+    verdict_.lines.push_back(SirenLine());
+    verdict_.lines.push_back(StrobeLine());
+    for (const NodeReport& node : verdict_.nodes) {
+      if (!node.caseVariant.empty()) {
+        verdict_.lines.push_back("the frame " + Quote(node.caseVariant) + " differs only in letter case from " +
+                                 Quote(node.name) + "; names are matched exactly");
+      }
+    }
+    for (const std::string& name : dictionary.textures) AddNearMiss(name, true);
+    std::set<std::string> seen;
+    for (const Geometry& geometry : model.geometries) {
+      for (const Material& material : geometry.materials) {
+        if (seen.insert(material.texture).second) AddNearMiss(material.texture, false);
+      }
+    }
+  }
+
+  Verdict Take() { return std::move(verdict_); }
+
+ private:
+  bool Present(std::size_t i) const { return verdict_.nodes[i].present; }
+  bool TexturesPresent() const { return verdict_.hasLightTexture && verdict_.hasLitTexture; }
+
+  void Inspect(std::size_t i) {
+    NodeReport& node = verdict_.nodes[i];
+    node.name = kNodeNames[i];
+    std::optional<std::size_t> frame;
+    for (std::size_t f = 0; f < model_.frames.size(); ++f) {
+      const std::string& name = model_.frames[f].name;
+      if (name == node.name) {
+        if (!frame) frame = f;
+        ++duplicates_[i];
+      } else if (node.caseVariant.empty() && Lower(name) == node.name) {
+        node.caseVariant = name;
+      }
+    }
+    if (!frame) return;
+    node.present = true;
+    node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
+    for (const Atomic& atomic : model_.atomics) {
+      if (atomic.frame != *frame) continue;
+      ++node.objects;
+      // A model built by hand rather than read may hold any index.
+      if (atomic.geometry >= model_.geometries.size()) continue;
+      for (const Material& material : model_.geometries[atomic.geometry].materials) {
+        if (material.texture == kLightTexture) ++node.lightMaterials;
+      }
+    }
+  }
+
+  std::string Phase(std::size_t p) const {
+    const std::size_t i = *used_[p];
+    return std::string(kPhaseWords[p]) + " (" + Quote(kNodeNames[i]) + ", " + (i % 2 == 0 ? "150" : "100") +
+           " ms)";
+  }
+
+  // Whether the siren cycle reaches phase p at all, and if so only once.
+  bool Reaches(std::size_t p) const { return p == 0 || used_[0].has_value(); }
+  bool SirensOnce() const { return !used_[2]; }
+
+  std::string MissingSirenConsequence(std::size_t p) const {
+    if (!anySiren_) return "no siren node at all: the cycle stays at left and nothing lights";
+    if (p == 0) return "the siren cycle stalls at left, so no siren lights";
+    if (!used_[0]) return "the cycle never gets this far, it stalls at left";
+    if (p == 1) {
+      return used_[2] ? "the centre is skipped and the cycle alternates left and right" : "the centre is skipped";
+    }
+    return "the cycle stalls at the right phase: nothing more lights until the lights are switched off and on";
+  }
+
+  std::string MissingNote(std::size_t i) const {
+    const NodeReport& node = verdict_.nodes[i];
+    std::string note = "missing";
+    if (!node.caseVariant.empty()) {
+      note += ": the frame " + Quote(node.caseVariant) + " differs only in letter case, and the lookup is exact";
+    }
+    if (i < kSirenNodes) {
+      const std::size_t other = i ^ 1;
+      if (Present(other)) {
+        return note + (i % 2 == 0 ? "; " + Quote(kNodeNames[other]) + " is used instead"
+                                  : "; not needed, " + Quote(kNodeNames[other]) + " is used");
+      }
+      return note + "; " + MissingSirenConsequence(i / 2);
+    }
+    if (!Present(kStrobeLeft) && !Present(kStrobeRight)) return note + "; the vehicle has no strobes";
+    if (i == kStrobeLeft) return note + "; the strobe cycle stalls at this phase, so no strobe lights";
+    return note + "; the strobe cycle stalls at this phase after \"strobelight_l\" lights once";
+  }
+
+  std::string Note(std::size_t i) const {
+    const NodeReport& node = verdict_.nodes[i];
+    if (!node.present) return MissingNote(i);
+    std::string note = PresentNote(i);
+    if (duplicates_[i] > 1) {
+      note += " (" + std::to_string(duplicates_[i]) + " frames carry this name; counts are for the first)";
+    }
+    return note;
+  }
+
+  std::string PresentNote(std::size_t i) const {
+    const NodeReport& node = verdict_.nodes[i];
+    const bool siren = i < kSirenNodes;
+    if (siren && i % 2 == 1 && Present(i ^ 1)) {
+      return "found, but " + Quote(kNodeNames[i ^ 1]) + " is tried first, so this node never lights";
+    }
+    if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
+    if (siren && !Reaches(i / 2)) return "found, but the siren cycle stalls at left before reaching it";
+    if (i == kStrobeRight && !Present(kStrobeLeft)) {
+      return "found, but the strobe cycle stalls at \"strobelight_l\" before reaching it";
+    }
+    if (node.objects == 0) return "found, but no object hangs on it, so nothing visible switches on it";
+    if (node.lightMaterials == 0) {
+      return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
+             Quote(kLightTexture) + ", so nothing visible switches on it";
+    }
+    std::string note;
+    bool once = false;
+    if (siren) {
+      note = "lights for " + std::string(i % 2 == 0 ? "150" : "100") + " ms in the " + kPhaseWords[i / 2] +
+             " phase";
+      once = SirensOnce();
+    } else {
+      note = "lights for 100 ms, alternating with the other strobe";
+      once = !Present(kStrobeRight);
+    }
+    if (once) note += ", once per switch-on before the cycle stalls";
+    return note + ": " + Count(node.lightMaterials, "material switches", "materials switch") + " to " +
+           Quote(kLitTexture);
+  }
+
+  std::string Lacking() const {
+    std::string missing;
+    if (!verdict_.hasLightTexture) missing = Quote(kLightTexture);
+    if (!verdict_.hasLitTexture) missing += (missing.empty() ? "" : " and ") + Quote(kLitTexture);
+    return "the dictionary lacks " + missing;
+  }
+
+  std::string DictionaryLine() const {
+    if (TexturesPresent()) {
+      return "the dictionary holds " + Quote(kLightTexture) + " and " + Quote(kLitTexture);
+    }
+    return Lacking() + ", so the vehicle never lights";
+  }
+
+  std::string SirenLine() const {
+    if (!anySiren_) return "sirens: no siren node at all, so the cycle stays at left and nothing lights";
+    if (!used_[0]) {
+      return "sirens: no left node (\"siren_l\" or \"siren1_l\"), so the cycle stalls at left and no siren lights";
+    }
+    if (!used_[2]) {
+      const std::string lit = used_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
+      return "sirens: no right node (\"siren_r\" or \"siren1_r\"): " + lit +
+             ", then the cycle stalls at the right phase and nothing more lights until the lights are switched "
+             "off and on";
+    }
+    if (!used_[1]) {
+      return "sirens: no centre node, so the centre is skipped and the cycle alternates left and right: " +
+             Phase(0) + " → " + Phase(2) + " → left, repeating";
+    }
+    return "sirens: " + Phase(0) + " → " + Phase(1) + " → " + Phase(2) + " → left, repeating";
+  }
+
+  std::string StrobeLine() const {
+    const bool left = Present(kStrobeLeft);
+    const bool right = Present(kStrobeRight);
+    if (!left && !right) return "strobes: no strobe node, so no strobe lights";
+    if (!left) {
+      return "strobes: no \"strobelight_l\", so the strobe cycle stalls at its first phase and no strobe lights";
+    }
+    if (!right) {
+      return "strobes: \"strobelight_l\" lights once for 100 ms, then the strobe cycle stalls at the missing "
+             "\"strobelight_r\"";
+    }
+    return "strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms";
+  }
+
+  void AddNearMiss(const std::string& name, bool inDictionary) {
+    const std::optional<std::string_view> meant = NearMiss(name);
+    if (!meant) return;
+    verdict_.nearMisses.push_back(TextureNearMiss{name, *meant, inDictionary});
+    verdict_.lines.push_back(
+        inDictionary ? "the dictionary's texture " + Quote(name) + " is close to " + Quote(*meant) +
+                           " but not exact; names are matched exactly"
+                     : "a material uses the texture " + Quote(name) + ", close to " + Quote(*meant) +
+                           " but not exact, so it never switches");
+  }
+
+  const Model& model_;
+  Verdict verdict_;
+  std::array<std::size_t, 8> duplicates_{};
+  std::optional<std::size_t> used_[3];  // node serving each siren phase
+  bool anySiren_ = false;
+};
+
+}  // namespace
+
+Verdict Judge(const Model& model, const Dictionary& dictionary) { return Judgement(model, dictionary).Take(); }
+
+PreviewSummary Summarize(const Model& model, const Dictionary& dictionary) {
+  const Verdict verdict = Judge(model, dictionary);
+  PreviewSummary summary;
+  for (std::size_t i = 0; i < kNodeNames.size(); ++i) summary.found[i] = verdict.nodes[i].present;
+  summary.texturesPresent = verdict.hasLightTexture && verdict.hasLitTexture;
+  return summary;
+}
+
+}  // namespace modelfile

@@ -1,0 +1,56 @@
+#pragma once
+// What the plugin will do with a vehicle, worked out from its parsed model and
+// texture dictionary without running the plugin.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modelfile/model.hpp"
+
+namespace modelfile {
+
+// The light nodes, in this order everywhere below.
+inline constexpr std::array<std::string_view, 8> kNodeNames = {
+    "siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r", "siren1_r", "strobelight_l", "strobelight_r"};
+
+inline constexpr std::string_view kLightTexture = "vehiclespclights";
+inline constexpr std::string_view kLitTexture = "vehiclespclights_on";
+
+struct NodeReport {
+  std::string_view name;           // one of kNodeNames
+  bool present = false;            // a frame has exactly this name
+  std::size_t objects = 0;         // atomics on that frame
+  std::size_t lightMaterials = 0;  // their material slots whose texture is kLightTexture
+  std::string caseVariant;         // when absent: a frame name equal to it but for letter case
+  std::string note;                // what the plugin does with this node, in plain words
+};
+
+struct TextureNearMiss {
+  std::string name;         // as written in the file
+  std::string_view meant;   // kLightTexture or kLitTexture
+  bool inDictionary = false;  // false: a material's texture in the model
+};
+
+struct Verdict {
+  std::array<NodeReport, 8> nodes;
+  bool hasLightTexture = false;  // the dictionary holds kLightTexture
+  bool hasLitTexture = false;    // the dictionary holds kLitTexture
+  std::vector<TextureNearMiss> nearMisses;
+  // Whole-vehicle lines: dictionary, siren cycle, strobe cycle, near misses.
+  std::vector<std::string> lines;
+};
+
+Verdict Judge(const Model& model, const Dictionary& dictionary);
+
+// Just what a simulated vehicle needs to behave like this one.
+struct PreviewSummary {
+  std::array<bool, 8> found{};   // per kNodeNames: the plugin finds the node
+  bool texturesPresent = false;  // the dictionary holds both light textures
+};
+
+PreviewSummary Summarize(const Model& model, const Dictionary& dictionary);
+
+}  // namespace modelfile

@@ -1,0 +1,207 @@
+#include "modelfile/writer.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "modelfile/chunks.hpp"
+
+namespace modelfile::writer {
+
+namespace {
+
+using namespace chunk;
+
+// Readers ignore the stamp; any constant will do.
+constexpr std::uint32_t kStamp = 0x00010000;
+
+std::size_t BodySize(const Chunk& c) {
+  std::size_t size = c.data.size();
+  for (const Chunk& child : c.children) size += (child.headerless ? 0 : kHeaderSize) + BodySize(child);
+  return size;
+}
+
+void Append(const Chunk& c, std::string& out) {
+  if (!c.headerless) {
+    PutU32(out, c.type);
+    PutU32(out, c.size ? *c.size : static_cast<std::uint32_t>(BodySize(c)));
+    PutU32(out, kStamp);
+  }
+  out += c.data;
+  for (const Chunk& child : c.children) Append(child, out);
+}
+
+bool FindMarked(const Chunk& c, std::size_t at, std::size_t& found) {
+  if (c.marked) {
+    found = at;
+    return true;
+  }
+  at += (c.headerless ? 0 : kHeaderSize) + c.data.size();
+  for (const Chunk& child : c.children) {
+    if (FindMarked(child, at, found)) return true;
+    at += (child.headerless ? 0 : kHeaderSize) + BodySize(child);
+  }
+  return false;
+}
+
+Chunk Leaf(std::uint32_t type, std::string data = {}) {
+  Chunk c;
+  c.type = type;
+  c.data = std::move(data);
+  return c;
+}
+
+Chunk Container(std::uint32_t type, std::string structData, std::vector<Chunk> more = {}) {
+  Chunk c;
+  c.type = type;
+  c.children.push_back(Leaf(kStruct, std::move(structData)));
+  for (Chunk& m : more) c.children.push_back(std::move(m));
+  return c;
+}
+
+// NUL-terminated, padded to a multiple of four as the files do.
+Chunk StringChunk(const std::string& text) {
+  std::string data = text;
+  data.resize((text.size() / 4 + 1) * 4, '\0');
+  return Leaf(kString, std::move(data));
+}
+
+Chunk MaterialChunk(const MaterialSpec& m) {
+  std::string s;
+  PutU32(s, 0);            // flags
+  PutU32(s, 0xFFFFFFFFu);  // colour: opaque white
+  PutU32(s, 0);            // unused
+  PutU32(s, m.texture.empty() ? 0 : 1);
+  for (int i = 0; i < 3; ++i) PutF32(s, 1.0f);
+  std::vector<Chunk> more;
+  if (!m.texture.empty()) {
+    std::string t;
+    PutU32(t, 0);  // filter flags
+    more.push_back(Container(kTexture, t, {StringChunk(m.texture), StringChunk(m.mask), Leaf(kExtension)}));
+  }
+  more.push_back(Leaf(kExtension));
+  return Container(kMaterial, s, std::move(more));
+}
+
+Chunk GeometryChunk(const GeometrySpec& g) {
+  std::vector<std::int32_t> slots = g.slots;
+  if (slots.empty()) slots.assign(g.materials.size(), -1);
+  std::string s;
+  PutU32(s, static_cast<std::uint32_t>(slots.size()));
+  for (std::int32_t slot : slots) PutU32(s, static_cast<std::uint32_t>(slot));
+  std::vector<Chunk> materials;
+  for (const MaterialSpec& m : g.materials) materials.push_back(MaterialChunk(m));
+  return Container(kGeometry, {}, {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
+}
+
+Chunk FrameListChunk(const std::vector<FrameSpec>& frames) {
+  std::string s;
+  PutU32(s, static_cast<std::uint32_t>(frames.size()));
+  std::vector<Chunk> extensions;
+  for (const FrameSpec& f : frames) {
+    const float rotationAndPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (float v : rotationAndPosition) PutF32(s, v);
+    PutU32(s, static_cast<std::uint32_t>(f.parent));
+    PutU32(s, 0);  // flags
+    Chunk extension = Leaf(kExtension);
+    if (!f.name.empty()) extension.children.push_back(Leaf(kNodeName, f.name));
+    extensions.push_back(std::move(extension));
+  }
+  return Container(kFrameList, s, std::move(extensions));
+}
+
+}  // namespace
+
+Chunk& Chunk::Child(std::uint32_t childType, std::size_t nth) {
+  for (Chunk& c : children) {
+    if (c.type == childType && !c.headerless && nth-- == 0) return c;
+  }
+  throw std::out_of_range("writer::Chunk::Child: no such child");
+}
+
+std::string Serialize(const Chunk& root) {
+  std::string out;
+  Append(root, out);
+  return out;
+}
+
+std::size_t MarkedOffset(const Chunk& root) {
+  std::size_t found = 0;
+  if (!FindMarked(root, 0, found)) throw std::out_of_range("writer::MarkedOffset: nothing is marked");
+  return found;
+}
+
+void PutU16(std::string& out, std::uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+
+void PutU32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutF32(std::string& out, float value) {
+  static_assert(sizeof(float) == 4, "the files store 32-bit floats");
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutU32(out, bits);
+}
+
+void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
+  if (at > data.size() || data.size() - at < 4) throw std::out_of_range("writer::SetU32: past the data");
+  std::string bytes;
+  PutU32(bytes, value);
+  data.replace(at, 4, bytes);
+}
+
+Chunk ModelChunk(const ModelSpec& spec) {
+  std::string s;
+  PutU32(s, static_cast<std::uint32_t>(spec.atomics.size()));
+  PutU32(s, 0);  // lights
+  PutU32(s, 0);  // cameras
+  Chunk clump = Container(kClump, s);
+  clump.children.push_back(FrameListChunk(spec.frames));
+
+  std::string g;
+  PutU32(g, static_cast<std::uint32_t>(spec.geometries.size()));
+  std::vector<Chunk> geometries;
+  for (const GeometrySpec& geometry : spec.geometries) geometries.push_back(GeometryChunk(geometry));
+  clump.children.push_back(Container(kGeometryList, g, std::move(geometries)));
+
+  for (const AtomicSpec& a : spec.atomics) {
+    std::string as;
+    PutU32(as, a.frame);
+    PutU32(as, a.geometry);
+    PutU32(as, 5);  // flags
+    PutU32(as, 0);  // unused
+    clump.children.push_back(Container(kAtomic, as, {Leaf(kExtension)}));
+  }
+  clump.children.push_back(Leaf(kExtension));
+  return clump;
+}
+
+Chunk DictionaryChunk(const std::vector<std::string>& textures) {
+  std::string s;
+  PutU16(s, static_cast<std::uint16_t>(textures.size()));
+  PutU16(s, 0);  // device
+  Chunk dictionary = Container(kTextureDictionary, s);
+  for (const std::string& name : textures) {
+    std::string n;
+    PutU32(n, 0);  // platform
+    PutU32(n, 0);  // filter flags
+    std::string padded = name.substr(0, 32);
+    padded.resize(32, '\0');
+    n += padded;
+    n += std::string(32, '\0');  // mask name
+    dictionary.children.push_back(Container(kTextureNative, n, {Leaf(kExtension)}));
+  }
+  dictionary.children.push_back(Leaf(kExtension));
+  return dictionary;
+}
+
+std::string WriteModel(const ModelSpec& spec) { return Serialize(ModelChunk(spec)); }
+
+std::string WriteDictionary(const std::vector<std::string>& textures) {
+  return Serialize(DictionaryChunk(textures));
+}
+
+}  // namespace modelfile::writer
