@@ -424,9 +424,8 @@ Model ParseModel(Parser& parser) {
         break;
       case kAtomic:
         // Its indices can only be checked against lists already read.
-        if (!haveFrames || !haveGeometries) {
-          parser.Fail(c->header, "comes before the Frame List and Geometry List");
-        }
+        if (!haveFrames) parser.Fail(c->header, "no Frame List before it");
+        if (!haveGeometries) parser.Fail(c->header, "no Geometry List before it");
         model.atomics.push_back(ReadAtomic(parser, *c, model));
         break;
       default:

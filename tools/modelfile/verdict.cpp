@@ -193,16 +193,15 @@ class Judgement {
              Quote(kLightTexture) + ", so nothing visible switches on it";
     }
     std::string note;
-    bool once = false;
     if (siren) {
       note = "lights for " + std::string(i % 2 == 0 ? "150" : "100") + " ms in the " + kPhaseWords[i / 2] +
              " phase";
-      once = SirensOnce();
-    } else {
+      if (SirensOnce()) note += ", once per switch-on before the cycle stalls";
+    } else if (Present(kStrobeRight)) {
       note = "lights for 100 ms, alternating with the other strobe";
-      once = !Present(kStrobeRight);
+    } else {
+      note = "lights once for 100 ms per switch-on, then the strobe cycle stalls";
     }
-    if (once) note += ", once per switch-on before the cycle stalls";
     return note + ": " + Count(node.lightMaterials, "material switches", "materials switch") + " to " +
            Quote(kLitTexture);
   }

@@ -1,7 +1,8 @@
 // libFuzzer entry: any bytes, as either kind of file, must come back as a
 // model or an error, never as a crash. A model that reads is judged too, since
 // the verdict indexes by what the reader accepted.
-//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I tools \
+// Built by hand from the repository root, e.g.
+//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I tools
 //     tools/modelfile/fuzz/reader_fuzz.cpp tools/modelfile/*.cpp
 
 #include <cstddef>

@@ -249,11 +249,11 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
        [] {
          return Damaged([](w::Chunk& r) {
            w::Chunk atomic = r.Child(kAtomic, 0);
-           InsertAt(r, 1, atomic);
-           Marked(r.children[1]);
+           InsertAt(r, 2, atomic);  // after the Frame List, before the Geometry List
+           Marked(r.children[2]);
          });
        },
-       0, "car.dff: offset {at}: Atomic 0: comes before the Frame List and Geometry List"},
+       0, "car.dff: offset {at}: Atomic 0: no Geometry List before it"},
       {"material repeats a later one",
        [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 8, 2); }); }, 12 + 8,
        "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 1 repeats index 2, which is not "

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "modelfile/reader.hpp"
+#include "modelfile/verdict.hpp"
+#include "modelfile/writer.hpp"
+
+namespace modelfile {
+namespace {
+
+namespace w = writer;
+
+const std::vector<std::string> kBoth = {"body", "vehiclespclights", "vehiclespclights_on"};
+
+struct Node {
+  std::string name;
+  std::string texture = "vehiclespclights";
+  int objects = 1;
+};
+
+// A chassis plus one frame per node; each object on a node has the node's
+// texture and a glass material.
+w::ModelSpec VehicleWith(const std::vector<Node>& nodes) {
+  w::ModelSpec spec;
+  spec.frames = {{"chassis", -1}};
+  spec.geometries = {{{{"body", ""}}, {}}};
+  spec.atomics = {{0, 0}};
+  for (const Node& node : nodes) {
+    const auto frame = static_cast<std::uint32_t>(spec.frames.size());
+    spec.frames.push_back({node.name, 0});
+    for (int i = 0; i < node.objects; ++i) {
+      spec.atomics.push_back({frame, static_cast<std::uint32_t>(spec.geometries.size())});
+      spec.geometries.push_back({{{node.texture, ""}, {"glass", ""}}, {}});
+    }
+  }
+  return spec;
+}
+
+// Through the files, as the tool will see them.
+std::pair<Model, Dictionary> Read(const w::ModelSpec& spec, const std::vector<std::string>& textures) {
+  const ModelResult model = ReadModel(w::WriteModel(spec), "car.dff");
+  const DictionaryResult dictionary = ReadDictionary(w::WriteDictionary(textures), "car.txd");
+  if (!std::holds_alternative<Model>(model) || !std::holds_alternative<Dictionary>(dictionary)) {
+    ADD_FAILURE() << "fixture did not read back";
+    return {};
+  }
+  return {std::get<Model>(model), std::get<Dictionary>(dictionary)};
+}
+
+std::string Found(const PreviewSummary& summary) {
+  std::string flags;
+  for (bool found : summary.found) flags += found ? '1' : '0';
+  return flags;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::size_t Index(std::string_view name) {
+  for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
+    if (kNodeNames[i] == name) return i;
+  }
+  ADD_FAILURE() << "no node " << name;
+  return 0;
+}
+
+struct Vehicle {
+  const char* what;
+  std::vector<Node> nodes;
+  std::vector<std::string> textures;
+  const char* found;  // per node name, in kNodeNames order
+  bool texturesPresent;
+  const char* line;   // one of the whole-vehicle lines contains this
+  const char* node;   // and this node's note contains `note`
+  const char* note;
+};
+
+const std::vector<Node> kFullSet = {{"siren_l"}, {"siren_c"}, {"siren_r"}, {"strobelight_l"}, {"strobelight_r"}};
+
+TEST(Judge, SaysWhatThePluginWillDo) {
+  const Vehicle cases[] = {
+      {"complete", kFullSet, kBoth, "10101011", true,
+       "sirens: left (\"siren_l\", 150 ms) → centre (\"siren_c\", 150 ms) → right (\"siren_r\", 150 ms) → left, "
+       "repeating",
+       "siren_c", "lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\""},
+      {"second names", {{"siren1_l"}, {"siren1_c"}, {"siren1_r"}}, kBoth, "01010100", true,
+       "sirens: left (\"siren1_l\", 100 ms) → centre (\"siren1_c\", 100 ms) → right (\"siren1_r\", 100 ms)",
+       "siren_r", "missing; \"siren1_r\" is used instead"},
+      {"both names of one phase", {{"siren_l"}, {"siren1_l"}, {"siren_r"}}, kBoth, "11001000", true,
+       "sirens: no centre node", "siren1_l", "found, but \"siren_l\" is tried first, so this node never lights"},
+      {"node misnamed by case", {{"siren_l"}, {"siren_c"}, {"Siren_R"}}, kBoth, "10100000", true,
+       "the frame \"Siren_R\" differs only in letter case from \"siren_r\"", "siren_r",
+       "missing: the frame \"Siren_R\" differs only in letter case"},
+      {"light node without the light texture", {{"siren_l"}, {"siren_c", "lamp"}, {"siren_r"}}, kBoth, "10101000",
+       true, "→ centre (\"siren_c\", 150 ms) →", "siren_c",
+       "found, but none of the materials of its 1 object use \"vehiclespclights\", so nothing visible switches"},
+      {"light node with no object", {{"siren_l"}, {"siren_c", "vehiclespclights", 0}, {"siren_r"}}, kBoth,
+       "10101000", true, "→ centre (\"siren_c\", 150 ms) →", "siren_c",
+       "found, but no object hangs on it, so nothing visible switches on it"},
+      {"dictionary without the lit texture", kFullSet, {"body", "vehiclespclights"}, "10101011", false,
+       "the dictionary lacks \"vehiclespclights_on\", so the vehicle never lights", "siren_l",
+       "found, but the vehicle never lights"},
+      {"no centre", {{"siren_l"}, {"siren_r"}}, kBoth, "10001000", true,
+       "the centre is skipped and the cycle alternates left and right: left (\"siren_l\", 150 ms) → right "
+       "(\"siren_r\", 150 ms) → left",
+       "siren_c", "missing; the centre is skipped and the cycle alternates left and right"},
+      {"no right", {{"siren_l"}, {"siren_c"}}, kBoth, "10100000", true,
+       "left (\"siren_l\", 150 ms) and centre (\"siren_c\", 150 ms) light once, then the cycle stalls at the right "
+       "phase",
+       "siren_l", "lights for 150 ms in the left phase, once per switch-on before the cycle stalls"},
+      {"no left", {{"siren_c"}, {"siren_r"}}, kBoth, "00101000", true,
+       "no left node (\"siren_l\" or \"siren1_l\"), so the cycle stalls at left and no siren lights", "siren_r",
+       "found, but the siren cycle stalls at left before reaching it"},
+      {"no siren at all", {{"strobelight_l"}, {"strobelight_r"}}, kBoth, "00000011", true,
+       "sirens: no siren node at all, so the cycle stays at left and nothing lights", "strobelight_r",
+       "lights for 100 ms, alternating with the other strobe: 1 material switches"},
+      {"no right strobe", {{"siren_l"}, {"siren_r"}, {"strobelight_l"}}, kBoth, "10001010", true,
+       "strobes: \"strobelight_l\" lights once for 100 ms, then the strobe cycle stalls", "strobelight_l",
+       "lights once for 100 ms per switch-on, then the strobe cycle stalls"},
+      {"no left strobe", {{"siren_l"}, {"siren_r"}, {"strobelight_r"}}, kBoth, "10001001", true,
+       "strobes: no \"strobelight_l\", so the strobe cycle stalls at its first phase", "strobelight_r",
+       "found, but the strobe cycle stalls at \"strobelight_l\" before reaching it"},
+      {"dictionary name off by case", kFullSet, {"vehiclespclights", "VehicleSPClights_on"}, "10101011", false,
+       "the dictionary's texture \"VehicleSPClights_on\" is close to \"vehiclespclights_on\" but not exact",
+       "siren_l", "found, but the vehicle never lights: the dictionary lacks \"vehiclespclights_on\""},
+      {"material texture misspelt", {{"siren_l", "vehiclesplights"}, {"siren_r"}}, kBoth, "10001000", true,
+       "a material uses the texture \"vehiclesplights\", close to \"vehiclespclights\" but not exact", "siren_l",
+       "none of the materials of its 1 object use"},
+  };
+  for (const Vehicle& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
+    const PreviewSummary summary = Summarize(model, dictionary);
+    EXPECT_EQ(Found(summary), c.found);
+    EXPECT_EQ(summary.texturesPresent, c.texturesPresent);
+
+    const Verdict verdict = Judge(model, dictionary);
+    const std::string lines = Joined(verdict.lines);
+    EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+    const std::string& note = verdict.nodes[Index(c.node)].note;
+    EXPECT_NE(note.find(c.note), std::string::npos) << note;
+  }
+}
+
+TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
+  w::ModelSpec spec = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
+  // The left node's objects: light, a repeat of it, glass.
+  for (std::size_t g : {1, 2}) spec.geometries[g] = {{{"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
+  const auto [model, dictionary] = Read(spec, kBoth);
+  const Verdict verdict = Judge(model, dictionary);
+  EXPECT_EQ(verdict.nodes[Index("siren_l")].objects, 2u);
+  EXPECT_EQ(verdict.nodes[Index("siren_l")].lightMaterials, 4u);
+  EXPECT_EQ(verdict.nodes[Index("siren_r")].objects, 1u);
+  EXPECT_EQ(verdict.nodes[Index("siren_r")].lightMaterials, 1u);
+}
+
+TEST(Judge, NearMissesNeedCloseButNotExactNames) {
+  struct Case {
+    const char* name;
+    const char* meant;  // empty: not a near miss
+  };
+  const Case cases[] = {
+      {"vehiclespclights", ""},        {"vehiclespclights_on", ""},      {"VEHICLESPCLIGHTS", "vehiclespclights"},
+      {"vehiclespclight", "vehiclespclights"}, {"vehiclespclights_o", "vehiclespclights_on"},
+      {"vehiclespclightson", "vehiclespclights_on"}, {"vehiclepclight", "vehiclespclights"},
+      {"vehiclelights", ""},           {"vehiclespclights_offline", ""},     {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Verdict verdict = Judge(Model{}, Dictionary{{c.name}});
+    if (*c.meant == '\0') {
+      EXPECT_TRUE(verdict.nearMisses.empty());
+    } else {
+      ASSERT_EQ(verdict.nearMisses.size(), 1u);
+      EXPECT_EQ(verdict.nearMisses[0].meant, c.meant);
+      EXPECT_TRUE(verdict.nearMisses[0].inDictionary);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace modelfile
