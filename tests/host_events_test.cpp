@@ -1,15 +1,261 @@
 // The event kit and the code patcher, in this process, on the test host's real sites.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "game.hpp"
 #include "host/event_stubs.hpp"
 #include "host/events.hpp"
+#include "host/site_patch.hpp"
+
+#pragma GCC diagnostic ignored "-Wattributes"  // __thiscall on free functions, as the host uses it
 
 namespace {
+
+using host::EventSite;
+using host::SiteKind;
 using testhost::Game;
 
-TEST(HostEvents, Smoke) {
-  Game game;
-  EXPECT_EQ(game.CreatePools(4), Game::kPoolsResult);
+std::vector<std::string> trace;
+std::optional<host::Event<CVehicle*>> renderEvent;
+std::optional<host::Event<CVehicle*, int>> modelSetEvent;
+
+host::Event<CVehicle*>& RenderEvent() { return *renderEvent; }
+host::Event<CVehicle*, int>& ModelSetEvent() { return *modelSetEvent; }
+
+template <typename F>
+const void* Code(F* function) {
+  return reinterpret_cast<const void*>(function);
 }
+
+void MakeRenderEvent() {
+  renderEvent.emplace(std::initializer_list<EventSite>{
+      {host::site::kVehicleRenderCall, SiteKind::Call, Code(&host::VehicleStub<&RenderEvent, 0>)},
+      {host::site::kVehicleRenderJump, SiteKind::Jump, Code(&host::VehicleStub<&RenderEvent, 1>)}});
+}
+
+void MakeModelSetEvent() {
+  modelSetEvent.emplace(std::initializer_list<EventSite>{
+      {host::site::kVehicleModelSet, SiteKind::Call, Code(&host::ModelSetStub<&ModelSetEvent>)}});
+}
+
+CVehicle* seenVehicle = nullptr;
+void BeforeA(CVehicle* v) { trace.push_back("A"); seenVehicle = v; }
+void BeforeB(CVehicle*) { trace.push_back("B"); }
+void AfterC(CVehicle*) { trace.push_back("C"); }
+
+class HostEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trace.clear();
+    game.CreatePools(4);
+    game.DefineModel(400, testhost::ModelSpec{});
+    vehicle = game.CreateVehicle(1, 400);
+    original = game.SiteBytes();
+  }
+  void TearDown() override {
+    renderEvent.reset();
+    modelSetEvent.reset();
+  }
+  // The host step leaves its mark in the trace between the handlers.
+  void Render(bool viaJump = false) {
+    const int before = game.steps.render;
+    const int result = viaJump ? RenderViaJumpResult() : game.RawRender(vehicle);
+    EXPECT_EQ(result, Game::kRenderResult);
+    for (int i = before; i < game.steps.render; ++i) trace.push_back("step");
+  }
+  int RenderViaJumpResult() {
+    game.RenderViaJump(vehicle);
+    return Game::kRenderResult;
+  }
+
+  Game game;
+  CVehicle* vehicle = nullptr;
+  std::vector<std::uint8_t> original;
+};
+
+TEST_F(HostEvents, BeforeListThenHostStepOnceThenAfterList) {
+  MakeRenderEvent();
+  renderEvent->After(&AfterC);
+  renderEvent->Before(&BeforeA);
+  renderEvent->Before(&BeforeB);
+
+  trace.clear();
+  const int before = game.steps.render;
+  EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+  EXPECT_EQ(game.steps.render, before + 1);
+  // The step runs between the lists: B was the last before-handler, C the first after.
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(seenVehicle, vehicle);
+  EXPECT_EQ(game.lastDrawing.vehicle, vehicle);
+}
+
+TEST_F(HostEvents, JumpSiteReturnsToTheCallerOfTheJumpingFunction) {
+  MakeRenderEvent();
+  renderEvent->Before(&BeforeA);
+  renderEvent->After(&AfterC);
+
+  trace.clear();
+  game.lastDrawing = {};
+  game.RenderViaJump(vehicle);  // returning here at all shows the stack was right
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(game.lastDrawing.vehicle, vehicle);
+}
+
+TEST_F(HostEvents, StackArgumentAndResultPassThroughUnchanged) {
+  MakeModelSetEvent();
+  std::vector<int> models;
+  modelSetEvent->Before([&](CVehicle* v, int model) {
+    EXPECT_EQ(v, vehicle);
+    models.push_back(model);
+  });
+  modelSetEvent->After([&](CVehicle*, int model) { models.push_back(-model); });
+
+  for (int model : {400, 0, 65535, -7}) {
+    EXPECT_EQ(game.SetModel(vehicle, model), Game::kModelSetResult);
+    EXPECT_EQ(game.lastModelArgument, model);
+  }
+  EXPECT_EQ(models, (std::vector<int>{400, -400, 0, 0, 65535, -65535, -7, 7}));
+}
+
+TEST_F(HostEvents, PlainFunctionIsSubscribedOnceOtherCallablesEachTime) {
+  MakeRenderEvent();
+  renderEvent->Before(&BeforeA);
+  renderEvent->Before(&BeforeA);
+  renderEvent->After(&BeforeA);  // the other list is a different list
+  int calls = 0;
+  auto count = [&](CVehicle*) { ++calls; };
+  renderEvent->Before(count);
+  renderEvent->Before(count);
+
+  trace.clear();
+  game.RawRender(vehicle);
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "A"}));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(HostEvents, SitesArePatchedAtTheFirstSubscriptionAndRestoredByteForByte) {
+  MakeRenderEvent();
+  EXPECT_EQ(game.SiteBytes(), original) << "creating an event patches nothing";
+  renderEvent->Before(&BeforeA);
+  EXPECT_NE(game.SiteBytes(), original);
+  const std::uint8_t* call = reinterpret_cast<const std::uint8_t*>(host::site::kVehicleRenderCall);
+  const std::uint8_t* jump = reinterpret_cast<const std::uint8_t*>(host::site::kVehicleRenderJump);
+  EXPECT_EQ(call[0], 0xE8);
+  EXPECT_EQ(jump[0], 0xE9);
+  renderEvent.reset();
+  EXPECT_EQ(game.SiteBytes(), original);
+  trace.clear();
+  game.RawRender(vehicle);
+  EXPECT_TRUE(trace.empty());
+}
+
+// Another module had redirected the render call before us.
+int otherModuleCalls = 0;
+__attribute__((thiscall)) int OtherModuleHook(CVehicle* vehicle) {
+  ++otherModuleCalls;
+  trace.push_back("other");
+  using Step = int(__attribute__((thiscall)) *)(CVehicle*);
+  return reinterpret_cast<Step>(Game::Current().HostStepOf(host::site::kVehicleRenderCall))(vehicle) + 1;
+}
+
+std::vector<std::uint8_t> RelativeCall(std::uintptr_t site, const void* target) {
+  const auto rel = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(target) - (site + 5));
+  std::vector<std::uint8_t> bytes{0xE8, 0, 0, 0, 0, 0xC3};
+  std::memcpy(&bytes[1], &rel, 4);
+  return bytes;
+}
+
+TEST_F(HostEvents, ACallAnotherModulePlacedStillReachesThatModule) {
+  game.WriteSite(host::site::kVehicleRenderCall,
+                 RelativeCall(host::site::kVehicleRenderCall, Code(&OtherModuleHook)));
+  const auto chained = game.SiteBytes();
+  MakeRenderEvent();
+  renderEvent->Before(&BeforeA);
+  renderEvent->After(&AfterC);
+
+  trace.clear();
+  EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult + 1) << "the other module's result comes back";
+  EXPECT_EQ(trace, (std::vector<std::string>{"A", "other", "C"}));
+  renderEvent.reset();
+  EXPECT_EQ(game.SiteBytes(), chained);
+}
+
+TEST_F(HostEvents, IndirectCallThroughAPointerIsFollowedAndRestoredWhole) {
+  // call [cell] ; ret  — a six-byte form
+  const std::uintptr_t cell = 0x6C4600;
+  const auto step = static_cast<std::uint32_t>(game.HostStepOf(host::site::kVehicleRenderCall));
+  std::memcpy(reinterpret_cast<void*>(cell), &step, 4);
+  std::vector<std::uint8_t> indirect{0xFF, 0x15, 0, 0, 0, 0, 0xC3};
+  const auto cellWord = static_cast<std::uint32_t>(cell);
+  std::memcpy(&indirect[2], &cellWord, 4);
+  game.WriteSite(host::site::kVehicleRenderCall, indirect);
+  const auto before = game.SiteBytes();
+
+  MakeRenderEvent();
+  renderEvent->Before(&BeforeA);
+  const auto* site = reinterpret_cast<const std::uint8_t*>(host::site::kVehicleRenderCall);
+  EXPECT_EQ(site[0], 0xE8);
+  EXPECT_EQ(site[5], 0x90) << "the sixth byte becomes a no-op";
+  EXPECT_EQ(site[6], 0xC3);
+  trace.clear();
+  EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+  EXPECT_EQ(trace, (std::vector<std::string>{"A"}));
+  renderEvent.reset();
+  EXPECT_EQ(game.SiteBytes(), before);
+}
+
+TEST_F(HostEvents, ASiteWeCannotFollowIsLeftAloneAndTheOtherSiteStillWorks) {
+  // mov eax, 0x77 ; ret — not a call at all
+  const std::vector<std::uint8_t> foreign{0xB8, 0x77, 0, 0, 0, 0xC3};
+  game.WriteSite(host::site::kVehicleRenderCall, foreign);
+  const auto before = game.SiteBytes();
+  MakeRenderEvent();
+  renderEvent->Before(&BeforeA);
+
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(host::site::kVehicleRenderCall), foreign.data(), 6), 0);
+  trace.clear();
+  EXPECT_EQ(game.RawRender(vehicle), 0x77);
+  EXPECT_TRUE(trace.empty());
+  game.RenderViaJump(vehicle);
+  EXPECT_EQ(trace, (std::vector<std::string>{"A"}));
+  renderEvent.reset();
+  EXPECT_EQ(game.SiteBytes(), before);
+}
+
+TEST(SiteDecoding, FormsAndKinds) {
+  auto readWord = [](std::uintptr_t address) { return static_cast<std::uint32_t>(address + 0x1000); };
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    SiteKind kind;
+    bool decodes;
+    std::uint32_t target;
+    std::size_t length;
+  };
+  const std::uintptr_t site = 0x500000;
+  const Case cases[] = {
+      {{0xE8, 0x10, 0, 0, 0, 0}, SiteKind::Call, true, 0x500015, 5},
+      {{0xE8, 0xFB, 0xFF, 0xFF, 0xFF, 0}, SiteKind::Call, true, 0x500000, 5},  // backwards
+      {{0xE9, 0x10, 0, 0, 0, 0}, SiteKind::Jump, true, 0x500015, 5},
+      {{0xFF, 0x15, 0x00, 0x20, 0, 0}, SiteKind::Call, true, 0x3000, 6},
+      {{0xFF, 0x25, 0x00, 0x20, 0, 0}, SiteKind::Jump, true, 0x3000, 6},
+      // A call where a jump belongs, or the reverse, would change where the host goes next.
+      {{0xE9, 0x10, 0, 0, 0, 0}, SiteKind::Call, false, 0, 0},
+      {{0xE8, 0x10, 0, 0, 0, 0}, SiteKind::Jump, false, 0, 0},
+      {{0xFF, 0x25, 0, 0, 0, 0}, SiteKind::Call, false, 0, 0},
+      {{0xFF, 0xD0, 0, 0, 0, 0}, SiteKind::Call, false, 0, 0},  // call eax
+      {{0x90, 0x90, 0x90, 0x90, 0x90, 0x90}, SiteKind::Call, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto decoded = host::DecodeSite(c.bytes.data(), site, c.kind, readWord);
+    ASSERT_EQ(decoded.has_value(), c.decodes) << int(c.bytes[0]) << " " << int(c.bytes[1]);
+    if (!decoded) continue;
+    EXPECT_EQ(decoded->formerTarget, c.target);
+    EXPECT_EQ(decoded->length, c.length);
+  }
+}
+
 }  // namespace

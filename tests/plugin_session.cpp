@@ -1,0 +1,84 @@
+#include "plugin_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace kestrune_test {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidate = base / ("kestrune-test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+PluginSession::PluginSession(std::optional<std::string> ini, testhost::HostBuild build) : game_(build) {
+  const fs::path plugin(KESTRUNE_PLUGIN);
+  fs::copy_file(plugin, fs::path(folder_.Path()) / plugin.filename());
+  if (ini) WriteFile(folder_.File("Kestrune.ini"), *ini);
+  testhost::SetKeyDown(kToggleKey, false);
+}
+
+PluginSession::~PluginSession() { Unload(); }
+
+bool PluginSession::Load() {
+  std::string error;
+  const bool loaded = module_.Load(folder_.File(fs::path(KESTRUNE_PLUGIN).filename().string()), &error);
+  EXPECT_TRUE(loaded) << error;
+  return loaded;
+}
+
+void PluginSession::Unload() { module_.Unload(); }
+
+testhost::Drawing PluginSession::PressKeyAndRender(CVehicle* vehicle, int key) {
+  testhost::SetKeyDown(key, true);
+  testhost::Drawing drawing = game_.Render(vehicle);
+  testhost::SetKeyDown(key, false);
+  return drawing;
+}
+
+testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool offTexture, bool onTexture) {
+  testhost::ModelSpec spec;
+  for (const char* name : nodes) spec.nodes.push_back(testhost::NodeSpec{name});
+  spec.offTexture = offTexture;
+  spec.onTexture = onTexture;
+  return spec;
+}
+
+testhost::ModelSpec FullModel() {
+  return ModelWith({"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"});
+}
+
+}  // namespace kestrune_test

@@ -1,0 +1,63 @@
+#pragma once
+// A test session: a folder holding a copy of the real plugin and, when given,
+// its "Kestrune.ini", a fake game, and the plugin loaded into it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "game.hpp"
+#include "platform.hpp"
+
+namespace kestrune_test {
+
+// A fresh temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::optional<std::string> ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Settings most light tests run with: lights on, key V (0x56).
+constexpr int kToggleKey = 0x56;
+inline const char* const kLightsIni = "[Settings]\nEmergencyLights = 1\n[Commands]\nEnableEmergencyLights = 0x56\n";
+
+class PluginSession {
+ public:
+  // `ini` is written as "Kestrune.ini" beside the plugin copy; none when empty optional.
+  explicit PluginSession(std::optional<std::string> ini = std::string(kLightsIni),
+                         testhost::HostBuild build = testhost::HostBuild::V1001);
+  ~PluginSession();
+
+  testhost::Game& game() { return game_; }
+  const TempFolder& folder() const { return folder_; }
+  bool Load();    // loads the copy; false if the system refused
+  void Unload();
+  bool Loaded() const { return module_.Loaded(); }
+
+  // Presses the toggle key, renders once, releases it.
+  testhost::Drawing PressKeyAndRender(CVehicle* vehicle, int key = kToggleKey);
+
+ private:
+  TempFolder folder_;
+  testhost::Game game_;
+  testhost::PluginModule module_;
+};
+
+// The sample model: every siren and strobe node, both light textures.
+testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool offTexture = true,
+                              bool onTexture = true);
+testhost::ModelSpec FullModel();
+
+}  // namespace kestrune_test
