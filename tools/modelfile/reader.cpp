@@ -12,19 +12,6 @@
 
 namespace modelfile {
 
-bool operator==(const Frame& a, const Frame& b) { return a.name == b.name && a.parent == b.parent; }
-bool operator==(const Material& a, const Material& b) {
-  return a.texture == b.texture && a.mask == b.mask;
-}
-bool operator==(const Geometry& a, const Geometry& b) { return a.materials == b.materials; }
-bool operator==(const Atomic& a, const Atomic& b) {
-  return a.frame == b.frame && a.geometry == b.geometry;
-}
-bool operator==(const Model& a, const Model& b) {
-  return a.frames == b.frames && a.geometries == b.geometries && a.atomics == b.atomics;
-}
-bool operator==(const Dictionary& a, const Dictionary& b) { return a.textures == b.textures; }
-
 std::string_view chunk::Name(std::uint32_t type) {
   switch (type) {
     case kStruct: return "Struct";
@@ -51,6 +38,10 @@ using namespace chunk;
 
 constexpr std::size_t kFrameBytes = 56;       // 12 floats, s32 parent, u32 flags
 constexpr std::size_t kNativeNameBytes = 32;  // NUL-padded texture name
+// A repeated material is copied into every slot that names it, so four bytes
+// of file can cost a whole name's worth of memory; this caps what repeats add
+// across the model, far above any real vehicle.
+constexpr std::size_t kRepeatBudget = std::size_t{16} << 20;
 
 std::string Hex(std::uint64_t value) {
   std::ostringstream out;
@@ -100,6 +91,9 @@ class Parser {
   }
   std::string_view Bytes(std::size_t at, std::size_t n) const { return bytes_.substr(at, n); }
   std::size_t Size() const { return bytes_.size(); }
+
+  // Bytes that resolving repeated materials has copied so far.
+  std::size_t repeatedBytes = 0;
 
   void Push(std::string label) { path_.push_back(std::move(label)); }
   void Pop() { path_.pop_back(); }
@@ -331,7 +325,18 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
   std::vector<Material> resolved(count);
   std::size_t next = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    resolved[i] = slots[i] == -1 ? materials[next++] : resolved[static_cast<std::size_t>(slots[i])];
+    if (slots[i] == -1) {
+      resolved[i] = materials[next++];
+      continue;
+    }
+    const Material& repeated = resolved[static_cast<std::size_t>(slots[i])];
+    const std::size_t cost = repeated.texture.size() + repeated.mask.size();
+    if (cost > kRepeatBudget - parser.repeatedBytes) {
+      parser.Fail(countAt + 4 + 4 * std::size_t{i},
+                  "material " + Num(i) + ": repeated materials copy more than 16 MiB of names");
+    }
+    parser.repeatedBytes += cost;
+    resolved[i] = repeated;
   }
   return resolved;
 }

@@ -263,6 +263,26 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
        12 + 8,
        "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 1 repeats index -2, which is "
        "not an earlier material"},
+      {"repeats of a long name copy too much",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           // 1 MiB name, then 17 repeats of it: one past the 16 MiB that repeats may add.
+           w::Chunk& list = MaterialList(r, 1);
+           w::Chunk& texture = list.Child(kMaterial, 0).Child(kTexture);
+           texture.Child(kString, 0).data = std::string(1 << 20, 'x');
+           texture.Child(kString, 1).data = std::string(4, '\0');
+           std::string& slots = StructOf(list).data;
+           slots.clear();
+           w::PutU32(slots, 20);
+           w::PutU32(slots, 0xFFFFFFFF);
+           for (int i = 0; i < 17; ++i) w::PutU32(slots, 0);
+           w::PutU32(slots, 0xFFFFFFFF);
+           w::PutU32(slots, 0xFFFFFFFF);
+         });
+       },
+       12 + 4 + 4 * 17,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 17: repeated materials copy "
+       "more than 16 MiB of names"},
       {"fewer Material chunks than declared",
        [] {
          return Damaged([](w::Chunk& r) {

@@ -166,10 +166,16 @@ TEST(Judge, NearMissesNeedCloseButNotExactNames) {
     const char* meant;  // empty: not a near miss
   };
   const Case cases[] = {
-      {"vehiclespclights", ""},        {"vehiclespclights_on", ""},      {"VEHICLESPCLIGHTS", "vehiclespclights"},
-      {"vehiclespclight", "vehiclespclights"}, {"vehiclespclights_o", "vehiclespclights_on"},
-      {"vehiclespclightson", "vehiclespclights_on"}, {"vehiclepclight", "vehiclespclights"},
-      {"vehiclelights", ""},           {"vehiclespclights_offline", ""},     {"", ""},
+      {"vehiclespclights", ""},
+      {"vehiclespclights_on", ""},
+      {"VEHICLESPCLIGHTS", "vehiclespclights"},
+      {"vehiclespclight", "vehiclespclights"},
+      {"vehiclepclight", "vehiclespclights"},
+      {"vehiclespclights_o", "vehiclespclights_on"},
+      {"vehiclespclightson", "vehiclespclights_on"},
+      {"vehiclelights", ""},
+      {"vehiclespclights_offline", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
