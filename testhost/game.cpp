@@ -97,6 +97,7 @@ struct HostSteps {
 
   __attribute__((thiscall)) static int VehicleDestroyed(CVehicle* vehicle) {
     ++Game::Current().steps.destroyed;
+    Game::Current().materialWordsAtDestruction = Game::Current().MaterialWords();
     std::memset(vehicle, 0, host::layout::kVehicleSize);
     return Game::kDestroyedResult;
   }

@@ -175,6 +175,8 @@ class Game {
     int poolsReady = 0, created = 0, destroyed = 0, modelSet = 0, render = 0;
   } steps;
   int lastModelArgument = -1;
+  // Every material's words as the host's destruction step found them.
+  std::vector<std::uint32_t> materialWordsAtDestruction;
 
   // Results the host steps return, so that tests can see them come back.
   static constexpr int kPoolsResult = 0x5001;

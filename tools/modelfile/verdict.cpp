@@ -65,7 +65,7 @@ class Judgement {
     };
     verdict_.hasLightTexture = holds(kLightTexture);
     verdict_.hasLitTexture = holds(kLitTexture);
-    for (std::size_t i = 0; i < kNodeNames.size(); ++i) Inspect(i);
+    for (std::size_t i = 0; i < kNodeNames.size(); ++i) Examine(i);
     for (std::size_t p = 0; p < 3; ++p) {
       if (Present(2 * p)) {
         used_[p] = 2 * p;
@@ -100,7 +100,7 @@ class Judgement {
   bool Present(std::size_t i) const { return verdict_.nodes[i].present; }
   bool TexturesPresent() const { return verdict_.hasLightTexture && verdict_.hasLitTexture; }
 
-  void Inspect(std::size_t i) {
+  void Examine(std::size_t i) {
     NodeReport& node = verdict_.nodes[i];
     node.name = kNodeNames[i];
     std::optional<std::size_t> frame;

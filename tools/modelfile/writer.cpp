@@ -65,7 +65,7 @@ Chunk StringChunk(const std::string& text) {
   return Leaf(kString, std::move(data));
 }
 
-Chunk MaterialChunk(const MaterialSpec& m) {
+Chunk MaterialChunk(const MaterialDesc& m) {
   std::string s;
   PutU32(s, 0);            // flags
   PutU32(s, 0xFFFFFFFFu);  // colour: opaque white
@@ -82,22 +82,22 @@ Chunk MaterialChunk(const MaterialSpec& m) {
   return Container(kMaterial, s, std::move(more));
 }
 
-Chunk GeometryChunk(const GeometrySpec& g) {
+Chunk GeometryChunk(const GeometryDesc& g) {
   std::vector<std::int32_t> slots = g.slots;
   if (slots.empty()) slots.assign(g.materials.size(), -1);
   std::string s;
   PutU32(s, static_cast<std::uint32_t>(slots.size()));
   for (std::int32_t slot : slots) PutU32(s, static_cast<std::uint32_t>(slot));
   std::vector<Chunk> materials;
-  for (const MaterialSpec& m : g.materials) materials.push_back(MaterialChunk(m));
+  for (const MaterialDesc& m : g.materials) materials.push_back(MaterialChunk(m));
   return Container(kGeometry, {}, {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
 }
 
-Chunk FrameListChunk(const std::vector<FrameSpec>& frames) {
+Chunk FrameListChunk(const std::vector<FrameDesc>& frames) {
   std::string s;
   PutU32(s, static_cast<std::uint32_t>(frames.size()));
   std::vector<Chunk> extensions;
-  for (const FrameSpec& f : frames) {
+  for (const FrameDesc& f : frames) {
     const float rotationAndPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     for (float v : rotationAndPosition) PutF32(s, v);
     PutU32(s, static_cast<std::uint32_t>(f.parent));
@@ -153,21 +153,21 @@ void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
   data.replace(at, 4, bytes);
 }
 
-Chunk ModelChunk(const ModelSpec& spec) {
+Chunk ModelChunk(const ModelDesc& desc) {
   std::string s;
-  PutU32(s, static_cast<std::uint32_t>(spec.atomics.size()));
+  PutU32(s, static_cast<std::uint32_t>(desc.atomics.size()));
   PutU32(s, 0);  // lights
   PutU32(s, 0);  // cameras
   Chunk clump = Container(kClump, s);
-  clump.children.push_back(FrameListChunk(spec.frames));
+  clump.children.push_back(FrameListChunk(desc.frames));
 
   std::string g;
-  PutU32(g, static_cast<std::uint32_t>(spec.geometries.size()));
+  PutU32(g, static_cast<std::uint32_t>(desc.geometries.size()));
   std::vector<Chunk> geometries;
-  for (const GeometrySpec& geometry : spec.geometries) geometries.push_back(GeometryChunk(geometry));
+  for (const GeometryDesc& geometry : desc.geometries) geometries.push_back(GeometryChunk(geometry));
   clump.children.push_back(Container(kGeometryList, g, std::move(geometries)));
 
-  for (const AtomicSpec& a : spec.atomics) {
+  for (const AtomicDesc& a : desc.atomics) {
     std::string as;
     PutU32(as, a.frame);
     PutU32(as, a.geometry);
@@ -198,7 +198,7 @@ Chunk DictionaryChunk(const std::vector<std::string>& textures) {
   return dictionary;
 }
 
-std::string WriteModel(const ModelSpec& spec) { return Serialize(ModelChunk(spec)); }
+std::string WriteModel(const ModelDesc& desc) { return Serialize(ModelChunk(desc)); }
 
 std::string WriteDictionary(const std::vector<std::string>& textures) {
   return Serialize(DictionaryChunk(textures));

@@ -38,38 +38,38 @@ void PutU32(std::string& out, std::uint32_t value);
 void PutF32(std::string& out, float value);
 void SetU32(std::string& data, std::size_t at, std::uint32_t value);  // throws std::out_of_range
 
-struct MaterialSpec {
+struct MaterialDesc {
   std::string texture;  // empty: an untextured material
   std::string mask;
 };
 
-struct GeometrySpec {
-  std::vector<MaterialSpec> materials;  // the distinct materials, in order
+struct GeometryDesc {
+  std::vector<MaterialDesc> materials;  // the distinct materials, in order
   // The material list's entries: -1 takes the next of `materials`, any other
   // value repeats that earlier entry. Empty: one -1 entry per material.
   std::vector<std::int32_t> slots;
 };
 
-struct FrameSpec {
+struct FrameDesc {
   std::string name;  // empty: the frame's Extension carries no name
   std::int32_t parent = -1;
 };
 
-struct AtomicSpec {
+struct AtomicDesc {
   std::uint32_t frame = 0;
   std::uint32_t geometry = 0;
 };
 
-struct ModelSpec {
-  std::vector<FrameSpec> frames;
-  std::vector<GeometrySpec> geometries;
-  std::vector<AtomicSpec> atomics;
+struct ModelDesc {
+  std::vector<FrameDesc> frames;
+  std::vector<GeometryDesc> geometries;
+  std::vector<AtomicDesc> atomics;
 };
 
-Chunk ModelChunk(const ModelSpec& spec);
+Chunk ModelChunk(const ModelDesc& desc);
 Chunk DictionaryChunk(const std::vector<std::string>& textures);  // names longer than 32 bytes are cut
 
-std::string WriteModel(const ModelSpec& spec);
+std::string WriteModel(const ModelDesc& desc);
 std::string WriteDictionary(const std::vector<std::string>& textures);
 
 }  // namespace modelfile::writer

@@ -19,12 +19,12 @@ using namespace chunk;
 
 // Three frames, two geometries; the second geometry has a textured, a
 // second and an untextured material.
-w::ModelSpec VehicleSpec() {
-  w::ModelSpec spec;
-  spec.frames = {{"chassis", -1}, {"siren_l", 0}, {"siren_r", 0}};
-  spec.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", "lightmask"}, {"glass", ""}, {"", ""}}, {}}};
-  spec.atomics = {{0, 0}, {1, 1}, {2, 1}};
-  return spec;
+w::ModelDesc VehicleDesc() {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}, {"siren_l", 0}, {"siren_r", 0}};
+  desc.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", "lightmask"}, {"glass", ""}, {"", ""}}, {}}};
+  desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
+  return desc;
 }
 
 Model VehicleModel() {
@@ -47,16 +47,16 @@ std::string Message(const DictionaryResult& result) {
 }
 
 TEST(ReadModel, ReadsWhatTheWriterWrote) {
-  const ModelResult result = ReadModel(w::WriteModel(VehicleSpec()), "car.dff");
+  const ModelResult result = ReadModel(w::WriteModel(VehicleDesc()), "car.dff");
   ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
   EXPECT_EQ(std::get<Model>(result), VehicleModel());
 }
 
 TEST(ReadModel, ResolvesRepeatedMaterials) {
-  w::ModelSpec spec;
-  spec.frames = {{"body", -1}};
-  spec.geometries = {{{{"a", ""}, {"b", ""}}, {-1, 0, -1, 1, 2, 0}}};
-  const ModelResult result = ReadModel(w::WriteModel(spec), "car.dff");
+  w::ModelDesc desc;
+  desc.frames = {{"body", -1}};
+  desc.geometries = {{{{"a", ""}, {"b", ""}}, {-1, 0, -1, 1, 2, 0}}};
+  const ModelResult result = ReadModel(w::WriteModel(desc), "car.dff");
   ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
   const Geometry expected{{{"a", ""}, {"a", ""}, {"b", ""}, {"a", ""}, {"b", ""}, {"a", ""}}};
   EXPECT_EQ(std::get<Model>(result).geometries.at(0), expected);
@@ -140,7 +140,7 @@ TEST(ReadModel, SkipsChunksItDoesNotExpect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    w::Chunk root = w::ModelChunk(VehicleSpec());
+    w::Chunk root = w::ModelChunk(VehicleDesc());
     c.insert(root);
     const ModelResult result = ReadModel(w::Serialize(root), "car.dff");
     ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
@@ -170,7 +170,7 @@ struct Damage {
 };
 
 w::Chunk Damaged(const std::function<void(w::Chunk&)>& damage) {
-  w::Chunk root = w::ModelChunk(VehicleSpec());
+  w::Chunk root = w::ModelChunk(VehicleDesc());
   damage(root);
   return root;
 }
@@ -254,9 +254,9 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
          });
        },
        0, "car.dff: offset {at}: Atomic 0: no Geometry List before it"},
-      {"material repeats a later one",
-       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 8, 2); }); }, 12 + 8,
-       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 1 repeats index 2, which is not "
+      {"material repeats itself",
+       [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 8, 1); }); }, 12 + 8,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: material 1 repeats index 1, which is not "
        "an earlier material"},
       {"material repeat index below -1",
        [] { return Damaged([](w::Chunk& r) { w::SetU32(StructOf(MaterialList(r, 1)).data, 8, 0xFFFFFFFE); }); },

@@ -23,25 +23,25 @@ struct Node {
 
 // A chassis plus one frame per node; each object on a node has the node's
 // texture and a glass material.
-w::ModelSpec VehicleWith(const std::vector<Node>& nodes) {
-  w::ModelSpec spec;
-  spec.frames = {{"chassis", -1}};
-  spec.geometries = {{{{"body", ""}}, {}}};
-  spec.atomics = {{0, 0}};
+w::ModelDesc VehicleWith(const std::vector<Node>& nodes) {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}};
+  desc.geometries = {{{{"body", ""}}, {}}};
+  desc.atomics = {{0, 0}};
   for (const Node& node : nodes) {
-    const auto frame = static_cast<std::uint32_t>(spec.frames.size());
-    spec.frames.push_back({node.name, 0});
+    const auto frame = static_cast<std::uint32_t>(desc.frames.size());
+    desc.frames.push_back({node.name, 0});
     for (int i = 0; i < node.objects; ++i) {
-      spec.atomics.push_back({frame, static_cast<std::uint32_t>(spec.geometries.size())});
-      spec.geometries.push_back({{{node.texture, ""}, {"glass", ""}}, {}});
+      desc.atomics.push_back({frame, static_cast<std::uint32_t>(desc.geometries.size())});
+      desc.geometries.push_back({{{node.texture, ""}, {"glass", ""}}, {}});
     }
   }
-  return spec;
+  return desc;
 }
 
 // Through the files, as the tool will see them.
-std::pair<Model, Dictionary> Read(const w::ModelSpec& spec, const std::vector<std::string>& textures) {
-  const ModelResult model = ReadModel(w::WriteModel(spec), "car.dff");
+std::pair<Model, Dictionary> Read(const w::ModelDesc& desc, const std::vector<std::string>& textures) {
+  const ModelResult model = ReadModel(w::WriteModel(desc), "car.dff");
   const DictionaryResult dictionary = ReadDictionary(w::WriteDictionary(textures), "car.txd");
   if (!std::holds_alternative<Model>(model) || !std::holds_alternative<Dictionary>(dictionary)) {
     ADD_FAILURE() << "fixture did not read back";
@@ -149,10 +149,10 @@ TEST(Judge, SaysWhatThePluginWillDo) {
 }
 
 TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
-  w::ModelSpec spec = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
+  w::ModelDesc desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
   // The left node's objects: light, a repeat of it, glass.
-  for (std::size_t g : {1, 2}) spec.geometries[g] = {{{"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
-  const auto [model, dictionary] = Read(spec, kBoth);
+  for (std::size_t g : {1, 2}) desc.geometries[g] = {{{"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
+  const auto [model, dictionary] = Read(desc, kBoth);
   const Verdict verdict = Judge(model, dictionary);
   EXPECT_EQ(verdict.nodes[Index("siren_l")].objects, 2u);
   EXPECT_EQ(verdict.nodes[Index("siren_l")].lightMaterials, 4u);

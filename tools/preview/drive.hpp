@@ -1,0 +1,43 @@
+#pragma once
+// Runs the real plugin in the test host with one vehicle of a described model
+// and the player in it, raises the script's events at their times, draws every
+// frame and records which nodes the plugin lit. The drive itself decides
+// nothing about the lights.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model_description.hpp"
+#include "timeline.hpp"
+
+namespace preview {
+
+struct ScriptEvent {
+  std::uint32_t ms = 0;  // raised before the first frame drawn at or after this time
+  EventKind kind = EventKind::KeyPress;
+};
+
+// Key on, host siren on, host siren off, key on, key off: spread evenly over
+// the drive, at a sixth of its length each.
+std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs);
+
+struct DriveSettings {
+  std::string plugin;  // the plugin file; a copy of it is what gets loaded
+  int key = 0x4C;      // virtual-key code written to the settings and pressed
+  std::uint32_t ms = 3600;
+  unsigned fps = 60;
+  ModelDescription model = SampleModel();
+  std::vector<ScriptEvent> script = DefaultScript(3600);
+};
+
+class DriveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws DriveError when the plugin cannot be set up or loaded.
+Timeline Drive(const DriveSettings& settings);
+
+}  // namespace preview

@@ -1,0 +1,51 @@
+#pragma once
+// A vehicle model for the preview, described in a few lines of text:
+//
+//   # a comment, to the end of the line
+//   node siren_l
+//   node siren_r
+//   texture vehiclespclights
+//   texture vehiclespclights_on
+//
+// One "node NAME" line per light node the model has (one of the eight names
+// the plugin looks for) and one "texture NAME" line per light texture its
+// dictionary holds. Everything else is a mistake and is reported with the
+// file name and line.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace preview {
+
+// The light node names, in the order the timeline shows them.
+const std::vector<std::string>& LightNodeNames();
+
+constexpr const char* kOffTextureName = "vehiclespclights";
+constexpr const char* kOnTextureName = "vehiclespclights_on";
+
+struct ModelDescription {
+  std::string name;                // what the preview calls the model
+  std::vector<std::string> nodes;  // in the order given
+  bool offTexture = false;
+  bool onTexture = false;
+};
+
+// "FILE:LINE: what is wrong", or "FILE: what is wrong" when no line is at fault.
+class ModelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `fileName` only names the text in messages and in the model's name.
+ModelDescription ParseModelDescription(std::string_view text, const std::string& fileName);
+ModelDescription ReadModelDescription(const std::string& path);
+
+// A model with all eight nodes and both textures.
+ModelDescription SampleModel();
+
+// The model's nodes in timeline order.
+std::vector<std::string> TimelineRows(const ModelDescription& model);
+
+}  // namespace preview

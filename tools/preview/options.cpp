@@ -1,0 +1,134 @@
+#include "options.hpp"
+
+#include <sstream>
+
+#include "model_description.hpp"
+
+namespace preview {
+
+bool ParseNumber(const std::string& text, std::uint32_t low, std::uint32_t high, std::uint32_t& value) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::uint32_t base = hex ? 16 : 10;
+  std::uint64_t number = 0;
+  std::size_t i = hex ? 2 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    std::uint32_t digit = base;
+    if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    if (digit >= base) return false;
+    number = number * base + digit;
+    if (number > high) return false;  // also keeps long digit runs from overflowing
+  }
+  if (number < low) return false;
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+Options ParseOptions(const std::vector<std::string>& arguments, const Options& defaults) {
+  Options options = defaults;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    std::string value;
+    const std::size_t equals = name.find('=');
+    const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (inlineValue) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
+                       name == "--svg" || name == "--plugin";
+    if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
+    if (!inlineValue) {
+      if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
+      value = arguments[++i];
+    }
+
+    auto number = [&](std::uint32_t low, std::uint32_t high, const char* what) {
+      std::uint32_t parsed = 0;
+      if (!ParseNumber(value, low, high, parsed)) {
+        std::ostringstream message;
+        message << name << " needs " << what << " from " << low << " to " << high << ", got '" << value << "'";
+        throw UsageError(message.str());
+      }
+      return parsed;
+    };
+    if (name == "--model") options.model = value;
+    if (name == "--svg") options.svg = value;
+    if (name == "--plugin") options.plugin = value;
+    if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
+    if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
+    // The keyboard knows 256 codes and code 0 is none at all.
+    if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
+    if ((name == "--model" || name == "--svg" || name == "--plugin") && value.empty()) {
+      throw UsageError(name + " needs a file name");
+    }
+  }
+  return options;
+}
+
+std::string HelpText(const Options& defaults) {
+  std::ostringstream text;
+  text << "Usage: kestrune_preview [options]\n"
+          "\n"
+          "Loads the plugin into the test host, drives one vehicle with the player in it\n"
+          "and shows which light nodes the plugin lights, frame by frame.\n"
+          "\n"
+          "The drive: key pressed (one frame) at 1/6 of the drive, host siren on at 2/6,\n"
+          "off at 3/6, key pressed again at 4/6 and 5/6. The plugin takes a key press\n"
+          "only 150 ms after the last one it took (the first one too), so drives shorter\n"
+          "than about 900 ms show no key toggles.\n"
+          "\n"
+          "Options:\n"
+          "  --model FILE   preview the model described in FILE (default: a sample model\n"
+          "                 with all eight nodes and both textures)\n"
+          "  --ms N         drive length in ms of host clock, 1 to "
+       << kMaxDriveMs << " (default " << defaults.ms
+       << ")\n"
+          "  --fps N        frames drawn per second of host clock, 1 to "
+       << kMaxFps << " (default " << defaults.fps
+       << ")\n"
+          "  --key CODE     virtual-key code of the light key, decimal or 0x hex, 1 to 255\n"
+          "                 (default 0x"
+       << std::hex << std::uppercase << defaults.key << std::dec
+       << ")\n"
+          "  --svg FILE     where to write the SVG timeline; a PNG goes beside it when\n"
+          "                 rsvg-convert or convert can make one\n"
+          "                 (default "
+       << defaults.svg
+       << ")\n"
+          "  --plugin FILE  the plugin file to load (default "
+       << defaults.plugin
+       << ")\n"
+          "  --help         this text\n"
+          "\n"
+          "Model files: one statement per line, '#' starts a comment.\n"
+          "  node NAME      the model has the light node NAME, one of:\n"
+          "                 ";
+  const std::vector<std::string>& names = LightNodeNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text << names[i] << (i + 1 < names.size() ? (i == 3 ? ",\n                 " : ", ") : "\n");
+  }
+  text << "  texture NAME   the model's texture dictionary holds NAME, one of:\n"
+          "                 "
+       << kOffTextureName << ", " << kOnTextureName
+       << "\n"
+          "A node or texture may be listed once; at least one node is needed. Example:\n"
+          "  # siren without a centre light\n"
+          "  node siren_l\n"
+          "  node siren_r\n"
+          "  texture "
+       << kOffTextureName
+       << "\n"
+          "  texture "
+       << kOnTextureName << "\n";
+  return text.str();
+}
+
+}  // namespace preview

@@ -1,0 +1,37 @@
+#pragma once
+// The drive program's command line.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace preview {
+
+struct Options {
+  bool help = false;
+  std::string model;  // empty: the sample model
+  std::uint32_t ms = 3600;
+  unsigned fps = 60;
+  int key = 0x4C;
+  std::string svg;
+  std::string plugin;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+constexpr std::uint32_t kMaxDriveMs = 60000;
+constexpr unsigned kMaxFps = 1000;
+
+// `defaults` gives the svg and plugin paths; options given replace them.
+Options ParseOptions(const std::vector<std::string>& arguments, const Options& defaults);
+
+// Decimal or 0x hexadecimal digits, nothing else; false when out of [low, high].
+bool ParseNumber(const std::string& text, std::uint32_t low, std::uint32_t high, std::uint32_t& value);
+
+std::string HelpText(const Options& defaults);
+
+}  // namespace preview

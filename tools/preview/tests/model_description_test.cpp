@@ -1,0 +1,110 @@
+// Model descriptions: what a good file gives, and what each mistake reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model_description.hpp"
+
+namespace preview {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(ModelDescription, ReadsNodesTexturesAndCommentsInAnyLayout) {
+  const ModelDescription model = ParseModelDescription(
+      "# police car, no centre light\r\n"
+      "\n"
+      "node siren_r   # right first: the file's order is free\n"
+      "\tnode  siren_l\r\n"
+      "   \n"
+      "texture vehiclespclights_on\n"
+      "texture vehiclespclights",
+      "dir/car.txt");
+  EXPECT_EQ(model.name, "car.txt");
+  EXPECT_EQ(model.nodes, (Names{"siren_r", "siren_l"}));
+  EXPECT_TRUE(model.offTexture);
+  EXPECT_TRUE(model.onTexture);
+  EXPECT_EQ(TimelineRows(model), (Names{"siren_l", "siren_r"}));
+}
+
+TEST(ModelDescription, TexturesAreOptional) {
+  const ModelDescription model = ParseModelDescription("node strobelight_l\ntexture vehiclespclights\n", "t.txt");
+  EXPECT_TRUE(model.offTexture);
+  EXPECT_FALSE(model.onTexture);
+}
+
+TEST(ModelDescription, SampleHasEveryNodeInTimelineOrder) {
+  const ModelDescription sample = SampleModel();
+  EXPECT_EQ(TimelineRows(sample), (Names{"siren_l", "siren_c", "siren_r", "siren1_l", "siren1_c", "siren1_r",
+                                         "strobelight_l", "strobelight_r"}));
+  EXPECT_TRUE(sample.offTexture && sample.onTexture);
+}
+
+struct BadCase {
+  const char* what;
+  const char* text;
+  const char* message;
+};
+
+TEST(ModelDescription, RejectsMistakesNamingFileAndLine) {
+  const BadCase cases[] = {
+      {"unknown node", "node siren_l\n\nnode siren_x\n", "car.txt:3: unknown node name 'siren_x'"},
+      {"names are case-sensitive", "node Siren_L\n", "car.txt:1: unknown node name 'Siren_L'"},
+      {"unknown texture", "node siren_l\ntexture vehiclespclights_off\n",
+       "car.txt:2: unknown texture name 'vehiclespclights_off'"},
+      {"unknown keyword", "# x\nnodes siren_l\n",
+       "car.txt:2: unknown keyword 'nodes' (lines read 'node NAME' or 'texture NAME')"},
+      {"name missing", "node\n", "car.txt:1: expected one name after 'node', found 0"},
+      {"two names", "node siren_l siren_r\n", "car.txt:1: expected one name after 'node', found 2"},
+      {"key=value line", "node=siren_l\n",
+       "car.txt:1: unknown keyword 'node=siren_l' (lines read 'node NAME' or 'texture NAME')"},
+      {"node twice", "node siren_l\nnode siren_c\nnode siren_l\n",
+       "car.txt:3: node 'siren_l' is already listed on line 1"},
+      {"texture twice", "node siren_l\ntexture vehiclespclights\ntexture vehiclespclights\n",
+       "car.txt:3: texture 'vehiclespclights' is already listed on line 2"},
+      {"binary bytes", "\x89PNG\r\n", "car.txt:1: unknown keyword '?PNG' (lines read 'node NAME' or 'texture NAME')"},
+      {"no node", "texture vehiclespclights\n# nothing else\n",
+       "car.txt: no node listed (add lines such as 'node siren_l')"},
+      {"empty", "", "car.txt: no node listed (add lines such as 'node siren_l')"},
+  };
+  for (const BadCase& c : cases) {
+    try {
+      ParseModelDescription(c.text, "car.txt");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const ModelError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+  }
+}
+
+TEST(ModelDescription, FilesAreReadOrReportedByName) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrune-preview-model-test";
+  std::filesystem::create_directories(folder);
+  const std::string good = (folder / "good.txt").string();
+  const std::string bad = (folder / "bad.txt").string();
+  std::ofstream(good) << "node siren_c\n";
+  std::ofstream(bad) << "node siren_c\nnode siren_q\n";
+  const std::string missing = (folder / "missing.txt").string();
+
+  EXPECT_EQ(ReadModelDescription(good).nodes, (Names{"siren_c"}));
+  const std::pair<std::string, std::string> cases[] = {
+      {bad, bad + ":2: unknown node name 'siren_q'"},
+      {missing, missing + ": no such file"},
+      {folder.string(), folder.string() + ": not a file"},
+  };
+  for (const auto& [path, message] : cases) {
+    try {
+      ReadModelDescription(path);
+      ADD_FAILURE() << path << ": accepted";
+    } catch (const ModelError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace preview

@@ -1,0 +1,70 @@
+// The drive program's command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+
+namespace preview {
+namespace {
+
+struct GoodCase {
+  std::vector<std::string> arguments;
+  std::uint32_t ms;
+  unsigned fps;
+  int key;
+  const char* model;
+  const char* svg;
+};
+
+TEST(Options, ReadsEveryOptionInBothForms) {
+  Options defaults;
+  defaults.svg = "dist/preview.svg";
+  defaults.plugin = "Kestrune.so";
+  const GoodCase cases[] = {
+      {{}, 3600, 60, 0x4C, "", "dist/preview.svg"},
+      {{"--key", "0x71"}, 3600, 60, 0x71, "", "dist/preview.svg"},
+      {{"--key", "0X2a"}, 3600, 60, 42, "", "dist/preview.svg"},
+      {{"--key=32", "--ms=1200", "--fps=30"}, 1200, 30, 32, "", "dist/preview.svg"},
+      {{"--model", "car.txt", "--svg", "out/car.svg", "--fps", "1000"}, 3600, 1000, 0x4C, "car.txt", "out/car.svg"},
+      {{"--ms", "60000", "--key", "255"}, 60000, 60, 255, "", "dist/preview.svg"},
+  };
+  for (const GoodCase& c : cases) {
+    const Options options = ParseOptions(c.arguments, defaults);
+    EXPECT_EQ(options.ms, c.ms) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.fps, c.fps) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.key, c.key) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.model, c.model) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.svg, c.svg) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.plugin, "Kestrune.so");
+  }
+}
+
+TEST(Options, RejectsWhatTheDriveCannotUse) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--key", "0"}, "--key needs a virtual-key code from 1 to 255, got '0'"},
+      {{"--key", "256"}, "--key needs a virtual-key code from 1 to 255, got '256'"},
+      {{"--key", "0x"}, "--key needs a virtual-key code from 1 to 255, got '0x'"},
+      {{"--key", "L"}, "--key needs a virtual-key code from 1 to 255, got 'L'"},
+      {{"--key", "-5"}, "--key needs a virtual-key code from 1 to 255, got '-5'"},
+      {{"--ms", "99999999999999999999"}, "--ms needs a drive length in ms from 1 to 60000, got '99999999999999999999'"},
+      {{"--fps", "0"}, "--fps needs a frame rate from 1 to 1000, got '0'"},
+      {{"--fps", "60fps"}, "--fps needs a frame rate from 1 to 1000, got '60fps'"},
+      {{"--ms"}, "--ms needs a value (see --help)"},
+      {{"--model="}, "--model needs a file name"},
+      {{"--colour", "red"}, "unknown option '--colour' (see --help)"},
+      {{"car.txt"}, "unknown option 'car.txt' (see --help)"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    try {
+      ParseOptions(arguments, Options{});
+      ADD_FAILURE() << ::testing::PrintToString(arguments) << ": accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace preview

@@ -1,0 +1,78 @@
+#pragma once
+// What a preview drive saw: for every drawn frame, which light nodes were lit,
+// plus the events the drive raised. Read back as lit runs, lights-on/off
+// transitions and phase lengths, and drawn as text or SVG.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace preview {
+
+enum class EventKind { KeyPress, SirenOn, SirenOff };
+
+const char* EventLabel(EventKind kind);  // "key", "siren on", "siren off"
+char EventMark(EventKind kind);          // 'K', 'S', 's'
+
+struct Timeline {
+  struct Frame {
+    std::uint32_t ms = 0;   // host clock when drawn
+    std::vector<bool> lit;  // one per row
+  };
+  struct Event {
+    std::size_t frame = 0;  // raised just before this frame was drawn
+    EventKind kind = EventKind::KeyPress;
+  };
+
+  std::string title;
+  std::vector<std::string> rows;  // node names
+  unsigned fps = 60;
+  std::vector<Frame> frames;
+  std::uint32_t endMs = 0;  // host clock when the drive stopped; ends the last frame
+  std::vector<Event> events;
+
+  // When frame `i` stops showing: the next frame's time, or the end.
+  std::uint32_t FrameEndMs(std::size_t i) const;
+  bool AnyLit(std::size_t frame) const;
+  bool EventAt(std::size_t frame) const;
+};
+
+// One node lit in consecutive frames.
+struct Run {
+  std::size_t row = 0;
+  std::size_t first = 0, last = 0;  // frames
+  std::uint32_t startMs = 0, lengthMs = 0;
+  // Neither cut by the drive's ends nor begun or ended by one of its events,
+  // so its length is the phase's own.
+  bool whole = false;
+};
+
+// Ordered by first frame, then row.
+std::vector<Run> Runs(const Timeline& timeline);
+
+struct Transition {
+  std::size_t frame = 0;
+  bool on = false;  // from all dark to something lit, or back
+};
+std::vector<Transition> Transitions(const Timeline& timeline);
+
+// Phase length of one node: the most common length of its whole runs.
+struct PhaseLength {
+  std::string node;
+  std::uint32_t ms = 0;
+  bool whole = false;  // false: the node was lit only in cut runs; ms is the longest of them
+};
+// Only nodes that were lit, in row order.
+std::vector<PhaseLength> PhaseLengths(const Timeline& timeline);
+
+// "frames drawn …, toggles accepted …, phases: …" on one line.
+std::string Summary(const Timeline& timeline);
+
+// Rows of '#' (lit) and '.' (dark), one column per frame, in blocks of at most
+// `columns` frames, with an event row and a time axis.
+std::string RenderText(const Timeline& timeline, std::size_t columns = 60);
+
+std::string RenderSvg(const Timeline& timeline);
+
+}  // namespace preview
