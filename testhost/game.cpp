@@ -83,26 +83,26 @@ struct HostSteps {
     return nullptr;
   }
 
-  __attribute__((thiscall)) static int PoolsReady(void*) {
+  __attribute__((thiscall, force_align_arg_pointer)) static int PoolsReady(void*) {
     ++Game::Current().steps.poolsReady;
     return Game::kPoolsResult;
   }
 
-  __attribute__((thiscall)) static int VehicleCreated(CVehicle* vehicle) {
+  __attribute__((thiscall, force_align_arg_pointer)) static int VehicleCreated(CVehicle* vehicle) {
     ++Game::Current().steps.created;
     float health = 1000.0f;
     std::memcpy(reinterpret_cast<unsigned char*>(vehicle) + host::layout::kVehicleHealth, &health, sizeof health);
     return Game::kCreatedResult;
   }
 
-  __attribute__((thiscall)) static int VehicleDestroyed(CVehicle* vehicle) {
+  __attribute__((thiscall, force_align_arg_pointer)) static int VehicleDestroyed(CVehicle* vehicle) {
     ++Game::Current().steps.destroyed;
     Game::Current().materialWordsAtDestruction = Game::Current().MaterialWords();
     std::memset(vehicle, 0, host::layout::kVehicleSize);
     return Game::kDestroyedResult;
   }
 
-  __attribute__((thiscall)) static int VehicleModelSet(CVehicle* vehicle, int model) {
+  __attribute__((thiscall, force_align_arg_pointer)) static int VehicleModelSet(CVehicle* vehicle, int model) {
     Game& game = Game::Current();
     ++game.steps.modelSet;
     game.lastModelArgument = model;
@@ -115,7 +115,7 @@ struct HostSteps {
     return Game::kModelSetResult;
   }
 
-  __attribute__((thiscall)) static int VehicleRender(CVehicle* vehicle) {
+  __attribute__((thiscall, force_align_arg_pointer)) static int VehicleRender(CVehicle* vehicle) {
     Game& game = Game::Current();
     ++game.steps.render;
     game.lastDrawing = game.TakeDrawing(vehicle);

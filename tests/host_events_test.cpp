@@ -155,7 +155,7 @@ TEST_F(HostEvents, SitesArePatchedAtTheFirstSubscriptionAndRestoredByteForByte) 
 
 // Another module had redirected the render call before us.
 int otherModuleCalls = 0;
-__attribute__((thiscall)) int OtherModuleHook(CVehicle* vehicle) {
+__attribute__((thiscall, force_align_arg_pointer)) int OtherModuleHook(CVehicle* vehicle) {
   ++otherModuleCalls;
   trace.push_back("other");
   using Step = int(__attribute__((thiscall)) *)(CVehicle*);

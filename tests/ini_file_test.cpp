@@ -59,10 +59,10 @@ constexpr std::string_view kFirstWins =
     "early = late\n";
 
 constexpr std::string_view kBytes =
-    "\xEF\xBB\xBF[Settings]\n"
+    "\xEF\xBB\xBF\xEF\xBB\xBF[Settings]\n"
     "log=1\n"
     "\t\v\f key \r\t=\f\v val \t\r\n"
-    "edge = \x1Fv\x0E\n"
+    "edge = \x08\x1Fv\x0E\n"
     "[\xA0S\xA0]\n"
     "\x85k\x85 = \xA0v\xA0\n"
     "[\xEF\xBB\xBF Named ]\n"
@@ -95,10 +95,10 @@ TEST(IniFileText, LooksUpValuesAsWritten) {
       {"key line without '='", kFirstWins, "", "bare", ""},
       {"", kFirstWins, "Settings", "early", kMissing},
       {"", kFirstWins, "Commands", "early", kMissing},
-      {"byte-order mark before the first header", kBytes, "Settings", "log", "1"},
+      {"byte-order marks before the first header", kBytes, "Settings", "log", "1"},
       {"bytes >= 0x80 are not whitespace", kBytes, "\xA0S\xA0", "\x85k\x85", "\xA0v\xA0"},
       {"all six whitespace bytes trimmed", kBytes, "Settings", "key", "val"},
-      {"other control bytes kept", kBytes, "Settings", "edge", "\x1Fv\x0E"},
+      {"other control bytes kept", kBytes, "Settings", "edge", "\x08\x1Fv\x0E"},
       {"mark inside a header name and before a value", kBytes, "Named", "bom", "after"},
       {"mark after whitespace stays", kBytes, "Named", "late", "\xEF\xBB\xBF" "kept"},
   };
