@@ -19,7 +19,8 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // In the system's own form, so that the plugin sees its folder as the system names it.
+  std::string File(const std::string& name) const;
 
  private:
   std::string path_;
