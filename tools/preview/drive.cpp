@@ -69,12 +69,12 @@ void WriteSettings(const fs::path& file, int key) {
   if (!out) throw DriveError("cannot write " + file.string());
 }
 
-testhost::ModelSpec SpecOf(const ModelDescription& model) {
-  testhost::ModelSpec spec;
-  for (const std::string& node : model.nodes) spec.nodes.push_back(testhost::NodeSpec{node});
-  spec.offTexture = model.offTexture;
-  spec.onTexture = model.onTexture;
-  return spec;
+testhost::ModelSpec HostModelOf(const ModelDescription& model) {
+  testhost::ModelSpec host;
+  for (const std::string& node : model.nodes) host.nodes.push_back(testhost::NodeSpec{node});
+  host.offTexture = model.offTexture;
+  host.onTexture = model.onTexture;
+  return host;
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ Timeline Drive(const DriveSettings& settings) {
     if (!module.Load(plugin.string(), &reason)) throw DriveError("cannot load " + settings.plugin + ": " + reason);
 
     game->CreatePools();
-    game->DefineModel(kModelIndex, SpecOf(settings.model));
+    game->DefineModel(kModelIndex, HostModelOf(settings.model));
     CVehicle* vehicle = game->CreateVehicle(0, kModelIndex);
     game->PutPlayerIn(vehicle);
 

@@ -36,8 +36,8 @@ bool Timeline::EventAt(std::size_t frame) const {
   return std::any_of(events.begin(), events.end(), [frame](const Event& e) { return e.frame == frame; });
 }
 
-std::vector<Run> Runs(const Timeline& timeline) {
-  std::vector<Run> runs;
+std::vector<LitRun> LitRuns(const Timeline& timeline) {
+  std::vector<LitRun> runs;
   const std::size_t count = timeline.frames.size();
   for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
     std::size_t i = 0;
@@ -46,7 +46,7 @@ std::vector<Run> Runs(const Timeline& timeline) {
         ++i;
         continue;
       }
-      Run run;
+      LitRun run;
       run.row = row;
       run.first = i;
       while (i + 1 < count && timeline.frames[i + 1].lit[row]) ++i;
@@ -59,7 +59,7 @@ std::vector<Run> Runs(const Timeline& timeline) {
       ++i;
     }
   }
-  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+  std::stable_sort(runs.begin(), runs.end(), [](const LitRun& a, const LitRun& b) { return a.first < b.first; });
   return runs;
 }
 
@@ -75,13 +75,13 @@ std::vector<Transition> Transitions(const Timeline& timeline) {
 }
 
 std::vector<PhaseLength> PhaseLengths(const Timeline& timeline) {
-  const std::vector<Run> runs = Runs(timeline);
+  const std::vector<LitRun> runs = LitRuns(timeline);
   std::vector<PhaseLength> lengths;
   for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
     std::map<std::uint32_t, int> wholeCounts;
     std::uint32_t longestCut = 0;
     bool lit = false;
-    for (const Run& run : runs) {
+    for (const LitRun& run : runs) {
       if (run.row != row) continue;
       lit = true;
       if (run.whole) ++wholeCounts[run.lengthMs];
@@ -91,7 +91,7 @@ std::vector<PhaseLength> PhaseLengths(const Timeline& timeline) {
     PhaseLength length{timeline.rows[row], longestCut, !wholeCounts.empty()};
     int best = 0;
     for (const auto& [ms, count] : wholeCounts) {
-      if (count >= best) {  // on a tie the longer length wins: frames only ever cut phases short
+      if (count >= best) {  // a tie goes to the longer length
         best = count;
         length.ms = ms;
       }
@@ -265,7 +265,7 @@ std::string RenderSvg(const Timeline& timeline) {
     svg << "<rect x=\"" << Number(kLeft) << "\" y=\"" << Number(y) << "\" width=\"" << Number(plotWidth)
         << "\" height=\"" << Number(kRowHeight) << "\" fill=\"#e6e6e6\"/>\n";
   }
-  for (const Run& run : Runs(timeline)) {
+  for (const LitRun& run : LitRuns(timeline)) {
     const double y = kRowsTop + kPitch * static_cast<double>(run.row);
     svg << "<rect x=\"" << Number(x(run.startMs)) << "\" y=\"" << Number(y) << "\" width=\""
         << Number(x(run.startMs + run.lengthMs) - x(run.startMs)) << "\" height=\"" << Number(kRowHeight)

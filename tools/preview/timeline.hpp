@@ -39,7 +39,7 @@ struct Timeline {
 };
 
 // One node lit in consecutive frames.
-struct Run {
+struct LitRun {
   std::size_t row = 0;
   std::size_t first = 0, last = 0;  // frames
   std::uint32_t startMs = 0, lengthMs = 0;
@@ -49,7 +49,7 @@ struct Run {
 };
 
 // Ordered by first frame, then row.
-std::vector<Run> Runs(const Timeline& timeline);
+std::vector<LitRun> LitRuns(const Timeline& timeline);
 
 struct Transition {
   std::size_t frame = 0;

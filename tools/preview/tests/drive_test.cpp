@@ -1,1 +1,183 @@
-// placeholder
+// The drive against the real plugin: which nodes it saw lit, frame by frame,
+// for the sample model and for models that lack a node or a texture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drive.hpp"
+
+namespace preview {
+namespace {
+
+struct Lit {
+  std::string node;
+  std::uint32_t startMs, lengthMs;
+  bool operator==(const Lit& other) const {
+    return node == other.node && startMs == other.startMs && lengthMs == other.lengthMs;
+  }
+};
+
+void PrintTo(const Lit& lit, std::ostream* out) { *out << lit.node << "@" << lit.startMs << "+" << lit.lengthMs; }
+
+DriveSettings Settings(const std::string& model, std::uint32_t ms, const std::vector<ScriptEvent>& script) {
+  DriveSettings settings;
+  settings.plugin = KESTRUNE_PLUGIN;
+  settings.model = model.empty() ? SampleModel() : ParseModelDescription(model, "test.txt");
+  settings.ms = ms;
+  settings.script = script;
+  return settings;
+}
+
+// The lit runs of the given nodes that begin in [fromMs, toMs), in order.
+std::vector<Lit> RunsOf(const Timeline& timeline, const std::vector<std::string>& nodes, std::uint32_t fromMs,
+                         std::uint32_t toMs) {
+  std::vector<Lit> lit;
+  for (const LitRun& run : LitRuns(timeline)) {
+    const std::string& node = timeline.rows[run.row];
+    if (run.startMs < fromMs || run.startMs >= toMs) continue;
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) continue;
+    lit.push_back(Lit{node, run.startMs, run.lengthMs});
+  }
+  return lit;
+}
+
+const std::vector<std::string> kSiren{"siren_l", "siren_c", "siren_r", "siren1_l", "siren1_c", "siren1_r"};
+const std::vector<std::string> kStrobe{"strobelight_l", "strobelight_r"};
+
+constexpr const char* kTextures = "texture vehiclespclights\ntexture vehiclespclights_on\n";
+
+// One key press at 200 ms, then 800 ms of lights: at 60 frames a second the
+// frames fall on 200, 216, 233, ... and every 150 ms and 100 ms step lands on one.
+const std::vector<ScriptEvent> kKeyAt200{{200, EventKind::KeyPress}};
+
+TEST(Drive, SampleSirenCyclesLeftCentreRightAndStrobesAlternate) {
+  DriveSettings settings = Settings("", 1000, kKeyAt200);
+  settings.key = 0x71;  // not the default: the key written to the settings is the one pressed
+  const Timeline timeline = Drive(settings);
+
+  // The first lit drawing lights the left node and already steps on: the step
+  // times start at 0. "siren_*" is found first, so "siren1_*" never lights.
+  EXPECT_EQ(RunsOf(timeline, kSiren, 0, 1000), (std::vector<Lit>{{"siren_l", 200, 16},
+                                                                 {"siren_c", 216, 150},
+                                                                 {"siren_r", 366, 150},
+                                                                 {"siren_l", 516, 150},
+                                                                 {"siren_c", 666, 150},
+                                                                 {"siren_r", 816, 150},
+                                                                 {"siren_l", 966, 34}}));
+  EXPECT_EQ(RunsOf(timeline, kStrobe, 0, 1000), (std::vector<Lit>{{"strobelight_l", 200, 16},
+                                                                  {"strobelight_r", 216, 100},
+                                                                  {"strobelight_l", 316, 100},
+                                                                  {"strobelight_r", 416, 100},
+                                                                  {"strobelight_l", 516, 100},
+                                                                  {"strobelight_r", 616, 100},
+                                                                  {"strobelight_l", 716, 100},
+                                                                  {"strobelight_r", 816, 100},
+                                                                  {"strobelight_l", 916, 84}}));
+}
+
+TEST(Drive, DefaultDriveSwitchesByKeyAndByTheHostSiren) {
+  const Timeline timeline = Drive(Settings("", 3600, DefaultScript(3600)));
+  ASSERT_EQ(timeline.frames.size(), 216u);
+
+  // Key on at 600; the host siren at 1200 takes over and its end at 1800
+  // switches off; the key at 2400 switches on and at 3000 off.
+  std::vector<std::pair<std::uint32_t, bool>> switches;
+  for (const Transition& t : Transitions(timeline)) switches.emplace_back(timeline.frames[t.frame].ms, t.on);
+  EXPECT_EQ(switches, (std::vector<std::pair<std::uint32_t, bool>>{{600, true}, {1800, false}, {2400, true}, {3000, false}}));
+
+  // Taking over restarts both cycles at the left, cutting the centre phase short.
+  EXPECT_EQ(RunsOf(timeline, kSiren, 1000, 1300),
+            (std::vector<Lit>{{"siren_c", 1066, 134}, {"siren_l", 1200, 16}, {"siren_c", 1216, 150}}));
+  EXPECT_EQ(RunsOf(timeline, kStrobe, 1100, 1300),
+            (std::vector<Lit>{{"strobelight_l", 1116, 100}, {"strobelight_r", 1216, 100}}));
+
+  EXPECT_EQ(Summary(timeline),
+            "frames drawn 216, toggles accepted 4 (on at 600 ms, off at 1800 ms, on at 2400 ms, off at 3000 ms), "
+            "phases: siren_l 150 ms, siren_c 150 ms, siren_r 150 ms, strobelight_l 100 ms, strobelight_r 100 ms; "
+            "never lit: siren1_l, siren1_c, siren1_r");
+}
+
+struct ModelCase {
+  const char* what;
+  std::string model;
+  std::vector<Lit> siren;  // siren runs after the key press at 200 ms
+};
+
+TEST(Drive, SirenCycleFollowsTheNodesTheModelHas) {
+  const ModelCase cases[] = {
+      {"no centre node: left and right alternate",
+       std::string("node siren_l\nnode siren_r\n") + kTextures,
+       {{"siren_l", 200, 16},
+        {"siren_r", 216, 150},
+        {"siren_l", 366, 150},
+        {"siren_r", 516, 150},
+        {"siren_l", 666, 150},
+        {"siren_r", 816, 150},
+        {"siren_l", 966, 34}}},
+      {"no right node: stalls at the right phase, nothing more lights",
+       std::string("node siren_l\nnode siren_c\nnode strobelight_l\nnode strobelight_r\n") + kTextures,
+       {{"siren_l", 200, 16}, {"siren_c", 216, 150}}},
+      {"siren1 names: 100 ms phases",
+       std::string("node siren1_l\nnode siren1_c\nnode siren1_r\n") + kTextures,
+       {{"siren1_l", 200, 16},
+        {"siren1_c", 216, 100},
+        {"siren1_r", 316, 100},
+        {"siren1_l", 416, 100},
+        {"siren1_c", 516, 100},
+        {"siren1_r", 616, 100},
+        {"siren1_l", 716, 100},
+        {"siren1_c", 816, 100},
+        {"siren1_r", 916, 84}}},
+      {"names mixed: each phase's own name sets its length",
+       std::string("node siren_l\nnode siren1_c\nnode siren_r\n") + kTextures,
+       {{"siren_l", 200, 16},
+        {"siren1_c", 216, 100},
+        {"siren_r", 316, 150},
+        {"siren_l", 466, 150},
+        {"siren1_c", 616, 100},
+        {"siren_r", 716, 150},
+        {"siren_l", 866, 134}}},
+  };
+  for (const ModelCase& c : cases) {
+    const Timeline timeline = Drive(Settings(c.model, 1000, kKeyAt200));
+    EXPECT_EQ(RunsOf(timeline, kSiren, 0, 1000), c.siren) << c.what;
+  }
+}
+
+TEST(Drive, StalledSirenLeavesTheStrobesRunning) {
+  const Timeline timeline =
+      Drive(Settings(std::string("node siren_l\nnode siren_c\nnode strobelight_l\nnode strobelight_r\n") + kTextures,
+                     1000, kKeyAt200));
+  const std::vector<Lit> strobes = RunsOf(timeline, kStrobe, 0, 1000);
+  ASSERT_EQ(strobes.size(), 9u);
+  EXPECT_EQ(strobes.back(), (Lit{"strobelight_l", 916, 84}));
+  EXPECT_EQ(Transitions(timeline).size(), 1u) << "the lights stay on while the siren stalls";
+}
+
+TEST(Drive, ModelWithoutBothTexturesNeverLights) {
+  const char* const cases[] = {"texture vehiclespclights_on\n", "texture vehiclespclights\n", ""};
+  std::string nodes;
+  for (const std::string& node : LightNodeNames()) nodes += "node " + node + "\n";
+  for (const char* textures : cases) {
+    const Timeline timeline = Drive(Settings(nodes + textures, 3600, DefaultScript(3600)));
+    ASSERT_EQ(timeline.frames.size(), 216u);
+    EXPECT_TRUE(LitRuns(timeline).empty()) << "textures: " << textures;
+  }
+}
+
+TEST(Drive, MissingPluginIsReportedByName) {
+  DriveSettings settings = Settings("", 100, {});
+  settings.plugin = "no-such-folder/Kestrune.so";
+  try {
+    Drive(settings);
+    ADD_FAILURE() << "drove without a plugin";
+  } catch (const DriveError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot copy the plugin no-such-folder/Kestrune.so: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace preview

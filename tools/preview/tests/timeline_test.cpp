@@ -49,7 +49,7 @@ TEST(Timeline, RunsAreWholeOnlyWhenNothingOfTheDriveCutThem) {
       {1, 8, 9, 80, 20, false, "ended by an event"},
       {1, 11, 11, 110, 10, false, "lit when the drive ended"},
   };
-  const std::vector<Run> runs = Runs(timeline);
+  const std::vector<LitRun> runs = LitRuns(timeline);
   ASSERT_EQ(runs.size(), std::size(expected));
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const Expected& e = expected[i];
@@ -103,16 +103,16 @@ TEST(Timeline, TextWrapsIntoBlocksWithEventsAndTimeAxis) {
             "* several\n"
             "\n"
             "events    K *\n"
-            "siren_l   .##.......\n"
-            "siren_r   ....##....\n"
-            "          |\n"
-            "ms        0\n"
+            "siren_l  .##.......\n"
+            "siren_r  ....##....\n"
+            "         |\n"
+            "ms       0\n"
             "\n"
             "events\n"
-            "siren_l   ..##\n"
-            "siren_r   ....\n"
-            "          |\n"
-            "ms        100\n");
+            "siren_l  ..##\n"
+            "siren_r  ....\n"
+            "         |\n"
+            "ms       100\n");
 }
 
 int Count(const std::string& text, const std::string& part) {
