@@ -77,6 +77,17 @@ testhost::ModelSpec HostModelOf(const ModelDescription& model) {
   return host;
 }
 
+// The light node names some node of the model carries exactly, in timeline
+// order; a look-alike name is not a row, as the plugin never finds it.
+std::vector<std::string> RowsOf(const testhost::ModelSpec& model) {
+  std::vector<std::string> rows;
+  for (const std::string& name : LightNodeNames()) {
+    const auto named = [&](const testhost::NodeSpec& node) { return node.name == name; };
+    if (std::any_of(model.nodes.begin(), model.nodes.end(), named)) rows.push_back(name);
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs) {
@@ -99,9 +110,10 @@ Timeline Drive(const DriveSettings& settings) {
   }
   WriteSettings(folder.Path() / "Kestrune.ini", settings.key);
 
+  const testhost::ModelSpec hostModel = settings.hostModel ? *settings.hostModel : HostModelOf(settings.model);
   Timeline timeline;
   timeline.title = settings.model.name;
-  timeline.rows = TimelineRows(settings.model);
+  timeline.rows = RowsOf(hostModel);
   timeline.fps = settings.fps;
   {
     // The game first: it lays the host image out, which the plugin then patches;
@@ -117,7 +129,7 @@ Timeline Drive(const DriveSettings& settings) {
     if (!module.Load(plugin.string(), &reason)) throw DriveError("cannot load " + settings.plugin + ": " + reason);
 
     game->CreatePools();
-    game->DefineModel(kModelIndex, HostModelOf(settings.model));
+    game->DefineModel(kModelIndex, hostModel);
     CVehicle* vehicle = game->CreateVehicle(0, kModelIndex);
     game->PutPlayerIn(vehicle);
 

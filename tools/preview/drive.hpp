@@ -5,10 +5,12 @@
 // nothing about the lights.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "game.hpp"
 #include "model_description.hpp"
 #include "timeline.hpp"
 
@@ -29,6 +31,10 @@ struct DriveSettings {
   std::uint32_t ms = 3600;
   unsigned fps = 60;
   ModelDescription model = SampleModel();
+  // When set, the vehicle is built from this instead of `model`'s nodes and
+  // textures: a model read from a file keeps its own frames, objects and
+  // materials. `model.name` still titles the drive.
+  std::optional<testhost::ModelSpec> hostModel;
   std::vector<ScriptEvent> script = DefaultScript(3600);
 };
 

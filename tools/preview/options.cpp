@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <filesystem>
 #include <sstream>
 
 #include "model_description.hpp"
@@ -27,6 +28,14 @@ bool ParseNumber(const std::string& text, std::uint32_t low, std::uint32_t high,
   return true;
 }
 
+bool IsModelFile(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension == ".dff";
+}
+
 Options ParseOptions(const std::vector<std::string>& arguments, const Options& defaults) {
   Options options = defaults;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -43,7 +52,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       name = name.substr(0, equals);
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
-                       name == "--svg" || name == "--plugin";
+                       name == "--svg" || name == "--plugin" || name == "--txd";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -62,13 +71,19 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--model") options.model = value;
     if (name == "--svg") options.svg = value;
     if (name == "--plugin") options.plugin = value;
+    if (name == "--txd") options.txd = value;
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
     // The keyboard knows 256 codes and code 0 is none at all.
     if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
-    if ((name == "--model" || name == "--svg" || name == "--plugin") && value.empty()) {
+    if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd") && value.empty()) {
       throw UsageError(name + " needs a file name");
     }
+  }
+  // A text description names its textures itself; a dictionary given with it
+  // would be silently ignored.
+  if (!options.txd.empty() && !IsModelFile(options.model)) {
+    throw UsageError("--txd goes with --model FILE.dff (see --help)");
   }
   return options;
 }
@@ -88,6 +103,12 @@ std::string HelpText(const Options& defaults) {
           "Options:\n"
           "  --model FILE   preview the model described in FILE (default: a sample model\n"
           "                 with all eight nodes and both textures)\n"
+          "  --model FILE.dff\n"
+          "                 read a model file and its texture dictionary, say node by\n"
+          "                 node what the plugin will do with them, then preview the\n"
+          "                 model with its own frames, objects and materials\n"
+          "  --txd FILE     the texture dictionary of a FILE.dff model (default: the\n"
+          "                 .txd file of the same name beside it)\n"
           "  --ms N         drive length in ms of host clock, 1 to "
        << kMaxDriveMs << " (default " << defaults.ms
        << ")\n"
@@ -108,7 +129,8 @@ std::string HelpText(const Options& defaults) {
        << ")\n"
           "  --help         this text\n"
           "\n"
-          "Model files: one statement per line, '#' starts a comment.\n"
+          "Model descriptions (a FILE not ending in .dff): one statement per line, '#'\n"
+          "starts a comment.\n"
           "  node NAME      the model has the light node NAME, one of:\n"
           "                 ";
   const std::vector<std::string>& names = LightNodeNames();

@@ -11,6 +11,7 @@ namespace preview {
 struct Options {
   bool help = false;
   std::string model;  // empty: the sample model
+  std::string txd;    // a model file's texture dictionary; empty: the one beside it
   std::uint32_t ms = 3600;
   unsigned fps = 60;
   int key = 0x4C;
@@ -25,6 +26,10 @@ class UsageError : public std::runtime_error {
 
 constexpr std::uint32_t kMaxDriveMs = 60000;
 constexpr unsigned kMaxFps = 1000;
+
+// A model file rather than a text description: the name ends in .dff, in any
+// letter case.
+bool IsModelFile(const std::string& path);
 
 // `defaults` gives the svg and plugin paths; options given replace them.
 Options ParseOptions(const std::vector<std::string>& arguments, const Options& defaults);

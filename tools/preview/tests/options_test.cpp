@@ -53,6 +53,9 @@ TEST(Options, RejectsWhatTheDriveCannotUse) {
       {{"--fps", "60fps"}, "--fps needs a frame rate from 1 to 1000, got '60fps'"},
       {{"--ms"}, "--ms needs a value (see --help)"},
       {{"--model="}, "--model needs a file name"},
+      {{"--model", "car.dff", "--txd="}, "--txd needs a file name"},
+      {{"--txd", "car.txd"}, "--txd goes with --model FILE.dff (see --help)"},
+      {{"--model", "car.txt", "--txd", "car.txd"}, "--txd goes with --model FILE.dff (see --help)"},
       {{"--colour", "red"}, "unknown option '--colour' (see --help)"},
       {{"car.txt"}, "unknown option 'car.txt' (see --help)"},
   };
@@ -64,6 +67,17 @@ TEST(Options, RejectsWhatTheDriveCannotUse) {
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
+}
+
+TEST(Options, ModelFilesAreKnownByTheirEndingInAnyCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"car.dff", true},      {"dir/CAR.DFF", true}, {"car.Dff", true},     {"car.txt", false},
+      {"car.dff.txt", false}, {"cardff", false},     {"car.dffx", false},   {"dff/car", false},
+  };
+  for (const auto& [path, modelFile] : cases) EXPECT_EQ(IsModelFile(path), modelFile) << path;
+
+  const Options options = ParseOptions({"--model", "dir/CAR.DFF", "--txd=other.txd"}, Options{});
+  EXPECT_EQ(options.txd, "other.txd");
 }
 
 }  // namespace

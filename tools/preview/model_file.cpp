@@ -1,0 +1,96 @@
+#include "model_file.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+#include <variant>
+
+#include "modelfile/reader.hpp"
+
+namespace preview {
+
+namespace {
+
+// Names inside the notes come straight from the files; control bytes in them
+// must not reach the terminal.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return text;
+}
+
+testhost::Shows ShowsOf(const modelfile::Material& material) {
+  if (material.texture == modelfile::kLightTexture) return testhost::Shows::OffTexture;
+  if (material.texture == modelfile::kLitTexture) return testhost::Shows::OnTexture;
+  return testhost::Shows::Other;
+}
+
+}  // namespace
+
+std::string DictionaryBeside(const std::string& modelPath) {
+  return std::filesystem::path(modelPath).replace_extension(".txd").string();
+}
+
+ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dictionaryPath) {
+  ModelFiles files;
+  // Both files are read even when the first fails, so one run names every fault.
+  modelfile::ModelResult model = modelfile::ReadModelFile(modelPath);
+  if (auto* error = std::get_if<modelfile::ReadError>(&model)) {
+    files.errors.push_back(error->message);
+  } else {
+    files.model = std::move(std::get<modelfile::Model>(model));
+  }
+  modelfile::DictionaryResult dictionary = modelfile::ReadDictionaryFile(dictionaryPath);
+  if (auto* error = std::get_if<modelfile::ReadError>(&dictionary)) {
+    files.errors.push_back(error->message);
+  } else {
+    files.dictionary = std::move(std::get<modelfile::Dictionary>(dictionary));
+  }
+  return files;
+}
+
+testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary) {
+  testhost::ModelSpec host;
+  for (std::size_t f = 0; f < model.frames.size(); ++f) {
+    if (model.frames[f].name.empty()) continue;
+    testhost::NodeSpec node{model.frames[f].name, {}};
+    for (const modelfile::Atomic& atomic : model.atomics) {
+      // A model built by hand rather than read may hold any index.
+      if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
+      std::vector<testhost::Shows>& materials = node.geometries.emplace_back();
+      for (const modelfile::Material& material : model.geometries[atomic.geometry].materials) {
+        materials.push_back(ShowsOf(material));
+      }
+    }
+    host.nodes.push_back(std::move(node));
+  }
+  const auto holds = [&](std::string_view name) {
+    return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) != dictionary.textures.end();
+  };
+  host.offTexture = holds(modelfile::kLightTexture);
+  host.onTexture = holds(modelfile::kLitTexture);
+  return host;
+}
+
+std::string VerdictText(const modelfile::Verdict& verdict) {
+  std::ostringstream text;
+  text << std::left << std::setw(15) << "node" << "found  objects  light materials  what the plugin does\n";
+  for (const modelfile::NodeReport& node : verdict.nodes) {
+    text << std::left << std::setw(15) << node.name << std::setw(5) << (node.present ? "yes" : "no") << std::right;
+    if (node.present) {
+      text << std::setw(9) << node.objects << std::setw(17) << node.lightMaterials;
+    } else {
+      text << std::setw(9) << "-" << std::setw(17) << "-";
+    }
+    text << "  " << Printable(node.note) << "\n";
+  }
+  text << "(light materials: material slots of the node's objects whose texture is \""
+       << modelfile::kLightTexture << "\")\n";
+  for (const std::string& line : verdict.lines) text << "- " << Printable(line) << "\n";
+  return text.str();
+}
+
+}  // namespace preview

@@ -1,0 +1,141 @@
+#include "program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "drive.hpp"
+#include "model_description.hpp"
+#include "model_file.hpp"
+#include "modelfile/verdict.hpp"
+#include "timeline.hpp"
+
+namespace fs = std::filesystem;
+
+namespace preview {
+
+namespace {
+
+// Tries each converter in turn; true when one left a PNG. Their own messages
+// go to a scratch file: only the outcome matters here.
+bool WritePng(const std::string& svg, const std::string& png) {
+  // The paths go into a command line in double quotes, which both shells
+  // leave alone only when none of these is in them.
+  if (svg.find_first_of("\"$`%!") != std::string::npos || png.find_first_of("\"$`%!") != std::string::npos) {
+    return false;
+  }
+  std::error_code error;
+  fs::path scratch = fs::temp_directory_path(error);
+  if (error) return false;
+  scratch /= "kestrune-preview-converter.txt";
+  const std::string quotedSvg = "\"" + svg + "\"";
+  const std::string quotedPng = "\"" + png + "\"";
+  const std::string commands[] = {"rsvg-convert -o " + quotedPng + " " + quotedSvg,
+                                  "convert " + quotedSvg + " " + quotedPng};
+  bool made = false;
+  for (const std::string& command : commands) {
+    fs::remove(png, error);
+    std::fflush(nullptr);
+    const int status = std::system((command + " > \"" + scratch.string() + "\" 2>&1").c_str());
+    made = status == 0 && fs::is_regular_file(png, error) && fs::file_size(png, error) > 0;
+    if (made) break;
+  }
+  if (!made) fs::remove(png, error);
+  fs::remove(scratch, error);
+  return made;
+}
+
+// Reads the model file and its dictionary, prints the verdict and sets the
+// drive up with the file's own structure; false (messages printed) when a
+// file cannot be read.
+bool PrepareModelFile(const Options& options, DriveSettings& settings, std::ostream& out, std::ostream& err) {
+  const std::string dictionary = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
+  const ModelFiles files = ReadModelFiles(options.model, dictionary);
+  if (!files.errors.empty()) {
+    for (const std::string& message : files.errors) err << message << "\n";
+    std::error_code error;
+    if (options.txd.empty() && !fs::exists(dictionary, error)) {
+      err << "kestrune_preview: the texture dictionary is looked for beside the model; give it with --txd FILE\n";
+    }
+    return false;
+  }
+  out << "Model " << options.model << ", texture dictionary " << dictionary << "\n"
+      << VerdictText(modelfile::Judge(files.model, files.dictionary)) << "\n";
+  settings.model = ModelDescription{};
+  settings.model.name = fs::path(options.model).filename().string();
+  settings.hostModel = HostModelOf(files.model, files.dictionary);
+  return true;
+}
+
+}  // namespace
+
+int RunPreview(const std::vector<std::string>& arguments, const Options& defaults, std::ostream& out,
+               std::ostream& err) {
+  Options options;
+  try {
+    options = ParseOptions(arguments, defaults);
+  } catch (const UsageError& e) {
+    err << "kestrune_preview: " << e.what() << "\n";
+    return 2;
+  }
+  if (options.help) {
+    out << HelpText(defaults);
+    return 0;
+  }
+
+  DriveSettings settings;
+  if (IsModelFile(options.model)) {
+    if (!PrepareModelFile(options, settings, out, err)) return 1;
+  } else {
+    try {
+      settings.model = options.model.empty() ? SampleModel() : ReadModelDescription(options.model);
+    } catch (const ModelError& e) {
+      err << e.what() << "\n";
+      return 1;
+    }
+  }
+  settings.plugin = options.plugin;
+  settings.key = options.key;
+  settings.ms = options.ms;
+  settings.fps = options.fps;
+  settings.script = DefaultScript(options.ms);
+
+  out << "Kestrune preview: " << settings.model.name << ", plugin " << settings.plugin << ", key 0x" << std::hex
+      << std::uppercase << settings.key << std::dec << ", " << settings.ms << " ms at " << settings.fps << " fps\n"
+      << std::flush;
+  Timeline timeline;
+  try {
+    timeline = Drive(settings);
+  } catch (const DriveError& e) {
+    err << "kestrune_preview: " << e.what() << "\n";
+    return 1;
+  }
+  out << RenderText(timeline) << "\n";
+
+  const fs::path svg(options.svg);
+  std::error_code error;
+  if (svg.has_parent_path()) fs::create_directories(svg.parent_path(), error);
+  {
+    std::ofstream file(svg, std::ios::binary);
+    file << RenderSvg(timeline);
+    file.close();
+    if (!file) {
+      err << "kestrune_preview: cannot write " << options.svg << "\n";
+      return 1;
+    }
+  }
+  out << "wrote " << options.svg << "\n";
+  const std::string png = fs::path(svg).replace_extension(".png").string();
+  if (fs::path(png) == svg) {
+    out << "no PNG: the SVG's own name ends in .png\n";
+  } else if (WritePng(options.svg, png)) {
+    out << "wrote " << png << "\n";
+  } else {
+    out << "no PNG: neither rsvg-convert nor convert could make one here\n";
+  }
+  out << Summary(timeline) << std::endl;
+  return 0;
+}
+
+}  // namespace preview

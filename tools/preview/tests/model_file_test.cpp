@@ -1,0 +1,266 @@
+// Real model files in the preview: files written here, read back, judged node
+// by node and driven through the real plugin with their own structure; and the
+// program's answer to files that do not read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drive.hpp"
+#include "model_file.hpp"
+#include "modelfile/chunks.hpp"
+#include "modelfile/writer.hpp"
+#include "program.hpp"
+
+namespace preview {
+namespace {
+
+namespace fs = std::filesystem;
+namespace w = modelfile::writer;
+
+// A folder of this run's own, so that runs of several builds at once do not
+// share fixtures; removed when the program ends.
+fs::path Folder() {
+  struct Owned {
+    fs::path path;
+    Owned() {
+      std::ostringstream name;
+      name << "preview_model_file_test-" << std::hex << std::random_device{}() << std::random_device{}();
+      path = fs::path(testing::TempDir()) / name.str();
+      fs::create_directories(path);
+    }
+    ~Owned() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Owned folder;
+  return folder.path;
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  const std::string path = (Folder() / name).string();
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  out.close();
+  EXPECT_TRUE(out) << "cannot write " << path;
+  return path;
+}
+
+struct Node {
+  std::string name;
+  std::string texture = "vehiclespclights";
+};
+
+// A chassis with a body object, an unnamed frame with a wheel, and one frame
+// per node with one object: the node's texture and glass.
+w::ModelDesc Vehicle(const std::vector<Node>& nodes) {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}, {"", 0}};
+  desc.geometries = {{{{"body", ""}}, {}}, {{{"tyre", ""}}, {}}};
+  desc.atomics = {{0, 0}, {1, 1}};
+  for (const Node& node : nodes) {
+    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()),
+                            static_cast<std::uint32_t>(desc.geometries.size())});
+    desc.frames.push_back({node.name, 0});
+    desc.geometries.push_back({{{node.texture, ""}, {"glass", ""}}, {}});
+  }
+  return desc;
+}
+
+// The model as `name`.dff with its dictionary beside it; the model's path.
+std::string WriteVehicle(const std::string& name, const std::vector<Node>& nodes,
+                         const std::vector<std::string>& textures) {
+  WriteFile(name + ".txd", w::WriteDictionary(textures));
+  return WriteFile(name + ".dff", w::WriteModel(Vehicle(nodes)));
+}
+
+struct Lit {
+  std::string node;
+  std::uint32_t startMs, lengthMs;
+  bool operator==(const Lit& other) const {
+    return node == other.node && startMs == other.startMs && lengthMs == other.lengthMs;
+  }
+};
+
+void PrintTo(const Lit& lit, std::ostream* out) { *out << lit.node << "@" << lit.startMs << "+" << lit.lengthMs; }
+
+std::vector<Lit> SirenRuns(const Timeline& timeline) {
+  std::vector<Lit> lit;
+  for (const LitRun& run : LitRuns(timeline)) {
+    const std::string& node = timeline.rows[run.row];
+    if (node.rfind("siren", 0) == 0) lit.push_back(Lit{node, run.startMs, run.lengthMs});
+  }
+  return lit;
+}
+
+// The verdict table's row for `node`, its columns joined by single spaces.
+std::string Row(const std::string& table, const std::string& node) {
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word, row;
+    while (words >> word) row += (row.empty() ? "" : " ") + word;
+    if (row.rfind(node + " ", 0) == 0) return row;
+  }
+  return "(no row for " + node + ")";
+}
+
+const std::vector<std::string> kBoth = {"body", "vehiclespclights", "vehiclespclights_on"};
+const std::vector<Node> kComplete = {{"siren_l"}, {"siren_c"}, {"siren_r"}, {"strobelight_l"}, {"strobelight_r"}};
+
+// Both files through the preview's reading, then the real plugin: a key
+// press at 200 ms and 800 ms of lights, frames at 200, 216, 233, ...
+TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
+  struct Case {
+    const char* file;
+    std::vector<Node> nodes;
+    std::vector<std::string> textures;
+    const char* row;   // the verdict row of one node starts with this
+    const char* line;  // one whole-vehicle line holds this
+    std::vector<Lit> siren;
+    const char* summary;  // the drive's summary holds this
+  };
+  const std::vector<Lit> noRight = {{"siren_l", 200, 16}, {"siren_c", 216, 150}};
+  const Case cases[] = {
+      {"complete", kComplete, kBoth,
+       "siren_c yes 1 1 lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\"",
+       "the dictionary holds \"vehiclespclights\" and \"vehiclespclights_on\"",
+       {{"siren_l", 200, 16},
+        {"siren_c", 216, 150},
+        {"siren_r", 366, 150},
+        {"siren_l", 516, 150},
+        {"siren_c", 666, 150},
+        {"siren_r", 816, 150},
+        {"siren_l", 966, 34}},
+       "phases: siren_l 150 ms, siren_c 150 ms, siren_r 150 ms, strobelight_l 100 ms, strobelight_r 100 ms"},
+      {"case", {{"siren_l"}, {"siren_c"}, {"Siren_R"}}, kBoth,
+       "siren_r no - - missing: the frame \"Siren_R\" differs only in letter case, and the lookup is exact",
+       "the frame \"Siren_R\" differs only in letter case from \"siren_r\"", noRight,
+       "phases: siren_l 16 ms (cut short only), siren_c 150 ms"},
+      {"lamp", {{"siren_l"}, {"siren_c", "lamp"}, {"siren_r"}}, kBoth,
+       "siren_c yes 1 0 found, but none of the materials of its 1 object use \"vehiclespclights\", so nothing "
+       "visible switches on it",
+       "→ centre (\"siren_c\", 150 ms) →",
+       {{"siren_l", 200, 16}, {"siren_r", 366, 150}, {"siren_l", 516, 150}, {"siren_r", 816, 150},
+        {"siren_l", 966, 34}},
+       "never lit: siren_c"},
+      {"unlit", kComplete, {"body", "vehiclespclights"},
+       "siren_l yes 1 1 found, but the vehicle never lights: the dictionary lacks \"vehiclespclights_on\"",
+       "the dictionary lacks \"vehiclespclights_on\", so the vehicle never lights", {},
+       "toggles accepted 0, phases: none"},
+      {"nocentre", {{"siren_l"}, {"siren_r"}}, kBoth,
+       "siren_c no - - missing; the centre is skipped and the cycle alternates left and right",
+       "sirens: no centre node",
+       {{"siren_l", 200, 16},
+        {"siren_r", 216, 150},
+        {"siren_l", 366, 150},
+        {"siren_r", 516, 150},
+        {"siren_l", 666, 150},
+        {"siren_r", 816, 150},
+        {"siren_l", 966, 34}},
+       "phases: siren_l 150 ms, siren_r 150 ms"},
+      {"noright", {{"siren_l"}, {"siren_c"}}, kBoth,
+       "siren_r no - - missing; the cycle stalls at the right phase",
+       "then the cycle stalls at the right phase", noRight,
+       "phases: siren_l 16 ms (cut short only), siren_c 150 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string model = WriteVehicle(c.file, c.nodes, c.textures);
+    const ModelFiles files = ReadModelFiles(model, DictionaryBeside(model));
+    ASSERT_TRUE(files.errors.empty()) << files.errors.front();
+
+    const std::string table = VerdictText(modelfile::Judge(files.model, files.dictionary));
+    const std::string node(c.row, std::string(c.row).find(' '));
+    EXPECT_EQ(Row(table, node).rfind(c.row, 0), 0u) << Row(table, node);
+    EXPECT_NE(table.find(c.line), std::string::npos) << table;
+
+    DriveSettings settings;
+    settings.plugin = KESTRUNE_PLUGIN;
+    settings.ms = 1000;
+    settings.script = {{200, EventKind::KeyPress}};
+    settings.model.name = c.file;
+    settings.hostModel = HostModelOf(files.model, files.dictionary);
+    const Timeline timeline = Drive(settings);
+    EXPECT_EQ(SirenRuns(timeline), c.siren);
+    EXPECT_NE(Summary(timeline).find(c.summary), std::string::npos) << Summary(timeline);
+  }
+}
+
+// The hex offset the reader names for the first marked chunk's body.
+std::string BodyOffset(const w::Chunk& root) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::uppercase << w::MarkedOffset(root) + modelfile::chunk::kHeaderSize;
+  return text.str();
+}
+
+TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
+  const std::string complete = WriteVehicle("program", kComplete, kBoth);
+  WriteFile("UPPER.txd", w::WriteDictionary(kBoth));
+  const std::string upper = WriteFile("UPPER.DFF", w::WriteModel(Vehicle({{"siren_l"}, {"siren_r"}})));
+  const std::string otherTxd = WriteFile("other.txd", w::WriteDictionary({"vehiclespclights"}));
+  const std::string lonely = WriteFile("lonely.dff", w::WriteModel(Vehicle(kComplete)));
+
+  const std::string whole = w::WriteModel(Vehicle(kComplete));
+  WriteFile("cut.txd", w::WriteDictionary(kBoth));
+  const std::string cut = WriteFile("cut.dff", whole.substr(0, whole.size() - 5));
+  w::Chunk badAtomic = w::ModelChunk(Vehicle(kComplete));
+  badAtomic.Child(modelfile::chunk::kAtomic, 3).Child(modelfile::chunk::kStruct).marked = true;
+  w::SetU32(badAtomic.Child(modelfile::chunk::kAtomic, 3).Child(modelfile::chunk::kStruct).data, 0, 40);
+  WriteFile("atomic.txd", w::WriteDictionary(kBoth));
+  const std::string atomic = WriteFile("atomic.dff", w::Serialize(badAtomic));
+  const std::string badTxd = WriteFile("bad.txd", w::WriteDictionary(kBoth).substr(0, 20));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> out;  // each appears in the standard output
+    std::string err;               // the error output starts with this
+  };
+  const Case cases[] = {
+      // The whole default drive: every phase runs whole at least once.
+      {{"--model", complete},
+       0,
+       {"siren_c        yes          1                1  lights for 150 ms in the centre phase",
+        "- sirens: left (\"siren_l\", 150 ms) → centre", "Kestrune preview: program.dff,", "\nsiren_c        ....",
+        "phases: siren_l 150 ms, siren_c 150 ms, siren_r 150 ms, strobelight_l 100 ms, strobelight_r 100 ms"},
+       ""},
+      {{"--model", upper, "--ms", "1000"}, 0, {"- sirens: no centre node", "\nsiren_l  ....", "\nsiren_r  ...."}, ""},
+      {{"--model", complete, "--txd", otherTxd, "--ms", "1000"},
+       0,
+       {"texture dictionary " + otherTxd, "the dictionary lacks \"vehiclespclights_on\"", "phases: none"},
+       ""},
+      {{"--model", cut}, 1, {}, cut + ": offset 0x0: Clump: size " + std::to_string(whole.size() - 12) +
+                                    " runs past the end of the file\n"},
+      {{"--model", atomic}, 1, {},
+       atomic + ": offset " + BodyOffset(badAtomic) + ": Atomic 3: frame index 40 out of range (7 frames)\n"},
+      {{"--model", complete, "--txd", badTxd}, 1, {}, badTxd + ": offset 0x0: Texture Dictionary: size "},
+      {{"--model", lonely}, 1, {},
+       (Folder() / "lonely.txd").string() +
+           ": cannot open the file\nkestrune_preview: the texture dictionary is looked for beside the model; "
+           "give it with --txd FILE\n"},
+      {{"--model", "car.txt", "--txd", otherTxd}, 2, {}, "kestrune_preview: --txd goes with --model FILE.dff"},
+  };
+  Options defaults;
+  defaults.plugin = KESTRUNE_PLUGIN;
+  defaults.svg = (Folder() / "program.svg").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPreview(c.arguments, defaults, out, err), c.status) << err.str();
+    for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
+    EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
+    if (c.status != 0) {
+      EXPECT_EQ(out.str(), "") << "nothing is previewed from files that do not read";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace preview
