@@ -1,0 +1,338 @@
+// Host event sequences against the real plugin, loaded once into the test
+// host: bytes become pools-ready, create, destroy, model set and render events,
+// key presses, clock steps and siren, health and driver changes on a pool of
+// six vehicles. After every step the host's memory must obey the light rules;
+// a broken rule aborts, so that libFuzzer keeps the input.
+#include <link.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game.hpp"
+#include "light_rules.hpp"
+#include "platform.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testhost::Game;
+using testhost::Shows;
+
+constexpr std::uint32_t kSlots = 6;
+constexpr int kToggleKey = 0x56;
+constexpr int kOtherKey = 0x57;
+constexpr int kUndefinedModel = 999;  // no model info at all
+
+[[noreturn]] void Broken(const std::string& what) {
+  std::fprintf(stderr, "light rule broken: %s\n", what.c_str());
+  std::abort();
+}
+
+testhost::NodeSpec Node(const char* name, std::vector<std::vector<Shows>> geometries = {{Shows::OffTexture}}) {
+  return testhost::NodeSpec{name, std::move(geometries)};
+}
+
+testhost::ModelSpec Spec(std::vector<testhost::NodeSpec> nodes, bool off = true, bool on = true) {
+  testhost::ModelSpec spec;
+  spec.nodes = std::move(nodes);
+  spec.offTexture = off;
+  spec.onTexture = on;
+  return spec;
+}
+
+std::vector<testhost::NodeSpec> AllNodes() {
+  return {Node("siren_l", {{Shows::OffTexture, Shows::Other, Shows::OffTexture}, {Shows::OffTexture}}),
+          Node("siren_c"), Node("siren_r"), Node("strobelight_l"),
+          Node("strobelight_r", {{Shows::Other}, {Shows::OffTexture, Shows::OffTexture}}),
+          Node("chassis", {{Shows::OffTexture, Shows::Other}})};
+}
+
+// Extra coverage for libFuzzer: what the last three drawings of one vehicle
+// looked like from outside (siren flag, an effective key press, which lights
+// showed). The plugin's branches alone do not tell apart histories that
+// leave it in different states.
+__attribute__((used, section("__libfuzzer_extra_counters"))) std::uint8_t drawingHistories[1 << 12];
+
+struct Slot {
+  bool live = false;
+  int model = 0;
+  float health = 0.0f;
+  bool siren = false;
+  bool playerDrives = false;
+  bool mayBeOn = false;  // false from creation or model set until something could switch it on
+  std::uint32_t history = 0;  // the last drawings' looks, four bits each
+};
+
+struct World {
+  std::unique_ptr<Game> game;
+  testhost::PluginModule plugin;
+  std::vector<int> models;
+  std::unique_ptr<kestrune_reliability::LightRules> rules;
+  Slot slots[kSlots];
+  bool keyDown = false;
+  std::uint32_t cursor = 0;  // the slot that vehicle steps act on
+  std::vector<std::uint32_t> lastWords;
+};
+
+World* world = nullptr;
+
+void DefineModels(World& w) {
+  Game& game = *w.game;
+  auto define = [&](int index, const testhost::ModelSpec& spec) {
+    game.DefineModel(index, spec);
+    w.models.push_back(index);
+  };
+  define(600, Spec(AllNodes()));
+  define(601, Spec({Node("siren1_l"), Node("siren1_c", {{Shows::OffTexture}, {Shows::OnTexture}}), Node("siren1_r"),
+                    Node("strobelight_l"), Node("strobelight_r")}));
+  define(602, Spec({Node("siren_l"), Node("siren_r"), Node("strobelight_l")}));  // no centre, one strobe
+  define(603, Spec({Node("siren_l"), Node("siren1_l"), Node("siren1_c")}));    // no right: the cycle stalls
+  define(604, Spec(AllNodes(), true, false));
+  define(605, Spec(AllNodes(), false, true));
+  define(606, Spec({}));
+  define(607, Spec({Node("siren_l", {}), Node("siren_c", {{}}), Node("siren_r", {{Shows::Other}}),
+                    Node("strobelight_l", {{Shows::OnTexture}}), Node("strobelight_r")}));
+  for (int index : {608, 609, 610}) define(index, Spec(AllNodes()));
+  game.SetModelDictionaryIndex(608, -1);
+  game.SetModelDictionaryIndex(609, 0);
+  game.SetModelDictionaryIndex(610, 64);
+}
+
+int PickModel(std::uint8_t code) {
+  const int choices[] = {600, 601, 602, 603, 604, 605, 606, 607, 608, 609, 610, kUndefinedModel, 600, 601, 600, 602};
+  return choices[code % (sizeof choices / sizeof choices[0])];
+}
+
+// The fuzz build's plugin only works at the address it was linked for.
+int LoadBias(dl_phdr_info* info, std::size_t, void* data) {
+  const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  auto* found = static_cast<std::pair<std::string, long>*>(data);
+  if (name == found->first) found->second = static_cast<long>(info->dlpi_addr);
+  return 0;
+}
+
+void SetUpWorld() {
+  world = new World;
+  World& w = *world;
+  w.game = std::make_unique<Game>();
+  DefineModels(w);
+  w.rules = std::make_unique<kestrune_reliability::LightRules>(*w.game, w.models);
+  w.lastWords = w.game->MaterialWords();
+
+  // The plugin reads "Kestrune.ini" beside its own file; once loaded, the folder can go.
+  char folderTemplate[] = "/tmp/kestrune-fuzz-XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr) Broken("no temporary folder");
+  const fs::path folder(folderTemplate);
+  const fs::path plugin = folder / fs::path(KESTRUNE_PLUGIN).filename();
+  fs::copy_file(KESTRUNE_PLUGIN, plugin);
+  std::ofstream(folder / "Kestrune.ini") << "[Settings]\nEmergencyLights=1\nLog=0\n[Commands]\nEnableEmergencyLights=0x56\n";
+  const auto original = w.game->SiteBytes();
+  std::string error;
+  if (!w.plugin.Load(plugin.string(), &error)) Broken("the plugin did not load: " + error);
+  std::pair<std::string, long> bias{plugin.string(), -1};
+  dl_iterate_phdr(&LoadBias, &bias);
+  if (bias.second != 0) Broken("the plugin was not loaded at its link address (bias " + std::to_string(bias.second) + ")");
+  fs::remove_all(folder);
+  if (w.game->SiteBytes() == original) Broken("the plugin patched no site");
+}
+
+// --- Steps, each checked ---
+
+void CheckUnchanged(World& w, const char* step) {
+  const auto words = w.game->MaterialWords();
+  if (words != w.lastWords) Broken(std::string(step) + " changed a material");
+}
+
+void Render(World& w, std::uint32_t index, bool viaJump) {
+  Slot& slot = w.slots[index];
+  CVehicle* vehicle = w.game->VehicleAt(index);
+  const bool alive = slot.live && slot.health > 0.0f;
+  // Only the host's siren or an accepted key switches lights on; either needs a live drawing.
+  if (alive && (slot.siren || (w.keyDown && slot.playerDrives))) slot.mayBeOn = true;
+  if (viaJump) {
+    w.game->RenderViaJump(vehicle);
+  } else {
+    w.game->RawRender(vehicle);
+  }
+  const auto verdict = w.rules->CheckDrawing(alive && slot.mayBeOn);
+  bool siren = false;
+  bool strobe = false;
+  for (const std::string& node : verdict.lit) (node.rfind("strobe", 0) == 0 ? strobe : siren) = true;
+  const std::uint32_t look =
+      (slot.siren ? 1u : 0u) | (w.keyDown && slot.playerDrives ? 2u : 0u) | (siren ? 4u : 0u) | (strobe ? 8u : 0u);
+  slot.history = ((slot.history << 4) | look) & 0xFFF;
+  ++drawingHistories[slot.history];
+  if (!verdict.fault.empty()) {
+    Broken("drawing of slot " + std::to_string(index) + " (model " + std::to_string(slot.model) +
+           "): " + verdict.fault);
+  }
+  w.lastWords = verdict.words;
+}
+
+void Destroy(World& w, std::uint32_t index) {
+  Slot& slot = w.slots[index];
+  if (!slot.live) return;
+  w.game->DestroyVehicle(w.game->VehicleAt(index));
+  slot = Slot{};
+  const std::string atDestruction = w.rules->CheckOriginal(w.game->materialWordsAtDestruction);
+  if (!atDestruction.empty()) Broken("a material was switched while the host destroyed a vehicle: " + atDestruction);
+  w.lastWords = w.game->MaterialWords();
+  const std::string after = w.rules->CheckOriginal(w.lastWords);
+  if (!after.empty()) Broken("a material is switched after a destruction: " + after);
+}
+
+void Create(World& w, std::uint32_t index, int model) {
+  Destroy(w, index);  // the host never builds a vehicle over a living one
+  Slot& slot = w.slots[index];
+  w.game->CreateVehicle(index, model);
+  slot = Slot{true, model, 1000.0f, false, false, false};
+  CheckUnchanged(w, "creating a vehicle");
+}
+
+void PressKey(World& w, int key, bool down) {
+  testhost::SetKeyDown(key, down);
+  if (key == kToggleKey) w.keyDown = down;
+}
+
+// Back to a fresh host with no vehicles, and the plugin's shared toggle time
+// brought to a known value: of two presses 150 ms apart the second is always
+// accepted, whatever came before.
+void ResetWorld(World& w) {
+  for (std::uint32_t i = 0; i < kSlots; ++i) Destroy(w, i);
+  PressKey(w, kOtherKey, false);
+  w.game->CreatePools(kSlots);
+  Create(w, 0, 600);
+  w.game->PutPlayerIn(w.game->VehicleAt(0));
+  w.slots[0].playerDrives = true;
+  PressKey(w, kToggleKey, true);
+  w.game->SetClock(100000);
+  Render(w, 0, false);
+  w.game->Advance(150);
+  Render(w, 0, false);
+  PressKey(w, kToggleKey, false);
+  Destroy(w, 0);
+  w.game->Advance(150);  // the first press of an input counts
+  w.cursor = 0;
+}
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+  std::uint32_t Word() {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word = (word << 8) | Next();
+    return word;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// One byte is one step: the low four bits say what, the high four bits are its
+// argument, so that mutations keep steps whole. Vehicle steps act on the
+// selected slot, so that a run of steps tells one vehicle's story.
+void Step(World& w, Bytes& in) {
+  Game& game = *w.game;
+  const std::uint8_t op = in.Next();
+  const std::uint8_t arg = op >> 4;
+  Slot& slot = w.slots[w.cursor];
+  CVehicle* vehicle = game.VehicleAt(w.cursor);
+  switch (op & 0x0F) {
+    case 0:
+      w.cursor = arg % kSlots;
+      break;
+    case 1:
+      Create(w, w.cursor, PickModel(arg));
+      break;
+    case 2:
+      Destroy(w, w.cursor);
+      break;
+    case 3:
+      if (!slot.live) break;
+      slot.model = PickModel(arg);
+      game.SetModel(vehicle, slot.model);
+      slot.mayBeOn = false;
+      CheckUnchanged(w, "setting a model");
+      break;
+    case 4:
+    case 5:
+      Render(w, w.cursor, (op & 0x0F) == 5);
+      return;
+    case 6:
+      PressKey(w, (arg & 2) != 0 ? kOtherKey : kToggleKey, (arg & 1) != 0);
+      break;
+    case 7:
+      game.Advance((arg + 1u) * 10u);
+      break;
+    case 8:
+      game.Advance(in.Word());
+      break;
+    case 9:  // just before the clock wraps
+      game.SetClock(0xFFFFFFFFu - arg * 16u);
+      break;
+    case 10:
+      if (!slot.live) break;
+      slot.siren = (arg & 1) != 0;
+      game.SetSiren(vehicle, slot.siren);
+      break;
+    case 11: {
+      if (!slot.live) break;
+      const float healths[] = {1000.0f, 0.0f, -0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+      slot.health = healths[arg % 8];
+      game.SetHealth(vehicle, slot.health);
+      break;
+    }
+    case 12: {
+      if (!slot.live) break;
+      const int who = arg % 3;
+      game.SetDriver(vehicle, who == 0 ? game.Player() : who == 1 ? game.OtherActor() : nullptr);
+      slot.playerDrives = who == 0;
+      break;
+    }
+    case 13:
+    case 14:  // a frame: every vehicle drawn in turn
+      if ((op & 0x0F) == 13) game.Advance(16);
+      for (std::uint32_t i = 0; i < kSlots; ++i) {
+        if (w.slots[i].live) Render(w, i, false);
+      }
+      return;
+    case 15:
+      if (arg != 0) {
+        game.Advance(arg * 100u);
+        break;
+      }
+      // The host readies its pools again: every vehicle is gone without a destruction.
+      game.CreatePools(kSlots);
+      for (Slot& s : w.slots) s = Slot{};
+      CheckUnchanged(w, "readying the pools");
+      break;
+  }
+  // Only drawings (judged on their own) and destructions may change a material.
+  CheckUnchanged(w, "a host step");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (world == nullptr) SetUpWorld();
+  World& w = *world;
+  ResetWorld(w);
+  Bytes in(data, size);
+  while (!in.Empty()) Step(w, in);
+  return 0;
+}

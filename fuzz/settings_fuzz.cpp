@@ -1,0 +1,97 @@
+// The settings reader on arbitrary bytes: it must never crash or read outside
+// its text, and what it stored must be what its lookups give back. A broken
+// rule aborts, so that libFuzzer keeps the input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "shell/ini_file.hpp"
+
+namespace {
+
+[[noreturn]] void Broken(const std::string& rule, std::string_view section, std::string_view key) {
+  std::fprintf(stderr, "settings rule broken: %s (section \"%.*s\", key \"%.*s\")\n", rule.c_str(),
+               static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()), key.data());
+  std::abort();
+}
+
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// Lookups stop at the first NUL of section and key, as the system's own
+// settings calls do; a stored name holding a NUL is reached by its front part.
+const std::string* Stored(const shell::IniFile& ini, std::string_view section, std::string_view key) {
+  const auto s = ini.sections.find(std::string(UpToNul(section)));
+  if (s == ini.sections.end()) return nullptr;
+  const auto k = s->second.find(std::string(UpToNul(key)));
+  return k == s->second.end() ? nullptr : &k->second;
+}
+
+// An unreadable number may only be reported the two ways the plugin handles.
+void CheckIntValue(const shell::IniFile& ini, std::string_view section, std::string_view key, std::int32_t fallback,
+                   bool present) {
+  try {
+    const std::int32_t value = ini.IntValue(section, key, fallback);
+    if (!present && value != fallback) Broken("IntValue of a missing key is not its fallback", section, key);
+  } catch (const std::invalid_argument& e) {
+    if (std::strcmp(e.what(), "invalid stoi argument") != 0) Broken(std::string("invalid_argument: ") + e.what(), section, key);
+    if (!present) Broken("IntValue of a missing key threw", section, key);
+  } catch (const std::out_of_range& e) {
+    if (std::strcmp(e.what(), "stoi argument out of range") != 0) Broken(std::string("out_of_range: ") + e.what(), section, key);
+    if (!present) Broken("IntValue of a missing key threw", section, key);
+  } catch (const std::exception& e) {
+    Broken(std::string("IntValue threw ") + e.what(), section, key);
+  } catch (...) {
+    Broken("IntValue threw something that is no std::exception", section, key);
+  }
+}
+
+void CheckLookups(const shell::IniFile& ini, std::string_view section, std::string_view key, std::int32_t number) {
+  const std::string* stored = Stored(ini, section, key);
+  const std::string_view fallback = "\x01(fallback)";
+  try {
+    const std::string text = ini.TextValue(section, key, fallback);
+    if (stored != nullptr ? text != *stored : text != fallback) Broken("TextValue is not the stored value", section, key);
+    const bool fallbackFlag = (number & 1) != 0;
+    const bool flag = ini.FlagValue(section, key, fallbackFlag);
+    if (stored == nullptr && flag != fallbackFlag) Broken("FlagValue of a missing key is not its fallback", section, key);
+  } catch (...) {
+    Broken("TextValue or FlagValue threw", section, key);
+  }
+  CheckIntValue(ini, section, key, number, stored != nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // libFuzzer hands over a heap copy of exactly the input's size, so any read past its end is seen.
+  const shell::IniFile ini = shell::IniFile::FromText(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!ini.path.empty()) Broken("settings from text have a path", "", "");
+
+  std::int32_t number = 0;
+  if (size >= 4) std::memcpy(&number, data, sizeof number);
+
+  for (const auto& [section, keys] : ini.sections) {
+    if (section.find('\n') != std::string::npos || section.find(';') != std::string::npos) {
+      Broken("a section name holds a line end or a comment", section, "");
+    }
+    for (const auto& [key, value] : keys) {
+      if (key.find('=') != std::string::npos) Broken("a key holds '='", section, key);
+      for (const std::string* part : {&key, &value}) {
+        if (part->find('\n') != std::string::npos || part->find(';') != std::string::npos) {
+          Broken("a key or value holds a line end or a comment", section, key);
+        }
+      }
+      CheckLookups(ini, section, key, number);
+    }
+    CheckLookups(ini, section, "\x01 no such key", number);
+  }
+  CheckLookups(ini, "\x01 no such section", "Key", number);
+  CheckLookups(ini, "Settings", "EmergencyLights", number);
+  CheckLookups(ini, "Commands", "EnableEmergencyLights", number);
+  return 0;
+}
