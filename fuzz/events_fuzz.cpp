@@ -26,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testhost::Game;
 using testhost::Shows;
+using kestrune_reliability::Node;
+using kestrune_reliability::Spec;
 
 constexpr std::uint32_t kSlots = 6;
 constexpr int kToggleKey = 0x56;
@@ -35,18 +37,6 @@ constexpr int kUndefinedModel = 999;  // no model info at all
 [[noreturn]] void Broken(const std::string& what) {
   std::fprintf(stderr, "light rule broken: %s\n", what.c_str());
   std::abort();
-}
-
-testhost::NodeSpec Node(const char* name, std::vector<std::vector<Shows>> geometries = {{Shows::OffTexture}}) {
-  return testhost::NodeSpec{name, std::move(geometries)};
-}
-
-testhost::ModelSpec Spec(std::vector<testhost::NodeSpec> nodes, bool off = true, bool on = true) {
-  testhost::ModelSpec spec;
-  spec.nodes = std::move(nodes);
-  spec.offTexture = off;
-  spec.onTexture = on;
-  return spec;
 }
 
 std::vector<testhost::NodeSpec> AllNodes() {

@@ -8,11 +8,26 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game.hpp"
 
 namespace kestrune_reliability {
+
+// Small model descriptions for the soak and the fuzzer.
+inline testhost::NodeSpec Node(const char* name,
+                               std::vector<std::vector<testhost::Shows>> geometries = {{testhost::Shows::OffTexture}}) {
+  return testhost::NodeSpec{name, std::move(geometries)};
+}
+
+inline testhost::ModelSpec Spec(std::vector<testhost::NodeSpec> nodes, bool off = true, bool on = true) {
+  testhost::ModelSpec spec;
+  spec.nodes = std::move(nodes);
+  spec.offTexture = off;
+  spec.onTexture = on;
+  return spec;
+}
 
 class LightRules {
  public:

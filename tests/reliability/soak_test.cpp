@@ -23,6 +23,8 @@ using kestrune_reliability::LightRules;
 using kestrune_test::PluginSession;
 using testhost::Game;
 using testhost::Shows;
+using kestrune_reliability::Node;
+using kestrune_reliability::Spec;
 
 constexpr std::uint32_t kSlots = 500;
 constexpr long kRenders = 100000;
@@ -45,18 +47,6 @@ class Random {
  private:
   std::uint32_t state_ = 0x4B657374;
 };
-
-testhost::NodeSpec Node(const char* name, std::vector<std::vector<Shows>> geometries = {{Shows::OffTexture}}) {
-  return testhost::NodeSpec{name, std::move(geometries)};
-}
-
-testhost::ModelSpec Spec(std::vector<testhost::NodeSpec> nodes, bool off = true, bool on = true) {
-  testhost::ModelSpec spec;
-  spec.nodes = std::move(nodes);
-  spec.offTexture = off;
-  spec.onTexture = on;
-  return spec;
-}
 
 struct Slot {
   bool live = false;
