@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "drive.hpp"
+#include "lit_runs.hpp"
 
 namespace preview {
 namespace {
-
-struct Lit {
-  std::string node;
-  std::uint32_t startMs, lengthMs;
-  bool operator==(const Lit& other) const {
-    return node == other.node && startMs == other.startMs && lengthMs == other.lengthMs;
-  }
-};
-
-void PrintTo(const Lit& lit, std::ostream* out) { *out << lit.node << "@" << lit.startMs << "+" << lit.lengthMs; }
 
 DriveSettings Settings(const std::string& model, std::uint32_t ms, const std::vector<ScriptEvent>& script) {
   DriveSettings settings;
@@ -29,19 +20,6 @@ DriveSettings Settings(const std::string& model, std::uint32_t ms, const std::ve
   settings.ms = ms;
   settings.script = script;
   return settings;
-}
-
-// The lit runs of the given nodes that begin in [fromMs, toMs), in order.
-std::vector<Lit> RunsOf(const Timeline& timeline, const std::vector<std::string>& nodes, std::uint32_t fromMs,
-                         std::uint32_t toMs) {
-  std::vector<Lit> lit;
-  for (const LitRun& run : LitRuns(timeline)) {
-    const std::string& node = timeline.rows[run.row];
-    if (run.startMs < fromMs || run.startMs >= toMs) continue;
-    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) continue;
-    lit.push_back(Lit{node, run.startMs, run.lengthMs});
-  }
-  return lit;
 }
 
 const std::vector<std::string> kSiren{"siren_l", "siren_c", "siren_r", "siren1_l", "siren1_c", "siren1_r"};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drive.hpp"
+#include "lit_runs.hpp"
 #include "model_file.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
@@ -79,16 +80,6 @@ std::string WriteVehicle(const std::string& name, const std::vector<Node>& nodes
   WriteFile(name + ".txd", w::WriteDictionary(textures));
   return WriteFile(name + ".dff", w::WriteModel(Vehicle(nodes)));
 }
-
-struct Lit {
-  std::string node;
-  std::uint32_t startMs, lengthMs;
-  bool operator==(const Lit& other) const {
-    return node == other.node && startMs == other.startMs && lengthMs == other.lengthMs;
-  }
-};
-
-void PrintTo(const Lit& lit, std::ostream* out) { *out << lit.node << "@" << lit.startMs << "+" << lit.lengthMs; }
 
 std::vector<Lit> SirenRuns(const Timeline& timeline) {
   std::vector<Lit> lit;
