@@ -1,6 +1,8 @@
 #pragma once
 // Every host word the lights changed for the vehicle drawn last, with the
 // value it held, so that all of it can be put back before anything else is drawn.
+// At unload the list is freed without writing back: the host may have freed
+// those materials by then.
 
 #include <cstdint>
 #include <vector>
@@ -24,10 +26,6 @@ class RestoreList {
     entries_.clear();
   }
 
-  // Forgets everything without writing back (the host may be gone).
-  void Discard() { entries_.clear(); }
-
-  const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
   std::vector<Entry> entries_;
