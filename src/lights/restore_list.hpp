@@ -26,7 +26,6 @@ class RestoreList {
     entries_.clear();
   }
 
-
  private:
   std::vector<Entry> entries_;
 };
