@@ -37,11 +37,6 @@ void PutRel(std::uintptr_t address, std::uint8_t opcode, const void* to) {
   PutWord(address + 1, Rel32(address, to));
 }
 
-template <typename F>
-const void* Code(F* function) {
-  return reinterpret_cast<const void*>(function);
-}
-
 // Start of the host function that holds the model-set site: it pushes its own
 // stack argument again before the call at the site.
 constexpr std::uintptr_t kModelSetFunction = host::site::kVehicleModelSet - 4;
@@ -165,30 +160,30 @@ void Game::LayOutImage(HostBuild build) {
   std::memset(At(0x401000), 0, 0xD10000 - 0x401000);
   SetBuild(build);
 
-  PutRel(host::address::kFindPlayerActor, 0xE9, Code(&HostSteps::FindPlayerActor));
-  PutRel(host::address::kFindFrameByName, 0xE9, Code(&HostSteps::FindFrameByName));
-  PutRel(host::address::kForAllMaterials, 0xE9, Code(&HostSteps::ForAllMaterials));
-  PutRel(host::address::kGetModelInfo, 0xE9, Code(&HostSteps::GetModelInfo));
-  PutRel(host::address::kFindNamedTexture, 0xE9, Code(&HostSteps::FindNamedTexture));
+  PutRel(host::address::kFindPlayerActor, 0xE9, host::CodeAddress(&HostSteps::FindPlayerActor));
+  PutRel(host::address::kFindFrameByName, 0xE9, host::CodeAddress(&HostSteps::FindFrameByName));
+  PutRel(host::address::kForAllMaterials, 0xE9, host::CodeAddress(&HostSteps::ForAllMaterials));
+  PutRel(host::address::kGetModelInfo, 0xE9, host::CodeAddress(&HostSteps::GetModelInfo));
+  PutRel(host::address::kFindNamedTexture, 0xE9, host::CodeAddress(&HostSteps::FindNamedTexture));
 
   // Each site sits in a small host function of its own that the game calls.
   auto callThenReturn = [](std::uintptr_t site, const void* step) {
     PutRel(site, 0xE8, step);
     At(site)[5] = 0xC3;  // ret
   };
-  callThenReturn(host::site::kPoolsReady, Code(&HostSteps::PoolsReady));
-  callThenReturn(host::site::kVehicleCreated, Code(&HostSteps::VehicleCreated));
-  callThenReturn(host::site::kVehicleDestroyed, Code(&HostSteps::VehicleDestroyed));
-  callThenReturn(host::site::kVehicleRenderCall, Code(&HostSteps::VehicleRender));
+  callThenReturn(host::site::kPoolsReady, host::CodeAddress(&HostSteps::PoolsReady));
+  callThenReturn(host::site::kVehicleCreated, host::CodeAddress(&HostSteps::VehicleCreated));
+  callThenReturn(host::site::kVehicleDestroyed, host::CodeAddress(&HostSteps::VehicleDestroyed));
+  callThenReturn(host::site::kVehicleRenderCall, host::CodeAddress(&HostSteps::VehicleRender));
 
   const std::uint8_t pushArgument[] = {0xFF, 0x74, 0x24, 0x04};  // push dword [esp+4]
   std::memcpy(At(kModelSetFunction), pushArgument, sizeof pushArgument);
-  PutRel(host::site::kVehicleModelSet, 0xE8, Code(&HostSteps::VehicleModelSet));
+  PutRel(host::site::kVehicleModelSet, 0xE8, host::CodeAddress(&HostSteps::VehicleModelSet));
   const std::uint8_t returnPopping4[] = {0xC2, 0x04, 0x00};  // ret 4
   std::memcpy(At(host::site::kVehicleModelSet + 5), returnPopping4, sizeof returnPopping4);
 
   std::memset(At(kRenderJumpFunction), 0x90, 9);  // the jumping function's own work
-  PutRel(host::site::kVehicleRenderJump, 0xE9, Code(&HostSteps::VehicleRender));
+  PutRel(host::site::kVehicleRenderJump, 0xE9, host::CodeAddress(&HostSteps::VehicleRender));
 
   PutWord(host::address::kVehiclePool, 0);
   PutWord(host::address::kTimeMs, 0);

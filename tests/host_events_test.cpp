@@ -26,20 +26,15 @@ std::optional<host::Event<CVehicle*, int>> modelSetEvent;
 host::Event<CVehicle*>& RenderEvent() { return *renderEvent; }
 host::Event<CVehicle*, int>& ModelSetEvent() { return *modelSetEvent; }
 
-template <typename F>
-const void* Code(F* function) {
-  return reinterpret_cast<const void*>(function);
-}
-
 void MakeRenderEvent() {
   renderEvent.emplace(std::initializer_list<EventSite>{
-      {host::site::kVehicleRenderCall, SiteKind::Call, Code(&host::VehicleStub<&RenderEvent, 0>)},
-      {host::site::kVehicleRenderJump, SiteKind::Jump, Code(&host::VehicleStub<&RenderEvent, 1>)}});
+      {host::site::kVehicleRenderCall, SiteKind::Call, host::CodeAddress(&host::VehicleStub<&RenderEvent, 0>)},
+      {host::site::kVehicleRenderJump, SiteKind::Jump, host::CodeAddress(&host::VehicleStub<&RenderEvent, 1>)}});
 }
 
 void MakeModelSetEvent() {
   modelSetEvent.emplace(std::initializer_list<EventSite>{
-      {host::site::kVehicleModelSet, SiteKind::Call, Code(&host::ModelSetStub<&ModelSetEvent>)}});
+      {host::site::kVehicleModelSet, SiteKind::Call, host::CodeAddress(&host::ModelSetStub<&ModelSetEvent>)}});
 }
 
 CVehicle* seenVehicle = nullptr;
@@ -171,7 +166,7 @@ std::vector<std::uint8_t> RelativeCall(std::uintptr_t site, const void* target) 
 
 TEST_F(HostEvents, ACallAnotherModulePlacedStillReachesThatModule) {
   game.WriteSite(host::site::kVehicleRenderCall,
-                 RelativeCall(host::site::kVehicleRenderCall, Code(&OtherModuleHook)));
+                 RelativeCall(host::site::kVehicleRenderCall, host::CodeAddress(&OtherModuleHook)));
   const auto chained = game.SiteBytes();
   MakeRenderEvent();
   renderEvent->Before(&BeforeA);

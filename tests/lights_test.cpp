@@ -2,6 +2,7 @@
 // the host's real event sites, observed in what each drawing shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -317,11 +318,10 @@ TEST_F(Lights, OnlyLightMaterialsOfTheLitNodesChangeAndAllComeBackBitForBit) {
 
   const Drawing drawing = session.PressKeyAndRender(vehicle);
   EXPECT_EQ(drawing.LitNodes(), (std::set<std::string>{"siren_l", "strobelight_l"}));
+  ASSERT_NE(std::find(before.begin(), before.end(), model.OffWord()), before.end());
   int switched = 0;
   for (const auto& state : drawing.materials) {
     const bool light = state.node == "siren_l" || state.node == "strobelight_l";
-    const bool wasOff = std::find(before.begin(), before.end(), model.OffWord()) != before.end();
-    ASSERT_TRUE(wasOff);
     if (light && state.texture == model.OnWord()) {
       ++switched;
       EXPECT_EQ(state.ambient, 0x42C80000u) << "ambient 100.0";

@@ -15,6 +15,12 @@
 
 namespace host {
 
+// Where a function's code starts, as a site's new target.
+template <typename F>
+const void* CodeAddress(F* function) {
+  return reinterpret_cast<const void*>(function);
+}
+
 struct EventSite {
   std::uintptr_t address;  // host address, relocated at install time
   SiteKind kind;

@@ -5,44 +5,35 @@
 
 namespace host {
 
-namespace {
-
-template <typename F>
-const void* Code(F* function) {
-  return reinterpret_cast<const void*>(function);
-}
-
-}  // namespace
-
 // Function-local statics: created once, safely against concurrent first use,
 // and destroyed in reverse order of creation when the module unloads.
 
 Event<>& OnPoolsReady() {
-  static Event<> event{{site::kPoolsReady, SiteKind::Call, Code(&PoolsReadyStub<&OnPoolsReady>)}};
+  static Event<> event{{site::kPoolsReady, SiteKind::Call, CodeAddress(&PoolsReadyStub<&OnPoolsReady>)}};
   return event;
 }
 
 Event<CVehicle*>& OnVehicleCreated() {
   static Event<CVehicle*> event{
-      {site::kVehicleCreated, SiteKind::Call, Code(&VehicleStub<&OnVehicleCreated, 0>)}};
+      {site::kVehicleCreated, SiteKind::Call, CodeAddress(&VehicleStub<&OnVehicleCreated, 0>)}};
   return event;
 }
 
 Event<CVehicle*>& OnVehicleDestroyed() {
   static Event<CVehicle*> event{
-      {site::kVehicleDestroyed, SiteKind::Call, Code(&VehicleStub<&OnVehicleDestroyed, 0>)}};
+      {site::kVehicleDestroyed, SiteKind::Call, CodeAddress(&VehicleStub<&OnVehicleDestroyed, 0>)}};
   return event;
 }
 
 Event<CVehicle*, int>& OnVehicleModelSet() {
-  static Event<CVehicle*, int> event{{site::kVehicleModelSet, SiteKind::Call, Code(&ModelSetStub<&OnVehicleModelSet>)}};
+  static Event<CVehicle*, int> event{{site::kVehicleModelSet, SiteKind::Call, CodeAddress(&ModelSetStub<&OnVehicleModelSet>)}};
   return event;
 }
 
 Event<CVehicle*>& OnVehicleRender() {
   static Event<CVehicle*> event{
-      {site::kVehicleRenderCall, SiteKind::Call, Code(&VehicleStub<&OnVehicleRender, 0>)},
-      {site::kVehicleRenderJump, SiteKind::Jump, Code(&VehicleStub<&OnVehicleRender, 1>)}};
+      {site::kVehicleRenderCall, SiteKind::Call, CodeAddress(&VehicleStub<&OnVehicleRender, 0>)},
+      {site::kVehicleRenderJump, SiteKind::Jump, CodeAddress(&VehicleStub<&OnVehicleRender, 1>)}};
   return event;
 }
 
