@@ -1,7 +1,10 @@
 #pragma once
-// What the readers hand back: only the parts of a model file and a texture
-// dictionary that decide which light nodes the plugin finds and what switches.
+// What the readers hand back: the parts of a model file and a texture
+// dictionary that decide which light nodes the plugin finds and what switches,
+// and where the nodes and the body sit, for pictures of the vehicle.
+// Coordinates are the model's own: x right, y forward, z up.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -9,9 +12,16 @@
 
 namespace modelfile {
 
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+};
+
 struct Frame {
   std::string name;          // empty when the frame carries no name
   std::int32_t parent = -1;  // index into Model::frames, -1 for a root
+  // Relative to the parent: the right, up and at axes, then the position.
+  std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Vec3 position{};
 };
 
 struct Material {
@@ -22,6 +32,10 @@ struct Material {
 struct Geometry {
   // One entry per slot of the material list, repeats already resolved.
   std::vector<Material> materials;
+  // The first morph target's vertices in the geometry's frame, and the
+  // triangles as vertex indices; both empty when the file stores no mesh.
+  std::vector<Vec3> vertices{};
+  std::vector<std::array<std::uint16_t, 3>> triangles{};
 };
 
 // Attaches a geometry to a frame; both indices are checked against the model.
@@ -48,11 +62,23 @@ struct ReadError {
 using ModelResult = std::variant<Model, ReadError>;
 using DictionaryResult = std::variant<Dictionary, ReadError>;
 
+bool operator==(const Vec3& a, const Vec3& b);
 bool operator==(const Frame& a, const Frame& b);
 bool operator==(const Material& a, const Material& b);
 bool operator==(const Geometry& a, const Geometry& b);
 bool operator==(const Atomic& a, const Atomic& b);
 bool operator==(const Model& a, const Model& b);
 bool operator==(const Dictionary& a, const Dictionary& b);
+
+// Where each frame's origin lies in the model, its position composed through
+// its parents; and the matrices that take a frame's points into the model.
+// A parent chain that loops (only a damaged file has one) is cut where it
+// repeats.
+struct Placement {
+  std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Vec3 position{};
+  Vec3 Apply(const Vec3& point) const;
+};
+std::vector<Placement> Placements(const Model& model);
 
 }  // namespace modelfile

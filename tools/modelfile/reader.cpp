@@ -1,6 +1,7 @@
 #include "modelfile/reader.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -85,6 +86,12 @@ class Parser {
     for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes_[at + i]);
     return value;
   }
+  float F32At(std::size_t at) const {
+    const std::uint32_t bits = U32At(at);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
   std::uint16_t U16At(std::size_t at) const {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[at]) |
                                       static_cast<unsigned char>(bytes_[at + 1]) << 8);
@@ -121,6 +128,7 @@ struct Chunk {
   std::size_t header = 0;  // offset of the header
   std::size_t body = 0;    // offset of the body
   std::size_t end = 0;     // one past the body, never past the parent's end
+  std::uint32_t stamp = 0;  // the library version that wrote it, encoded
   std::string label;       // how the path names it
 };
 
@@ -143,6 +151,7 @@ class Children {
     c.header = pos_;
     c.body = pos_ + kHeaderSize;
     c.label = Label(c.type);
+    c.stamp = parser_.U32At(pos_ + 8);
     const std::uint32_t size = parser_.U32At(pos_ + 4);
     if (size > end_ - c.body) {
       Scope scope(parser_, c.label);
@@ -202,6 +211,14 @@ class Fields {
     Take(2, what);
     return parser_.U16At(pos_ - 2);
   }
+  float F32(const char* what) {
+    Take(4, what);
+    return parser_.F32At(pos_ - 4);
+  }
+  Vec3 Point(const char* what) {
+    Take(12, what);
+    return {parser_.F32At(pos_ - 12), parser_.F32At(pos_ - 8), parser_.F32At(pos_ - 4)};
+  }
 
  private:
   Parser& parser_;
@@ -235,7 +252,8 @@ std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list) {
 
   std::vector<Frame> frames(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    fields.Take(48, "rotation and position");
+    for (float& value : frames[i].rotation) value = fields.F32("rotation");
+    frames[i].position = fields.Point("position");
     const std::size_t parentAt = fields.Position();
     const std::int32_t parent = fields.S32("parent index");
     if (parent < -1 || parent >= static_cast<std::int64_t>(count)) {
@@ -341,15 +359,78 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
   return resolved;
 }
 
+// Library versions as the chunk headers encode them since 3.1; older files
+// store the version itself, shifted.
+std::uint32_t LibraryVersion(std::uint32_t stamp) {
+  if ((stamp & 0xFFFF0000u) == 0) return stamp << 8;
+  return (((stamp >> 14) & 0x3FF00u) + 0x30000u) | ((stamp >> 16) & 0x3Fu);
+}
+
+constexpr std::uint32_t kTextured = 0x04;
+constexpr std::uint32_t kPrelit = 0x08;
+constexpr std::uint32_t kTextured2 = 0x80;
+constexpr std::uint32_t kNative = 0x01000000;
+
+// The mesh for pictures of the vehicle: vertices of the first morph target and
+// the triangles. An empty Struct is a geometry without a mesh; a geometry in
+// a platform's native form keeps its mesh elsewhere and is read as one too.
+void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
+  if (s.end == s.body) return;
+  Fields fields(parser, s);
+  const std::uint32_t flags = fields.U32("format flags");
+  const std::size_t trianglesAt = fields.Position();
+  const std::uint32_t triangleCount = fields.U32("triangle count");
+  const std::size_t verticesAt = fields.Position();
+  const std::uint32_t vertexCount = fields.U32("vertex count");
+  const std::uint32_t morphTargets = fields.U32("morph target count");
+  if (LibraryVersion(s.stamp) < 0x34000) fields.Take(12, "surface lighting");
+  if (flags & kNative) return;
+  // Each vertex takes at least its position, so the count is checked first.
+  CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
+  std::uint32_t uvSets = (flags >> 16) & 0xFF;
+  if (uvSets == 0) uvSets = (flags & kTextured2) ? 2 : (flags & kTextured) ? 1 : 0;
+  if (flags & kPrelit) fields.Take(std::size_t{4} * vertexCount, "vertex colours");
+  for (std::uint32_t set = 0; set < uvSets; ++set) {
+    fields.Take(std::size_t{8} * vertexCount, "texture coordinates");
+  }
+  CheckCount(parser, triangleCount, 8, fields.Left(), trianglesAt);
+  std::vector<std::array<std::uint16_t, 3>> triangles(triangleCount);
+  for (std::uint32_t t = 0; t < triangleCount; ++t) {
+    const std::size_t at = fields.Position();
+    const std::uint16_t b = fields.U16("triangle");
+    const std::uint16_t a = fields.U16("triangle");
+    fields.U16("triangle material");
+    const std::uint16_t c = fields.U16("triangle");
+    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
+      parser.Fail(at, "triangle " + Num(t) + " names a vertex beyond the count of " + Num(vertexCount));
+    }
+    triangles[t] = {a, b, c};
+  }
+  if (morphTargets == 0) return;
+  fields.Take(16, "bounding sphere");
+  const bool hasVertices = fields.U32("vertex flag") != 0;
+  fields.U32("normal flag");
+  if (!hasVertices) return;
+  CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
+  geometry.vertices.resize(vertexCount);
+  for (Vec3& vertex : geometry.vertices) vertex = fields.Point("vertices");
+  geometry.triangles = std::move(triangles);
+}
+
 Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
   Children children(parser, geometry.body, geometry.end);
-  children.Struct();  // mesh data: nothing the lights depend on
+  Geometry mesh;
+  {
+    const Chunk s = children.Struct();
+    Scope scope(parser, s.label);
+    ReadMesh(parser, s, mesh);
+  }
   std::optional<Geometry> result;
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kMaterialList) continue;
     Scope scope(parser, c->label);
     if (result) parser.Fail(c->header, "a second Material List in one Geometry");
-    result = Geometry{ReadMaterialList(parser, *c)};
+    result = Geometry{ReadMaterialList(parser, *c), std::move(mesh.vertices), std::move(mesh.triangles)};
   }
   if (!result) parser.Fail(geometry.end, "no Material List");
   return *result;

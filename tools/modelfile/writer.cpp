@@ -11,8 +11,9 @@ namespace {
 
 using namespace chunk;
 
-// Readers ignore the stamp; any constant will do.
-constexpr std::uint32_t kStamp = 0x00010000;
+// Library 3.6.0.3, as the game's own files carry: from 3.4 on a geometry
+// stores no surface lighting, which the reader takes from this stamp.
+constexpr std::uint32_t kStamp = 0x1803FFFF;
 
 std::size_t BodySize(const Chunk& c) {
   std::size_t size = c.data.size();
@@ -82,6 +83,29 @@ Chunk MaterialChunk(const MaterialDesc& m) {
   return Container(kMaterial, s, std::move(more));
 }
 
+// Positions only: no colours, texture coordinates or normals; one morph target.
+std::string MeshStruct(const GeometryDesc& g) {
+  std::string s;
+  if (g.vertices.empty()) return s;
+  PutU32(s, 0x02);  // positions
+  PutU32(s, static_cast<std::uint32_t>(g.triangles.size()));
+  PutU32(s, static_cast<std::uint32_t>(g.vertices.size()));
+  PutU32(s, 1);
+  for (const auto& t : g.triangles) {
+    PutU16(s, t[1]);
+    PutU16(s, t[0]);
+    PutU16(s, 0);  // material
+    PutU16(s, t[2]);
+  }
+  for (int i = 0; i < 4; ++i) PutF32(s, 0.0f);  // bounding sphere
+  PutU32(s, 1);                                 // has vertices
+  PutU32(s, 0);                                 // no normals
+  for (const auto& v : g.vertices) {
+    for (float c : v) PutF32(s, c);
+  }
+  return s;
+}
+
 Chunk GeometryChunk(const GeometryDesc& g) {
   std::vector<std::int32_t> slots = g.slots;
   if (slots.empty()) slots.assign(g.materials.size(), -1);
@@ -90,7 +114,7 @@ Chunk GeometryChunk(const GeometryDesc& g) {
   for (std::int32_t slot : slots) PutU32(s, static_cast<std::uint32_t>(slot));
   std::vector<Chunk> materials;
   for (const MaterialDesc& m : g.materials) materials.push_back(MaterialChunk(m));
-  return Container(kGeometry, {}, {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
+  return Container(kGeometry, MeshStruct(g), {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
 }
 
 Chunk FrameListChunk(const std::vector<FrameDesc>& frames) {
@@ -98,8 +122,8 @@ Chunk FrameListChunk(const std::vector<FrameDesc>& frames) {
   PutU32(s, static_cast<std::uint32_t>(frames.size()));
   std::vector<Chunk> extensions;
   for (const FrameDesc& f : frames) {
-    const float rotationAndPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    for (float v : rotationAndPosition) PutF32(s, v);
+    for (float v : f.rotation) PutF32(s, v);
+    for (float v : f.position) PutF32(s, v);
     PutU32(s, static_cast<std::uint32_t>(f.parent));
     PutU32(s, 0);  // flags
     Chunk extension = Leaf(kExtension);

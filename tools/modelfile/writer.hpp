@@ -3,11 +3,12 @@
 // The description first becomes a tree of chunks, which callers may alter
 // (add stray chunks, misstate a size, mark a chunk to find its offset) before
 // it is serialized; that is how damaged files are made on purpose.
-// Geometry Structs are written empty: the files carry no mesh, only what the
-// readers look at.
+// A geometry's Struct is written empty unless it is given vertices: a mesh
+// is written only where a picture of the vehicle needs one.
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,11 +49,15 @@ struct GeometryDesc {
   // The material list's entries: -1 takes the next of `materials`, any other
   // value repeats that earlier entry. Empty: one -1 entry per material.
   std::vector<std::int32_t> slots;
+  std::vector<std::array<float, 3>> vertices{};  // in the frame's axes
+  std::vector<std::array<std::uint16_t, 3>> triangles{};
 };
 
 struct FrameDesc {
   std::string name;  // empty: the frame's Extension carries no name
   std::int32_t parent = -1;
+  std::array<float, 3> position{0, 0, 0};  // relative to the parent
+  std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
 struct AtomicDesc {

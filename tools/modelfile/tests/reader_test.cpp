@@ -62,6 +62,57 @@ TEST(ReadModel, ResolvesRepeatedMaterials) {
   EXPECT_EQ(std::get<Model>(result).geometries.at(0), expected);
 }
 
+// A light bar turned a quarter about z on the chassis, and a node on the bar:
+// the node's place in the model goes through both parents.
+w::ModelDesc PlacedDesc() {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1, {0, 0, 0.5f}},
+                 {"bar", 0, {0, -0.2f, 1}, {0, 1, 0, -1, 0, 0, 0, 0, 1}},
+                 {"siren_l", 1, {0.5f, 0, 0.125f}}};
+  desc.geometries = {{{{"body", ""}}, {}, {{-1, -2, 0}, {1, -2, 0}, {1, 2, 0}, {-1, 2, 1}}, {{0, 1, 2}, {0, 2, 3}}}};
+  desc.atomics = {{0, 0}};
+  return desc;
+}
+
+TEST(ReadModel, ReadsFramePlacementsAndTheMesh) {
+  const ModelResult result = ReadModel(w::WriteModel(PlacedDesc()), "car.dff");
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  const Model& model = std::get<Model>(result);
+  ASSERT_EQ(model.frames.size(), 3u);
+  EXPECT_EQ(model.frames[1].position, (Vec3{0, -0.2f, 1}));
+  EXPECT_EQ(model.frames[1].rotation, (std::array<float, 9>{0, 1, 0, -1, 0, 0, 0, 0, 1}));
+  ASSERT_EQ(model.geometries.size(), 1u);
+  EXPECT_EQ(model.geometries[0].vertices, (std::vector<Vec3>{{-1, -2, 0}, {1, -2, 0}, {1, 2, 0}, {-1, 2, 1}}));
+  EXPECT_EQ(model.geometries[0].triangles, (std::vector<std::array<std::uint16_t, 3>>{{0, 1, 2}, {0, 2, 3}}));
+
+  const std::vector<Placement> placed = Placements(model);
+  const Vec3 expected[] = {{0, 0, 0.5f}, {0, -0.2f, 1.5f}, {0, 0.3f, 1.625f}};
+  for (std::size_t f = 0; f < 3; ++f) {
+    SCOPED_TRACE(f);
+    const Vec3 origin = placed[f].Apply({0, 0, 0});
+    EXPECT_NEAR(origin.x, expected[f].x, 1e-6);
+    EXPECT_NEAR(origin.y, expected[f].y, 1e-6);
+    EXPECT_NEAR(origin.z, expected[f].z, 1e-6);
+  }
+  // The bar's own x axis points forward in the model.
+  const Vec3 ahead = placed[1].Apply({1, 0, 0});
+  EXPECT_NEAR(ahead.y, 0.8, 1e-6);
+}
+
+TEST(Placements, CutAParentLoopInsteadOfFollowingIt) {
+  Model model;
+  model.frames.resize(3);
+  model.frames[0].parent = 1;
+  model.frames[1].parent = 0;
+  model.frames[2].parent = 2;
+  model.frames[0].position = model.frames[1].position = {0, 0, 1};
+  model.frames[2].position = {1, 0, 0};
+  const std::vector<Placement> placed = Placements(model);
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(placed[0].Apply({0, 0, 0}).z + placed[1].Apply({0, 0, 0}).z, 3.0f);  // one of the pair is the root
+  EXPECT_EQ(placed[2].Apply({0, 0, 0}), (Vec3{1, 0, 0}));
+}
+
 TEST(ReadDictionary, ReadsNamesUpToTheirPadding) {
   const std::string full(32, 'x');  // fills the field: no terminator
   const DictionaryResult result =
@@ -182,6 +233,12 @@ w::Chunk& Marked(w::Chunk& chunk) {
 
 w::Chunk& StructOf(w::Chunk& chunk) { return Marked(chunk.Child(kStruct)); }
 
+w::Chunk MeshDamaged(const std::function<void(std::string& mesh)>& damage) {
+  w::Chunk root = w::ModelChunk(PlacedDesc());
+  damage(StructOf(root.Child(kGeometryList).Child(kGeometry)).data);
+  return root;
+}
+
 std::string Hex(std::size_t value) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
@@ -299,6 +356,15 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
          return root;
        }, 0,
        "car.dff: offset {at}: first chunk is Texture Dictionary, not a Clump"},
+      {"vertex count exceeds the mesh",
+       [] { return MeshDamaged([](std::string& mesh) { w::SetU32(mesh, 8, 100); }); }, 12 + 8,
+       "car.dff: offset {at}: Geometry List > Geometry 0 > Struct: count 100 exceeds the chunk"},
+      {"a triangle names a vertex beyond the count",
+       [] { return MeshDamaged([](std::string& mesh) { w::SetU32(mesh, 16 + 8, 7); }); }, 12 + 16 + 8,
+       "car.dff: offset {at}: Geometry List > Geometry 0 > Struct: triangle 1 names a vertex beyond the count of 4"},
+      {"mesh cut before its vertices",
+       [] { return MeshDamaged([](std::string& mesh) { mesh.resize(mesh.size() - 12); }); }, 12 + 8,
+       "car.dff: offset {at}: Geometry List > Geometry 0 > Struct: count 4 exceeds the chunk"},
       {"texture count exceeds the chunk",
        [] {
          w::Chunk root = w::DictionaryChunk(kTextures);
