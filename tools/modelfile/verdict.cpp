@@ -74,7 +74,11 @@ class Judgement {
       }
     }
     for (std::size_t i = 0; i < kSirenNodes; ++i) anySiren_ = anySiren_ || Present(i);
-    for (std::size_t i = 0; i < kNodeNames.size(); ++i) verdict_.nodes[i].note = Note(i);
+    for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
+      verdict_.nodes[i].note = Note(i);
+      verdict_.nodes[i].lights = Lights(i);
+    }
+    verdict_.neverLights = NeverLights();
 
     verdict_.lines.push_back(DictionaryLine());
     verdict_.lines.push_back(SirenLine());
@@ -204,6 +208,43 @@ class Judgement {
     }
     return note + ": " + Count(node.lightMaterials, "material switches", "materials switch") + " to " +
            Quote(kLitTexture);
+  }
+
+  // The same tests as PresentNote, in the same order.
+  bool Lights(std::size_t i) const {
+    const NodeReport& node = verdict_.nodes[i];
+    const bool siren = i < kSirenNodes;
+    if (!node.present || !TexturesPresent()) return false;
+    if (siren && i % 2 == 1 && Present(i ^ 1)) return false;
+    if (siren && !Reaches(i / 2)) return false;
+    if (i == kStrobeRight && !Present(kStrobeLeft)) return false;
+    return node.objects > 0 && node.lightMaterials > 0;
+  }
+
+  std::string NeverLights() const {
+    const auto lit = [](const NodeReport& node) { return node.lights; };
+    if (std::any_of(verdict_.nodes.begin(), verdict_.nodes.end(), lit)) return {};
+    const std::string end = ", or this car never lights";
+    if (!verdict_.hasLightTexture && !verdict_.hasLitTexture) {
+      return "the texture dictionary lacks " + Quote(kLightTexture) + " and " + Quote(kLitTexture) +
+             ": add both" + end;
+    }
+    if (!TexturesPresent()) {
+      const std::string_view missing = verdict_.hasLightTexture ? kLitTexture : kLightTexture;
+      const std::string_view held = verdict_.hasLightTexture ? kLightTexture : kLitTexture;
+      return "the texture dictionary lacks " + Quote(missing) + ": add it beside " + Quote(held) + end;
+    }
+    const auto present = [](const NodeReport& node) { return node.present; };
+    if (std::none_of(verdict_.nodes.begin(), verdict_.nodes.end(), present)) {
+      return "the model has no light node: name the frames of its lights \"siren_l\", \"siren_c\", "
+             "\"siren_r\" (or \"strobelight_l\", \"strobelight_r\")" + end;
+    }
+    if (!used_[0] && !Present(kStrobeLeft)) {
+      return "neither cycle can start: the sirens start at \"siren_l\" (or \"siren1_l\") and the strobes at "
+             "\"strobelight_l\"; add the missing left node" + end;
+    }
+    return "no light node that the cycles reach has an object with a material using " + Quote(kLightTexture) +
+           ": give the lights' materials that texture" + end;
   }
 
   std::string Lacking() const {

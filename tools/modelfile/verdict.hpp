@@ -26,6 +26,7 @@ struct NodeReport {
   std::size_t lightMaterials = 0;  // their material slots whose texture is kLightTexture
   std::string caseVariant;         // when absent: a frame name equal to it but for letter case
   std::string note;                // what the plugin does with this node, in plain words
+  bool lights = false;             // something visible switches on it in some drive
 };
 
 struct TextureNearMiss {
@@ -41,6 +42,9 @@ struct Verdict {
   std::vector<TextureNearMiss> nearMisses;
   // Whole-vehicle lines: dictionary, siren cycle, strobe cycle, near misses.
   std::vector<std::string> lines;
+  // Empty when some node lights; otherwise why none ever does and what to
+  // change, in one sentence ending in ", or this car never lights".
+  std::string neverLights;
 };
 
 Verdict Judge(const Model& model, const Dictionary& dictionary);

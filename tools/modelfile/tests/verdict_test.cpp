@@ -148,6 +148,44 @@ TEST(Judge, SaysWhatThePluginWillDo) {
   }
 }
 
+// One verdict for a car that can never light, naming the reason and the fix;
+// none for a car that lights through any node.
+TEST(Judge, NamesTheOneReasonACarNeverLights) {
+  struct Case {
+    const char* what;
+    std::vector<Node> nodes;
+    std::vector<std::string> textures;
+    const char* verdict;  // empty: the car lights
+  };
+  const Case cases[] = {
+      {"complete", kFullSet, kBoth, ""},
+      {"no light textures", kFullSet, {"body"},
+       "the texture dictionary lacks \"vehiclespclights\" and \"vehiclespclights_on\": add both, or this car never "
+       "lights"},
+      {"no lit texture", kFullSet, {"vehiclespclights"},
+       "the texture dictionary lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never "
+       "lights"},
+      {"no node", {}, kBoth, "the model has no light node: name the frames of its lights"},
+      {"no left nodes", {{"siren_c"}, {"siren_r"}, {"strobelight_r"}}, kBoth, "neither cycle can start"},
+      {"no light material where the cycles reach",
+       {{"siren_l", "glass"}, {"siren_c", "glass"}, {"siren_r", "glass"}, {"strobelight_r"}}, kBoth,
+       "no light node that the cycles reach has an object with a material using \"vehiclespclights\""},
+      // The cycle steps through a node it finds, lit or not.
+      {"dark left node, lit centre", {{"siren_l", "glass"}, {"siren_c"}}, kBoth, ""},
+      {"left strobe alone", {{"strobelight_l"}}, kBoth, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
+    const Verdict verdict = Judge(model, dictionary);
+    EXPECT_EQ(verdict.neverLights.rfind(c.verdict, 0), 0u) << verdict.neverLights;
+    EXPECT_EQ(std::string(c.verdict).empty(), verdict.neverLights.empty()) << verdict.neverLights;
+    if (!verdict.neverLights.empty()) {
+      EXPECT_NE(verdict.neverLights.find(", or this car never lights"), std::string::npos);
+    }
+  }
+}
+
 TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
   w::ModelDesc desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
   // The left node's objects: light, a repeat of it, glass.
