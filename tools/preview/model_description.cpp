@@ -1,6 +1,7 @@
 #include "model_description.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,30 @@ bool Known(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Plain decimal: an optional sign, digits, an optional fraction. No exponent,
+// no "inf" or "nan": a coordinate is something a modder reads off a model.
+bool ParseCoordinate(std::string_view word, float& value) {
+  std::size_t i = (!word.empty() && (word[0] == '-' || word[0] == '+')) ? 1 : 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < word.size(); ++i) {
+    if (word[i] >= '0' && word[i] <= '9') {
+      ++digits;
+    } else if (word[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || word.size() > 32) return false;
+  // The text is checked to be plain decimal, so only the decimal point
+  // could vary with the locale; this program never sets one.
+  const double parsed = std::strtod(std::string(word).c_str(), nullptr);
+  if (!(parsed >= -kMaxCoordinate && parsed <= kMaxCoordinate)) return false;
+  value = static_cast<float>(parsed);
+  return true;
+}
+
 std::string BaseName(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   return name.empty() ? path : name;
@@ -71,17 +96,30 @@ ModelDescription ParseModelDescription(std::string_view text, const std::string&
     if (keyword != "node" && keyword != "texture") {
       throw ModelError(where + "unknown keyword '" + Printable(keyword) + "' (lines read 'node NAME' or 'texture NAME')");
     }
-    if (words.size() != 2) {
-      throw ModelError(where + "expected one name after '" + keyword + "', found " + std::to_string(words.size() - 1));
+    const bool isNode = keyword == "node";
+    if (words.size() != 2 && !(isNode && words.size() == 5)) {
+      throw ModelError(where + "expected one name after '" + keyword + "'" +
+                       (isNode ? " (and its position X Y Z, if given)" : "") + ", found " +
+                       std::to_string(words.size() - 1));
     }
     const std::string name(words[1]);
-    const bool isNode = keyword == "node";
     if (!Known(isNode ? LightNodeNames() : textures, name)) {
       throw ModelError(where + "unknown " + keyword + " name '" + Printable(name) + "'");
     }
     const auto [seen, fresh] = seenOnLine.emplace(keyword + " " + name, lineNumber);
     if (!fresh) {
       throw ModelError(where + keyword + " '" + name + "' is already listed on line " + std::to_string(seen->second));
+    }
+    if (isNode && words.size() == 5) {
+      modelfile::Vec3 at;
+      float* const coordinates[] = {&at.x, &at.y, &at.z};
+      for (std::size_t i = 0; i < 3; ++i) {
+        if (!ParseCoordinate(words[2 + i], *coordinates[i])) {
+          throw ModelError(where + "the position of '" + name + "' needs three numbers of metres from -100 to 100, " +
+                           "such as -0.55 0.2 1.15; '" + Printable(words[2 + i]) + "' is not one");
+        }
+      }
+      model.positions[name] = at;
     }
     if (isNode) {
       model.nodes.push_back(name);
@@ -114,6 +152,21 @@ ModelDescription SampleModel() {
   model.offTexture = true;
   model.onTexture = true;
   return model;
+}
+
+modelfile::Vec3 StandardPosition(const std::string& node) {
+  static const std::map<std::string, modelfile::Vec3> places{
+      {"siren_l", {-0.55f, -0.1f, 1.15f}},      {"siren_c", {0.0f, -0.1f, 1.15f}},
+      {"siren_r", {0.55f, -0.1f, 1.15f}},       {"siren1_l", {-0.3f, 2.4f, 0.2f}},
+      {"siren1_c", {0.0f, 2.4f, 0.2f}},         {"siren1_r", {0.3f, 2.4f, 0.2f}},
+      {"strobelight_l", {-0.7f, 2.3f, 0.45f}}, {"strobelight_r", {0.7f, 2.3f, 0.45f}}};
+  const auto found = places.find(node);
+  return found == places.end() ? modelfile::Vec3{} : found->second;
+}
+
+modelfile::Vec3 PositionOf(const ModelDescription& model, const std::string& node) {
+  const auto given = model.positions.find(node);
+  return given == model.positions.end() ? StandardPosition(node) : given->second;
 }
 
 std::vector<std::string> TimelineRows(const ModelDescription& model) {

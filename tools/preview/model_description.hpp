@@ -2,20 +2,25 @@
 // A vehicle model for the preview, described in a few lines of text:
 //
 //   # a comment, to the end of the line
-//   node siren_l
+//   node siren_l -0.55 -0.1 1.15
 //   node siren_r
 //   texture vehiclespclights
 //   texture vehiclespclights_on
 //
 // One "node NAME" line per light node the model has (one of the eight names
-// the plugin looks for) and one "texture NAME" line per light texture its
-// dictionary holds. Everything else is a mistake and is reported with the
+// the plugin looks for), optionally followed by where the node sits in metres
+// (x right, y forward, z up), and one "texture NAME" line per light texture
+// its dictionary holds. A node without a position takes its place on the
+// standard light bar. Everything else is a mistake and is reported with the
 // file name and line.
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "modelfile/model.hpp"
 
 namespace preview {
 
@@ -28,6 +33,7 @@ constexpr const char* kOnTextureName = "vehiclespclights_on";
 struct ModelDescription {
   std::string name;                // what the preview calls the model
   std::vector<std::string> nodes;  // in the order given
+  std::map<std::string, modelfile::Vec3> positions;  // the nodes given a position
   bool offTexture = false;
   bool onTexture = false;
 };
@@ -42,8 +48,18 @@ class ModelError : public std::runtime_error {
 ModelDescription ParseModelDescription(std::string_view text, const std::string& fileName);
 ModelDescription ReadModelDescription(const std::string& path);
 
+// A position's coordinates lie within this many metres of the model's origin.
+constexpr double kMaxCoordinate = 100;
+
 // A model with all eight nodes and both textures.
 ModelDescription SampleModel();
+
+// Where a light node sits on the standard car: the siren nodes on a roof
+// bar, the second siren set in the grille, the strobes at the headlights.
+modelfile::Vec3 StandardPosition(const std::string& node);
+
+// The node's own position if given, otherwise its standard one.
+modelfile::Vec3 PositionOf(const ModelDescription& model, const std::string& node);
 
 // The model's nodes in timeline order.
 std::vector<std::string> TimelineRows(const ModelDescription& model);

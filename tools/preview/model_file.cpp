@@ -75,7 +75,45 @@ testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::
   return host;
 }
 
+ModelFiles FilesOf(const ModelDescription& description) {
+  ModelFiles files;
+  for (const std::string& node : description.nodes) {
+    const auto index = static_cast<std::uint32_t>(files.model.frames.size());
+    modelfile::Frame frame;
+    frame.name = node;
+    frame.position = PositionOf(description, node);
+    files.model.frames.push_back(frame);
+    files.model.geometries.push_back({{{std::string(modelfile::kLightTexture), ""}}});
+    files.model.atomics.push_back({index, index});
+  }
+  if (description.offTexture) files.dictionary.textures.emplace_back(modelfile::kLightTexture);
+  if (description.onTexture) files.dictionary.textures.emplace_back(modelfile::kLitTexture);
+  return files;
+}
+
+namespace {
+
+std::string NeverLightsText(const modelfile::Verdict& verdict) {
+  std::ostringstream text;
+  std::string found;
+  for (const modelfile::NodeReport& node : verdict.nodes) {
+    if (!node.present) continue;
+    found += (found.empty() ? "" : ", ") + std::string(node.name) + " (" + std::to_string(node.objects) +
+             (node.objects == 1 ? " object, " : " objects, ") + std::to_string(node.lightMaterials) +
+             (node.lightMaterials == 1 ? " light material)" : " light materials)");
+  }
+  text << "light nodes found: " << (found.empty() ? "none" : found) << "\n";
+  // The first three lines say what the cycles do, which is nothing here; the
+  // rest name near misses, which may be the very reason.
+  for (std::size_t i = 3; i < verdict.lines.size(); ++i) text << "- " << Printable(verdict.lines[i]) << "\n";
+  text << "verdict: " << verdict.neverLights << "\n";
+  return text.str();
+}
+
+}  // namespace
+
 std::string VerdictText(const modelfile::Verdict& verdict) {
+  if (!verdict.neverLights.empty()) return NeverLightsText(verdict);
   std::ostringstream text;
   text << std::left << std::setw(15) << "node" << "found  objects  light materials  what the plugin does\n";
   for (const modelfile::NodeReport& node : verdict.nodes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game.hpp"
+#include "model_description.hpp"
 #include "modelfile/model.hpp"
 #include "modelfile/verdict.hpp"
 
@@ -28,7 +29,14 @@ ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dicti
 // texture or something else by its exact texture name.
 testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary);
 
-// The verdict as a table, one row per light node, then the whole-vehicle lines.
+// A described model as if read from files: one frame per node at its
+// position, with one object whose material shows the light texture.
+ModelFiles FilesOf(const ModelDescription& description);
+
+// The verdict as a table, one row per light node, then the whole-vehicle
+// lines. For a car that never lights: the nodes found on one line, the lines
+// that may explain why (names that miss by letter case or a letter), and the
+// one verdict.
 std::string VerdictText(const modelfile::Verdict& verdict);
 
 }  // namespace preview

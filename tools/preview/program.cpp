@@ -9,6 +9,8 @@
 #include "model_description.hpp"
 #include "model_file.hpp"
 #include "modelfile/verdict.hpp"
+#include "page.hpp"
+#include "scene.hpp"
 #include "timeline.hpp"
 
 namespace fs = std::filesystem;
@@ -46,10 +48,38 @@ bool WritePng(const std::string& svg, const std::string& png) {
   return made;
 }
 
+// What the page shows besides the drive, and whether there is a drive at all.
+struct Picture {
+  Scene scene;
+  std::string notes;        // the verdict of a model file
+  std::string neverLights;  // non-empty: the car cannot light, so nothing is driven
+};
+
+// The page goes beside the SVG, named after the model.
+fs::path PagePath(const Options& options) {
+  const std::string name = options.model.empty() ? "sample" : fs::path(options.model).stem().string();
+  return fs::path(options.svg).parent_path() / (name.empty() ? "model.html" : name + ".html");
+}
+
+bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out, std::ostream& err) {
+  std::error_code error;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (!file) {
+    err << "kestrune_preview: cannot write " << path.string() << "\n";
+    return false;
+  }
+  out << "wrote " << path.string() << "\n";
+  return true;
+}
+
 // Reads the model file and its dictionary, prints the verdict and sets the
 // drive up with the file's own structure; false (messages printed) when a
 // file cannot be read.
-bool PrepareModelFile(const Options& options, DriveSettings& settings, std::ostream& out, std::ostream& err) {
+bool PrepareModelFile(const Options& options, DriveSettings& settings, Picture& picture, std::ostream& out,
+                      std::ostream& err) {
   const std::string dictionary = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
   const ModelFiles files = ReadModelFiles(options.model, dictionary);
   if (!files.errors.empty()) {
@@ -60,8 +90,11 @@ bool PrepareModelFile(const Options& options, DriveSettings& settings, std::ostr
     }
     return false;
   }
-  out << "Model " << options.model << ", texture dictionary " << dictionary << "\n"
-      << VerdictText(modelfile::Judge(files.model, files.dictionary)) << "\n";
+  const modelfile::Verdict verdict = modelfile::Judge(files.model, files.dictionary);
+  picture.notes = "Model " + options.model + ", texture dictionary " + dictionary + "\n" + VerdictText(verdict);
+  out << picture.notes << "\n";
+  picture.neverLights = verdict.neverLights;
+  picture.scene = SceneOf(files.model);
   settings.model = ModelDescription{};
   settings.model.name = fs::path(options.model).filename().string();
   settings.hostModel = HostModelOf(files.model, files.dictionary);
@@ -85,8 +118,9 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   }
 
   DriveSettings settings;
+  Picture picture;
   if (IsModelFile(options.model)) {
-    if (!PrepareModelFile(options, settings, out, err)) return 1;
+    if (!PrepareModelFile(options, settings, picture, out, err)) return 1;
   } else {
     try {
       settings.model = options.model.empty() ? SampleModel() : ReadModelDescription(options.model);
@@ -94,6 +128,20 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
       err << e.what() << "\n";
       return 1;
     }
+    picture.scene = SceneOf(settings.model);
+    const ModelFiles files = FilesOf(settings.model);
+    const modelfile::Verdict verdict = modelfile::Judge(files.model, files.dictionary);
+    picture.neverLights = verdict.neverLights;
+    if (!picture.neverLights.empty()) out << VerdictText(verdict) << "\n";
+  }
+  const fs::path page = PagePath(options);
+  if (!picture.neverLights.empty()) {
+    // A drive would only show every node dark; the picture still shows where they are.
+    out << "no drive: nothing on this car would light\n";
+    Timeline still;
+    still.title = settings.model.name;
+    for (const NodePlace& node : picture.scene.nodes) still.rows.push_back(node.name);
+    return WriteFile(page, RenderPage(still, picture.scene, picture.notes), out, err) ? 0 : 1;
   }
   settings.plugin = options.plugin;
   settings.key = options.key;
@@ -126,6 +174,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     }
   }
   out << "wrote " << options.svg << "\n";
+  if (!WriteFile(page, RenderPage(timeline, picture.scene, picture.notes), out, err)) return 1;
   const std::string png = fs::path(svg).replace_extension(".png").string();
   if (fs::path(png) == svg) {
     out << "no PNG: the SVG's own name ends in .png\n";

@@ -240,6 +240,8 @@ std::uint32_t TickStep(std::uint32_t endMs) {
 
 }  // namespace
 
+const char* NodeColour(const std::string& node) { return LitColour(node); }
+
 std::string RenderSvg(const Timeline& timeline) {
   constexpr double kLeft = 130, kRowsTop = 92, kPitch = 24, kRowHeight = 18, kRight = 30;
   const double plotWidth = std::clamp(static_cast<double>(timeline.frames.size()) * 5.0, 600.0, 1600.0);

@@ -75,4 +75,8 @@ std::string RenderText(const Timeline& timeline, std::size_t columns = 60);
 
 std::string RenderSvg(const Timeline& timeline);
 
+// The colour a node shows when lit, as "#rrggbb": left red, centre amber,
+// right blue, the two strobes apart so that their alternation shows.
+const char* NodeColour(const std::string& node);
+
 }  // namespace preview

@@ -30,6 +30,31 @@ TEST(ModelDescription, ReadsNodesTexturesAndCommentsInAnyLayout) {
   EXPECT_EQ(TimelineRows(model), (Names{"siren_l", "siren_r"}));
 }
 
+TEST(ModelDescription, NodesMayGiveTheirPositionOrTakeTheStandardOne) {
+  const ModelDescription model = ParseModelDescription(
+      "node siren_l -0.6 +0.25 1.5  # on a taller roof\n"
+      "node siren_r .6 0.25 1.\n"
+      "node strobelight_l\n",
+      "car.txt");
+  struct Case {
+    const char* node;
+    modelfile::Vec3 at;
+  };
+  const Case cases[] = {{"siren_l", {-0.6f, 0.25f, 1.5f}},
+                        {"siren_r", {0.6f, 0.25f, 1.0f}},
+                        {"strobelight_l", StandardPosition("strobelight_l")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.node);
+    EXPECT_EQ(PositionOf(model, c.node), c.at);
+  }
+  EXPECT_EQ(model.positions.size(), 2u);
+  // The standard places: a roof bar left to right, the second set and the strobes at the front.
+  EXPECT_LT(StandardPosition("siren_l").x, StandardPosition("siren_c").x);
+  EXPECT_LT(StandardPosition("siren_c").x, StandardPosition("siren_r").x);
+  EXPECT_GT(StandardPosition("siren_c").z, StandardPosition("siren1_c").z);
+  EXPECT_GT(StandardPosition("strobelight_r").y, StandardPosition("siren_r").y);
+}
+
 TEST(ModelDescription, TexturesAreOptional) {
   const ModelDescription model = ParseModelDescription("node strobelight_l\ntexture vehiclespclights\n", "t.txt");
   EXPECT_TRUE(model.offTexture);
@@ -57,8 +82,25 @@ TEST(ModelDescription, RejectsMistakesNamingFileAndLine) {
        "car.txt:2: unknown texture name 'vehiclespclights_off'"},
       {"unknown keyword", "# x\nnodes siren_l\n",
        "car.txt:2: unknown keyword 'nodes' (lines read 'node NAME' or 'texture NAME')"},
-      {"name missing", "node\n", "car.txt:1: expected one name after 'node', found 0"},
-      {"two names", "node siren_l siren_r\n", "car.txt:1: expected one name after 'node', found 2"},
+      {"name missing", "node\n", "car.txt:1: expected one name after 'node' (and its position X Y Z, if given), found 0"},
+      {"two names", "node siren_l siren_r\n",
+       "car.txt:1: expected one name after 'node' (and its position X Y Z, if given), found 2"},
+      {"two coordinates", "node siren_l 0.5 1\n",
+       "car.txt:1: expected one name after 'node' (and its position X Y Z, if given), found 3"},
+      {"a texture has no position", "node siren_l\ntexture vehiclespclights 0 0 0\n",
+       "car.txt:2: expected one name after 'texture', found 4"},
+      {"a word for a number", "node siren_l 0.5 up 1\n",
+       "car.txt:1: the position of 'siren_l' needs three numbers of metres from -100 to 100, such as -0.55 0.2 1.15; "
+       "'up' is not one"},
+      {"an exponent", "node siren_l 1e3 0 0\n",
+       "car.txt:1: the position of 'siren_l' needs three numbers of metres from -100 to 100, such as -0.55 0.2 1.15; "
+       "'1e3' is not one"},
+      {"out of range", "node siren_l 0 0 100.5\n",
+       "car.txt:1: the position of 'siren_l' needs three numbers of metres from -100 to 100, such as -0.55 0.2 1.15; "
+       "'100.5' is not one"},
+      {"a lone sign", "node siren_l - 0 0\n",
+       "car.txt:1: the position of 'siren_l' needs three numbers of metres from -100 to 100, such as -0.55 0.2 1.15; "
+       "'-' is not one"},
       {"key=value line", "node=siren_l\n",
        "car.txt:1: unknown keyword 'node=siren_l' (lines read 'node NAME' or 'texture NAME')"},
       {"node twice", "node siren_l\nnode siren_c\nnode siren_l\n",

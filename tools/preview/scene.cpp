@@ -1,0 +1,77 @@
+#include "scene.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace preview {
+
+namespace {
+
+using modelfile::Vec3;
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A closed box of twelve triangles.
+void AddBox(Scene& scene, Vec3 low, Vec3 high) {
+  const auto base = static_cast<std::uint32_t>(scene.points.size());
+  for (int i = 0; i < 8; ++i) {
+    scene.points.push_back({(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
+  }
+  static const std::uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                            {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  for (const auto& f : faces) {
+    scene.triangles.push_back({base + f[0], base + f[1], base + f[2]});
+    scene.triangles.push_back({base + f[0], base + f[2], base + f[3]});
+  }
+}
+
+}  // namespace
+
+const NodePlace* Scene::Find(const std::string& node) const {
+  for (const NodePlace& place : nodes) {
+    if (place.name == node) return &place;
+  }
+  return nullptr;
+}
+
+Scene SceneOf(const ModelDescription& model) {
+  Scene scene;
+  AddBox(scene, {-0.95f, -2.45f, -0.2f}, {0.95f, 2.45f, 0.75f});  // body
+  AddBox(scene, {-0.8f, -1.5f, 0.75f}, {0.8f, 0.8f, 1.1f});       // cabin
+  for (const std::string& node : TimelineRows(model)) scene.nodes.push_back({node, PositionOf(model, node)});
+  return scene;
+}
+
+Scene SceneOf(const modelfile::Model& model) {
+  Scene scene;
+  const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
+  constexpr auto kDropped = std::numeric_limits<std::uint32_t>::max();
+  for (const modelfile::Atomic& atomic : model.atomics) {
+    if (atomic.frame >= model.frames.size() || atomic.geometry >= model.geometries.size()) continue;
+    const modelfile::Geometry& geometry = model.geometries[atomic.geometry];
+    std::vector<std::uint32_t> index(geometry.vertices.size(), kDropped);
+    for (std::size_t v = 0; v < geometry.vertices.size(); ++v) {
+      const Vec3 at = placed[atomic.frame].Apply(geometry.vertices[v]);
+      if (!Finite(at)) continue;
+      index[v] = static_cast<std::uint32_t>(scene.points.size());
+      scene.points.push_back(at);
+    }
+    for (const auto& t : geometry.triangles) {
+      if (t[0] >= index.size() || t[1] >= index.size() || t[2] >= index.size()) continue;
+      const std::array<std::uint32_t, 3> mapped{index[t[0]], index[t[1]], index[t[2]]};
+      if (mapped[0] != kDropped && mapped[1] != kDropped && mapped[2] != kDropped) scene.triangles.push_back(mapped);
+    }
+  }
+  for (const std::string& name : LightNodeNames()) {
+    for (std::size_t f = 0; f < model.frames.size(); ++f) {
+      if (model.frames[f].name != name) continue;
+      const Vec3 at = placed[f].Apply({0, 0, 0});
+      scene.nodes.push_back({name, Finite(at) ? at : Vec3{}});
+      break;
+    }
+  }
+  return scene;
+}
+
+}  // namespace preview
