@@ -98,9 +98,9 @@ std::string NeverLightsText(const modelfile::Verdict& verdict) {
   std::string found;
   for (const modelfile::NodeReport& node : verdict.nodes) {
     if (!node.present) continue;
-    found += (found.empty() ? "" : ", ") + std::string(node.name) + " (" + std::to_string(node.objects) +
-             (node.objects == 1 ? " object, " : " objects, ") + std::to_string(node.lightMaterials) +
-             (node.lightMaterials == 1 ? " light material)" : " light materials)");
+    found += (found.empty() ? "" : ", ") + std::string(node.name);
+    if (node.objects == 0) found += " (no object)";
+    else if (node.lightMaterials == 0) found += " (no light material)";
   }
   text << "light nodes found: " << (found.empty() ? "none" : found) << "\n";
   // The first three lines say what the cycles do, which is nothing here; the

@@ -112,7 +112,7 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
     const char* file;
     std::vector<Node> nodes;
     std::vector<std::string> textures;
-    const char* row;   // the verdict row of one node starts with this
+    const char* row;   // the verdict row of one node starts with this; "": the table has no rows
     const char* line;  // one whole-vehicle line holds this
     std::vector<Lit> siren;
     const char* summary;  // the drive's summary holds this
@@ -141,9 +141,11 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
        {{"siren_l", 200, 16}, {"siren_r", 366, 150}, {"siren_l", 516, 150}, {"siren_r", 816, 150},
         {"siren_l", 966, 34}},
        "never lit: siren_c"},
-      {"unlit", kComplete, {"body", "vehiclespclights"},
-       "siren_l yes 1 1 found, but the vehicle never lights: the dictionary lacks \"vehiclespclights_on\"",
-       "the dictionary lacks \"vehiclespclights_on\", so the vehicle never lights", {},
+      // One verdict instead of a row per node.
+      {"unlit", kComplete, {"body", "vehiclespclights"}, "",
+       "light nodes found: siren_l, siren_c, siren_r, strobelight_l, strobelight_r\nverdict: the texture dictionary "
+       "lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights\n",
+       {},
        "toggles accepted 0, phases: none"},
       {"nocentre", {{"siren_l"}, {"siren_r"}}, kBoth,
        "siren_c no - - missing; the centre is skipped and the cycle alternates left and right",
@@ -168,8 +170,12 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
     ASSERT_TRUE(files.errors.empty()) << files.errors.front();
 
     const std::string table = VerdictText(modelfile::Judge(files.model, files.dictionary));
-    const std::string node(c.row, std::string(c.row).find(' '));
-    EXPECT_EQ(Row(table, node).rfind(c.row, 0), 0u) << Row(table, node);
+    if (*c.row != '\0') {
+      const std::string node(c.row, std::string(c.row).find(' '));
+      EXPECT_EQ(Row(table, node).rfind(c.row, 0), 0u) << Row(table, node);
+    } else {
+      EXPECT_EQ(table.find(" yes "), std::string::npos) << table;
+    }
     EXPECT_NE(table.find(c.line), std::string::npos) << table;
 
     DriveSettings settings;
@@ -197,6 +203,8 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
   const std::string upper = WriteFile("UPPER.DFF", w::WriteModel(Vehicle({{"siren_l"}, {"siren_r"}})));
   const std::string otherTxd = WriteFile("other.txd", w::WriteDictionary({"vehiclespclights"}));
   const std::string lonely = WriteFile("lonely.dff", w::WriteModel(Vehicle(kComplete)));
+  WriteFile("bare.txd", w::WriteDictionary({"body"}));
+  const std::string bare = WriteFile("bare.dff", w::WriteModel(Vehicle({})));
 
   const std::string whole = w::WriteModel(Vehicle(kComplete));
   WriteFile("cut.txd", w::WriteDictionary(kBoth));
@@ -213,6 +221,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
     int status;
     std::vector<std::string> out;  // each appears in the standard output
     std::string err;               // the error output starts with this
+    std::vector<std::string> absent = {};  // none of these appears in the standard output
   };
   const Case cases[] = {
       // The whole default drive: every phase runs whole at least once.
@@ -223,10 +232,21 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
         "phases: siren_l 150 ms, siren_c 150 ms, siren_r 150 ms, strobelight_l 100 ms, strobelight_r 100 ms"},
        ""},
       {{"--model", upper, "--ms", "1000"}, 0, {"- sirens: no centre node", "\nsiren_l  ....", "\nsiren_r  ...."}, ""},
+      // A car that can never light: one verdict, no drive, and still the page of where its nodes are.
       {{"--model", complete, "--txd", otherTxd, "--ms", "1000"},
        0,
-       {"texture dictionary " + otherTxd, "the dictionary lacks \"vehiclespclights_on\"", "phases: none"},
-       ""},
+       {"texture dictionary " + otherTxd,
+        "verdict: the texture dictionary lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this "
+        "car never lights\n",
+        "no drive: nothing on this car would light\n", "wrote " + (Folder() / "program.html").string()},
+       "",
+       {"Kestrune preview:", "phases:", ".svg"}},
+      {{"--model", bare},
+       0,
+       {"light nodes found: none\nverdict: the texture dictionary lacks \"vehiclespclights\" and "
+        "\"vehiclespclights_on\": add both, or this car never lights\n"},
+       "",
+       {"no siren node at all", "siren_l ", "Kestrune preview:"}},
       {{"--model", cut}, 1, {}, cut + ": offset 0x0: Clump: size " + std::to_string(whole.size() - 12) +
                                     " runs past the end of the file\n"},
       {{"--model", atomic}, 1, {},
@@ -246,6 +266,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
     std::ostringstream out, err;
     EXPECT_EQ(RunPreview(c.arguments, defaults, out, err), c.status) << err.str();
     for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
+    for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
     EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
     if (c.status != 0) {
       EXPECT_EQ(out.str(), "") << "nothing is previewed from files that do not read";
