@@ -114,6 +114,32 @@ PageLayout LayoutPage(const Scene& scene) {
 
 namespace {
 
+// Triangles from the farthest to the nearest as the view's eye sees them,
+// each with a shade from 0 (far) to 100 (near), so that the roof stands out
+// from the bonnet and the cabin from the boot.
+std::vector<std::pair<std::size_t, int>> DrawOrder(const Scene& scene, std::size_t view) {
+  const auto nearness = [&](const std::array<std::uint32_t, 3>& t) {
+    double sum = 0;
+    for (const std::uint32_t i : t) sum += view == 0 ? scene.points[i].z : -scene.points[i].y;
+    return sum / 3;
+  };
+  std::vector<std::pair<std::size_t, double>> order;
+  double low = 0, high = 0;
+  for (std::size_t i = 0; i < scene.triangles.size(); ++i) {
+    const double n = nearness(scene.triangles[i]);
+    low = order.empty() ? n : std::min(low, n);
+    high = order.empty() ? n : std::max(high, n);
+    order.emplace_back(i, n);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<std::pair<std::size_t, int>> shaded;
+  shaded.reserve(order.size());
+  for (const auto& [i, n] : order) {
+    shaded.emplace_back(i, high > low ? static_cast<int>(std::lround(100 * (n - low) / (high - low))) : 100);
+  }
+  return shaded;
+}
+
 const char* const kScript = R"JS(
 "use strict";
 const car = document.getElementById("car"), cg = car.getContext("2d");
@@ -150,21 +176,48 @@ bodies.width = car.width; bodies.height = car.height;
     g.fillStyle = D.body;
     const p = v.pts;
     if (D.tris.length > 0) {
-      for (let i = 0; i + 2 < D.tris.length; i += 3) {
+      g.lineWidth = 0.6;  // the outline closes the hairline seams between triangles
+      for (let k = 0; k + 1 < v.order.length; k += 2) {
+        const i = 3 * v.order[k], level = Math.round(150 + 0.65 * v.order[k + 1]);
         const a = 2 * D.tris[i], b = 2 * D.tris[i + 1], c = 2 * D.tris[i + 2];
+        g.fillStyle = g.strokeStyle = "rgb(" + level + "," + (level + 3) + "," + (level + 6) + ")";
         g.beginPath(); g.moveTo(p[a], p[a + 1]); g.lineTo(p[b], p[b + 1]); g.lineTo(p[c], p[c + 1]);
-        g.closePath(); g.fill();
-      }
-      g.strokeStyle = D.body; g.lineWidth = 0.6;  // closes the hairline seams between triangles
-      for (let i = 0; i + 2 < D.tris.length; i += 3) {
-        const a = 2 * D.tris[i], b = 2 * D.tris[i + 1], c = 2 * D.tris[i + 2];
-        g.beginPath(); g.moveTo(p[a], p[a + 1]); g.lineTo(p[b], p[b + 1]); g.lineTo(p[c], p[c + 1]);
-        g.closePath(); g.stroke();
+        g.closePath(); g.fill(); g.stroke();
       }
     } else {
       for (let i = 0; i + 1 < p.length; i += 2) g.fillRect(p[i] - 1, p[i + 1] - 1, 2, 2);
     }
   });
+})();
+
+// Names beside the discs where they fit: below, above, right or left of
+// their disc, clear of every disc and of the names already placed.
+const LABELS_AT = (function () {
+  const placed = [], discs = [], r = D.radius;
+  cg.font = "10px sans-serif";
+  D.nodes.forEach(function (n) {
+    if (n) n.at.forEach(function (p) { discs.push([p[0] - r - 2, p[1] - r - 2, p[0] + r + 2, p[1] + r + 2]); });
+  });
+  const clear = function (b) {
+    return discs.concat(placed.map(function (l) { return l.box; })).every(function (o) {
+      return b[2] <= o[0] || b[0] >= o[2] || b[3] <= o[1] || b[1] >= o[3];
+    });
+  };
+  D.nodes.forEach(function (n) {
+    if (!n) return;
+    const w = cg.measureText(n.name).width;
+    n.at.forEach(function (p, k) {
+      const v = D.views[k];
+      const spots = [[p[0] - w / 2, p[1] + r + 13], [p[0] - w / 2, p[1] - r - 5],
+                     [p[0] + r + 5, p[1] + 4], [p[0] - r - 5 - w, p[1] + 4]];
+      for (const s of spots) {
+        const box = [s[0] - 2, s[1] - 10, s[0] + w + 2, s[1] + 3];
+        const inside = box[0] >= v.l && box[2] <= v.l + v.w && box[1] >= v.t + 20 && box[3] <= v.t + v.h;
+        if (inside && clear(box)) { placed.push({ text: n.name, x: s[0], y: s[1], box: box }); return; }
+      }
+    });
+  });
+  return placed;
 })();
 
 function drawCar(mask) {
@@ -180,11 +233,11 @@ function drawCar(mask) {
       cg.fillStyle = halo; cg.beginPath(); cg.arc(p[0], p[1], 3 * r, 0, 2 * Math.PI); cg.fill();
     });
   });
-  cg.font = "10px sans-serif"; cg.fillStyle = "#9aa0a6"; cg.textAlign = "center";
-  D.nodes.forEach(function (n) {
-    if (n) n.at.forEach(function (p) { cg.fillText(n.name, p[0], p[1] + r + 12); });
+  cg.font = "10px sans-serif";
+  LABELS_AT.forEach(function (l) {
+    cg.fillStyle = "rgba(20, 23, 27, 0.8)"; cg.fillRect(l.box[0], l.box[1], l.box[2] - l.box[0], l.box[3] - l.box[1]);
+    cg.fillStyle = "#e8eaed"; cg.fillText(l.text, l.x, l.y);
   });
-  cg.textAlign = "start";
   D.nodes.forEach(function (n, row) {
     if (!n) return;
     const lit = (mask & (1 << row)) !== 0;
@@ -305,6 +358,12 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::
     for (std::size_t i = 0; i < scene.points.size(); ++i) {
       const PageLayout::Point p = layout.Project(v, scene.points[i]);
       data << (i ? "," : "") << Number(p.x) << "," << Number(p.y);
+    }
+    data << "],\"order\":[";
+    bool first = true;
+    for (const auto& [triangle, shade] : DrawOrder(scene, v)) {
+      data << (first ? "" : ",") << triangle << "," << shade;
+      first = false;
     }
     data << "]}";
   }

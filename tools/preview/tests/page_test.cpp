@@ -70,7 +70,7 @@ Rgb Colour(const std::string& hex) {
 }
 
 bool Near(const Rgb& a, const Rgb& b) {
-  return std::abs(a.r - b.r) <= 24 && std::abs(a.g - b.g) <= 24 && std::abs(a.b - b.b) <= 24;
+  return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
 }
 
 std::string Text(const Rgb& c) {
@@ -186,7 +186,7 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
     const Image image = Screenshot(page, ms, "sample-" + std::to_string(ms));
     if (image.width == 0) continue;
     CheckNodes(image, timeline, scene, ms, lit, dark);
-    if (ms == 300) CheckBody(image, scene, {0, -2.0f, 0}, {0, -3.2f, 0});
+    if (ms == 300) CheckBody(image, scene, {0, -2.0f, 0}, {0, -2.6f, 0});
   }
   EXPECT_GE(lit, 4);
   EXPECT_GE(dark, 4);
@@ -252,7 +252,7 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
     const Image image = Screenshot(page, ms, "roofbar-" + std::to_string(ms));
     if (image.width == 0) continue;
     CheckNodes(image, timeline, scene, ms, lit, dark);
-    if (ms == 260) CheckBody(image, scene, {0, 1.0f, 0}, {1.5f, 1.0f, 0});
+    if (ms == 260) CheckBody(image, scene, {0, 1.0f, 0}, {1.05f, 1.0f, 0});
   }
   EXPECT_GE(lit, 4);
   EXPECT_GE(dark, 4);
