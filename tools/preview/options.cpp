@@ -120,7 +120,10 @@ std::string HelpText(const Options& defaults) {
        << std::hex << std::uppercase << defaults.key << std::dec
        << ")\n"
           "  --svg FILE     where to write the SVG timeline; a PNG goes beside it when\n"
-          "                 rsvg-convert or convert can make one\n"
+          "                 rsvg-convert or convert can make one, and the page MODEL.html\n"
+          "                 (sample.html for the sample): the car from above and from\n"
+          "                 behind with its lights as the plugin lit them, to open in\n"
+          "                 any browser\n"
           "                 (default "
        << defaults.svg
        << ")\n"
@@ -131,7 +134,10 @@ std::string HelpText(const Options& defaults) {
           "\n"
           "Model descriptions (a FILE not ending in .dff): one statement per line, '#'\n"
           "starts a comment.\n"
-          "  node NAME      the model has the light node NAME, one of:\n"
+          "  node NAME [X Y Z]\n"
+          "                 the model has the light node NAME, optionally at X Y Z\n"
+          "                 metres (x right, y forward, z up; default: its place on a\n"
+          "                 standard light bar), NAME one of:\n"
           "                 ";
   const std::vector<std::string>& names = LightNodeNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -143,8 +149,8 @@ std::string HelpText(const Options& defaults) {
        << "\n"
           "A node or texture may be listed once; at least one node is needed. Example:\n"
           "  # siren without a centre light\n"
-          "  node siren_l\n"
-          "  node siren_r\n"
+          "  node siren_l -0.5 0 1.2\n"
+          "  node siren_r 0.5 0 1.2\n"
           "  texture "
        << kOffTextureName
        << "\n"
