@@ -1,6 +1,6 @@
 // libFuzzer entry: any bytes, as either kind of file, must come back as a
-// model or an error, never as a crash. A model that reads is judged too, since
-// the verdict indexes by what the reader accepted.
+// model or an error, never as a crash. A model that reads is judged and its
+// frames placed too, since both index by what the reader accepted.
 // Built by hand from the repository root, e.g.
 //   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I tools
 //     tools/modelfile/fuzz/reader_fuzz.cpp tools/modelfile/*.cpp
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto* m = std::get_if<modelfile::Model>(&model)) {
     const modelfile::Dictionary lit{{"vehiclespclights", "vehiclespclights_on"}};
     (void)modelfile::Judge(*m, lit);
+    (void)modelfile::Placements(*m);
   }
   return 0;
 }
