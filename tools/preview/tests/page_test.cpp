@@ -174,6 +174,14 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
   ASSERT_EQ(RunPreview({}, Defaults(), out, err), 0) << err.str();
   const fs::path page = Folder() / "sample.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
+  {
+    // Self-contained: nothing is fetched from anywhere.
+    std::ifstream in(page, std::ios::binary);
+    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* reference : {"src=", "href=", "url(", "@import", "http:", "https:", "fetch("}) {
+      EXPECT_EQ(html.find(reference), std::string::npos) << reference;
+    }
+  }
 
   DriveSettings settings;  // the program's own drive: the sample, 3600 ms, the default script
   settings.plugin = KESTRUNE_PLUGIN;
