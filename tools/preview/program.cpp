@@ -132,7 +132,10 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     const ModelFiles files = FilesOf(settings.model);
     const modelfile::Verdict verdict = modelfile::Judge(files.model, files.dictionary);
     picture.neverLights = verdict.neverLights;
-    if (!picture.neverLights.empty()) out << VerdictText(verdict) << "\n";
+    if (!picture.neverLights.empty()) {
+      picture.notes = VerdictText(verdict);
+      out << picture.notes << "\n";
+    }
   }
   const fs::path page = PagePath(options);
   if (!picture.neverLights.empty()) {
