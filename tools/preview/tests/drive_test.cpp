@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "drive.hpp"
 #include "lit_runs.hpp"
+#include "program.hpp"
 
 namespace preview {
 namespace {
@@ -144,6 +149,47 @@ TEST(Drive, ModelWithoutBothTexturesNeverLights) {
     ASSERT_EQ(timeline.frames.size(), 216u);
     EXPECT_TRUE(LitRuns(timeline).empty()) << "textures: " << textures;
   }
+}
+
+// The program on described models: a car that lights is driven and gets its
+// page; one that cannot gets one verdict, no drive, and the page of where its
+// nodes are.
+TEST(Drive, ProgramWritesThePageAndSkipsTheDriveOfACarThatNeverLights) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "kestrune-preview-program-test";
+  fs::create_directories(folder);
+  struct Case {
+    const char* file;
+    std::string text;
+    std::vector<std::string> out;     // each appears in the standard output
+    std::vector<std::string> absent;  // none does
+  };
+  const Case cases[] = {
+      {"lit.txt", std::string("node siren_l\nnode siren_r 0.5 0 1.2\n") + kTextures,
+       {"Kestrune preview: lit.txt,", "phases: siren_l 150 ms, siren_r 150 ms", "lit.html\n"},
+       {"verdict:"}},
+      {"dark.txt", "node siren_c\nnode strobelight_r\n" + std::string(kTextures),
+       {"light nodes found: siren_c, strobelight_r\nverdict: neither cycle can start",
+        "no drive: nothing on this car would light\n", "dark.html\n"},
+       {"Kestrune preview:", "phases:"}},
+  };
+  Options defaults;
+  defaults.plugin = KESTRUNE_PLUGIN;
+  defaults.svg = (folder / "preview.svg").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path model = folder / c.file;
+    std::ofstream(model, std::ios::binary) << c.text;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPreview({"--model", model.string()}, defaults, out, err), 0) << err.str();
+    for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
+    for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
+    const fs::path page = fs::path(model).replace_extension(".html");
+    std::ifstream in(page, std::ios::binary);
+    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(html.find("\"name\":\"siren_"), std::string::npos) << "the page places the nodes";
+  }
+  fs::remove_all(folder);
 }
 
 TEST(Drive, MissingPluginIsReportedByName) {
