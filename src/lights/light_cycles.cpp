@@ -26,21 +26,20 @@ host::HostFrame* FindSirenNode(host::HostClump* clump, const SirenPosition& posi
   return nullptr;
 }
 
-// The phase a patterned cycle shows in this drawing; steps the cycle on when
-// that phase has lasted its length. Starting over times the first phase from
-// now, so that it lasts its whole length.
+// The phase a patterned cycle shows in this drawing. A pattern steps before it
+// lights, so that each phase shows from the drawing it begins in for just its
+// length; starting over times the first phase from now, so that it lasts its
+// whole length too.
 PatternPhase PatternDrawing(const LightPattern& pattern, std::uint8_t& step, std::uint32_t& lastStep, bool restart) {
   const std::uint32_t now = host::HostTimeMs();
   if (restart) {
     step = 0;
     lastStep = now;
-  }
-  const PatternPhase shown = pattern.phases[step];
-  if (now - lastStep >= shown.ms) {
+  } else if (now - lastStep >= pattern.phases[step].ms) {
     lastStep = now;
     step = static_cast<std::uint8_t>((step + 1) % pattern.count);
   }
-  return shown;
+  return pattern.phases[step];
 }
 
 // A phase whose node the model lacks is dark for its length: a pattern never stalls.
