@@ -28,7 +28,10 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 TEST(RenderAllocations, SteadyDrawingOfLitVehiclesAllocatesNothing) {
-  kestrune_test::PluginSession session;
+  // Model 597 runs patterns of its own, chosen when it gets its model.
+  kestrune_test::PluginSession session(std::string(kestrune_test::kLightsIni) +
+                                       "[Model 597]\nSirenPattern = l80 -40 l80 -40 r80 -40 r80 -40\n"
+                                       "StrobePattern = l50 -50 r50 -50\n");
   ASSERT_TRUE(session.Load());
   testhost::Game& game = session.game();
   game.CreatePools(8);
@@ -37,10 +40,11 @@ TEST(RenderAllocations, SteadyDrawingOfLitVehiclesAllocatesNothing) {
     node.geometries = {{testhost::Shows::OffTexture, testhost::Shows::OffTexture}, {testhost::Shows::OffTexture}};
   }
   game.DefineModel(596, spec);
+  game.DefineModel(597, spec);
   game.SetClock(1000);
   std::vector<CVehicle*> vehicles;
   for (std::uint32_t slot = 0; slot < 4; ++slot) {
-    vehicles.push_back(game.CreateVehicle(slot, 596));
+    vehicles.push_back(game.CreateVehicle(slot, slot % 2 == 0 ? 596 : 597));
     game.SetSiren(vehicles.back(), true);
   }
   auto drawAll = [&](int frames) {
@@ -58,10 +62,15 @@ TEST(RenderAllocations, SteadyDrawingOfLitVehiclesAllocatesNothing) {
   const long before = allocations.load();
   drawAll(500);
   const long withPlugin = allocations.load() - before;
+  bool patternedLit = false;  // the patterned model took part, not only the default one
+  for (int frame = 0; frame < 10 && !patternedLit; ++frame, game.Advance(16)) {
+    patternedLit = !game.Render(vehicles[1]).LitNodes().empty();
+  }
+  EXPECT_TRUE(patternedLit);
 
   session.Unload();
   game.CreatePools(8);
-  for (std::uint32_t slot = 0; slot < 4; ++slot) vehicles[slot] = game.CreateVehicle(slot, 596);
+  for (std::uint32_t slot = 0; slot < 4; ++slot) vehicles[slot] = game.CreateVehicle(slot, slot % 2 == 0 ? 596 : 597);
   const long hostBefore = allocations.load();
   drawAll(500);
   const long hostAlone = allocations.load() - hostBefore;

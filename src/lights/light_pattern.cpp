@@ -140,7 +140,9 @@ std::string ModelSectionName(std::uint16_t model) { return std::string(kSectionP
 
 PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::string>& problems) {
   PatternTable table;
-  for (const auto& [name, keys] : settings.sections) {
+  for (const auto& section : settings.sections) {
+    const std::string& name = section.first;
+    const std::map<std::string, std::string>& keys = section.second;
     std::uint16_t model = 0;
     if (name.compare(0, kSectionPrefix.size(), kSectionPrefix) != 0) continue;
     if (!ReadModelNumber(std::string_view(name).substr(kSectionPrefix.size()), model)) continue;
