@@ -82,7 +82,11 @@ testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool off
 }
 
 testhost::ModelSpec FullModel() {
-  return ModelWith({"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"});
+  using lights::kSirenPositions;
+  using lights::kStrobePositions;
+  return ModelWith({kSirenPositions[lights::kSirenLeft].first.name, kSirenPositions[lights::kSirenCentre].first.name,
+                    kSirenPositions[lights::kSirenRight].first.name, kStrobePositions[lights::kStrobeLeft].node.name,
+                    kStrobePositions[lights::kStrobeRight].node.name});
 }
 
 std::vector<std::string> SirenNodeNames() {
