@@ -66,6 +66,20 @@ std::vector<LitRun> LitRuns(const Timeline& timeline) {
 std::vector<Transition> Transitions(const Timeline& timeline) {
   std::vector<Transition> transitions;
   bool before = false;  // the drive starts with everything dark
+  if (timeline.patterned) {
+    std::vector<std::size_t> starts{0};
+    for (const Timeline::Event& event : timeline.events) starts.push_back(event.frame);
+    starts.push_back(timeline.frames.size());
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+      bool now = false;
+      for (std::size_t i = starts[k]; i < starts[k + 1] && !now; ++i) now = timeline.AnyLit(i);
+      if (now != before) transitions.push_back(Transition{starts[k], now});
+      before = now;
+    }
+    return transitions;
+  }
   for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
     const bool now = timeline.AnyLit(i);
     if (now != before) transitions.push_back(Transition{i, now});
