@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "lights/light_phases.hpp"
+
 namespace preview {
 
 const char* EventLabel(EventKind kind) {
@@ -234,15 +236,16 @@ std::string Number(double value) {
 // Left red, centre amber, right blue, as the lights would look; the two strobes
 // differ so that their alternation shows.
 const char* LitColour(const std::string& node) {
-  if (node == "strobelight_l") return "#8e24aa";
-  if (node == "strobelight_r") return "#00897b";
-  const auto ends = [&node](const char* suffix) {
-    const std::string s(suffix);
-    return node.size() >= s.size() && node.compare(node.size() - s.size(), s.size(), s) == 0;
-  };
-  if (ends("_l")) return "#d32f2f";
-  if (ends("_c")) return "#f9a825";
-  return "#1565c0";
+  constexpr const char* kSirenColours[] = {"#d32f2f", "#f9a825", "#1565c0"};
+  constexpr const char* kStrobeColours[] = {"#8e24aa", "#00897b"};
+  for (std::size_t p = 0; p < lights::kStrobePositions.size(); ++p) {
+    if (node == lights::kStrobePositions[p].node.name) return kStrobeColours[p];
+  }
+  for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
+    const lights::SirenPosition& position = lights::kSirenPositions[p];
+    if (node == position.first.name || node == position.second.name) return kSirenColours[p];
+  }
+  return kSirenColours[2];
 }
 
 std::uint32_t TickStep(std::uint32_t endMs) {
