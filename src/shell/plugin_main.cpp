@@ -4,9 +4,12 @@
 #include "shell/plugin_main.hpp"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "host/events.hpp"
 #include "lights/light_control.hpp"
+#include "lights/light_pattern.hpp"
 #include "lights/restore_list.hpp"
 #include "lights/texture_capture.hpp"
 #include "lights/veh_extended.hpp"
@@ -17,6 +20,7 @@
 plugin::VehicleExtendedData<VehExtended> VehStore;
 std::ofstream shell::logStream;
 lights::RestoreList lights::restoreList;
+lights::PatternTable lights::modelPatterns;
 static shell::PluginMain pluginMain;
 
 namespace shell {
@@ -30,6 +34,7 @@ void RestoreBeforeDestruction(CVehicle*) { lights::restoreList.Undo(); }
 }  // namespace
 
 PluginMain::PluginMain() {
+  std::vector<std::string> patternProblems;
   {
     IniFile settings("Kestrune.ini");
     try {
@@ -41,8 +46,12 @@ PluginMain::PluginMain() {
     }
     lights::emergencyLightsEnabled = settings.FlagValue("Settings", "EmergencyLights", false);
     logEnabled = settings.FlagValue("Settings", "Log", false);
+    lights::modelPatterns = lights::ReadModelPatterns(settings, patternProblems);
   }
-  if (logEnabled) OpenLog();
+  if (logEnabled) {
+    OpenLog();
+    for (const std::string& problem : patternProblems) logStream << problem << std::endl;
+  }
   host::OnVehicleModelSet().After(&lights::CaptureLightTextures);
   host::OnVehicleRender().Before(&lights::RenderVehicleLights);
   host::OnVehicleDestroyed().Before(&RestoreBeforeDestruction);

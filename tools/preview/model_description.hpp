@@ -6,13 +6,15 @@
 //   node siren_r
 //   texture vehiclespclights
 //   texture vehiclespclights_on
+//   siren-pattern l200 r200
 //
 // One "node NAME" line per light node the model has (one of the eight names
 // the plugin looks for), optionally followed by where the node sits in metres
 // (x right, y forward, z up), and one "texture NAME" line per light texture
-// its dictionary holds. A node without a position takes its place on the
-// standard light bar. Everything else is a mistake and is reported with the
-// file name and line.
+// its dictionary holds; optionally a "siren-pattern" and a "strobe-pattern"
+// line with the phases the settings would give the model. A node without a
+// position takes its place on the standard light bar. Everything else is a
+// mistake and is reported with the file name and line.
 
 #include <map>
 #include <stdexcept>
@@ -36,6 +38,8 @@ struct ModelDescription {
   std::map<std::string, modelfile::Vec3> positions;  // the nodes given a position
   bool offTexture = false;
   bool onTexture = false;
+  std::string sirenPattern;  // as the settings would hold it; empty: the default cycle
+  std::string strobePattern;
 };
 
 // "FILE:LINE: what is wrong", or "FILE: what is wrong" when no line is at fault.

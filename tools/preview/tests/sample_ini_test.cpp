@@ -6,9 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "lights/light_pattern.hpp"
 #include "plugin_session.hpp"
 #include "shell/ini_file.hpp"
 
@@ -60,6 +63,23 @@ TEST(SampleIni, LightsACarWithLightNodesWithNoEdit) {
   game.Advance(200);
   session.PressKeyAndRender(car, 0x4C);
   EXPECT_TRUE(game.Render(car).LitNodes().empty()) << "L again puts it out";
+}
+
+// The commented example section works once its lines are uncommented.
+TEST(SampleIni, PatternExampleReadsWhenUncommented) {
+  std::istringstream lines(SampleText());
+  std::string uncommented;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* start : {";[Model ", ";SirenPattern", ";StrobePattern"}) {
+      if (line.rfind(start, 0) == 0) uncommented += line.substr(1) + "\n";
+    }
+  }
+  std::vector<std::string> problems;
+  const lights::PatternTable patterns = lights::ReadModelPatterns(IniFile::FromText(uncommented), problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  ASSERT_EQ(patterns.size(), 1u) << uncommented;
+  EXPECT_TRUE(patterns.begin()->second.hasSiren);
+  EXPECT_TRUE(patterns.begin()->second.hasStrobe);
 }
 
 }  // namespace
