@@ -185,6 +185,15 @@ TEST(Judge, NamesTheOneReasonACarNeverLights) {
       EXPECT_NE(verdict.neverLights.find(", or this car never lights"), std::string::npos);
     }
   }
+
+  // A pattern starts where it says: a centre node alone lights under "c100",
+  // and a pattern that leaves out the only node lights nothing.
+  const auto [model, dictionary] = Read(VehicleWith({{"siren_c"}}), kBoth);
+  const lights::PatternReading centre = lights::ReadPattern("c100", lights::PatternKind::Siren);
+  const lights::PatternReading sides = lights::ReadPattern("l100 r100", lights::PatternKind::Siren);
+  ASSERT_TRUE(centre.Ok() && sides.Ok());
+  EXPECT_EQ(Judge(model, dictionary, {&centre.pattern, nullptr}).neverLights, "");
+  EXPECT_EQ(Judge(model, dictionary, {&sides.pattern, nullptr}).neverLights.rfind("no light node that", 0), 0u);
 }
 
 TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {
