@@ -113,7 +113,7 @@ struct HostSteps {
   __attribute__((thiscall, force_align_arg_pointer)) static int VehicleRender(CVehicle* vehicle) {
     Game& game = Game::Current();
     ++game.steps.render;
-    game.lastDrawing = game.TakeDrawing(vehicle);
+    if (game.recordDrawings) game.lastDrawing = game.TakeDrawing(vehicle);
     return Game::kRenderResult;
   }
 };

@@ -186,6 +186,8 @@ class Game {
   static constexpr int kRenderResult = 0x5005;
 
   Drawing lastDrawing;
+  // Off: the render step keeps no record of what it drew (for measuring the plugin alone).
+  bool recordDrawings = true;
 
  private:
   friend struct HostSteps;
