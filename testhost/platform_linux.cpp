@@ -8,6 +8,7 @@
 
 #include "host/linux/keyboard.h"
 #include "platform.hpp"
+#include "plugin_heap_watch.hpp"
 
 namespace testhost {
 
@@ -29,7 +30,9 @@ bool PrepareHostImage() {
 
 bool PluginModule::Load(const std::string& path, std::string* error) {
   Unload();
+  WatchPluginLoad(path);
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  PluginLoaded(handle_);
   if (handle_ == nullptr && error != nullptr) *error = dlerror();
   return handle_ != nullptr;
 }

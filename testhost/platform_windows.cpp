@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform.hpp"
+#include "plugin_heap_watch.hpp"
 
 // Zeroes placed at the head of the code section, which the linker puts at
 // 0x401000 in an executable at the default base without address randomisation:
@@ -21,7 +22,9 @@ bool PrepareHostImage() {
 
 bool PluginModule::Load(const std::string& path, std::string* error) {
   Unload();
+  WatchPluginLoad(path);
   handle_ = LoadLibraryA(path.c_str());
+  PluginLoaded(handle_);
   if (handle_ == nullptr && error != nullptr) *error = "LoadLibraryA failed: " + std::to_string(GetLastError());
   return handle_ != nullptr;
 }

@@ -1,29 +1,9 @@
 // Drawing lit vehicles in steady state allocates nothing on the heap: every
-// allocation of the process is counted while the real plugin draws.
+// heap call of the real plugin is counted by the test host while it draws.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "plugin_heap.hpp"
 #include "plugin_session.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Replaces the process's allocator entry points; the plugin module, loaded
-// into this process, allocates through them too.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -38,35 +18,28 @@ TEST(RenderAllocations, SteadyDrawingOfLitVehiclesAllocatesNothing) {
   }
   game.DefineModel(596, spec);
   game.SetClock(1000);
+  const long beforeCreation = testhost::PluginHeapCountsNow().allocations;
   std::vector<CVehicle*> vehicles;
   for (std::uint32_t slot = 0; slot < 4; ++slot) {
     vehicles.push_back(game.CreateVehicle(slot, 596));
     game.SetSiren(vehicles.back(), true);
   }
+  ASSERT_GE(testhost::PluginHeapCountsNow().allocations - beforeCreation, 4)
+      << "the test host does not see the plugin's heap: each vehicle's record is an allocation";
+
   auto drawAll = [&](int frames) {
     for (int frame = 0; frame < frames; ++frame) {
-      for (CVehicle* vehicle : vehicles) {
-        // The host's own draw step records what it saw; only the plugin's part is counted.
-        game.RawRender(vehicle);
-      }
+      for (CVehicle* vehicle : vehicles) game.RawRender(vehicle);
       game.Advance(16);
     }
   };
   drawAll(20);  // warm-up: the restore list reaches its working size
 
-  // The test host's drawing records allocate; measure it alone first.
-  const long before = allocations.load();
+  const testhost::PluginHeapCounts before = testhost::PluginHeapCountsNow();
   drawAll(500);
-  const long withPlugin = allocations.load() - before;
-
-  session.Unload();
-  game.CreatePools(8);
-  for (std::uint32_t slot = 0; slot < 4; ++slot) vehicles[slot] = game.CreateVehicle(slot, 596);
-  const long hostBefore = allocations.load();
-  drawAll(500);
-  const long hostAlone = allocations.load() - hostBefore;
-
-  EXPECT_EQ(withPlugin, hostAlone) << "the plugin allocated " << (withPlugin - hostAlone) << " times in 2000 drawings";
+  const testhost::PluginHeapCounts after = testhost::PluginHeapCountsNow();
+  EXPECT_EQ(after.allocations - before.allocations, 0) << "allocations by the plugin in 2000 drawings";
+  EXPECT_EQ(after.releases - before.releases, 0) << "releases by the plugin in 2000 drawings";
   EXPECT_GT(game.lastDrawing.materials.size(), 0u);
 }
 

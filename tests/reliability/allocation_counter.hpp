@@ -1,9 +1,10 @@
 #pragma once
-// Counts every heap allocation and release of the process, the plugin's
-// included: operator new and delete are replaced in the test program (which
-// exports them, so the loaded plugin binds to them too), and malloc and free
-// are counted through the sanitizer's hooks or, without one, by wrapping the C
-// library's own allocator. Linux only: it relies on symbol interposition.
+// Counts heap allocations and releases that the plugin makes. On Linux every
+// one of the process, the plugin's included: operator new and delete are
+// replaced in the test program (which exports them, so the loaded plugin binds
+// to them too), and malloc and free are counted through the sanitizer's hooks
+// or, without one, by wrapping the C library's own allocator. On Windows the
+// plugin's own, through the test host's watch of its heap calls.
 
 namespace kestrune_reliability {
 
@@ -24,5 +25,14 @@ AllocationCounts CountsNow();
 // released, for every one a loaded module registers, and the C library
 // allocates blocks for them.
 bool BlocksAreOurOwn();
+
+// Heap blocks that the C and C++ runtime built into the plugin module keeps
+// for good at each load: nothing of the plugin's own, and nothing it can free.
+// The DLL carries its own copy of the thread library, which makes a record
+// for the loading thread, a table of pointers and three of its mutexes on
+// first use, and of the C++ runtime, whose start-up reserves memory for
+// exceptions thrown when the heap is exhausted. None of it is released when
+// the module goes.
+long RuntimeBlocksKeptPerLoad();
 
 }  // namespace kestrune_reliability
