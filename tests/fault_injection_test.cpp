@@ -28,15 +28,21 @@ long failingAllocation = 0;
   std::abort();
 }
 
+// How the plugin came through its load.
+enum class Start { Refused, Inert, Hooked };
+
 // Every host step of the session, each with the count it must add and the
 // result it must return; checked as the session goes.
 class Script {
  public:
   explicit Script(PluginSession& session) : session_(session), game_(session.game()) {}
 
-  void Run() {
+  Start Run() {
     original_ = game_.SiteBytes();
-    ASSERT_TRUE(session_.Load());
+    // The C runtime's own start-up may refuse the module when its allocations
+    // fail; to the host that is a plugin that is not there.
+    Start start = Start::Refused;
+    if (session_.TryLoad()) start = game_.SiteBytes() == original_ ? Start::Inert : Start::Hooked;
 
     Expect(game_.CreatePools(4), Game::kPoolsResult, &Game::StepCounts::poolsReady);
     game_.DefineModel(596, FullModel());
@@ -73,6 +79,7 @@ class Script {
     }
     session_.Unload();
     EXPECT_EQ(game_.SiteBytes(), original_) << "every site is the host's again";
+    return start;
   }
 
  private:
@@ -112,20 +119,28 @@ class Script {
 
 TEST(FaultInjection, EveryAllocationOfTheSessionMayFail) {
   std::set_terminate(&ReportTermination);
+  {
+    PluginSession session;
+    EXPECT_EQ(Script(session).Run(), Start::Hooked) << "with every allocation served";
+  }
   long failures = 0;
+  long starts[3] = {};
   for (failingAllocation = 1;; ++failingAllocation) {
     SCOPED_TRACE(::testing::Message() << "allocation " << failingAllocation << " fails");
     PluginSession session;
     const long failedBefore = testhost::PluginHeapCountsNow().failed;
     testhost::FailPluginAllocation(failingAllocation);
-    Script(session).Run();
+    const Start start = Script(session).Run();
     testhost::FailPluginAllocation(0);
     if (testhost::PluginHeapCountsNow().failed == failedBefore) break;  // the session had no allocation N
     ++failures;
+    ++starts[static_cast<int>(start)];
     if (::testing::Test::HasFailure()) break;  // one broken run tells enough
   }
   EXPECT_GE(failures, 4) << "the test host does not fail the plugin's allocations (each record is one)";
-  std::printf("sessions with one failing allocation: %ld\n", failures);
+  std::printf("sessions with one failing allocation: %ld (module refused by the runtime: %ld, plugin inert: %ld, "
+              "hooked: %ld)\n",
+              failures, starts[0], starts[1], starts[2]);
 }
 
 }  // namespace

@@ -57,9 +57,13 @@ PluginSession::~PluginSession() { Unload(); }
 
 bool PluginSession::Load() {
   std::string error;
-  const bool loaded = module_.Load(folder_.File(fs::path(KESTRUNE_PLUGIN).filename().string()), &error);
+  const bool loaded = TryLoad(&error);
   EXPECT_TRUE(loaded) << error;
   return loaded;
+}
+
+bool PluginSession::TryLoad(std::string* error) {
+  return module_.Load(folder_.File(fs::path(KESTRUNE_PLUGIN).filename().string()), error);
 }
 
 void PluginSession::Unload() { module_.Unload(); }

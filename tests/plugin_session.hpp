@@ -43,7 +43,8 @@ class PluginSession {
 
   testhost::Game& game() { return game_; }
   const TempFolder& folder() const { return folder_; }
-  bool Load();    // loads the copy; false if the system refused
+  bool Load();    // loads the copy; false if the system refused (a test failure)
+  bool TryLoad(std::string* error = nullptr);  // the same, where a refusal is one of the outcomes
   void Unload();
   bool Loaded() const { return module_.Loaded(); }
 
