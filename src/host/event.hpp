@@ -57,9 +57,6 @@ class EventSites {
   // Handlers stop, and every site we still own gets the host's bytes back.
   void TakeDown() noexcept;
 
-  // Whether the host still reaches our stubs through this event's sites.
-  std::size_t PatchedSites() const { return patchCount_; }
-
  private:
   friend void StandDown() noexcept;
   friend void ForEachUnpatchedSite(void (*visit)(const PatchError& error, void* context), void* context);
@@ -110,8 +107,6 @@ class Event {
     Run(after_, args...);
     return result;
   }
-
-  const EventSites& Sites() const { return sites_; }
 
  private:
   struct Handler {

@@ -71,8 +71,8 @@ SitePatch& SitePatch::operator=(SitePatch&& other) noexcept {
   return *this;
 }
 
-RestoreOutcome SitePatch::Restore() noexcept {
-  if (site_ == 0) return RestoreOutcome::Restored;
+void SitePatch::Restore() noexcept {
+  if (site_ == 0) return;
   const std::uintptr_t site = std::exchange(site_, 0);
   bool ours = false;
   {
@@ -85,11 +85,10 @@ RestoreOutcome SitePatch::Restore() noexcept {
   if (ours) {
     os::FlushCode(At(site), length_);
     ReleaseThunk(std::exchange(thunk_, Thunk{}));
-    return RestoreOutcome::Restored;
+    return;
   }
   // Someone else's bytes: whatever now leads to our thunk must reach the host's step instead.
   LeaveThunkTo(std::exchange(thunk_, Thunk{}), formerTarget_);
-  return RestoreOutcome::Kept;
 }
 
 }  // namespace host

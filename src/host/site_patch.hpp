@@ -42,12 +42,6 @@ template <typename ReadWord>
 std::variant<DecodedSite, PatchFault> DecodeSite(const std::uint8_t* bytes, std::uintptr_t site, SiteKind kind,
                                                  ReadWord readWord);
 
-// How unload left a site.
-enum class RestoreOutcome : std::uint8_t {
-  Restored,  // the host's bytes are back
-  Kept,      // another module redirected the site after us: it stays, leading the host's way
-};
-
 class SitePatch {
  public:
   static std::variant<SitePatch, PatchError> Install(std::uintptr_t site, SiteKind kind, const void* stub);
@@ -65,7 +59,7 @@ class SitePatch {
   // site is left to the module that redirected it, and the jump it reaches us
   // through is turned to the former target, so that its chain still ends at
   // the host's step after this module is gone.
-  RestoreOutcome Restore() noexcept;
+  void Restore() noexcept;
 
  private:
   SitePatch(std::uintptr_t site, std::size_t length, const std::array<std::uint8_t, 6>& saved,

@@ -20,10 +20,9 @@ constexpr std::size_t kSlots = kPageSize / kSlotSize;
 struct ThunkPage {
   unsigned char* base;
   std::size_t used;  // slots handed out, in order; released slots are not reused
-  std::size_t live;  // slots not yet released
-  bool left;         // a thunk was left behind: the page stays
+  std::size_t live;  // slots not yet released; a slot left behind never is, so its page stays
 };
-ThunkPage page{nullptr, 0, 0, false};
+ThunkPage page{nullptr, 0, 0};
 
 void* At(std::uintptr_t address) { return reinterpret_cast<void*>(address); }
 
@@ -40,7 +39,6 @@ Thunk MakeThunk(std::uintptr_t target) noexcept {
     page.base = static_cast<unsigned char*>(os::AllocateCodePage(kPageSize));
     if (page.base == nullptr) return {};
     page.used = page.live = 0;
-    page.left = false;
   }
   if (page.used == kSlots) return {};
   const auto code = reinterpret_cast<std::uintptr_t>(page.base + page.used * kSlotSize);
@@ -62,7 +60,7 @@ Thunk MakeThunk(std::uintptr_t target) noexcept {
 
 void ReleaseThunk(Thunk thunk) noexcept {
   if (thunk.code == 0 || page.live == 0) return;
-  if (--page.live == 0 && !page.left) {
+  if (--page.live == 0) {
     os::FreeCodePage(page.base, kPageSize);
     page.base = nullptr;
     page.used = 0;
@@ -72,14 +70,6 @@ void ReleaseThunk(Thunk thunk) noexcept {
 void LeaveThunkTo(Thunk thunk, std::uintptr_t target) noexcept {
   if (thunk.code == 0) return;
   WriteCell(thunk.code, target);
-  page.left = true;
-}
-
-std::uintptr_t ThunkTarget(Thunk thunk) noexcept {
-  if (thunk.code == 0) return 0;
-  std::uint32_t word = 0;
-  std::memcpy(&word, At(thunk.code + kCellOffset), sizeof word);
-  return word;
 }
 
 }  // namespace host

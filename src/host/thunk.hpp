@@ -24,7 +24,4 @@ void ReleaseThunk(Thunk thunk) noexcept;
 // the process.
 void LeaveThunkTo(Thunk thunk, std::uintptr_t target) noexcept;
 
-// Where a thunk currently leads.
-std::uintptr_t ThunkTarget(Thunk thunk) noexcept;
-
 }  // namespace host
