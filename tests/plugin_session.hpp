@@ -53,6 +53,7 @@ class PluginSession {
 
  private:
   TempFolder folder_;
+  std::string pluginPath_;  // the copy; made once, so that a load allocates nothing of the test's
   testhost::Game game_;
   testhost::PluginModule module_;
 };
