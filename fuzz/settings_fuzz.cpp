@@ -1,6 +1,8 @@
 // The settings reader on arbitrary bytes: it must never crash or read outside
-// its text, and what it stored must be what its lookups give back. A broken
-// rule aborts, so that libFuzzer keeps the input.
+// its text, and what it stored must be what its lookups give back. The light
+// patterns of its model sections, and the input itself read as a pattern, must
+// come out whole and within their limits or be refused. A broken rule aborts,
+// so that libFuzzer keeps the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lights/light_pattern.hpp"
 #include "shell/ini_file.hpp"
 
 namespace {
@@ -65,6 +69,46 @@ void CheckLookups(const shell::IniFile& ini, std::string_view section, std::stri
   CheckIntValue(ini, section, key, number, stored != nullptr);
 }
 
+void CheckPattern(const lights::LightPattern& pattern, lights::PatternKind kind, std::string_view where) {
+  const std::size_t positions =
+      kind == lights::PatternKind::Siren ? lights::kSirenPositions.size() : lights::kStrobePositions.size();
+  if (pattern.count == 0 || pattern.count > lights::kMaxPatternPhases) Broken("a pattern's phase count", where, "");
+  for (std::size_t i = 0; i < pattern.count; ++i) {
+    const lights::PatternPhase& phase = pattern.phases[i];
+    if (phase.position != lights::PatternPhase::kDark && phase.position >= positions) {
+      Broken("a pattern phase's node", where, "");
+    }
+    if (phase.ms < lights::kMinPatternPhaseMs || phase.ms > lights::kMaxPatternPhaseMs) {
+      Broken("a pattern phase's length", where, "");
+    }
+  }
+  // Written back and read again, a pattern is the same pattern.
+  const lights::PatternReading again = lights::ReadPattern(lights::PatternText(pattern, kind), kind);
+  if (!again.Ok() || again.pattern.count != pattern.count) Broken("a pattern does not read back", where, "");
+  for (std::size_t i = 0; i < pattern.count; ++i) {
+    if (again.pattern.phases[i].position != pattern.phases[i].position ||
+        again.pattern.phases[i].ms != pattern.phases[i].ms) {
+      Broken("a pattern does not read back", where, "");
+    }
+  }
+}
+
+void CheckReading(std::string_view text, lights::PatternKind kind) {
+  const lights::PatternReading reading = lights::ReadPattern(text, kind);
+  if (reading.Ok()) {
+    CheckPattern(reading.pattern, kind, "(input)");
+    return;
+  }
+  if (reading.pattern.count != 0) Broken("a refused pattern was half read", "(input)", "");
+  const std::string said = lights::DescribeFault(reading, kind);
+  if (said.empty() || said.find('\n') != std::string::npos) Broken("a pattern fault is no one-line text", "(input)", "");
+  for (char c : said) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+      Broken("a pattern fault puts unprintable bytes into the log", "(input)", "");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,5 +137,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckLookups(ini, "\x01 no such section", "Key", number);
   CheckLookups(ini, "Settings", "EmergencyLights", number);
   CheckLookups(ini, "Commands", "EnableEmergencyLights", number);
+
+  std::vector<std::string> problems;
+  const lights::PatternTable patterns = lights::ReadModelPatterns(ini, problems);
+  for (const auto& [model, found] : patterns) {
+    const std::string section = lights::ModelSectionName(model);
+    if (ini.sections.count(section) == 0) Broken("patterns of a model without its section", section, "");
+    if (!found.hasSiren && !found.hasStrobe) Broken("a model kept without patterns", section, "");
+    if (found.hasSiren) CheckPattern(found.siren, lights::PatternKind::Siren, section);
+    if (found.hasStrobe) CheckPattern(found.strobe, lights::PatternKind::Strobe, section);
+  }
+  for (const std::string& problem : problems) {
+    if (problem.rfind("[Model ", 0) != 0 || problem.find('\n') != std::string::npos) {
+      Broken("a pattern problem does not name its section on one line", problem, "");
+    }
+  }
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckReading(text, lights::PatternKind::Siren);
+  CheckReading(text, lights::PatternKind::Strobe);
   return 0;
 }

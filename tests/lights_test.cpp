@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lights/light_phases.hpp"
 #include "plugin_session.hpp"
 
 namespace {
@@ -24,8 +25,21 @@ using testhost::Game;
 using Phase = std::pair<std::string, std::uint32_t>;  // lit node ("" for none) and how long, ms
 using Phases = std::vector<Phase>;
 
-const std::vector<std::string> kSirenNodes{"siren_l", "siren_c", "siren_r", "siren1_l", "siren1_c", "siren1_r"};
-const std::vector<std::string> kStrobeNodes{"strobelight_l", "strobelight_r"};
+const std::vector<std::string> kSirenNodes = kestrune_test::SirenNodeNames();
+const std::vector<std::string> kStrobeNodes = kestrune_test::StrobeNodeNames();
+
+// Node names and default phase lengths from the plugin's table.
+const lights::LightNode kL = lights::kSirenPositions[lights::kSirenLeft].first;
+const lights::LightNode kC = lights::kSirenPositions[lights::kSirenCentre].first;
+const lights::LightNode kR = lights::kSirenPositions[lights::kSirenRight].first;
+const lights::LightNode kL1 = lights::kSirenPositions[lights::kSirenLeft].second;
+const lights::LightNode kC1 = lights::kSirenPositions[lights::kSirenCentre].second;
+const lights::LightNode kR1 = lights::kSirenPositions[lights::kSirenRight].second;
+const lights::LightNode kStrobeL = lights::kStrobePositions[lights::kStrobeLeft].node;
+const lights::LightNode kStrobeR = lights::kStrobePositions[lights::kStrobeRight].node;
+
+Phase Lit(const lights::LightNode& node, std::uint32_t ms) { return {node.name, ms}; }
+Phase Full(const lights::LightNode& node) { return {node.name, node.phaseMs}; }
 
 class Lights : public ::testing::Test {
  protected:
@@ -94,43 +108,41 @@ struct CycleCase {
 };
 
 TEST_F(Lights, SirenAndStrobeCyclesFollowTheModelsNodes) {
-  const Phases alternatingStrobes{{"strobelight_l", 10}, {"strobelight_r", 100}, {"strobelight_l", 100},
-                                  {"strobelight_r", 100}, {"strobelight_l", 100}};
+  const Phases alternatingStrobes{Lit(kStrobeL, 10), Full(kStrobeR), Full(kStrobeL),
+                                  Full(kStrobeR), Full(kStrobeL)};
   const CycleCase cases[] = {
       {"three siren_ nodes, 150 ms each",
-       {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"},
-       {{"siren_l", 10}, {"siren_c", 150}, {"siren_r", 150}, {"siren_l", 150}, {"siren_c", 150}, {"siren_r", 150}},
+       {kL.name, kC.name, kR.name, kStrobeL.name, kStrobeR.name},
+       {Lit(kL, 10), Full(kC), Full(kR), Full(kL), Full(kC), Full(kR)},
        alternatingStrobes},
       {"three siren1_ nodes, 100 ms each",
-       {"siren1_l", "siren1_c", "siren1_r", "strobelight_l", "strobelight_r"},
-       {{"siren1_l", 10}, {"siren1_c", 100}, {"siren1_r", 100}, {"siren1_l", 100}, {"siren1_c", 100},
-        {"siren1_r", 100}, {"siren1_l", 100}, {"siren1_c", 100}, {"siren1_r", 100}},
+       {kL1.name, kC1.name, kR1.name, kStrobeL.name, kStrobeR.name},
+       {Lit(kL1, 10), Full(kC1), Full(kR1), Full(kL1), Full(kC1), Full(kR1), Full(kL1), Full(kC1), Full(kR1)},
        alternatingStrobes},
       {"mixed names keep their own lengths",
-       {"siren_l", "siren1_c", "siren_r"},
-       {{"siren_l", 10}, {"siren1_c", 100}, {"siren_r", 150}, {"siren_l", 150}, {"siren1_c", 100}, {"siren_r", 150},
-        {"siren_l", 150}},
+       {kL.name, kC1.name, kR.name},
+       {Lit(kL, 10), Full(kC1), Full(kR), Full(kL), Full(kC1), Full(kR), Full(kL)},
        {}},
       {"first name wins over the second",
-       {"siren_l", "siren1_l", "siren_c", "siren_r"},
-       {{"siren_l", 10}, {"siren_c", 150}, {"siren_r", 150}, {"siren_l", 150}, {"siren_c", 150}, {"siren_r", 150}},
+       {kL.name, kL1.name, kC.name, kR.name},
+       {Lit(kL, 10), Full(kC), Full(kR), Full(kL), Full(kC), Full(kR)},
        {}},
       {"no centre node: left and right alternate",
-       {"siren_l", "siren_r"},
-       {{"siren_l", 10}, {"siren_r", 150}, {"siren_l", 150}, {"siren_r", 150}, {"siren_l", 150}, {"siren_r", 150}},
+       {kL.name, kR.name},
+       {Lit(kL, 10), Full(kR), Full(kL), Full(kR), Full(kL), Full(kR)},
        {}},
       {"no right node: the cycle stalls at the right",
-       {"siren_l", "siren_c"},
-       {{"siren_l", 10}, {"siren_c", 150}},
+       {kL.name, kC.name},
+       {Lit(kL, 10), Full(kC)},
        {}},
       {"no siren node: nothing, strobes still run",
-       {"strobelight_l", "strobelight_r"},
+       {kStrobeL.name, kStrobeR.name},
        {},
        alternatingStrobes},
       {"left strobe only: lit once, then stalled at the right",
-       {"siren_l", "siren_c", "siren_r", "strobelight_l"},
-       {{"siren_l", 10}, {"siren_c", 150}, {"siren_r", 150}, {"siren_l", 150}, {"siren_c", 150}, {"siren_r", 150}},
-       {{"strobelight_l", 10}}},
+       {kL.name, kC.name, kR.name, kStrobeL.name},
+       {Lit(kL, 10), Full(kC), Full(kR), Full(kL), Full(kC), Full(kR)},
+       {Lit(kStrobeL, 10)}},
   };
   int model = 700;
   std::uint32_t slot = 0;
@@ -164,8 +176,8 @@ TEST_F(Lights, LightsBackOnWithinAPhaseKeepTheLeftUntilThatPhaseIsDue) {
   game.Advance(10);
   game.SetSiren(vehicle, true);  // on again 20 ms after the last steps
   const Phases siren = Drive(vehicle, 300, kSirenNodes);
-  EXPECT_EQ(siren.front(), Phase("siren_l", 140));
-  EXPECT_EQ(siren.at(1), Phase("siren_c", 150));
+  EXPECT_EQ(siren.front(), Lit(kL, 140));
+  EXPECT_EQ(siren.at(1), Lit(kC, 150));
 }
 
 TEST_F(Lights, AVehicleNotDrawnForAWhileShowsItsPhaseOnceThenSteps) {
@@ -173,7 +185,7 @@ TEST_F(Lights, AVehicleNotDrawnForAWhileShowsItsPhaseOnceThenSteps) {
   SwitchOnAndDrive(vehicle, 40, kSirenNodes);  // now in the centre phase
   game.Advance(5000);
   EXPECT_EQ(Drive(vehicle, 30, kSirenNodes),
-            (Phases{{"siren_c", 10}, {"siren_r", 20}}));
+            (Phases{Lit(kC, 10), Lit(kR, 20)}));
 }
 
 // --- Toggle control ---
@@ -247,7 +259,7 @@ TEST_F(Lights, TheSpacingSurvivesTheClockWrapping) {
 TEST_F(Lights, TheHostSirenForcesTheLightsAndTakesThemAlongWhenItStops) {
   CVehicle* vehicle = Spawn(0, FullModel());
   game.SetSiren(vehicle, true);
-  EXPECT_EQ(game.Render(vehicle).LitNodes(), (std::set<std::string>{"siren_l", "strobelight_l"}));
+  EXPECT_EQ(game.Render(vehicle).LitNodes(), (std::set<std::string>{kL.name, kStrobeL.name}));
   game.Advance(500);
   EXPECT_TRUE(!session.PressKeyAndRender(vehicle).LitNodes().empty()) << "the key is ignored while forced";
   game.Advance(500);
@@ -261,9 +273,9 @@ TEST_F(Lights, LightsSwitchedOnByKeyAreTakenOverByTheHostSiren) {
   CVehicle* vehicle = Spawn(0, FullModel());
   session.PressKeyAndRender(vehicle);
   game.Advance(40);
-  EXPECT_EQ(game.Render(vehicle).LitNodes(), (std::set<std::string>{"siren_c", "strobelight_r"}));
+  EXPECT_EQ(game.Render(vehicle).LitNodes(), (std::set<std::string>{kC.name, kStrobeR.name}));
   game.SetSiren(vehicle, true);
-  EXPECT_EQ(game.Render(vehicle).LitNodes(), (std::set<std::string>{"siren_l", "strobelight_l"}))
+  EXPECT_EQ(game.Render(vehicle).LitNodes(), (std::set<std::string>{kL.name, kStrobeL.name}))
       << "both cycles restart at the left";
   game.Advance(40);
   game.SetSiren(vehicle, false);
@@ -292,7 +304,7 @@ TEST_F(Lights, AModelWithoutBothLightTexturesNeverLights) {
   int model = 800;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CVehicle* vehicle = Spawn(0, ModelWith({"siren_l", "siren_c", "siren_r", "strobelight_l"}, c.off, c.on), model++);
+    CVehicle* vehicle = Spawn(0, ModelWith({kL.name, kC.name, kR.name, kStrobeL.name}, c.off, c.on), model++);
     const auto before = game.MaterialWords();
     game.Advance(1000);
     EXPECT_TRUE(session.PressKeyAndRender(vehicle).LitNodes().empty());
@@ -318,11 +330,11 @@ TEST_F(Lights, OnlyLightMaterialsOfTheLitNodesChangeAndAllComeBackBitForBit) {
   const auto before = game.MaterialWords();
 
   const Drawing drawing = session.PressKeyAndRender(vehicle);
-  EXPECT_EQ(drawing.LitNodes(), (std::set<std::string>{"siren_l", "strobelight_l"}));
+  EXPECT_EQ(drawing.LitNodes(), (std::set<std::string>{kL.name, kStrobeL.name}));
   ASSERT_NE(std::find(before.begin(), before.end(), model.OffWord()), before.end());
   int switched = 0;
   for (const auto& state : drawing.materials) {
-    const bool light = state.node == "siren_l" || state.node == "strobelight_l";
+    const bool light = state.node == kL.name || state.node == kStrobeL.name;
     if (light && state.texture == model.OnWord()) {
       ++switched;
       EXPECT_EQ(state.ambient, 0x42C80000u) << "ambient 100.0";
@@ -340,10 +352,10 @@ TEST_F(Lights, OnlyLightMaterialsOfTheLitNodesChangeAndAllComeBackBitForBit) {
 
 TEST_F(Lights, AMaterialOnASirenAndAStrobeNodeIsSwitchedAndSavedOnce) {
   CVehicle* vehicle = Spawn(0, FullModel());
-  game.ShareMaterial(596, "siren_l", "strobelight_l");
+  game.ShareMaterial(596, kL.name, kStrobeL.name);
   const auto before = game.MaterialWords();
   const Drawing drawing = session.PressKeyAndRender(vehicle);
-  EXPECT_EQ(drawing.LitNodes(), (std::set<std::string>{"siren_l", "strobelight_l"}));
+  EXPECT_EQ(drawing.LitNodes(), (std::set<std::string>{kL.name, kStrobeL.name}));
   game.SetHealth(game.VehicleAt(5), 0.0f);
   game.Render(game.VehicleAt(5));
   EXPECT_EQ(game.MaterialWords(), before) << "saved twice, the second save would keep it lit";
@@ -354,13 +366,13 @@ TEST_F(Lights, TwoVehiclesOfOneModelEachShowOnlyTheirOwnPhase) {
   CVehicle* second = Spawn(1, FullModel());
   session.PressKeyAndRender(first);
   game.Advance(10);
-  EXPECT_EQ(game.Render(first).LitNodes(), (std::set<std::string>{"siren_c", "strobelight_r"}));
+  EXPECT_EQ(game.Render(first).LitNodes(), (std::set<std::string>{kC.name, kStrobeR.name}));
   game.SetDriver(first, nullptr);
   game.PutPlayerIn(second);
   game.Advance(200);
   // The second vehicle's first lit drawing shows its left nodes only, on the same materials.
-  EXPECT_EQ(session.PressKeyAndRender(second).LitNodes(), (std::set<std::string>{"siren_l", "strobelight_l"}));
-  EXPECT_EQ(game.Render(first).LitNodes(), (std::set<std::string>{"siren_c", "strobelight_r"}));
+  EXPECT_EQ(session.PressKeyAndRender(second).LitNodes(), (std::set<std::string>{kL.name, kStrobeL.name}));
+  EXPECT_EQ(game.Render(first).LitNodes(), (std::set<std::string>{kC.name, kStrobeR.name}));
 }
 
 TEST_F(Lights, ADeadVehicleOnlyUndoes) {

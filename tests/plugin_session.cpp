@@ -1,5 +1,7 @@
 #include "plugin_session.hpp"
 
+#include "lights/light_phases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,7 +84,42 @@ testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool off
 }
 
 testhost::ModelSpec FullModel() {
-  return ModelWith({"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"});
+  using lights::kSirenPositions;
+  using lights::kStrobePositions;
+  return ModelWith({kSirenPositions[lights::kSirenLeft].first.name, kSirenPositions[lights::kSirenCentre].first.name,
+                    kSirenPositions[lights::kSirenRight].first.name, kStrobePositions[lights::kStrobeLeft].node.name,
+                    kStrobePositions[lights::kStrobeRight].node.name});
+}
+
+std::vector<std::string> SirenNodeNames() {
+  std::vector<std::string> names;
+  for (const auto& position : lights::kSirenPositions) names.push_back(position.first.name);
+  for (const auto& position : lights::kSirenPositions) names.push_back(position.second.name);
+  return names;
+}
+
+std::vector<std::string> StrobeNodeNames() {
+  std::vector<std::string> names;
+  for (const auto& position : lights::kStrobePositions) names.push_back(position.node.name);
+  return names;
+}
+
+std::string Shown(const testhost::Drawing& drawing, const std::vector<std::string>& nodes) {
+  const auto lit = drawing.LitNodes();
+  std::string shown;
+  for (const std::string& node : nodes) {
+    if (lit.count(node)) shown += shown.empty() ? node : "+" + node;
+  }
+  return shown;
+}
+
+std::vector<LitPhase> FoldPhases(const std::vector<std::string>& shownPerDrawing, std::uint32_t stepMs) {
+  std::vector<LitPhase> phases;
+  for (const std::string& shown : shownPerDrawing) {
+    if (phases.empty() || phases.back().first != shown) phases.emplace_back(shown, 0);
+    phases.back().second += stepMs;
+  }
+  return phases;
 }
 
 }  // namespace kestrune_test

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game.hpp"
 #include "platform.hpp"
@@ -62,5 +64,18 @@ class PluginSession {
 testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool offTexture = true,
                               bool onTexture = true);
 testhost::ModelSpec FullModel();
+
+// The node names of the plugin's phase table: the siren's first names, then
+// its second names; the strobe's.
+std::vector<std::string> SirenNodeNames();
+std::vector<std::string> StrobeNodeNames();
+
+// What a drawing showed of `nodes`: "" for none, "a+b" for several.
+std::string Shown(const testhost::Drawing& drawing, const std::vector<std::string>& nodes);
+
+// Consecutive drawings `stepMs` apart folded into phases of equal content:
+// (shown, how long in ms).
+using LitPhase = std::pair<std::string, std::uint32_t>;
+std::vector<LitPhase> FoldPhases(const std::vector<std::string>& shownPerDrawing, std::uint32_t stepMs);
 
 }  // namespace kestrune_test

@@ -3,6 +3,7 @@
 #include "host/host_game.hpp"
 #include "lights/highlight.hpp"
 #include "lights/light_control.hpp"
+#include "lights/light_phases.hpp"
 #include "lights/restore_list.hpp"
 #include "lights/veh_extended.hpp"
 #include "vehicles/veh_store.hpp"
@@ -11,33 +12,72 @@ namespace lights {
 
 namespace {
 
-constexpr std::uint32_t kSirenPhaseMs = 150;   // nodes named "siren_*"
-constexpr std::uint32_t kSiren1PhaseMs = 100;  // nodes named "siren1_*"
-constexpr std::uint32_t kStrobePhaseMs = 100;
-
-// Looks up a siren phase's node under its first name, then its second; the
+// Looks up a siren position's node under its first name, then its second; the
 // name found sets how long the phase lasts.
-host::HostFrame* FindSirenNode(host::HostClump* clump, const char* first, const char* second,
-                               std::uint32_t& interval) {
-  if (host::HostFrame* frame = host::HostFindFrameByName(clump, first)) {
-    interval = kSirenPhaseMs;
+host::HostFrame* FindSirenNode(host::HostClump* clump, const SirenPosition& position, std::uint32_t& interval) {
+  if (host::HostFrame* frame = host::HostFindFrameByName(clump, position.first.name)) {
+    interval = position.first.phaseMs;
     return frame;
   }
-  if (host::HostFrame* frame = host::HostFindFrameByName(clump, second)) {
-    interval = kSiren1PhaseMs;
+  if (host::HostFrame* frame = host::HostFindFrameByName(clump, position.second.name)) {
+    interval = position.second.phaseMs;
     return frame;
   }
   return nullptr;
 }
 
+// The phase a patterned cycle shows in this drawing. A pattern steps before it
+// lights, so that each phase shows from the drawing it begins in for just its
+// length; starting over times the first phase from now, so that it lasts its
+// whole length too.
+PatternPhase PatternDrawing(const LightPattern& pattern, std::uint8_t& step, std::uint32_t& lastStep, bool restart) {
+  const std::uint32_t now = host::HostTimeMs();
+  if (restart) {
+    step = 0;
+    lastStep = now;
+  } else if (now - lastStep >= pattern.phases[step].ms) {
+    lastStep = now;
+    step = static_cast<std::uint8_t>((step + 1) % pattern.count);
+  }
+  return pattern.phases[step];
+}
+
+// A phase whose node the model lacks is dark for its length: a pattern never stalls.
+void RunSirenPattern(CVehicle* vehicle, VehExtended& r) {
+  const bool restart = r.sirenLeft;
+  if (restart) {
+    r.sirenLeft = 0;
+    r.sirenCentre = 1;
+  }
+  const PatternPhase phase = PatternDrawing(*r.sirenPattern, r.sirenStep, r.sirenLastStep, restart);
+  if (phase.position == PatternPhase::kDark) return;
+  std::uint32_t defaultLength = 0;  // the pattern sets the length, not the name
+  HighlightFrame(r, FindSirenNode(host::VehicleClump(vehicle), kSirenPositions[phase.position], defaultLength));
+}
+
+void RunStrobePattern(CVehicle* vehicle, VehExtended& r) {
+  const bool restart = r.strobeLeft;
+  if (restart) {
+    r.strobeLeft = 0;
+    r.strobeRight = 1;
+  }
+  const PatternPhase phase = PatternDrawing(*r.strobePattern, r.strobeStep, r.strobeLastStep, restart);
+  if (phase.position == PatternPhase::kDark) return;
+  HighlightFrame(r, host::HostFindFrameByName(host::VehicleClump(vehicle), kStrobePositions[phase.position].node.name));
+}
+
 }  // namespace
 
 void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
+  if (r.sirenPattern != nullptr) {
+    RunSirenPattern(vehicle, r);
+    return;
+  }
   host::HostClump* clump = host::VehicleClump(vehicle);
   host::HostFrame* frame = nullptr;
-  if (r.sirenLeft) frame = FindSirenNode(clump, "siren_l", "siren1_l", r.sirenInterval);
+  if (r.sirenLeft) frame = FindSirenNode(clump, kSirenPositions[kSirenLeft], r.sirenInterval);
   if (r.sirenCentre) {
-    frame = FindSirenNode(clump, "siren_c", "siren1_c", r.sirenInterval);
+    frame = FindSirenNode(clump, kSirenPositions[kSirenCentre], r.sirenInterval);
     if (frame == nullptr) {
       // A model without a centre node goes straight on to the right.
       r.sirenCentre = 0;
@@ -45,7 +85,7 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
     }
   }
   if (r.sirenRight) {
-    frame = FindSirenNode(clump, "siren_r", "siren1_r", r.sirenInterval);
+    frame = FindSirenNode(clump, kSirenPositions[kSirenRight], r.sirenInterval);
     if (frame == nullptr) return;
   }
   if (frame == nullptr) return;
@@ -72,15 +112,21 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
 
 void RunStrobeCycle(CVehicle* vehicle, VehExtended& r) {
   if (!r.HasLightTextures() || r.strobesOn == 0) return;
+  if (r.strobePattern != nullptr) {
+    RunStrobePattern(vehicle, r);
+    return;
+  }
   host::HostClump* clump = host::VehicleClump(vehicle);
   host::HostFrame* frame = nullptr;
-  if (r.strobeLeft) frame = host::HostFindFrameByName(clump, "strobelight_l");
-  if (r.strobeRight) frame = host::HostFindFrameByName(clump, "strobelight_r");
+  const StrobePosition* position = nullptr;
+  if (r.strobeLeft) position = &kStrobePositions[kStrobeLeft];
+  if (r.strobeRight) position = &kStrobePositions[kStrobeRight];
+  if (position != nullptr) frame = host::HostFindFrameByName(clump, position->node.name);
   if (frame == nullptr) return;
 
   HighlightFrame(r, frame);
   const std::uint32_t now = host::HostTimeMs();
-  if (now - r.strobeLastStep < kStrobePhaseMs) return;
+  if (now - r.strobeLastStep < position->node.phaseMs) return;
   r.strobeLastStep = now;
   if (r.strobeLeft) {
     r.strobeLeft = 0;

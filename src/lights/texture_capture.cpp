@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/host_game.hpp"
+#include "lights/light_pattern.hpp"
 #include "shell/log.hpp"
 #include "vehicles/veh_store.hpp"
 
@@ -25,6 +26,12 @@ void CaptureLightTextures(CVehicle* vehicle, int /*modelIndex: read from the veh
   if (off == nullptr || on == nullptr) return;
   record->offTexture = off;
   record->onTexture = on;
+  // The model's patterns are chosen here, once, so that drawing never looks them up.
+  const auto patterns = modelPatterns.find(model);
+  if (patterns != modelPatterns.end()) {
+    if (patterns->second.hasSiren) record->sirenPattern = &patterns->second.siren;
+    if (patterns->second.hasStrobe) record->strobePattern = &patterns->second.strobe;
+  }
 
   if (shell::logEnabled) {
     shell::logStream << "Model=" << model << ", Emergency lights off texture stored"

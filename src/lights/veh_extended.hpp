@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "host/host_game.hpp"
+#include "lights/light_phases.hpp"
 
 struct VehExtended {
   std::uint8_t sirenLeft : 1;
@@ -19,6 +20,14 @@ struct VehExtended {
   std::uint32_t sirenLastStep;
   std::uint32_t strobeLastStep;
   std::uint32_t sirenInterval;
+  // The model's own patterns, chosen when it got its model; null for the
+  // default cycles. With a pattern, the left flag of its cycle means "starts
+  // over at the next drawing" (that is where switching on puts it) and the
+  // centre or right flag "runs", at the phase held in sirenStep or strobeStep.
+  const lights::LightPattern* sirenPattern;
+  const lights::LightPattern* strobePattern;
+  std::uint8_t sirenStep;
+  std::uint8_t strobeStep;
 
   VehExtended() { Reset(); }
 
@@ -34,6 +43,10 @@ struct VehExtended {
     sirenLastStep = 0;
     strobeLastStep = 0;
     sirenInterval = 0;
+    sirenPattern = nullptr;
+    strobePattern = nullptr;
+    sirenStep = 0;
+    strobeStep = 0;
   }
 
   // Only a model with both light textures takes part in the lights.

@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "host/events.hpp"
 #include "lights/light_control.hpp"
+#include "lights/light_pattern.hpp"
 #include "lights/restore_list.hpp"
 #include "lights/texture_capture.hpp"
 #include "lights/veh_extended.hpp"
@@ -19,6 +22,7 @@
 plugin::VehicleExtendedData<VehExtended> VehStore;
 std::ofstream shell::logStream;
 lights::RestoreList lights::restoreList;
+lights::PatternTable lights::modelPatterns;
 static shell::PluginMain pluginMain;
 
 namespace shell {
@@ -41,6 +45,7 @@ void LogUnpatchedSite(const host::PatchError& error, void*) {
 }
 
 void StartUp() {
+  std::vector<std::string> patternProblems;
   {
     IniFile settings("Kestrune.ini");
     try {
@@ -52,8 +57,12 @@ void StartUp() {
     }
     lights::emergencyLightsEnabled = settings.FlagValue("Settings", "EmergencyLights", false);
     logEnabled = settings.FlagValue("Settings", "Log", false);
+    lights::modelPatterns = lights::ReadModelPatterns(settings, patternProblems);
   }
-  if (logEnabled) OpenLog();
+  if (logEnabled) {
+    OpenLog();
+    for (const std::string& problem : patternProblems) logStream << problem << std::endl;
+  }
   host::OnVehicleModelSet().Before(&RestoreBeforeModelChange);
   host::OnVehicleModelSet().After(&lights::CaptureLightTextures);
   host::OnVehicleRender().Before(&lights::RenderVehicleLights);

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "lights/light_phases.hpp"
+
 namespace kestrune_reliability {
 
 namespace {
@@ -13,8 +15,20 @@ constexpr std::uint32_t kLitAmbientBits = 0x42C80000;  // 100.0f
 // The test host's dictionary pool: slot 0 stays empty, models get 1 onwards.
 constexpr int kDictionarySlots = 64;
 
-const std::set<std::string> kSirenNodes{"siren_l", "siren_c", "siren_r", "siren1_l", "siren1_c", "siren1_r"};
-const std::set<std::string> kStrobeNodes{"strobelight_l", "strobelight_r"};
+std::set<std::string> SirenNodes() {
+  std::set<std::string> names;
+  for (const auto& position : lights::kSirenPositions) names.insert({position.first.name, position.second.name});
+  return names;
+}
+
+std::set<std::string> StrobeNodes() {
+  std::set<std::string> names;
+  for (const auto& position : lights::kStrobePositions) names.insert(position.node.name);
+  return names;
+}
+
+const std::set<std::string> kSirenNodes = SirenNodes();
+const std::set<std::string> kStrobeNodes = StrobeNodes();
 
 bool HasTexture(const testhost::Model& model, const testhost::Texture* texture) {
   const auto& textures = model.dictionary.textures;
@@ -56,8 +70,11 @@ LightRules::LightRules(testhost::Game& game, const std::vector<int>& models)
     facts.canLight = HasTexture(*model, &model->offTexture) && HasTexture(*model, &model->onTexture) &&
                      model->info.textureDictionary > 0 && model->info.textureDictionary < kDictionarySlots;
     facts.complete = facts.canLight;
-    for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
-      facts.complete = facts.complete && HasLightMaterial(*model, node);
+    for (const auto& position : lights::kSirenPositions) {
+      facts.complete = facts.complete && HasLightMaterial(*model, position.first.name);
+    }
+    for (const auto& position : lights::kStrobePositions) {
+      facts.complete = facts.complete && HasLightMaterial(*model, position.node.name);
     }
     facts_[index] = facts;
   }

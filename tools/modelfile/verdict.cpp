@@ -12,7 +12,37 @@ namespace {
 constexpr std::size_t kSirenNodes = 6;  // three phases, two names each
 constexpr std::size_t kStrobeLeft = 6;
 constexpr std::size_t kStrobeRight = 7;
-constexpr const char* kPhaseWords[3] = {"left", "centre", "right"};
+
+const char* PhaseWord(std::size_t p) { return lights::kSirenPositions[p].word; }
+
+// How long the default cycle keeps node i lit (its name decides).
+std::string DefaultMs(std::size_t i) {
+  if (i >= kSirenNodes) return std::to_string(lights::kStrobePositions[i - kSirenNodes].node.phaseMs);
+  const lights::SirenPosition& position = lights::kSirenPositions[i / 2];
+  return std::to_string(i % 2 == 0 ? position.first.phaseMs : position.second.phaseMs);
+}
+
+// The node a pattern phase names, as the index of its first name in
+// kNodeNames; kNodeNames.size() for a dark phase.
+std::size_t PatternNode(const lights::PatternPhase& phase, bool siren) {
+  if (phase.position == lights::PatternPhase::kDark) return kNodeNames.size();
+  return siren ? 2 * std::size_t{phase.position} : kSirenNodes + phase.position;
+}
+
+std::string PatternWritten(const lights::LightPattern& pattern, bool siren) {
+  std::string text;
+  for (std::size_t i = 0; i < pattern.count; ++i) {
+    const lights::PatternPhase& phase = pattern.phases[i];
+    if (i > 0) text += ' ';
+    if (phase.position == lights::PatternPhase::kDark) {
+      text += lights::kDarkLetter;
+    } else {
+      text += siren ? lights::kSirenPositions[phase.position].letter : lights::kStrobePositions[phase.position].letter;
+    }
+    text += std::to_string(phase.ms);
+  }
+  return text;
+}
 
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -58,7 +88,8 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 class Judgement {
  public:
-  Judgement(const Model& model, const Dictionary& dictionary) : model_(model) {
+  Judgement(const Model& model, const Dictionary& dictionary, const Patterns& patterns)
+      : model_(model), patterns_(patterns) {
     const auto holds = [&](std::string_view name) {
       return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) !=
              dictionary.textures.end();
@@ -129,8 +160,52 @@ class Judgement {
 
   std::string Phase(std::size_t p) const {
     const std::size_t i = *used_[p];
-    return std::string(kPhaseWords[p]) + " (" + Quote(kNodeNames[i]) + ", " + (i % 2 == 0 ? "150" : "100") +
-           " ms)";
+    return std::string(PhaseWord(p)) + " (" + Quote(kNodeNames[i]) + ", " + DefaultMs(i) + " ms)";
+  }
+
+  const lights::LightPattern* PatternOf(std::size_t i) const {
+    return i < kSirenNodes ? patterns_.siren : patterns_.strobe;
+  }
+
+  // The node that serves the position of node i: for a siren, the first of
+  // its two names that the model has.
+  std::optional<std::size_t> Serving(std::size_t i) const {
+    if (i >= kSirenNodes) return Present(i) ? std::optional<std::size_t>(i) : std::nullopt;
+    return used_[i / 2];
+  }
+
+  // The lengths of the pattern's phases at node i's position, e.g. "80, 80 ms".
+  std::string PatternLengths(std::size_t i) const {
+    const lights::LightPattern& pattern = *PatternOf(i);
+    const std::size_t position = i < kSirenNodes ? (i / 2) * 2 : i;
+    std::string lengths;
+    for (std::size_t k = 0; k < pattern.count; ++k) {
+      if (PatternNode(pattern.phases[k], i < kSirenNodes) != position) continue;
+      lengths += (lengths.empty() ? "" : ", ") + std::to_string(pattern.phases[k].ms);
+    }
+    return lengths.empty() ? lengths : lengths + " ms";
+  }
+
+  // A pattern's phases in words: each lit node or dark, with its length.
+  std::string PatternLine(bool siren) const {
+    const lights::LightPattern& pattern = siren ? *patterns_.siren : *patterns_.strobe;
+    std::string line = std::string(siren ? "sirens" : "strobes") + ": the model's pattern \"" +
+                       PatternWritten(pattern, siren) + "\": ";
+    for (std::size_t k = 0; k < pattern.count; ++k) {
+      const lights::PatternPhase& phase = pattern.phases[k];
+      const std::size_t node = PatternNode(phase, siren);
+      std::string shown;
+      if (node == kNodeNames.size()) {
+        shown = "dark";
+      } else {
+        const std::optional<std::size_t> serving = Serving(node);
+        const char* word = siren ? PhaseWord(phase.position) : lights::kStrobePositions[phase.position].word;
+        shown = serving ? Quote(kNodeNames[*serving]) : std::string(word) + " (no node, dark)";
+      }
+      line += shown + " " + std::to_string(phase.ms) + " ms → ";
+    }
+    return line + "repeating; each phase lasts its own length, also the first after switching on, and a "
+                  "missing node leaves its phases dark";
   }
 
   // Whether the siren cycle reaches phase p at all, and if so only once.
@@ -159,11 +234,23 @@ class Judgement {
         return note + (i % 2 == 0 ? "; " + Quote(kNodeNames[other]) + " is used instead"
                                   : "; not needed, " + Quote(kNodeNames[other]) + " is used");
       }
+      if (PatternOf(i) != nullptr) return note + "; " + PatternMissing(i);
       return note + "; " + MissingSirenConsequence(i / 2);
     }
+    if (PatternOf(i) != nullptr) return note + "; " + PatternMissing(i);
     if (!Present(kStrobeLeft) && !Present(kStrobeRight)) return note + "; the vehicle has no strobes";
     if (i == kStrobeLeft) return note + "; the strobe cycle stalls at this phase, so no strobe lights";
-    return note + "; the strobe cycle stalls at this phase after \"strobelight_l\" lights once";
+    return note + "; the strobe cycle stalls at this phase after " + Quote(kNodeNames[kStrobeLeft]) + " lights once";
+  }
+
+  std::string Word(std::size_t i) const {
+    return i < kSirenNodes ? PhaseWord(i / 2) : lights::kStrobePositions[i - kSirenNodes].word;
+  }
+
+  std::string PatternMissing(std::size_t i) const {
+    const std::string lengths = PatternLengths(i);
+    if (lengths.empty()) return "the model's pattern does not use it";
+    return "the pattern's " + Word(i) + " phases (" + lengths + ") stay dark";
   }
 
   std::string Note(std::size_t i) const {
@@ -177,32 +264,49 @@ class Judgement {
   }
 
   std::string PresentNote(std::size_t i) const {
-    const NodeReport& node = verdict_.nodes[i];
     const bool siren = i < kSirenNodes;
     if (siren && i % 2 == 1 && Present(i ^ 1)) {
       return "found, but " + Quote(kNodeNames[i ^ 1]) + " is tried first, so this node never lights";
     }
     if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
+    if (PatternOf(i) != nullptr) return PresentPatternNote(i);
     if (siren && !Reaches(i / 2)) return "found, but the siren cycle stalls at left before reaching it";
     if (i == kStrobeRight && !Present(kStrobeLeft)) {
-      return "found, but the strobe cycle stalls at \"strobelight_l\" before reaching it";
+      return "found, but the strobe cycle stalls at " + Quote(kNodeNames[kStrobeLeft]) + " before reaching it";
     }
+    if (const std::string nothing = NothingVisible(i); !nothing.empty()) return nothing;
+    std::string note;
+    if (siren) {
+      note = "lights for " + DefaultMs(i) + " ms in the " + PhaseWord(i / 2) + " phase";
+      if (SirensOnce()) note += ", once per switch-on before the cycle stalls";
+    } else if (Present(kStrobeRight)) {
+      note = "lights for " + DefaultMs(i) + " ms, alternating with the other strobe";
+    } else {
+      note = "lights once for " + DefaultMs(i) + " ms per switch-on, then the strobe cycle stalls";
+    }
+    return note + ": " + Switches(i);
+  }
+
+  std::string PresentPatternNote(std::size_t i) const {
+    const std::string lengths = PatternLengths(i);
+    if (lengths.empty()) return "found, but the model's pattern does not use it";
+    if (const std::string nothing = NothingVisible(i); !nothing.empty()) return nothing;
+    return "lights in the pattern's " + Word(i) + " phases (" + lengths + "): " + Switches(i);
+  }
+
+  // Empty when the node has light materials to switch.
+  std::string NothingVisible(std::size_t i) const {
+    const NodeReport& node = verdict_.nodes[i];
     if (node.objects == 0) return "found, but no object hangs on it, so nothing visible switches on it";
     if (node.lightMaterials == 0) {
       return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
              Quote(kLightTexture) + ", so nothing visible switches on it";
     }
-    std::string note;
-    if (siren) {
-      note = "lights for " + std::string(i % 2 == 0 ? "150" : "100") + " ms in the " + kPhaseWords[i / 2] +
-             " phase";
-      if (SirensOnce()) note += ", once per switch-on before the cycle stalls";
-    } else if (Present(kStrobeRight)) {
-      note = "lights for 100 ms, alternating with the other strobe";
-    } else {
-      note = "lights once for 100 ms per switch-on, then the strobe cycle stalls";
-    }
-    return note + ": " + Count(node.lightMaterials, "material switches", "materials switch") + " to " +
+    return {};
+  }
+
+  std::string Switches(std::size_t i) const {
+    return Count(verdict_.nodes[i].lightMaterials, "material switches", "materials switch") + " to " +
            Quote(kLitTexture);
   }
 
@@ -221,13 +325,15 @@ class Judgement {
   }
 
   std::string SirenLine() const {
+    if (patterns_.siren != nullptr) return PatternLine(true);
     if (!anySiren_) return "sirens: no siren node at all, so the cycle stays at left and nothing lights";
     if (!used_[0]) {
-      return "sirens: no left node (\"siren_l\" or \"siren1_l\"), so the cycle stalls at left and no siren lights";
+      return "sirens: no left node (" + Quote(kNodeNames[0]) + " or " + Quote(kNodeNames[1]) +
+             "), so the cycle stalls at left and no siren lights";
     }
     if (!used_[2]) {
       const std::string lit = used_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
-      return "sirens: no right node (\"siren_r\" or \"siren1_r\"): " + lit +
+      return "sirens: no right node (" + Quote(kNodeNames[4]) + " or " + Quote(kNodeNames[5]) + "): " + lit +
              ", then the cycle stalls at the right phase and nothing more lights until the lights are switched "
              "off and on";
     }
@@ -239,17 +345,20 @@ class Judgement {
   }
 
   std::string StrobeLine() const {
+    if (patterns_.strobe != nullptr) return PatternLine(false);
     const bool left = Present(kStrobeLeft);
     const bool right = Present(kStrobeRight);
     if (!left && !right) return "strobes: no strobe node, so no strobe lights";
+    const std::string leftName = Quote(kNodeNames[kStrobeLeft]);
+    const std::string rightName = Quote(kNodeNames[kStrobeRight]);
     if (!left) {
-      return "strobes: no \"strobelight_l\", so the strobe cycle stalls at its first phase and no strobe lights";
+      return "strobes: no " + leftName + ", so the strobe cycle stalls at its first phase and no strobe lights";
     }
     if (!right) {
-      return "strobes: \"strobelight_l\" lights once for 100 ms, then the strobe cycle stalls at the missing "
-             "\"strobelight_r\"";
+      return "strobes: " + leftName + " lights once for " + DefaultMs(kStrobeLeft) +
+             " ms, then the strobe cycle stalls at the missing " + rightName;
     }
-    return "strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms";
+    return "strobes: " + leftName + " and " + rightName + " alternate every " + DefaultMs(kStrobeLeft) + " ms";
   }
 
   void AddNearMiss(const std::string& name, bool inDictionary) {
@@ -264,6 +373,7 @@ class Judgement {
   }
 
   const Model& model_;
+  Patterns patterns_;
   Verdict verdict_;
   std::array<std::size_t, 8> duplicates_{};
   std::optional<std::size_t> used_[3];  // node serving each siren phase
@@ -272,7 +382,9 @@ class Judgement {
 
 }  // namespace
 
-Verdict Judge(const Model& model, const Dictionary& dictionary) { return Judgement(model, dictionary).Take(); }
+Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns) {
+  return Judgement(model, dictionary, patterns).Take();
+}
 
 PreviewSummary Summarize(const Model& model, const Dictionary& dictionary) {
   const Verdict verdict = Judge(model, dictionary);

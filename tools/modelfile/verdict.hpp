@@ -8,13 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "lights/light_phases.hpp"
 #include "modelfile/model.hpp"
 
 namespace modelfile {
 
-// The light nodes, in this order everywhere below.
-inline constexpr std::array<std::string_view, 8> kNodeNames = {
-    "siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r", "siren1_r", "strobelight_l", "strobelight_r"};
+// The light nodes, in this order everywhere below: each siren position's first
+// and second name, then the strobes, as the plugin's phase table gives them.
+inline constexpr std::array<std::string_view, 8> kNodeNames = [] {
+  std::array<std::string_view, 8> names{};
+  for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
+    names[2 * p] = lights::kSirenPositions[p].first.name;
+    names[2 * p + 1] = lights::kSirenPositions[p].second.name;
+  }
+  for (std::size_t p = 0; p < lights::kStrobePositions.size(); ++p) names[6 + p] = lights::kStrobePositions[p].node.name;
+  return names;
+}();
 
 inline constexpr std::string_view kLightTexture = "vehiclespclights";
 inline constexpr std::string_view kLitTexture = "vehiclespclights_on";
@@ -43,7 +52,13 @@ struct Verdict {
   std::vector<std::string> lines;
 };
 
-Verdict Judge(const Model& model, const Dictionary& dictionary);
+// The model's own patterns from the settings; null: the default cycle.
+struct Patterns {
+  const lights::LightPattern* siren = nullptr;
+  const lights::LightPattern* strobe = nullptr;
+};
+
+Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns = {});
 
 // Just what a simulated vehicle needs to behave like this one.
 struct PreviewSummary {

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kModelIndex = 400;
-
 // A folder of its own for the plugin copy and its settings, removed afterwards.
 class TempFolder {
  public:
@@ -58,13 +56,19 @@ std::string KeyText(int key) {
   return text.str();
 }
 
-void WriteSettings(const fs::path& file, int key) {
+void WriteSettings(const fs::path& file, const DriveSettings& settings) {
   std::ofstream out(file);
   out << "; written by the preview for this one drive\n"
       << "[Settings]\n"
       << "EmergencyLights=1\n"
       << "[Commands]\n"
-      << "EnableEmergencyLights=" << KeyText(key) << "\n";
+      << "EnableEmergencyLights=" << KeyText(settings.key) << "\n";
+  const ModelDescription& model = settings.model;
+  if (!model.sirenPattern.empty() || !model.strobePattern.empty()) {
+    out << "[Model " << settings.modelIndex << "]\n";
+    if (!model.sirenPattern.empty()) out << "SirenPattern=" << model.sirenPattern << "\n";
+    if (!model.strobePattern.empty()) out << "StrobePattern=" << model.strobePattern << "\n";
+  }
   out.close();
   if (!out) throw DriveError("cannot write " + file.string());
 }
@@ -108,11 +112,14 @@ Timeline Drive(const DriveSettings& settings) {
   if (!fs::copy_file(source, plugin, error)) {
     throw DriveError("cannot copy the plugin " + settings.plugin + ": " + error.message());
   }
-  WriteSettings(folder.Path() / "Kestrune.ini", settings.key);
+  WriteSettings(folder.Path() / "Kestrune.ini", settings);
 
   const testhost::ModelSpec hostModel = settings.hostModel ? *settings.hostModel : HostModelOf(settings.model);
   Timeline timeline;
   timeline.title = settings.model.name;
+  timeline.patterned = !settings.model.sirenPattern.empty() || !settings.model.strobePattern.empty();
+  if (!settings.model.sirenPattern.empty()) timeline.title += ", siren pattern " + settings.model.sirenPattern;
+  if (!settings.model.strobePattern.empty()) timeline.title += ", strobe pattern " + settings.model.strobePattern;
   timeline.rows = RowsOf(hostModel);
   timeline.fps = settings.fps;
   {
@@ -129,8 +136,8 @@ Timeline Drive(const DriveSettings& settings) {
     if (!module.Load(plugin.string(), &reason)) throw DriveError("cannot load " + settings.plugin + ": " + reason);
 
     game->CreatePools();
-    game->DefineModel(kModelIndex, hostModel);
-    CVehicle* vehicle = game->CreateVehicle(0, kModelIndex);
+    game->DefineModel(settings.modelIndex, hostModel);
+    CVehicle* vehicle = game->CreateVehicle(0, settings.modelIndex);
     game->PutPlayerIn(vehicle);
 
     std::vector<ScriptEvent> script = settings.script;

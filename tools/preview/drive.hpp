@@ -30,7 +30,10 @@ struct DriveSettings {
   int key = 0x4C;      // virtual-key code written to the settings and pressed
   std::uint32_t ms = 3600;
   unsigned fps = 60;
+  // Its patterns, when it has any, go into the settings the plugin reads for
+  // the model number `modelIndex`, so that the plugin itself runs them.
   ModelDescription model = SampleModel();
+  std::uint16_t modelIndex = 400;
   // When set, the vehicle is built from this instead of `model`'s nodes and
   // textures: a model read from a file keeps its own frames, objects and
   // materials. `model.name` still titles the drive.

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <map>
 
+#include "lights/light_pattern.hpp"
+
 namespace preview {
 
 namespace {
@@ -46,8 +48,13 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 const std::vector<std::string>& LightNodeNames() {
-  static const std::vector<std::string> names{"siren_l",  "siren_c",  "siren_r",       "siren1_l",
-                                              "siren1_c", "siren1_r", "strobelight_l", "strobelight_r"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto& position : lights::kSirenPositions) all.push_back(position.first.name);
+    for (const auto& position : lights::kSirenPositions) all.push_back(position.second.name);
+    for (const auto& position : lights::kStrobePositions) all.push_back(position.node.name);
+    return all;
+  }();
   return names;
 }
 
@@ -68,6 +75,18 @@ ModelDescription ParseModelDescription(std::string_view text, const std::string&
 
     const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
     const std::string keyword(words[0]);
+    if (keyword == "siren-pattern" || keyword == "strobe-pattern") {
+      const bool siren = keyword == "siren-pattern";
+      std::string& pattern = siren ? model.sirenPattern : model.strobePattern;
+      const auto [seen, fresh] = seenOnLine.emplace(keyword, lineNumber);
+      if (!fresh) throw ModelError(where + keyword + " is already given on line " + std::to_string(seen->second));
+      const std::string_view phases = line.substr(static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size());
+      const lights::PatternKind kind = siren ? lights::PatternKind::Siren : lights::PatternKind::Strobe;
+      const lights::PatternReading reading = lights::ReadPattern(phases, kind);
+      if (!reading.Ok()) throw ModelError(where + keyword + ": " + lights::DescribeFault(reading, kind));
+      pattern = lights::PatternText(reading.pattern, kind);
+      continue;
+    }
     if (keyword != "node" && keyword != "texture") {
       throw ModelError(where + "unknown keyword '" + Printable(keyword) + "' (lines read 'node NAME' or 'texture NAME')");
     }

@@ -6,11 +6,13 @@
 //   node siren_r
 //   texture vehiclespclights
 //   texture vehiclespclights_on
+//   siren-pattern l200 r200
 //
 // One "node NAME" line per light node the model has (one of the eight names
 // the plugin looks for) and one "texture NAME" line per light texture its
-// dictionary holds. Everything else is a mistake and is reported with the
-// file name and line.
+// dictionary holds; optionally a "siren-pattern" and a "strobe-pattern" line
+// with the phases the settings would give the model. Everything else is a
+// mistake and is reported with the file name and line.
 
 #include <stdexcept>
 #include <string>
@@ -30,6 +32,8 @@ struct ModelDescription {
   std::vector<std::string> nodes;  // in the order given
   bool offTexture = false;
   bool onTexture = false;
+  std::string sirenPattern;  // as the settings would hold it; empty: the default cycle
+  std::string strobePattern;
 };
 
 // "FILE:LINE: what is wrong", or "FILE: what is wrong" when no line is at fault.

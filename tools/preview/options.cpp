@@ -52,7 +52,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       name = name.substr(0, equals);
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
-                       name == "--svg" || name == "--plugin" || name == "--txd";
+                       name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
+                       name == "--model-id";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -72,11 +73,14 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--svg") options.svg = value;
     if (name == "--plugin") options.plugin = value;
     if (name == "--txd") options.txd = value;
+    if (name == "--ini") options.ini = value;
+    if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
     // The keyboard knows 256 codes and code 0 is none at all.
     if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
-    if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd") && value.empty()) {
+    if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini") &&
+        value.empty()) {
       throw UsageError(name + " needs a file name");
     }
   }
@@ -85,6 +89,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   if (!options.txd.empty() && !IsModelFile(options.model)) {
     throw UsageError("--txd goes with --model FILE.dff (see --help)");
   }
+  // The settings hold patterns per model number; without one there is nothing to take.
+  if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
   return options;
 }
 
@@ -109,6 +115,10 @@ std::string HelpText(const Options& defaults) {
           "                 model with its own frames, objects and materials\n"
           "  --txd FILE     the texture dictionary of a FILE.dff model (default: the\n"
           "                 .txd file of the same name beside it)\n"
+          "  --ini FILE     a Kestrune.ini whose section [Model N] (N from --model-id)\n"
+          "                 gives the model's SirenPattern and StrobePattern; they\n"
+          "                 replace any patterns of a model description\n"
+          "  --model-id N   the vehicle's model number, 0 to 65535 (default 400)\n"
           "  --ms N         drive length in ms of host clock, 1 to "
        << kMaxDriveMs << " (default " << defaults.ms
        << ")\n"
@@ -141,6 +151,10 @@ std::string HelpText(const Options& defaults) {
           "                 "
        << kOffTextureName << ", " << kOnTextureName
        << "\n"
+          "  siren-pattern PHASES, strobe-pattern PHASES\n"
+          "                 the model's patterns, as SirenPattern and StrobePattern in\n"
+          "                 Kestrune.ini: each phase a letter (l, c, r; '-' for dark)\n"
+          "                 and a length in ms, e.g. siren-pattern l80 -40 r80 -40\n"
           "A node or texture may be listed once; at least one node is needed. Example:\n"
           "  # siren without a centre light\n"
           "  node siren_l\n"

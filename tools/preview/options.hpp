@@ -17,6 +17,8 @@ struct Options {
   int key = 0x4C;
   std::string svg;
   std::string plugin;
+  std::string ini;      // settings whose "[Model N]" patterns the drive uses; empty: none
+  int modelId = -1;     // the vehicle's model number; -1: the drive's own
 };
 
 class UsageError : public std::runtime_error {

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "drive.hpp"
+#include "lights/light_pattern.hpp"
 #include "model_description.hpp"
 #include "model_file.hpp"
 #include "modelfile/verdict.hpp"
+#include "shell/ini_file.hpp"
 #include "timeline.hpp"
 
 namespace fs = std::filesystem;
@@ -60,11 +63,45 @@ bool PrepareModelFile(const Options& options, DriveSettings& settings, std::ostr
     }
     return false;
   }
+  // The patterns are already in the plugin's own written form, so they read back whole.
+  const lights::PatternReading siren = lights::ReadPattern(settings.model.sirenPattern, lights::PatternKind::Siren);
+  const lights::PatternReading strobe = lights::ReadPattern(settings.model.strobePattern, lights::PatternKind::Strobe);
+  const modelfile::Patterns patterns{siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr};
   out << "Model " << options.model << ", texture dictionary " << dictionary << "\n"
-      << VerdictText(modelfile::Judge(files.model, files.dictionary)) << "\n";
-  settings.model = ModelDescription{};
+      << VerdictText(modelfile::Judge(files.model, files.dictionary, patterns)) << "\n";
   settings.model.name = fs::path(options.model).filename().string();
   settings.hostModel = HostModelOf(files.model, files.dictionary);
+  return true;
+}
+
+// Takes the patterns of the settings' section for the model as the plugin
+// reads them: a pattern it would ignore is reported as its log would, and the
+// default cycle runs instead. False (message printed) when the file cannot be read.
+bool TakeIniPatterns(const Options& options, ModelDescription& model, std::ostream& out, std::ostream& err) {
+  std::ifstream file(options.ini, std::ios::binary);
+  if (!file.is_open()) {
+    err << "kestrune_preview: cannot open " << options.ini << "\n";
+    return false;
+  }
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const shell::IniFile ini = shell::IniFile::FromText(text);
+  std::vector<std::string> problems;
+  const lights::PatternTable table = lights::ReadModelPatterns(ini, problems);
+  const std::string section = "[" + lights::ModelSectionName(static_cast<std::uint16_t>(options.modelId)) + "] ";
+  for (const std::string& problem : problems) {
+    if (problem.rfind(section, 0) == 0) out << options.ini << ": " << problem << "\n";
+  }
+  model.sirenPattern.clear();
+  model.strobePattern.clear();
+  const auto found = table.find(static_cast<std::uint16_t>(options.modelId));
+  if (found == table.end()) {
+    out << options.ini << ": no pattern for model " << options.modelId << ", so the default cycles run\n";
+    return true;
+  }
+  if (found->second.hasSiren) model.sirenPattern = lights::PatternText(found->second.siren, lights::PatternKind::Siren);
+  if (found->second.hasStrobe) {
+    model.strobePattern = lights::PatternText(found->second.strobe, lights::PatternKind::Strobe);
+  }
   return true;
 }
 
@@ -86,7 +123,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
 
   DriveSettings settings;
   if (IsModelFile(options.model)) {
-    if (!PrepareModelFile(options, settings, out, err)) return 1;
+    settings.model = ModelDescription{};
   } else {
     try {
       settings.model = options.model.empty() ? SampleModel() : ReadModelDescription(options.model);
@@ -95,13 +132,19 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
       return 1;
     }
   }
+  if (options.modelId >= 0) settings.modelIndex = static_cast<std::uint16_t>(options.modelId);
+  if (!options.ini.empty() && !TakeIniPatterns(options, settings.model, out, err)) return 1;
+  if (IsModelFile(options.model) && !PrepareModelFile(options, settings, out, err)) return 1;
   settings.plugin = options.plugin;
   settings.key = options.key;
   settings.ms = options.ms;
   settings.fps = options.fps;
   settings.script = DefaultScript(options.ms);
 
-  out << "Kestrune preview: " << settings.model.name << ", plugin " << settings.plugin << ", key 0x" << std::hex
+  out << "Kestrune preview: " << settings.model.name << ", model " << settings.modelIndex;
+  if (!settings.model.sirenPattern.empty()) out << ", siren pattern \"" << settings.model.sirenPattern << "\"";
+  if (!settings.model.strobePattern.empty()) out << ", strobe pattern \"" << settings.model.strobePattern << "\"";
+  out << ", plugin " << settings.plugin << ", key 0x" << std::hex
       << std::uppercase << settings.key << std::dec << ", " << settings.ms << " ms at " << settings.fps << " fps\n"
       << std::flush;
   Timeline timeline;

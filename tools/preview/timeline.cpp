@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "lights/light_phases.hpp"
+
 namespace preview {
 
 const char* EventLabel(EventKind kind) {
@@ -66,6 +68,20 @@ std::vector<LitRun> LitRuns(const Timeline& timeline) {
 std::vector<Transition> Transitions(const Timeline& timeline) {
   std::vector<Transition> transitions;
   bool before = false;  // the drive starts with everything dark
+  if (timeline.patterned) {
+    std::vector<std::size_t> starts{0};
+    for (const Timeline::Event& event : timeline.events) starts.push_back(event.frame);
+    starts.push_back(timeline.frames.size());
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+      bool now = false;
+      for (std::size_t i = starts[k]; i < starts[k + 1] && !now; ++i) now = timeline.AnyLit(i);
+      if (now != before) transitions.push_back(Transition{starts[k], now});
+      before = now;
+    }
+    return transitions;
+  }
   for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
     const bool now = timeline.AnyLit(i);
     if (now != before) transitions.push_back(Transition{i, now});
@@ -220,15 +236,16 @@ std::string Number(double value) {
 // Left red, centre amber, right blue, as the lights would look; the two strobes
 // differ so that their alternation shows.
 const char* LitColour(const std::string& node) {
-  if (node == "strobelight_l") return "#8e24aa";
-  if (node == "strobelight_r") return "#00897b";
-  const auto ends = [&node](const char* suffix) {
-    const std::string s(suffix);
-    return node.size() >= s.size() && node.compare(node.size() - s.size(), s.size(), s) == 0;
-  };
-  if (ends("_l")) return "#d32f2f";
-  if (ends("_c")) return "#f9a825";
-  return "#1565c0";
+  constexpr const char* kSirenColours[] = {"#d32f2f", "#f9a825", "#1565c0"};
+  constexpr const char* kStrobeColours[] = {"#8e24aa", "#00897b"};
+  for (std::size_t p = 0; p < lights::kStrobePositions.size(); ++p) {
+    if (node == lights::kStrobePositions[p].node.name) return kStrobeColours[p];
+  }
+  for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
+    const lights::SirenPosition& position = lights::kSirenPositions[p];
+    if (node == position.first.name || node == position.second.name) return kSirenColours[p];
+  }
+  return kSirenColours[2];
 }
 
 std::uint32_t TickStep(std::uint32_t endMs) {

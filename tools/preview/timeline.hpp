@@ -31,6 +31,8 @@ struct Timeline {
   std::vector<Frame> frames;
   std::uint32_t endMs = 0;  // host clock when the drive stopped; ends the last frame
   std::vector<Event> events;
+  // The model runs patterns, whose dark phases are no switching off.
+  bool patterned = false;
 
   // When frame `i` stops showing: the next frame's time, or the end.
   std::uint32_t FrameEndMs(std::size_t i) const;
@@ -55,6 +57,8 @@ struct Transition {
   std::size_t frame = 0;
   bool on = false;  // from all dark to something lit, or back
 };
+// For a patterned timeline only the drive's events switch: the frames from
+// one event to the next count as on when any of them is lit.
 std::vector<Transition> Transitions(const Timeline& timeline);
 
 // Phase length of one node: the most common length of its whole runs.

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "lights/light_pattern.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/verdict.hpp"
 #include "modelfile/writer.hpp"
@@ -141,6 +142,48 @@ TEST(Judge, SaysWhatThePluginWillDo) {
     EXPECT_EQ(summary.texturesPresent, c.texturesPresent);
 
     const Verdict verdict = Judge(model, dictionary);
+    const std::string lines = Joined(verdict.lines);
+    EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+    const std::string& note = verdict.nodes[Index(c.node)].note;
+    EXPECT_NE(note.find(c.note), std::string::npos) << note;
+  }
+}
+
+TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {
+  struct Case {
+    const char* what;
+    std::vector<Node> nodes;
+    const char* siren;   // pattern texts; "" for the default cycle
+    const char* strobe;
+    const char* line;
+    const char* node;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"double flash", kFullSet, "l80 -40 l80 -40 r80 -40 r80 -40", "",
+       "sirens: the model's pattern \"l80 -40 l80 -40 r80 -40 r80 -40\": \"siren_l\" 80 ms → dark 40 ms → "
+       "\"siren_l\" 80 ms → dark 40 ms → \"siren_r\" 80 ms → dark 40 ms → \"siren_r\" 80 ms → dark 40 ms → "
+       "repeating",
+       "siren_l", "lights in the pattern's left phases (80, 80 ms): 1 material switches to \"vehiclespclights_on\""},
+      {"a position the pattern leaves out", kFullSet, "l200 r200", "", "\"siren_l\" 200 ms → \"siren_r\" 200 ms",
+       "siren_c", "found, but the model's pattern does not use it"},
+      {"missing centre, left under its second name", {{"siren1_l"}, {"siren_r"}}, "l100 c100 r100", "",
+       "\"siren1_l\" 100 ms → centre (no node, dark) 100 ms → \"siren_r\" 100 ms → repeating", "siren_c",
+       "missing; the pattern's centre phases (100 ms) stay dark"},
+      {"strobe pattern with one strobe node", {{"siren_l"}, {"strobelight_l"}}, "", "l50 -50 r50 -50",
+       "strobes: the model's pattern \"l50 -50 r50 -50\": \"strobelight_l\" 50 ms → dark 50 ms → right (no node, "
+       "dark) 50 ms → dark 50 ms → repeating",
+       "strobelight_r", "missing; the pattern's right phases (50 ms) stay dark"},
+      {"a strobe pattern leaves the default siren cycle", {{"siren_l"}, {"siren_r"}, {"strobelight_l"}}, "",
+       "r100", "sirens: no centre node", "strobelight_l", "found, but the model's pattern does not use it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [model, dictionary] = Read(VehicleWith(c.nodes), kBoth);
+    const lights::PatternReading siren = lights::ReadPattern(c.siren, lights::PatternKind::Siren);
+    const lights::PatternReading strobe = lights::ReadPattern(c.strobe, lights::PatternKind::Strobe);
+    const Verdict verdict =
+        Judge(model, dictionary, {siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr});
     const std::string lines = Joined(verdict.lines);
     EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
     const std::string& note = verdict.nodes[Index(c.node)].note;

@@ -157,5 +157,26 @@ TEST(Drive, MissingPluginIsReportedByName) {
   }
 }
 
+TEST(Drive, ADescribedPatternRunsInThePluginAndItsDarkPhasesSwitchNothingOff) {
+  DriveSettings settings = Settings(std::string("node siren_l\nnode siren_r\nnode strobelight_l\n") + kTextures +
+                                        "siren-pattern l80 -40 l80 -40 r80 -40 r80 -40\nstrobe-pattern l50 -50\n",
+                                    1000, kKeyAt200);
+  settings.fps = 100;  // 10 ms frames: every phase boundary lands on one
+  settings.modelIndex = 596;
+  const Timeline timeline = Drive(settings);
+  EXPECT_EQ(RunsOf(timeline, kSiren, 0, 1000), (std::vector<Lit>{{"siren_l", 200, 80},
+                                                                 {"siren_l", 320, 80},
+                                                                 {"siren_r", 440, 80},
+                                                                 {"siren_r", 560, 80},
+                                                                 {"siren_l", 680, 80},
+                                                                 {"siren_l", 800, 80},
+                                                                 {"siren_r", 920, 80}}));
+  EXPECT_EQ(RunsOf(timeline, kStrobe, 0, 400),
+            (std::vector<Lit>{{"strobelight_l", 200, 50}, {"strobelight_l", 300, 50}}));
+  EXPECT_EQ(Summary(timeline),
+            "frames drawn 100, toggles accepted 1 (on at 200 ms), phases: siren_l 80 ms, siren_r 80 ms, "
+            "strobelight_l 50 ms");
+}
+
 }  // namespace
 }  // namespace preview

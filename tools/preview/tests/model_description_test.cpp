@@ -106,5 +106,35 @@ TEST(ModelDescription, FilesAreReadOrReportedByName) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(ModelDescription, PatternsAreReadAsTheSettingsReadThem) {
+  const ModelDescription model = ParseModelDescription(
+      "node siren_l\nnode siren_r\nsiren-pattern  l80 -40\tl80 -40 r80 -40 r80 -40  # double flash\n"
+      "strobe-pattern l050 r50\n",
+      "car.txt");
+  EXPECT_EQ(model.sirenPattern, "l80 -40 l80 -40 r80 -40 r80 -40");
+  EXPECT_EQ(model.strobePattern, "l50 r50");
+  EXPECT_EQ(ParseModelDescription("node siren_l\n", "car.txt").sirenPattern, "") << "none: the default cycle";
+
+  const BadCase cases[] = {
+      {"unknown letter", "node siren_l\nsiren-pattern l100 x100\n",
+       "car.txt:2: siren-pattern: unknown letter 'x' in phase 2 \"x100\" (l, c, r or -)"},
+      {"no centre strobe", "node siren_l\nstrobe-pattern c100\n",
+       "car.txt:2: strobe-pattern: unknown letter 'c' in phase 1 \"c100\" (l, r or -)"},
+      {"too short", "node siren_l\nsiren-pattern l5\n",
+       "car.txt:2: siren-pattern: length out of range in phase 1 \"l5\" (10 to 10000 ms)"},
+      {"no phases", "node siren_l\nsiren-pattern # none\n", "car.txt:2: siren-pattern: no phases"},
+      {"given twice", "node siren_l\nsiren-pattern l100\nsiren-pattern r100\n",
+       "car.txt:3: siren-pattern is already given on line 2"},
+  };
+  for (const BadCase& c : cases) {
+    try {
+      ParseModelDescription(c.text, "car.txt");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const ModelError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace preview

@@ -253,5 +253,36 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
   }
 }
 
+// The settings file's section for the model gives the drive and the verdict
+// their patterns, read by the plugin's own reader.
+TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
+  const std::string model = WriteVehicle("patterned", {{"siren_l"}, {"siren_r"}, {"strobelight_l"}}, kBoth);
+  const std::string ini = WriteFile("patterns.ini",
+                                    "[Model 596]\r\nSirenPattern = l200 r200 ; wig-wag\r\nStrobePattern = l50 x50\r\n"
+                                    "[Model 597]\r\nSirenPattern = l80 -40\r\n");
+  Options defaults;
+  defaults.plugin = KESTRUNE_PLUGIN;
+  defaults.svg = (Folder() / "patterned.svg").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596"}, defaults, out, err), 0) << err.str();
+  for (const std::string& text : {
+           ini + ": [Model 596] StrobePattern ignored: unknown letter 'x' in phase 2 \"x50\" (l, r or -)\n",
+           std::string("- sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms → "),
+           std::string("strobes: \"strobelight_l\" lights once for 100 ms"),
+           std::string("Kestrune preview: patterned.dff, model 596, siren pattern \"l200 r200\", plugin "),
+           // The host siren at 1200 ms starts the pattern over while its left phase shows: one run of 400 ms.
+           std::string("toggles accepted 4 (on at 600 ms, off at 1800 ms, on at 2400 ms, off at 3000 ms), phases: "
+                       "siren_l 400 ms, siren_r 200 ms"),
+       }) {
+    EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
+  }
+
+  std::ostringstream none, noneErr;
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr),
+            0);
+  EXPECT_NE(none.str().find(ini + ": no pattern for model 598, so the default cycles run"), std::string::npos);
+  EXPECT_NE(none.str().find("- sirens: no centre node"), std::string::npos) << none.str();
+}
+
 }  // namespace
 }  // namespace preview

@@ -80,5 +80,27 @@ TEST(Options, ModelFilesAreKnownByTheirEndingInAnyCase) {
   EXPECT_EQ(options.txd, "other.txd");
 }
 
+TEST(Options, PatternsComeFromASettingsFileForOneModel) {
+  const Options options = ParseOptions({"--ini", "Kestrune.ini", "--model-id=596"}, Options{});
+  EXPECT_EQ(options.ini, "Kestrune.ini");
+  EXPECT_EQ(options.modelId, 596);
+  EXPECT_EQ(ParseOptions({"--model-id", "0"}, Options{}).modelId, 0) << "a model number alone is fine";
+
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--ini", "Kestrune.ini"}, "--ini goes with --model-id N (see --help)"},
+      {{"--ini=", "--model-id", "596"}, "--ini needs a file name"},
+      {{"--model-id", "65536"}, "--model-id needs a model number from 0 to 65535, got '65536'"},
+      {{"--model-id", "-1"}, "--model-id needs a model number from 0 to 65535, got '-1'"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    try {
+      ParseOptions(arguments, Options{});
+      ADD_FAILURE() << testing::PrintToString(arguments) << ": accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace preview

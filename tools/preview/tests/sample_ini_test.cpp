@@ -6,21 +6,25 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "lights/light_pattern.hpp"
 #include "shell/ini_file.hpp"
 
 namespace {
 
 using shell::IniFile;
 
-IniFile ReadSample() {
+std::string SampleText() {
   std::ifstream file(KESTRUNE_SOURCE_DIR "/package/Kestrune.ini", std::ios::binary);
   EXPECT_TRUE(file.is_open()) << "package/Kestrune.ini";
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return IniFile::FromText(text);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+IniFile ReadSample() { return IniFile::FromText(SampleText()); }
 
 TEST(SampleIni, GivesEveryDefault) {
   const IniFile ini = ReadSample();
@@ -37,6 +41,23 @@ TEST(SampleIni, HoldsOnlyTheSettingsThePluginReads) {
   }
   EXPECT_EQ(found, (std::set<std::pair<std::string, std::string>>{
                        {"Settings", "EmergencyLights"}, {"Settings", "Log"}, {"Commands", "EnableEmergencyLights"}}));
+}
+
+// The commented example section works once its lines are uncommented.
+TEST(SampleIni, PatternExampleReadsWhenUncommented) {
+  std::istringstream lines(SampleText());
+  std::string uncommented;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* start : {";[Model ", ";SirenPattern", ";StrobePattern"}) {
+      if (line.rfind(start, 0) == 0) uncommented += line.substr(1) + "\n";
+    }
+  }
+  std::vector<std::string> problems;
+  const lights::PatternTable patterns = lights::ReadModelPatterns(IniFile::FromText(uncommented), problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  ASSERT_EQ(patterns.size(), 1u) << uncommented;
+  EXPECT_TRUE(patterns.begin()->second.hasSiren);
+  EXPECT_TRUE(patterns.begin()->second.hasStrobe);
 }
 
 }  // namespace
