@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 #include "fault_script.hpp"
@@ -39,7 +40,15 @@ using kestrune_test::PluginSession;
 using kestrune_test::Script;
 using kestrune_test::Start;
 
+// An exception that escapes the plugin's start-up ends the process; say which run it was.
+[[noreturn]] void ReportTermination() {
+  std::fprintf(stderr, "terminated while the plugin's start-up allocation %ld failed\n", refuseAt);
+  std::fflush(stderr);
+  std::abort();
+}
+
 TEST(FaultInjection, EveryAllocationOfTheStartUpMayFail) {
+  std::set_terminate(&ReportTermination);
   long failures = 0;
   long inert = 0;
   for (refuseAt = 1;; ++refuseAt) {
