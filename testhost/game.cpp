@@ -100,6 +100,7 @@ struct HostSteps {
   __attribute__((thiscall, force_align_arg_pointer)) static int VehicleModelSet(CVehicle* vehicle, int model) {
     Game& game = Game::Current();
     ++game.steps.modelSet;
+    game.materialWordsAtModelSet = game.MaterialWords();
     game.lastModelArgument = model;
     auto* bytes = reinterpret_cast<unsigned char*>(vehicle);
     const auto index = static_cast<std::uint16_t>(model);
@@ -113,7 +114,7 @@ struct HostSteps {
   __attribute__((thiscall, force_align_arg_pointer)) static int VehicleRender(CVehicle* vehicle) {
     Game& game = Game::Current();
     ++game.steps.render;
-    game.lastDrawing = game.TakeDrawing(vehicle);
+    if (game.recordDrawings) game.lastDrawing = game.TakeDrawing(vehicle);
     return Game::kRenderResult;
   }
 };
@@ -350,10 +351,6 @@ void Game::SetSiren(CVehicle* vehicle, bool on) {
 
 void Game::SetHealth(CVehicle* vehicle, float health) {
   std::memcpy(reinterpret_cast<unsigned char*>(vehicle) + host::layout::kVehicleHealth, &health, sizeof health);
-}
-
-void Game::SetHealthBits(CVehicle* vehicle, std::uint32_t bits) {
-  std::memcpy(reinterpret_cast<unsigned char*>(vehicle) + host::layout::kVehicleHealth, &bits, sizeof bits);
 }
 
 void Game::SetDriver(CVehicle* vehicle, const void* actor) {

@@ -147,9 +147,10 @@ class Game {
   std::uint32_t Clock() const;
   void SetSiren(CVehicle* vehicle, bool on);
   void SetHealth(CVehicle* vehicle, float health);
-  void SetHealthBits(CVehicle* vehicle, std::uint32_t bits);
   void SetDriver(CVehicle* vehicle, const void* actor);
-  const void* Player() const { return &player_; }
+  // Between games the host has no player actor: FindPlayerActor gives null.
+  void SetPlayerExists(bool exists) { playerExists_ = exists; }
+  const void* Player() const { return playerExists_ ? &player_ : nullptr; }
   const void* OtherActor() const { return &other_; }
   void PutPlayerIn(CVehicle* vehicle) { SetDriver(vehicle, Player()); }
   CVehicle* VehicleAt(std::uint32_t slot) const;
@@ -175,8 +176,9 @@ class Game {
     int poolsReady = 0, created = 0, destroyed = 0, modelSet = 0, render = 0;
   } steps;
   int lastModelArgument = -1;
-  // Every material's words as the host's destruction step found them.
+  // Every material's words as the host's destruction and model steps found them.
   std::vector<std::uint32_t> materialWordsAtDestruction;
+  std::vector<std::uint32_t> materialWordsAtModelSet;
 
   // Results the host steps return, so that tests can see them come back.
   static constexpr int kPoolsResult = 0x5001;
@@ -186,6 +188,8 @@ class Game {
   static constexpr int kRenderResult = 0x5005;
 
   Drawing lastDrawing;
+  // Off: the render step keeps no record of what it drew (for measuring the plugin alone).
+  bool recordDrawings = true;
 
  private:
   friend struct HostSteps;
@@ -210,6 +214,7 @@ class Game {
   std::map<int, ModelInfo*> modelInfos_;
   unsigned char player_[16] = {};
   unsigned char other_[16] = {};
+  bool playerExists_ = true;
 };
 
 }  // namespace testhost

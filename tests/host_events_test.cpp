@@ -1,9 +1,13 @@
 // The event kit and the code patcher, in this process, on the test host's real sites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game.hpp"
@@ -26,15 +30,17 @@ std::optional<host::Event<CVehicle*, int>> modelSetEvent;
 host::Event<CVehicle*>& RenderEvent() { return *renderEvent; }
 host::Event<CVehicle*, int>& ModelSetEvent() { return *modelSetEvent; }
 
+using RenderCallSite = host::VehicleSite<&RenderEvent, host::site::kVehicleRenderCall, SiteKind::Call>;
+using RenderJumpSite = host::VehicleSite<&RenderEvent, host::site::kVehicleRenderJump, SiteKind::Jump>;
+
 void MakeRenderEvent() {
-  renderEvent.emplace(std::initializer_list<EventSite>{
-      {host::site::kVehicleRenderCall, SiteKind::Call, host::CodeAddress(&host::VehicleStub<&RenderEvent, 0>)},
-      {host::site::kVehicleRenderJump, SiteKind::Jump, host::CodeAddress(&host::VehicleStub<&RenderEvent, 1>)}});
+  const EventSite sites[] = {RenderCallSite::Describe(), RenderJumpSite::Describe()};
+  renderEvent.emplace(sites);
 }
 
 void MakeModelSetEvent() {
-  modelSetEvent.emplace(std::initializer_list<EventSite>{
-      {host::site::kVehicleModelSet, SiteKind::Call, host::CodeAddress(&host::ModelSetStub<&ModelSetEvent>)}});
+  const EventSite sites[] = {host::ModelSetSite<&ModelSetEvent, host::site::kVehicleModelSet, SiteKind::Call>::Describe()};
+  modelSetEvent.emplace(sites);
 }
 
 CVehicle* seenVehicle = nullptr;
@@ -55,18 +61,6 @@ class HostEvents : public ::testing::Test {
     renderEvent.reset();
     modelSetEvent.reset();
   }
-  // The host step leaves its mark in the trace between the handlers.
-  void Render(bool viaJump = false) {
-    const int before = game.steps.render;
-    const int result = viaJump ? RenderViaJumpResult() : game.RawRender(vehicle);
-    EXPECT_EQ(result, Game::kRenderResult);
-    for (int i = before; i < game.steps.render; ++i) trace.push_back("step");
-  }
-  int RenderViaJumpResult() {
-    game.RenderViaJump(vehicle);
-    return Game::kRenderResult;
-  }
-
   Game game;
   CVehicle* vehicle = nullptr;
   std::vector<std::uint8_t> original;
@@ -221,35 +215,142 @@ TEST_F(HostEvents, ASiteWeCannotFollowIsLeftAloneAndTheOtherSiteStillWorks) {
   EXPECT_EQ(game.SiteBytes(), before);
 }
 
+TEST_F(HostEvents, AThrowingHandlerIsSkippedAndTheEventGoesOn) {
+  struct Case {
+    const char* what;
+    bool throwBefore, throwCallable, throwAfter;
+  };
+  const Case cases[] = {{"first before-handler", true, false, false},
+                        {"a callable in the before-list", false, true, false},
+                        {"the after-handler", false, false, true},
+                        {"all of them", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeRenderEvent();
+    renderEvent->Before([&](CVehicle*) {
+      trace.push_back("A");
+      if (c.throwBefore) throw std::bad_alloc();
+    });
+    renderEvent->Before([&](CVehicle*) {
+      trace.push_back("B");
+      if (c.throwCallable) throw std::runtime_error("handler failed");
+    });
+    renderEvent->After([&](CVehicle*) {
+      trace.push_back("C");
+      if (c.throwAfter) throw 7;
+    });
+    renderEvent->After(&AfterC);
+
+    trace.clear();
+    const int steps = game.steps.render;
+    EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+    EXPECT_EQ(game.steps.render, steps + 1);
+    game.RenderViaJump(vehicle);
+    EXPECT_EQ(game.steps.render, steps + 2);
+    EXPECT_EQ(trace, (std::vector<std::string>{"A", "B", "C", "C", "A", "B", "C", "C"}));
+    renderEvent.reset();
+  }
+}
+
+// Another module that redirects a site after us: it calls whatever the site led to before it.
+std::uintptr_t chainedFormer = 0;
+__attribute__((thiscall, force_align_arg_pointer)) int ChainingHook(CVehicle* vehicle) {
+  trace.push_back("other");
+  using Step = int(__attribute__((thiscall)) *)(CVehicle*);
+  return reinterpret_cast<Step>(chainedFormer)(vehicle);
+}
+
+TEST_F(HostEvents, ASiteRedirectedOverUsIsLeftToThatModuleAndStillEndsAtTheHostStep) {
+  MakeRenderEvent();
+  renderEvent->Before(&BeforeA);
+  const std::uintptr_t site = host::site::kVehicleRenderCall;
+  const auto ours = host::DecodeSite(reinterpret_cast<const std::uint8_t*>(site), site, SiteKind::Call,
+                                     [](std::uintptr_t) { return std::optional<std::uint32_t>(); });
+  ASSERT_TRUE(std::holds_alternative<host::DecodedSite>(ours));
+  chainedFormer = std::get<host::DecodedSite>(ours).formerTarget;
+  game.WriteSite(site, RelativeCall(site, host::CodeAddress(&ChainingHook)));
+  const auto theirs = game.SiteBytes();
+
+  trace.clear();
+  EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+  EXPECT_EQ(trace, (std::vector<std::string>{"other", "A"}));
+
+  renderEvent.reset();
+  // Sites in the order of Game::Sites(), six bytes each: the call site is the fifth, the jump site the sixth.
+  const auto after = game.SiteBytes();
+  EXPECT_TRUE(std::equal(after.begin() + 24, after.begin() + 30, theirs.begin() + 24))
+      << "the other module's bytes stay";
+  EXPECT_TRUE(std::equal(after.begin() + 30, after.end(), original.begin() + 30))
+      << "the jump site, still ours, is the host's again";
+  for (int round = 0; round < 3; ++round) {
+    trace.clear();
+    const int steps = game.steps.render;
+    EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+    EXPECT_EQ(game.steps.render, steps + 1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"other"})) << "our handlers are gone from the chain";
+  }
+  game.WriteSite(site, std::vector<std::uint8_t>(original.begin() + 24, original.begin() + 30));
+}
+
+TEST_F(HostEvents, AnIndirectSiteWhosePointerCannotBeReadIsLeftAlone) {
+  // call [0x1000] ; ret — the pointer lies in memory no process maps.
+  const std::vector<std::uint8_t> unreadable{0xFF, 0x15, 0x00, 0x10, 0x00, 0x00, 0xC3};
+  const std::uintptr_t site = host::site::kVehicleRenderCall;
+  game.WriteSite(site, unreadable);
+  auto result = host::SitePatch::Install(site, SiteKind::Call, host::CodeAddress(&RenderCallSite::Stub));
+  ASSERT_TRUE(std::holds_alternative<host::PatchError>(result));
+  const auto& error = std::get<host::PatchError>(result);
+  EXPECT_EQ(error.fault, host::PatchFault::UnreadablePointer);
+  EXPECT_EQ(error.site, site);
+  EXPECT_TRUE(std::equal(error.found.begin(), error.found.end(), unreadable.begin()));
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(site), unreadable.data(), unreadable.size()), 0);
+}
+
 TEST(SiteDecoding, FormsAndKinds) {
-  auto readWord = [](std::uintptr_t address) { return static_cast<std::uint32_t>(address + 0x1000); };
+  auto readWord = [](std::uintptr_t address) -> std::optional<std::uint32_t> {
+    if (address == 0xBAD000) return std::nullopt;  // not readable
+    if (address == 0x7000) return 0u;              // readable, but no target
+    return static_cast<std::uint32_t>(address + 0x1000);
+  };
   struct Case {
     std::vector<std::uint8_t> bytes;
     SiteKind kind;
-    bool decodes;
+    std::optional<host::PatchFault> fault;
     std::uint32_t target;
     std::size_t length;
   };
   const std::uintptr_t site = 0x500000;
+  const auto unknown = host::PatchFault::UnknownInstruction;
+  const auto unreadable = host::PatchFault::UnreadablePointer;
   const Case cases[] = {
-      {{0xE8, 0x10, 0, 0, 0, 0}, SiteKind::Call, true, 0x500015, 5},
-      {{0xE8, 0xFB, 0xFF, 0xFF, 0xFF, 0}, SiteKind::Call, true, 0x500000, 5},  // backwards
-      {{0xE9, 0x10, 0, 0, 0, 0}, SiteKind::Jump, true, 0x500015, 5},
-      {{0xFF, 0x15, 0x00, 0x20, 0, 0}, SiteKind::Call, true, 0x3000, 6},
-      {{0xFF, 0x25, 0x00, 0x20, 0, 0}, SiteKind::Jump, true, 0x3000, 6},
+      {{0xE8, 0x10, 0, 0, 0, 0}, SiteKind::Call, {}, 0x500015, 5},
+      {{0xE8, 0xFB, 0xFF, 0xFF, 0xFF, 0}, SiteKind::Call, {}, 0x500000, 5},  // backwards
+      {{0xE9, 0x10, 0, 0, 0, 0}, SiteKind::Jump, {}, 0x500015, 5},
+      {{0xFF, 0x15, 0x00, 0x20, 0, 0}, SiteKind::Call, {}, 0x3000, 6},
+      {{0xFF, 0x25, 0x00, 0x20, 0, 0}, SiteKind::Jump, {}, 0x3000, 6},
+      // Through a pointer we cannot read, or one holding 0: never a former target of 0.
+      {{0xFF, 0x15, 0x00, 0xD0, 0xBA, 0}, SiteKind::Call, unreadable, 0, 0},
+      {{0xFF, 0x25, 0x00, 0xD0, 0xBA, 0}, SiteKind::Jump, unreadable, 0, 0},
+      {{0xFF, 0x15, 0x00, 0x70, 0, 0}, SiteKind::Call, unreadable, 0, 0},
       // A call where a jump belongs, or the reverse, would change where the host goes next.
-      {{0xE9, 0x10, 0, 0, 0, 0}, SiteKind::Call, false, 0, 0},
-      {{0xE8, 0x10, 0, 0, 0, 0}, SiteKind::Jump, false, 0, 0},
-      {{0xFF, 0x25, 0, 0, 0, 0}, SiteKind::Call, false, 0, 0},
-      {{0xFF, 0xD0, 0, 0, 0, 0}, SiteKind::Call, false, 0, 0},  // call eax
-      {{0x90, 0x90, 0x90, 0x90, 0x90, 0x90}, SiteKind::Call, false, 0, 0},
+      {{0xE9, 0x10, 0, 0, 0, 0}, SiteKind::Call, unknown, 0, 0},
+      {{0xE8, 0x10, 0, 0, 0, 0}, SiteKind::Jump, unknown, 0, 0},
+      {{0xFF, 0x25, 0, 0, 0, 0}, SiteKind::Call, unknown, 0, 0},
+      {{0xFF, 0xD0, 0, 0, 0, 0}, SiteKind::Call, unknown, 0, 0},  // call eax
+      {{0x90, 0x90, 0x90, 0x90, 0x90, 0x90}, SiteKind::Call, unknown, 0, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1]) << " "
+                                      << int(c.bytes[3]));
     const auto decoded = host::DecodeSite(c.bytes.data(), site, c.kind, readWord);
-    ASSERT_EQ(decoded.has_value(), c.decodes) << int(c.bytes[0]) << " " << int(c.bytes[1]);
-    if (!decoded) continue;
-    EXPECT_EQ(decoded->formerTarget, c.target);
-    EXPECT_EQ(decoded->length, c.length);
+    if (c.fault) {
+      ASSERT_TRUE(std::holds_alternative<host::PatchFault>(decoded));
+      EXPECT_EQ(std::get<host::PatchFault>(decoded), *c.fault);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<host::DecodedSite>(decoded));
+    EXPECT_EQ(std::get<host::DecodedSite>(decoded).formerTarget, c.target);
+    EXPECT_EQ(std::get<host::DecodedSite>(decoded).length, c.length);
   }
 }
 

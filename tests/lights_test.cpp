@@ -117,19 +117,19 @@ TEST_F(Lights, SirenAndStrobeCyclesFollowTheModelsNodes) {
        alternatingStrobes},
       {"three siren1_ nodes, 100 ms each",
        {kL1.name, kC1.name, kR1.name, kStrobeL.name, kStrobeR.name},
-       {Lit(kL1, 10), Full(kC1), Full(kR1), Full(kL1), Full(kC1)},
+       {Lit(kL1, 10), Full(kC1), Full(kR1), Full(kL1), Full(kC1), Full(kR1), Full(kL1), Full(kC1), Full(kR1)},
        alternatingStrobes},
       {"mixed names keep their own lengths",
        {kL.name, kC1.name, kR.name},
-       {Lit(kL, 10), Full(kC1), Full(kR), Full(kL), Full(kC1), Full(kR)},
+       {Lit(kL, 10), Full(kC1), Full(kR), Full(kL), Full(kC1), Full(kR), Full(kL)},
        {}},
       {"first name wins over the second",
        {kL.name, kL1.name, kC.name, kR.name},
-       {Lit(kL, 10), Full(kC), Full(kR), Full(kL)},
+       {Lit(kL, 10), Full(kC), Full(kR), Full(kL), Full(kC), Full(kR)},
        {}},
       {"no centre node: left and right alternate",
        {kL.name, kR.name},
-       {Lit(kL, 10), Full(kR), Full(kL), Full(kR), Full(kL)},
+       {Lit(kL, 10), Full(kR), Full(kL), Full(kR), Full(kL), Full(kR)},
        {}},
       {"no right node: the cycle stalls at the right",
        {kL.name, kC.name},
@@ -141,7 +141,7 @@ TEST_F(Lights, SirenAndStrobeCyclesFollowTheModelsNodes) {
        alternatingStrobes},
       {"left strobe only: lit once, then stalled at the right",
        {kL.name, kC.name, kR.name, kStrobeL.name},
-       {Lit(kL, 10), Full(kC), Full(kR)},
+       {Lit(kL, 10), Full(kC), Full(kR), Full(kL), Full(kC), Full(kR)},
        {Lit(kStrobeL, 10)}},
   };
   int model = 700;
@@ -152,21 +152,16 @@ TEST_F(Lights, SirenAndStrobeCyclesFollowTheModelsNodes) {
     for (const char* node : c.nodes) spec.nodes.push_back(testhost::NodeSpec{node});
     CVehicle* vehicle = Spawn(slot++, spec, model++);
 
-    Phases siren = SwitchOnAndDrive(vehicle, 900, kSirenNodes);
-    // Stalled or empty cycles end in a dark phase that lasts to the end.
-    while (!siren.empty() && siren.back().first.empty()) siren.pop_back();
-    siren.resize(std::min(siren.size(), c.siren.size()));
-    EXPECT_EQ(siren, c.siren);
+    // The whole window: a stalled or empty cycle's dark phase lasts to its
+    // end and is cut off with it; a cycle that wrongly went on would show.
+    EXPECT_EQ(SwitchOnAndDrive(vehicle, 900, kSirenNodes), c.siren);
 
     testhost::SetKeyDown(kToggleKey, true);  // off again
     game.Advance(200);
     game.Render(vehicle);
     testhost::SetKeyDown(kToggleKey, false);
     game.Advance(200);
-    Phases strobe = SwitchOnAndDrive(vehicle, 500, kStrobeNodes);
-    while (!strobe.empty() && strobe.back().first.empty()) strobe.pop_back();
-    strobe.resize(std::min(strobe.size(), c.strobe.size()));
-    EXPECT_EQ(strobe, c.strobe);
+    EXPECT_EQ(SwitchOnAndDrive(vehicle, 500, kStrobeNodes), c.strobe);
     game.DestroyVehicle(vehicle);
   }
 }
@@ -200,13 +195,17 @@ TEST_F(Lights, OnlyThePlayerDrivingCanToggle) {
   struct Seat {
     const char* who;
     const void* driver;
+    bool playerExists;
     bool toggles;
   };
-  const Seat seats[] = {{"another actor drives, the player is a passenger", game.OtherActor(), false},
-                        {"nobody drives, the player is on foot", nullptr, false},
-                        {"the player drives", game.Player(), true}};
+  const Seat seats[] = {{"another actor drives, the player is a passenger", game.OtherActor(), true, false},
+                        {"nobody drives, the player is on foot", nullptr, true, false},
+                        {"nobody drives and there is no player", nullptr, false, false},
+                        {"another actor drives and there is no player", game.OtherActor(), false, false},
+                        {"the player drives", game.Player(), true, true}};
   for (const Seat& seat : seats) {
     SCOPED_TRACE(seat.who);
+    game.SetPlayerExists(seat.playerExists);
     game.SetDriver(vehicle, seat.driver);
     game.Advance(1000);
     EXPECT_EQ(!session.PressKeyAndRender(vehicle).LitNodes().empty(), seat.toggles);
@@ -403,6 +402,18 @@ TEST_F(Lights, ChangesAreUndoneBeforeTheHostDestroysTheVehicleDrawnLast) {
   ASSERT_NE(game.MaterialWords(), before);
   game.DestroyVehicle(vehicle);
   EXPECT_EQ(game.materialWordsAtDestruction, before);
+}
+
+TEST_F(Lights, ChangesAreUndoneBeforeTheHostSetsAModelOnTheVehicleDrawnLast) {
+  CVehicle* vehicle = Spawn(0, FullModel());
+  game.DefineModel(597, FullModel());
+  const auto before = game.MaterialWords();
+  EXPECT_FALSE(session.PressKeyAndRender(vehicle).LitNodes().empty());
+  ASSERT_NE(game.MaterialWords(), before);
+  EXPECT_EQ(game.SetModel(vehicle, 597), Game::kModelSetResult);
+  EXPECT_EQ(game.materialWordsAtModelSet, before) << "the old model's materials are back before the host lets them go";
+  EXPECT_EQ(game.lastModelArgument, 597);
+  EXPECT_EQ(game.MaterialWords(), before);
 }
 
 class LightsSwitchedOff : public Lights {

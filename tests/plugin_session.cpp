@@ -48,9 +48,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
-PluginSession::PluginSession(std::optional<std::string> ini, testhost::HostBuild build) : game_(build) {
-  const fs::path plugin(KESTRUNE_PLUGIN);
-  fs::copy_file(plugin, fs::path(folder_.Path()) / plugin.filename());
+PluginSession::PluginSession(std::optional<std::string> ini, testhost::HostBuild build)
+    : pluginPath_(folder_.File(fs::path(KESTRUNE_PLUGIN).filename().string())), game_(build) {
+  fs::copy_file(KESTRUNE_PLUGIN, pluginPath_);
   if (ini) WriteFile(folder_.File("Kestrune.ini"), *ini);
   testhost::SetKeyDown(kToggleKey, false);
 }
@@ -59,10 +59,12 @@ PluginSession::~PluginSession() { Unload(); }
 
 bool PluginSession::Load() {
   std::string error;
-  const bool loaded = module_.Load(folder_.File(fs::path(KESTRUNE_PLUGIN).filename().string()), &error);
+  const bool loaded = TryLoad(&error);
   EXPECT_TRUE(loaded) << error;
   return loaded;
 }
+
+bool PluginSession::TryLoad(std::string* error) { return module_.Load(pluginPath_, error); }
 
 void PluginSession::Unload() { module_.Unload(); }
 

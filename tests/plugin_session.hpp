@@ -45,7 +45,8 @@ class PluginSession {
 
   testhost::Game& game() { return game_; }
   const TempFolder& folder() const { return folder_; }
-  bool Load();    // loads the copy; false if the system refused
+  bool Load();    // loads the copy; false if the system refused (a test failure)
+  bool TryLoad(std::string* error = nullptr);  // the same, where a refusal is one of the outcomes
   void Unload();
   bool Loaded() const { return module_.Loaded(); }
 
@@ -54,6 +55,7 @@ class PluginSession {
 
  private:
   TempFolder folder_;
+  std::string pluginPath_;  // the copy; made once, so that a load allocates nothing of the test's
   testhost::Game game_;
   testhost::PluginModule module_;
 };

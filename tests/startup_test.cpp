@@ -3,9 +3,11 @@
 // host memory and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "host/events.hpp"
 #include "plugin_session.hpp"
 
 namespace {
@@ -130,6 +132,32 @@ TEST_F(Startup, ALogThatCannotBeOpenedDoesNotStopTheLights) {
       Observe(std::string("[Settings]\nEmergencyLights=1\nLog=1\n[Commands]\nEnableEmergencyLights=0x56\n"));
   EXPECT_TRUE(observed.keyLights);
   EXPECT_TRUE(observed.sirenLights);
+}
+
+TEST_F(Startup, TheLogNamesEverySiteLeftUnpatched) {
+  // Sites another build (or module) laid out in forms we do not follow.
+  const std::vector<std::uint8_t> movAndReturn{0xB8, 0x77, 0x00, 0x00, 0x00, 0xC3};
+  const std::vector<std::uint8_t> callThroughUnreadablePointer{0xFF, 0x15, 0x00, 0x10, 0x00, 0x00};
+  for (const char* ini : {"[Settings]\nLog=1\n", "[Settings]\nLog=0\n"}) {
+    SCOPED_TRACE(ini);
+    std::filesystem::remove(LogPath());
+    PluginSession session{std::string(ini)};
+    session.game().WriteSite(host::site::kVehicleRenderCall, movAndReturn);
+    session.game().WriteSite(host::site::kVehicleDestroyed, callThroughUnreadablePointer);
+    const auto before = session.game().SiteBytes();
+    ASSERT_TRUE(session.Load());
+    const auto after = session.game().SiteBytes();
+    EXPECT_TRUE(std::equal(after.begin() + 12, after.begin() + 18, before.begin() + 12)) << "destroyed: untouched";
+    EXPECT_TRUE(std::equal(after.begin() + 24, after.begin() + 30, before.begin() + 24)) << "render call: untouched";
+    EXPECT_FALSE(std::equal(after.begin() + 30, after.end(), before.begin() + 30)) << "render jump: patched";
+    if (std::string(ini).find("Log=1") != std::string::npos) {
+      EXPECT_EQ(ReadFile(LogPath()), Line("Version: 1.0") +
+                                         Line("Hook site 0x006E2D35 left unpatched, found FF 15 00 10 00 00") +
+                                         Line("Hook site 0x006C4523 left unpatched, found B8 77 00 00 00 C3"));
+    } else {
+      EXPECT_FALSE(FileExists(LogPath()));
+    }
+  }
 }
 
 // --- Light texture capture, seen in the log and in the drawings ---

@@ -42,16 +42,23 @@ class VehicleStore : public ::testing::Test {
 };
 
 TEST_F(VehicleStore, NothingExistsBeforeThePoolsAndUnknownAddressesHaveNoBlock) {
-  // Before the host made its pools the store has no slots: every vehicle is unknown.
-  EXPECT_EQ(FirstStore().Lookup(game->VehicleAt(0)), nullptr);
+  // A store that has seen no pools yet, whatever ran before, has no slots:
+  // every vehicle is unknown, even one the host has made.
+  plugin::VehicleExtendedData<Block> fresh;
   game->CreatePools(4);
+  plugin::VehicleExtendedData<Block> unsized;
+  CVehicle* made = game->CreateVehicle(0, 400);
+  EXPECT_EQ(unsized.Lookup(made), nullptr);
+  EXPECT_NE(fresh.Lookup(made), nullptr);
+  game->DestroyVehicle(made);
+
   CVehicle* inside = reinterpret_cast<CVehicle*>(reinterpret_cast<char*>(game->VehicleAt(1)) + 4);
   CVehicle* beyond = game->VehicleAt(4);
   CVehicle* before = reinterpret_cast<CVehicle*>(reinterpret_cast<char*>(game->VehicleAt(0)) - 2584);
   for (CVehicle* stranger : {inside, beyond, before}) {
-    FirstStore().CreateBlock(stranger);
-    EXPECT_EQ(FirstStore().Lookup(stranger), nullptr);
-    FirstStore().DeleteBlock(stranger);
+    fresh.CreateBlock(stranger);
+    EXPECT_EQ(fresh.Lookup(stranger), nullptr);
+    fresh.DeleteBlock(stranger);
   }
   EXPECT_EQ(Block::live, 0);
 }

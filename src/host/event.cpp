@@ -4,31 +4,66 @@
 
 namespace host {
 
-EventSites::EventSites(std::initializer_list<EventSite> sites) {
-  for (const EventSite& s : sites) {
-    if (siteCount_ == kMaxSites) break;
-    sites_[siteCount_++] = s;
+namespace {
+
+// Plain pointers and a flag: they need no construction or destruction, so they
+// are valid however the plugin's objects come and go.
+EventSites* firstTried = nullptr;
+bool stoodDown = false;
+
+}  // namespace
+
+EventSites::~EventSites() {
+  TakeDown();
+  for (EventSites** at = &firstTried; *at != nullptr; at = &(*at)->next_) {
+    if (*at == this) {
+      *at = next_;
+      break;
+    }
   }
 }
 
-EventSites::~EventSites() {
-  while (!patches_.empty()) patches_.pop_back();
-}
-
-void EventSites::InstallOnce() {
-  if (installTried_) return;
+void EventSites::InstallOnce() noexcept {
+  if (installTried_ || stoodDown) return;
   installTried_ = true;
   const int version = HostVersionCode();
   if (version != 1001 && version != 1002) return;
-  patches_.reserve(siteCount_);
+  EventSites** tail = &firstTried;
+  while (*tail != nullptr) tail = &(*tail)->next_;
+  *tail = this;
   for (std::size_t i = 0; i < siteCount_; ++i) {
-    auto result = SitePatch::Install(RelocateHostAddress(sites_[i].address), sites_[i].kind, sites_[i].stub);
+    const EventSite& site = sites_[i];
+    auto result = SitePatch::Install(RelocateHostAddress(site.address), site.kind, site.stub);
     if (auto* patch = std::get_if<SitePatch>(&result)) {
-      formerTargets_[i] = patch->FormerTarget();
-      patches_.push_back(std::move(*patch));
+      site.link->formerTarget = patch->FormerTarget();
+      site.link->live = true;
+      patches_[patchCount_++] = std::move(*patch);
+    } else {
+      // A site we cannot follow stays as the host has it; the event just never
+      // fires from there.
+      errors_[i] = std::get<PatchError>(result);
+      failed_[i] = true;
     }
-    // A site we cannot follow stays as the host has it; the event just never
-    // fires from there.
+  }
+}
+
+void EventSites::TakeDown() noexcept {
+  // The stubs stop running handlers first: a site another module keeps for us
+  // still ends at the host's step, and nothing of ours runs along the way.
+  for (std::size_t i = 0; i < siteCount_; ++i) sites_[i].link->live = false;
+  while (patchCount_ > 0) patches_[--patchCount_].Restore();
+}
+
+void StandDown() noexcept {
+  stoodDown = true;
+  for (EventSites* sites = firstTried; sites != nullptr; sites = sites->next_) sites->TakeDown();
+}
+
+void ForEachUnpatchedSite(void (*visit)(const PatchError& error, void* context), void* context) {
+  for (const EventSites* sites = firstTried; sites != nullptr; sites = sites->next_) {
+    for (std::size_t i = 0; i < sites->siteCount_; ++i) {
+      if (sites->failed_[i]) visit(sites->errors_[i], context);
+    }
   }
 }
 

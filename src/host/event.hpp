@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -21,43 +20,74 @@ const void* CodeAddress(F* function) {
   return reinterpret_cast<const void*>(function);
 }
 
+// What a stub knows of its own site, kept in plain static storage of the
+// stub's own so that the stub never depends on the event object's lifetime.
+struct SiteLink {
+  std::uintptr_t formerTarget;  // where the site led before us
+  bool live;                    // handlers run; false before install and once the event is down
+};
+
 struct EventSite {
   std::uintptr_t address;  // host address, relocated at install time
   SiteKind kind;
   const void* stub;
+  SiteLink* link;  // the stub's own
 };
 
-// The sites of one event: installs them once, remembers where each used to
-// lead, and restores them in reverse order of installation.
+// The sites of one event: installs them once, tells each stub where its site
+// used to lead, and at the end restores them in reverse order of installation.
 class EventSites {
  public:
   static constexpr std::size_t kMaxSites = 2;
 
-  explicit EventSites(std::initializer_list<EventSite> sites);
+  template <std::size_t N>
+  explicit EventSites(const EventSite (&sites)[N]) : siteCount_(N) {
+    static_assert(N >= 1 && N <= kMaxSites, "an event has one or two host sites");
+    for (std::size_t i = 0; i < N; ++i) sites_[i] = sites[i];
+  }
   ~EventSites();
   EventSites(const EventSites&) = delete;
   EventSites& operator=(const EventSites&) = delete;
 
-  // Patches every site if this has not been tried yet and the host is a build
-  // we know. Later calls do nothing, whatever the first one found.
-  void InstallOnce();
-  bool InstallTried() const { return installTried_; }
-  std::uintptr_t FormerTarget(std::size_t site) const { return formerTargets_[site]; }
+  // Patches every site if this has not been tried yet, the host is a build we
+  // know and the plugin has not stood down. Later calls do nothing, whatever
+  // the first one found.
+  void InstallOnce() noexcept;
+
+  // Handlers stop, and every site we still own gets the host's bytes back.
+  void TakeDown() noexcept;
 
  private:
+  friend void StandDown() noexcept;
+  friend void ForEachUnpatchedSite(void (*visit)(const PatchError& error, void* context), void* context);
+
   std::array<EventSite, kMaxSites> sites_{};
-  std::size_t siteCount_ = 0;
-  std::array<std::uintptr_t, kMaxSites> formerTargets_{};
-  std::vector<SitePatch> patches_;
+  std::size_t siteCount_;
+  std::array<SitePatch, kMaxSites> patches_{};
+  std::size_t patchCount_ = 0;
+  std::array<PatchError, kMaxSites> errors_{};
+  std::array<bool, kMaxSites> failed_{};
   bool installTried_ = false;
+  // Events that have tried their sites, in the order they did, for standing down.
+  EventSites* next_ = nullptr;
 };
+
+// The plugin's hooks come off the host for good: every event's handlers stop,
+// every site is written back where it still holds our bytes, and no event
+// patches anything later. Used when start-up fails halfway.
+void StandDown() noexcept;
+
+// Calls `visit` for every site that was tried and left as the host has it,
+// in the order the sites were tried.
+void ForEachUnpatchedSite(void (*visit)(const PatchError& error, void* context), void* context);
 
 template <typename... Args>
 class Event {
  public:
   using Function = void (*)(Args...);
 
-  explicit Event(std::initializer_list<EventSite> sites) : sites_(sites) {}
+  template <std::size_t N>
+  explicit Event(const EventSite (&sites)[N]) : sites_(sites) {}
 
   // A plain function already in the list is not added again; other callables
   // are always appended.
@@ -67,16 +97,16 @@ class Event {
   void After(std::function<void(Args...)> handler) { Subscribe(after_, std::move(handler)); }
 
   // Runs the before-list, the host's former step once, then the after-list,
-  // and hands the step's result back untouched.
+  // and hands the step's result back untouched. Nothing a handler throws gets
+  // past this: the host's frames cannot be unwound, and the host's step must
+  // run whatever happened to our part.
   template <typename CallFormer>
-  int Raise(CallFormer&& callFormer, Args... args) {
+  int Raise(CallFormer&& callFormer, Args... args) noexcept {
     Run(before_, args...);
     const int result = callFormer();
     Run(after_, args...);
     return result;
   }
-
-  std::uintptr_t FormerTarget(std::size_t site) const { return sites_.FormerTarget(site); }
 
  private:
   struct Handler {
@@ -95,13 +125,18 @@ class Event {
     list.push_back(Handler{nullptr, std::move(handler)});
     sites_.InstallOnce();
   }
-  static void Run(const std::vector<Handler>& list, Args... args) {
+  static void Run(const std::vector<Handler>& list, Args... args) noexcept {
     // By index: a handler may subscribe another one while we run.
     for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i].plain != nullptr) {
-        list[i].plain(args...);
-      } else {
-        list[i].callable(args...);
+      try {
+        if (list[i].plain != nullptr) {
+          list[i].plain(args...);
+        } else {
+          list[i].callable(args...);
+        }
+      } catch (...) {
+        // This handler does nothing for this event (out of memory, most
+        // likely); the others still get their turn.
       }
     }
   }

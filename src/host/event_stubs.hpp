@@ -6,8 +6,12 @@
 // of the jumping host function, exactly as the former target would have.
 // The host keeps its stack aligned to 4 bytes only, so stubs realign it for
 // code built to expect more.
+//
+// Each site is a type of its own, named by its host address: its stub and the
+// link that tells the stub where the site led before are made together, so a
+// stub cannot be wired to another site's former target.
 
-#include <cstddef>
+#include <cstdint>
 
 #include "host/event.hpp"
 
@@ -23,27 +27,42 @@ namespace host {
 template <typename... Args>
 using ThisCall = int(__attribute__((thiscall)) *)(Args...);
 
-// Events whose host step has no object of interest: ECX is passed through as it came.
-template <Event<>& (*GetEvent)()>
-__attribute__((thiscall, force_align_arg_pointer)) int PoolsReadyStub(void* self) {
-  auto& event = GetEvent();
-  return event.Raise([&] { return reinterpret_cast<ThisCall<void*>>(event.FormerTarget(0))(self); });
-}
+// A site whose host step has no object of interest: ECX is passed through as it came.
+template <Event<>& (*GetEvent)(), std::uintptr_t Address, SiteKind Kind>
+struct PoolsReadySite {
+  static inline SiteLink link{0, false};
 
-template <Event<CVehicle*>& (*GetEvent)(), std::size_t Site>
-__attribute__((thiscall, force_align_arg_pointer)) int VehicleStub(CVehicle* vehicle) {
-  auto& event = GetEvent();
-  return event.Raise([&] { return reinterpret_cast<ThisCall<CVehicle*>>(event.FormerTarget(Site))(vehicle); },
-                     vehicle);
-}
+  __attribute__((thiscall, force_align_arg_pointer)) static int Stub(void* self) noexcept {
+    const auto former = reinterpret_cast<ThisCall<void*>>(link.formerTarget);
+    if (!link.live) return former(self);
+    return GetEvent().Raise([&] { return former(self); });
+  }
+  static EventSite Describe() { return EventSite{Address, Kind, CodeAddress(&Stub), &link}; }
+};
 
-template <Event<CVehicle*, int>& (*GetEvent)()>
-__attribute__((thiscall, force_align_arg_pointer)) int ModelSetStub(CVehicle* vehicle, int modelIndex) {
-  auto& event = GetEvent();
-  return event.Raise(
-      [&] { return reinterpret_cast<ThisCall<CVehicle*, int>>(event.FormerTarget(0))(vehicle, modelIndex); },
-      vehicle, modelIndex);
-}
+template <Event<CVehicle*>& (*GetEvent)(), std::uintptr_t Address, SiteKind Kind>
+struct VehicleSite {
+  static inline SiteLink link{0, false};
+
+  __attribute__((thiscall, force_align_arg_pointer)) static int Stub(CVehicle* vehicle) noexcept {
+    const auto former = reinterpret_cast<ThisCall<CVehicle*>>(link.formerTarget);
+    if (!link.live) return former(vehicle);
+    return GetEvent().Raise([&] { return former(vehicle); }, vehicle);
+  }
+  static EventSite Describe() { return EventSite{Address, Kind, CodeAddress(&Stub), &link}; }
+};
+
+template <Event<CVehicle*, int>& (*GetEvent)(), std::uintptr_t Address, SiteKind Kind>
+struct ModelSetSite {
+  static inline SiteLink link{0, false};
+
+  __attribute__((thiscall, force_align_arg_pointer)) static int Stub(CVehicle* vehicle, int modelIndex) noexcept {
+    const auto former = reinterpret_cast<ThisCall<CVehicle*, int>>(link.formerTarget);
+    if (!link.live) return former(vehicle, modelIndex);
+    return GetEvent().Raise([&] { return former(vehicle, modelIndex); }, vehicle, modelIndex);
+  }
+  static EventSite Describe() { return EventSite{Address, Kind, CodeAddress(&Stub), &link}; }
+};
 
 }  // namespace host
 

@@ -9,31 +9,30 @@ namespace host {
 // and destroyed in reverse order of creation when the module unloads.
 
 Event<>& OnPoolsReady() {
-  static Event<> event{{site::kPoolsReady, SiteKind::Call, CodeAddress(&PoolsReadyStub<&OnPoolsReady>)}};
+  static Event<> event{{PoolsReadySite<&OnPoolsReady, site::kPoolsReady, SiteKind::Call>::Describe()}};
   return event;
 }
 
 Event<CVehicle*>& OnVehicleCreated() {
-  static Event<CVehicle*> event{
-      {site::kVehicleCreated, SiteKind::Call, CodeAddress(&VehicleStub<&OnVehicleCreated, 0>)}};
+  static Event<CVehicle*> event{{VehicleSite<&OnVehicleCreated, site::kVehicleCreated, SiteKind::Call>::Describe()}};
   return event;
 }
 
 Event<CVehicle*>& OnVehicleDestroyed() {
   static Event<CVehicle*> event{
-      {site::kVehicleDestroyed, SiteKind::Call, CodeAddress(&VehicleStub<&OnVehicleDestroyed, 0>)}};
+      {VehicleSite<&OnVehicleDestroyed, site::kVehicleDestroyed, SiteKind::Call>::Describe()}};
   return event;
 }
 
 Event<CVehicle*, int>& OnVehicleModelSet() {
-  static Event<CVehicle*, int> event{{site::kVehicleModelSet, SiteKind::Call, CodeAddress(&ModelSetStub<&OnVehicleModelSet>)}};
+  static Event<CVehicle*, int> event{
+      {ModelSetSite<&OnVehicleModelSet, site::kVehicleModelSet, SiteKind::Call>::Describe()}};
   return event;
 }
 
 Event<CVehicle*>& OnVehicleRender() {
-  static Event<CVehicle*> event{
-      {site::kVehicleRenderCall, SiteKind::Call, CodeAddress(&VehicleStub<&OnVehicleRender, 0>)},
-      {site::kVehicleRenderJump, SiteKind::Jump, CodeAddress(&VehicleStub<&OnVehicleRender, 1>)}};
+  static Event<CVehicle*> event{{VehicleSite<&OnVehicleRender, site::kVehicleRenderCall, SiteKind::Call>::Describe(),
+                                 VehicleSite<&OnVehicleRender, site::kVehicleRenderJump, SiteKind::Jump>::Describe()}};
   return event;
 }
 

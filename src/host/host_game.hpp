@@ -1,6 +1,6 @@
 #pragma once
 // What the plugin needs of the host game: its functions, data and record
-// layouts at their fixed addresses. No other file writes a raw host address.
+// layouts at their fixed addresses. The event sites are in host/events.hpp.
 
 #include <cstdint>
 #include <cstring>
@@ -146,7 +146,7 @@ inline std::uint32_t* MaterialAmbientWord(HostMaterial* material) {
 // --- Version of the host executable ---
 
 // Build code of the running host: 1001 or 1002 for the builds the plugin
-// hooks, other known builds 1011, 1101, 1111, 3200, 3210, unknown 0.
+// hooks, 0 for any other.
 int HostVersionCode();
 
 // A host address moved by the difference between the host's preferred base and

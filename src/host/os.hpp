@@ -16,6 +16,14 @@ std::uintptr_t MainModuleBase();
 bool MakeWritable(void* address, std::size_t size, std::uint32_t& oldProtection);
 void RestoreProtection(void* address, std::size_t size, std::uint32_t oldProtection);
 
+// Tells the processor that code at [address, address + size) was written.
+void FlushCode(const void* address, std::size_t size);
+
+// A page of memory of this process for code, execute-read, apart from any
+// module; null if the system has none to give.
+void* AllocateCodePage(std::size_t size);
+void FreeCodePage(void* page, std::size_t size);
+
 // Full file name of the module that holds this code (the plugin, not the host),
 // in the system's own form with backslashes; empty if it cannot be obtained.
 std::string OwnModuleFileName();

@@ -31,6 +31,16 @@ bool MakeWritable(void* address, std::size_t size, std::uint32_t& oldProtection)
 
 void RestoreProtection(void*, std::size_t, std::uint32_t) {}
 
+// x86 keeps instruction fetches coherent with stores; there is nothing to tell.
+void FlushCode(const void*, std::size_t) {}
+
+void* AllocateCodePage(std::size_t size) {
+  void* page = mmap(nullptr, size, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return page == MAP_FAILED ? nullptr : page;
+}
+
+void FreeCodePage(void* page, std::size_t size) { munmap(page, size); }
+
 std::string OwnModuleFileName() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&OwnModuleFileName), &info) == 0 || info.dli_fname == nullptr) return {};

@@ -19,6 +19,14 @@ void RestoreProtection(void* address, std::size_t size, std::uint32_t oldProtect
   VirtualProtect(address, size, oldProtection, &ignored);
 }
 
+void FlushCode(const void* address, std::size_t size) { FlushInstructionCache(GetCurrentProcess(), address, size); }
+
+void* AllocateCodePage(std::size_t size) {
+  return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READ);
+}
+
+void FreeCodePage(void* page, std::size_t) { VirtualFree(page, 0, MEM_RELEASE); }
+
 std::string OwnModuleFileName() {
   HMODULE self = nullptr;
   // From an address inside this module, without touching its reference count.

@@ -1,6 +1,5 @@
 #include "lights/highlight.hpp"
 
-
 #include "lights/restore_list.hpp"
 
 namespace lights {
@@ -19,15 +18,15 @@ void HighlightFrame(VehExtended& record, host::HostFrame* frame) {
   }
 }
 
-host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) {
+host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) noexcept {
   const auto& record = *static_cast<const VehExtended*>(data);
   std::uint32_t* texture = host::MaterialTextureWord(material);
   // A material switched earlier in this drawing shows the on texture now, so
   // it is never saved twice.
   if (*texture != static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record.offTexture))) return material;
   std::uint32_t* ambient = host::MaterialAmbientWord(material);
-  restoreList.Save(texture);
-  restoreList.Save(ambient);
+  // A change that could not be saved could not be undone: the material stays unlit.
+  if (!restoreList.Save(texture) || !restoreList.Save(ambient)) return material;
   *ambient = kLitAmbientBits;
   *texture = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record.onTexture));
   return material;

@@ -10,7 +10,8 @@ namespace lights {
 // record's off texture, saving each change in the restore list.
 void HighlightFrame(VehExtended& record, host::HostFrame* frame);
 
-// Callback for the host's material walk; `data` is the vehicle's record.
-host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data);
+// Callback for the host's material walk; `data` is the vehicle's record. The
+// host calls it, so nothing may escape from it.
+host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) noexcept;
 
 }  // namespace lights

@@ -16,12 +16,20 @@ class RestoreList {
     std::uint32_t saved;
   };
 
-  // Saves the word's current bits; call before changing it.
-  void Save(std::uint32_t* address) { entries_.push_back(Entry{address, *address}); }
+  // Saves the word's current bits; call before changing it, and change it only
+  // when this returns true (false: no memory for the entry).
+  bool Save(std::uint32_t* address) noexcept {
+    try {
+      entries_.push_back(Entry{address, *address});
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
 
   // Writes every saved word back, first saved first written, and empties the
   // list. The storage is kept, so steady rendering allocates nothing.
-  void Undo() {
+  void Undo() noexcept {
     for (const Entry& entry : entries_) *entry.address = entry.saved;
     entries_.clear();
   }

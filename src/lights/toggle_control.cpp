@@ -36,10 +36,12 @@ void SwitchOff(VehExtended& r) {
 
 // The key counts only while the player drives this vehicle, and only once per
 // spacing for all vehicles together. The key is a level: held down, it flips
-// the lights again at every spacing.
+// the lights again at every spacing. With no player (between games, say) a
+// driverless vehicle is nobody's, not the player's.
 bool ToggleAccepted(const CVehicle* vehicle, std::uint32_t& now) {
   if ((static_cast<std::uint16_t>(os::KeyState(toggleKey)) & kKeyDownBit) == 0) return false;
-  if (host::VehicleDriver(vehicle) != host::HostFindPlayerActor(-1)) return false;
+  const host::HostActor* player = host::HostFindPlayerActor(-1);
+  if (player == nullptr || host::VehicleDriver(vehicle) != player) return false;
   now = host::HostTimeMs();
   return now - lastToggleTime >= kToggleSpacingMs;
 }

@@ -1,8 +1,10 @@
-// The plugin's global objects, all in this one file so that the language
+// The plugin's global objects, defined here in one file so that the language
 // fixes their order: constructed top to bottom at load, destroyed bottom to top
-// at unload.
+// at unload. (Globals that belong to one behaviour, such as the light-control
+// settings and the log flag, are defined beside that behaviour.)
 #include "shell/plugin_main.hpp"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,9 +33,18 @@ namespace {
 // the changes made for the last drawing are put back before that.
 void RestoreBeforeDestruction(CVehicle*) { lights::restoreList.Undo(); }
 
-}  // namespace
+// Likewise before the host sets a model: it may let the old model's materials go.
+void RestoreBeforeModelChange(CVehicle*, int) { lights::restoreList.Undo(); }
 
-PluginMain::PluginMain() {
+void LogUnpatchedSite(const host::PatchError& error, void*) {
+  char line[96];
+  const auto& b = error.found;
+  std::snprintf(line, sizeof line, "Hook site 0x%08X left unpatched, found %02X %02X %02X %02X %02X %02X",
+                static_cast<unsigned>(error.site), b[0], b[1], b[2], b[3], b[4], b[5]);
+  logStream << line << std::endl;
+}
+
+void StartUp() {
   std::vector<std::string> patternProblems;
   {
     IniFile settings("Kestrune.ini");
@@ -52,9 +63,24 @@ PluginMain::PluginMain() {
     OpenLog();
     for (const std::string& problem : patternProblems) logStream << problem << std::endl;
   }
+  host::OnVehicleModelSet().Before(&RestoreBeforeModelChange);
   host::OnVehicleModelSet().After(&lights::CaptureLightTextures);
   host::OnVehicleRender().Before(&lights::RenderVehicleLights);
   host::OnVehicleDestroyed().Before(&RestoreBeforeDestruction);
+  if (logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, nullptr);
+}
+
+}  // namespace
+
+PluginMain::PluginMain() noexcept {
+  try {
+    StartUp();
+  } catch (...) {
+    // Out of memory while loading, most likely: nothing may escape into the
+    // host's loader, so the plugin takes itself off the host and does nothing.
+    logEnabled = false;
+    host::StandDown();
+  }
 }
 
 }  // namespace shell

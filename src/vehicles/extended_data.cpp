@@ -9,14 +9,28 @@ ExtenderList& Extenders() {
   return list;
 }
 
-void RegisterExtender(ExtenderInterface<CVehicle>* extender) {
-  ExtenderList& list = Extenders();
-  list.extenders.push_back(extender);
-  if (list.subscribed) return;
-  host::OnPoolsReady().After(&AllocateAllSlots);
-  host::OnVehicleCreated().Before(&CreateAllBlocks);
-  host::OnVehicleDestroyed().After(&DeleteAllBlocks);
-  list.subscribed = true;
+void RegisterExtender(ExtenderInterface<CVehicle>* extender) noexcept {
+  try {
+    ExtenderList& list = Extenders();
+    list.extenders.push_back(extender);
+    if (list.subscribed) return;
+    host::OnPoolsReady().After(&AllocateAllSlots);
+    host::OnVehicleCreated().Before(&CreateAllBlocks);
+    host::OnVehicleDestroyed().After(&DeleteAllBlocks);
+    list.subscribed = true;
+  } catch (...) {
+    host::StandDown();
+  }
+}
+
+void UnregisterExtender(ExtenderInterface<CVehicle>* extender) noexcept {
+  auto& extenders = Extenders().extenders;
+  for (auto it = extenders.begin(); it != extenders.end(); ++it) {
+    if (*it == extender) {
+      extenders.erase(it);
+      return;
+    }
+  }
 }
 
 void AllocateAllSlots() {

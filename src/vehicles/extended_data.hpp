@@ -30,8 +30,12 @@ struct ExtenderList {
 
 ExtenderList& Extenders();
 
-// Adds a store and, for the first one, subscribes the shared handlers.
-void RegisterExtender(ExtenderInterface<CVehicle>* extender);
+// Adds a store and, for the first one, subscribes the shared handlers. Stores
+// are made while the module loads, where nothing may escape: when this fails
+// (out of memory), the plugin stands down and leaves the host as it was.
+void RegisterExtender(ExtenderInterface<CVehicle>* extender) noexcept;
+// Takes a store out of the list, so that the shared handlers never reach it once it is gone.
+void UnregisterExtender(ExtenderInterface<CVehicle>* extender) noexcept;
 
 // The shared handlers: each calls one operation on every store, in
 // registration order.
@@ -47,21 +51,28 @@ template <typename Block>
 class VehicleExtendedData : public ExtenderInterface<CVehicle> {
  public:
   VehicleExtendedData() { RegisterExtender(this); }
-  ~VehicleExtendedData() { FreeAll(); }
+  ~VehicleExtendedData() {
+    UnregisterExtender(this);
+    FreeAll();
+  }
   VehicleExtendedData(const VehicleExtendedData&) = delete;
   VehicleExtendedData& operator=(const VehicleExtendedData&) = delete;
 
   void AllocateSlots() override {
     FreeAll();
     void* pool = host::HostVehiclePool();
-    slotCount = pool != nullptr ? host::ReadField<std::uint32_t>(pool, host::layout::kPoolSlotCount) : 0;
-    slots = new Block*[slotCount]();
+    const std::uint32_t count = pool != nullptr ? host::ReadField<std::uint32_t>(pool, host::layout::kPoolSlotCount) : 0;
+    // Sized only once the array exists: a failed allocation leaves a store with no slots.
+    slots = new Block*[count]();
+    slotCount = count;
   }
 
   void CreateBlock(CVehicle* vehicle) override {
     Block** slot = SlotOf(vehicle);
     if (slot == nullptr) return;
     delete *slot;  // a block left in the slot belongs to no living vehicle
+    // Emptied first: when the allocation fails the vehicle has no block, never a freed one.
+    *slot = nullptr;
     *slot = new Block();
   }
 
