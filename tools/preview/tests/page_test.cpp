@@ -266,5 +266,53 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
   EXPECT_GE(dark, 4);
 }
 
+// A model with patterns in the settings: the page shows the plugin running
+// them (a wig-wag of the outer siren nodes, a strobe flashing on the left
+// only), not the default cycle, and names them.
+TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
+  const fs::path folder = Folder() / "patterned";
+  fs::create_directories(folder);
+  const fs::path ini = folder / "Kestrune.ini";
+  std::ofstream(ini) << "[Model 596]\nSirenPattern = l200 r200\nStrobePattern = l50 -50\n";
+  Options defaults = Defaults();
+  defaults.svg = (folder / "preview.svg").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "596"}, defaults, out, err), 0) << err.str();
+  const fs::path page = folder / "sample.html";
+  ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
+  {
+    std::ifstream in(page, std::ios::binary);
+    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(html.find("siren pattern l200 r200"), std::string::npos);
+    EXPECT_NE(html.find("strobe pattern l50 -50"), std::string::npos);
+  }
+
+  DriveSettings settings;
+  settings.plugin = KESTRUNE_PLUGIN;
+  settings.model.sirenPattern = "l200 r200";
+  settings.model.strobePattern = "l50 -50";
+  settings.modelIndex = 596;
+  const Timeline timeline = Drive(settings);
+  // The drive itself runs the patterns: no centre, and the right strobe never.
+  for (const Timeline::Frame& frame : timeline.frames) {
+    for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
+      if (timeline.rows[row] == "siren_c" || timeline.rows[row] == "strobelight_r") {
+        ASSERT_FALSE(frame.lit[row]) << timeline.rows[row] << " lit at " << frame.ms << " ms";
+      }
+    }
+  }
+  const Scene scene = SceneOf(SampleModel());
+  int lit = 0, dark = 0;
+  // The left siren phase, then the right one, each with the strobe at its own phase.
+  for (const std::uint32_t ms : {700u, 930u}) {
+    SCOPED_TRACE(ms);
+    const Image image = Screenshot(page, ms, "patterned-" + std::to_string(ms));
+    if (image.width == 0) continue;
+    CheckNodes(image, timeline, scene, ms, lit, dark);
+  }
+  EXPECT_GE(lit, 4);
+  EXPECT_GE(dark, 4);
+}
+
 }  // namespace
 }  // namespace preview
