@@ -8,6 +8,7 @@
 
 #include "lights/light_pattern.hpp"
 #include "lights/light_phases.hpp"
+#include "light_nodes.hpp"
 #include "plugin_session.hpp"
 
 namespace {
@@ -22,24 +23,13 @@ using kestrune_test::ReadFile;
 using kestrune_test::Shown;
 using kestrune_test::TempFolder;
 using testhost::Game;
+using namespace kestrune_test::light_nodes;
 
 using Phases = std::vector<LitPhase>;
 
 const std::string kLightsOn = "[Settings]\nEmergencyLights=1\nLog=1\n[Commands]\nEnableEmergencyLights=0x56\n";
 const std::vector<std::string> kSirenNodes = kestrune_test::SirenNodeNames();
 const std::vector<std::string> kStrobeNodes = kestrune_test::StrobeNodeNames();
-
-// Node names and default lengths from the plugin's table.
-const lights::LightNode kL = lights::kSirenPositions[lights::kSirenLeft].first;
-const lights::LightNode kC = lights::kSirenPositions[lights::kSirenCentre].first;
-const lights::LightNode kR = lights::kSirenPositions[lights::kSirenRight].first;
-const lights::LightNode kL1 = lights::kSirenPositions[lights::kSirenLeft].second;
-const lights::LightNode kStrobeL = lights::kStrobePositions[lights::kStrobeLeft].node;
-const lights::LightNode kStrobeR = lights::kStrobePositions[lights::kStrobeRight].node;
-
-LitPhase Lit(const lights::LightNode& node, std::uint32_t ms) { return {node.name, ms}; }
-LitPhase Full(const lights::LightNode& node) { return {node.name, node.phaseMs}; }
-LitPhase Dark(std::uint32_t ms) { return {"", ms}; }
 
 Phases Repeat(const Phases& phases, int times) {
   Phases all;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lights/light_phases.hpp"
+#include "light_nodes.hpp"
 #include "plugin_session.hpp"
 
 namespace {
@@ -21,25 +22,13 @@ using kestrune_test::ModelWith;
 using kestrune_test::PluginSession;
 using testhost::Drawing;
 using testhost::Game;
+using namespace kestrune_test::light_nodes;
 
 using Phase = std::pair<std::string, std::uint32_t>;  // lit node ("" for none) and how long, ms
 using Phases = std::vector<Phase>;
 
 const std::vector<std::string> kSirenNodes = kestrune_test::SirenNodeNames();
 const std::vector<std::string> kStrobeNodes = kestrune_test::StrobeNodeNames();
-
-// Node names and default phase lengths from the plugin's table.
-const lights::LightNode kL = lights::kSirenPositions[lights::kSirenLeft].first;
-const lights::LightNode kC = lights::kSirenPositions[lights::kSirenCentre].first;
-const lights::LightNode kR = lights::kSirenPositions[lights::kSirenRight].first;
-const lights::LightNode kL1 = lights::kSirenPositions[lights::kSirenLeft].second;
-const lights::LightNode kC1 = lights::kSirenPositions[lights::kSirenCentre].second;
-const lights::LightNode kR1 = lights::kSirenPositions[lights::kSirenRight].second;
-const lights::LightNode kStrobeL = lights::kStrobePositions[lights::kStrobeLeft].node;
-const lights::LightNode kStrobeR = lights::kStrobePositions[lights::kStrobeRight].node;
-
-Phase Lit(const lights::LightNode& node, std::uint32_t ms) { return {node.name, ms}; }
-Phase Full(const lights::LightNode& node) { return {node.name, node.phaseMs}; }
 
 class Lights : public ::testing::Test {
  protected:

@@ -42,20 +42,6 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-std::string Html(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 struct Extent {
   double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
   bool any = false;
@@ -410,7 +396,7 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::
   const double stripHeight = 30 + 22 * static_cast<double>(timeline.rows.size()) + 34;
   std::ostringstream page;
   page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-       << "<title>" << Html(timeline.title) << " - Kestrune preview</title>\n"
+       << "<title>" << EscapeMarkup(timeline.title) << " - Kestrune preview</title>\n"
        << "<style>\n"
           "body { margin: " << Number(PageLayout::kPageMargin) << "px; background: #1b1f24; color: #e8eaed;"
           " font: 14px sans-serif; }\n"
@@ -429,10 +415,10 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::
           "<span id=\"lit\"></span></div>\n"
        << "<canvas id=\"strip\" width=\"" << Number(std::max(std::ceil(layout.width), 900.0)) << "\" height=\""
        << Number(stripHeight) << "\"></canvas>\n";
-  if (!notes.empty()) page << "<pre>" << Html(notes) << "</pre>\n";
+  if (!notes.empty()) page << "<pre>" << EscapeMarkup(notes) << "</pre>\n";
   if (!timeline.frames.empty()) {
-    page << "<p>" << Html(Summary(timeline)) << "</p>\n"
-         << "<details><summary>The timeline as the terminal shows it</summary><pre>" << Html(RenderText(timeline))
+    page << "<p>" << EscapeMarkup(Summary(timeline)) << "</p>\n"
+         << "<details><summary>The timeline as the terminal shows it</summary><pre>" << EscapeMarkup(RenderText(timeline))
          << "</pre></details>\n";
   }
   page << "<script>\nconst D = " << data.str() << ";\n" << kScript << "</script>\n</body>\n</html>\n";

@@ -211,9 +211,7 @@ std::string RenderText(const Timeline& timeline, std::size_t columns) {
 
 // --- SVG ---
 
-namespace {
-
-std::string Escaped(const std::string& text) {
+std::string EscapeMarkup(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -226,6 +224,8 @@ std::string Escaped(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 std::string Number(double value) {
   char buffer[32];
@@ -274,13 +274,13 @@ std::string RenderSvg(const Timeline& timeline) {
       << "\" viewBox=\"0 0 " << Number(width) << " " << Number(height)
       << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg << "<text x=\"10\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" << Escaped(timeline.title) << "</text>\n";
+  svg << "<text x=\"10\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" << EscapeMarkup(timeline.title) << "</text>\n";
   svg << "<text x=\"10\" y=\"44\" fill=\"#555555\">" << timeline.frames.size() << " frames at " << timeline.fps
       << " fps; coloured: lit</text>\n";
 
   for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
     const double y = kRowsTop + kPitch * static_cast<double>(row);
-    svg << "<text x=\"10\" y=\"" << Number(y + 13) << "\">" << Escaped(timeline.rows[row]) << "</text>\n";
+    svg << "<text x=\"10\" y=\"" << Number(y + 13) << "\">" << EscapeMarkup(timeline.rows[row]) << "</text>\n";
     svg << "<rect x=\"" << Number(kLeft) << "\" y=\"" << Number(y) << "\" width=\"" << Number(plotWidth)
         << "\" height=\"" << Number(kRowHeight) << "\" fill=\"#e6e6e6\"/>\n";
   }
@@ -288,7 +288,7 @@ std::string RenderSvg(const Timeline& timeline) {
     const double y = kRowsTop + kPitch * static_cast<double>(run.row);
     svg << "<rect x=\"" << Number(x(run.startMs)) << "\" y=\"" << Number(y) << "\" width=\""
         << Number(x(run.startMs + run.lengthMs) - x(run.startMs)) << "\" height=\"" << Number(kRowHeight)
-        << "\" fill=\"" << LitColour(timeline.rows[run.row]) << "\"><title>" << Escaped(timeline.rows[run.row])
+        << "\" fill=\"" << LitColour(timeline.rows[run.row]) << "\"><title>" << EscapeMarkup(timeline.rows[run.row])
         << " lit " << run.startMs << " to " << run.startMs + run.lengthMs << " ms</title></rect>\n";
   }
 
@@ -318,7 +318,7 @@ std::string RenderSvg(const Timeline& timeline) {
   double summaryY = axisY + 46;
   for (const std::string& part : SummaryParts(timeline)) {
     if (part.empty()) continue;
-    svg << "<text x=\"10\" y=\"" << Number(summaryY) << "\" fill=\"#555555\">" << Escaped(part) << "</text>\n";
+    svg << "<text x=\"10\" y=\"" << Number(summaryY) << "\" fill=\"#555555\">" << EscapeMarkup(part) << "</text>\n";
     summaryY += 16;
   }
   svg << "</svg>\n";

@@ -79,6 +79,9 @@ std::string RenderText(const Timeline& timeline, std::size_t columns = 60);
 
 std::string RenderSvg(const Timeline& timeline);
 
+// Text made safe to stand in SVG or HTML, in an element or a quoted attribute.
+std::string EscapeMarkup(const std::string& text);
+
 // The colour a node shows when lit, as "#rrggbb": left red, centre amber,
 // right blue, the two strobes apart so that their alternation shows.
 const char* NodeColour(const std::string& node);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
 #include "program.hpp"
+#include "run_folder.hpp"
 
 namespace preview {
 namespace {
@@ -24,25 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = modelfile::writer;
 
-// A folder of this run's own, so that runs of several builds at once do not
-// share fixtures; removed when the program ends.
-fs::path Folder() {
-  struct Owned {
-    fs::path path;
-    Owned() {
-      std::ostringstream name;
-      name << "preview_model_file_test-" << std::hex << std::random_device{}() << std::random_device{}();
-      path = fs::path(testing::TempDir()) / name.str();
-      fs::create_directories(path);
-    }
-    ~Owned() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  };
-  static const Owned folder;
-  return folder.path;
-}
+fs::path Folder() { return RunFolder("preview_model_file_test"); }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
   const std::string path = (Folder() / name).string();

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "modelfile/writer.hpp"
 #include "page.hpp"
 #include "program.hpp"
+#include "run_folder.hpp"
 #include "scene.hpp"
 
 namespace preview {
@@ -28,23 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = modelfile::writer;
 
-fs::path Folder() {
-  struct Owned {
-    fs::path path;
-    Owned() {
-      std::ostringstream name;
-      name << "preview_page_test-" << std::hex << std::random_device{}() << std::random_device{}();
-      path = fs::path(testing::TempDir()) / name.str();
-      fs::create_directories(path);
-    }
-    ~Owned() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  };
-  static const Owned folder;
-  return folder.path;
-}
+fs::path Folder() { return RunFolder("preview_page_test"); }
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
