@@ -142,6 +142,17 @@ void CheckUnchanged(World& w, const char* step) {
   if (words != w.lastWords) Broken(std::string(step) + " changed a material");
 }
 
+// Before a host step that may let materials go (a destruction, a model set)
+// the last drawing's changes are put back: the host found every material as
+// the model has it (`atHostStep`), and so it stays.
+void CheckPutBack(World& w, const std::vector<std::uint32_t>& atHostStep, const std::string& step) {
+  const std::string during = w.rules->CheckOriginal(atHostStep);
+  if (!during.empty()) Broken("a material was switched while the host " + step + ": " + during);
+  w.lastWords = w.game->MaterialWords();
+  const std::string after = w.rules->CheckOriginal(w.lastWords);
+  if (!after.empty()) Broken("a material is switched after the host " + step + ": " + after);
+}
+
 void Render(World& w, std::uint32_t index, bool viaJump) {
   Slot& slot = w.slots[index];
   CVehicle* vehicle = w.game->VehicleAt(index);
@@ -173,11 +184,17 @@ void Destroy(World& w, std::uint32_t index) {
   if (!slot.live) return;
   w.game->DestroyVehicle(w.game->VehicleAt(index));
   slot = Slot{};
-  const std::string atDestruction = w.rules->CheckOriginal(w.game->materialWordsAtDestruction);
-  if (!atDestruction.empty()) Broken("a material was switched while the host destroyed a vehicle: " + atDestruction);
-  w.lastWords = w.game->MaterialWords();
-  const std::string after = w.rules->CheckOriginal(w.lastWords);
-  if (!after.empty()) Broken("a material is switched after a destruction: " + after);
+  CheckPutBack(w, w.game->materialWordsAtDestruction, "destroyed a vehicle");
+}
+
+// The last drawing's changes are put back before the host sets a model, as
+// before it destroys a vehicle: the old model's materials may go with it.
+void SetModel(World& w, std::uint32_t index, int model) {
+  Slot& slot = w.slots[index];
+  slot.model = model;
+  w.game->SetModel(w.game->VehicleAt(index), model);
+  slot.mayBeOn = false;
+  CheckPutBack(w, w.game->materialWordsAtModelSet, "set a model");
 }
 
 void Create(World& w, std::uint32_t index, int model) {
@@ -185,7 +202,8 @@ void Create(World& w, std::uint32_t index, int model) {
   Slot& slot = w.slots[index];
   w.game->CreateVehicle(index, model);
   slot = Slot{true, model, 1000.0f, false, false, false};
-  CheckUnchanged(w, "creating a vehicle");
+  // The host sets the new vehicle's model, which puts the last drawing's changes back.
+  CheckPutBack(w, w.game->materialWordsAtModelSet, "set a new vehicle's model");
 }
 
 void PressKey(World& w, int key, bool down) {
@@ -252,10 +270,7 @@ void Step(World& w, Bytes& in) {
       break;
     case 3:
       if (!slot.live) break;
-      slot.model = PickModel(arg);
-      game.SetModel(vehicle, slot.model);
-      slot.mayBeOn = false;
-      CheckUnchanged(w, "setting a model");
+      SetModel(w, w.cursor, PickModel(arg));
       break;
     case 4:
     case 5:
