@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 
 #include "host/host_game.hpp"
@@ -13,8 +14,11 @@ namespace lights {
 namespace {
 
 // Looks up a siren position's node under its first name, then its second; the
-// name found sets how long the phase lasts.
-host::HostFrame* FindSirenNode(host::HostClump* clump, const SirenPosition& position, std::uint32_t& interval) {
+// name found sets how long the phase lasts. The position is a constant of the
+// table, so that the names and lengths are built into the code.
+template <std::size_t Position>
+host::HostFrame* FindSirenNode(host::HostClump* clump, std::uint32_t& interval) {
+  constexpr const SirenPosition& position = kSirenPositions[Position];
   if (host::HostFrame* frame = host::HostFindFrameByName(clump, position.first.name)) {
     interval = position.first.phaseMs;
     return frame;
@@ -24,6 +28,14 @@ host::HostFrame* FindSirenNode(host::HostClump* clump, const SirenPosition& posi
     return frame;
   }
   return nullptr;
+}
+
+host::HostFrame* FindSirenNode(host::HostClump* clump, std::size_t position, std::uint32_t& interval) {
+  switch (position) {
+    case kSirenLeft: return FindSirenNode<kSirenLeft>(clump, interval);
+    case kSirenCentre: return FindSirenNode<kSirenCentre>(clump, interval);
+    default: return FindSirenNode<kSirenRight>(clump, interval);
+  }
 }
 
 // The phase a patterned cycle shows in this drawing. A pattern steps before it
@@ -52,7 +64,7 @@ void RunSirenPattern(CVehicle* vehicle, VehExtended& r) {
   const PatternPhase phase = PatternDrawing(*r.sirenPattern, r.sirenStep, r.sirenLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
   std::uint32_t defaultLength = 0;  // the pattern sets the length, not the name
-  HighlightFrame(r, FindSirenNode(host::VehicleClump(vehicle), kSirenPositions[phase.position], defaultLength));
+  HighlightFrame(r, FindSirenNode(host::VehicleClump(vehicle), phase.position, defaultLength));
 }
 
 void RunStrobePattern(CVehicle* vehicle, VehExtended& r) {
@@ -75,9 +87,9 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
   }
   host::HostClump* clump = host::VehicleClump(vehicle);
   host::HostFrame* frame = nullptr;
-  if (r.sirenLeft) frame = FindSirenNode(clump, kSirenPositions[kSirenLeft], r.sirenInterval);
+  if (r.sirenLeft) frame = FindSirenNode<kSirenLeft>(clump, r.sirenInterval);
   if (r.sirenCentre) {
-    frame = FindSirenNode(clump, kSirenPositions[kSirenCentre], r.sirenInterval);
+    frame = FindSirenNode<kSirenCentre>(clump, r.sirenInterval);
     if (frame == nullptr) {
       // A model without a centre node goes straight on to the right.
       r.sirenCentre = 0;
@@ -85,7 +97,7 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
     }
   }
   if (r.sirenRight) {
-    frame = FindSirenNode(clump, kSirenPositions[kSirenRight], r.sirenInterval);
+    frame = FindSirenNode<kSirenRight>(clump, r.sirenInterval);
     if (frame == nullptr) return;
   }
   if (frame == nullptr) return;
@@ -116,17 +128,18 @@ void RunStrobeCycle(CVehicle* vehicle, VehExtended& r) {
     RunStrobePattern(vehicle, r);
     return;
   }
+  constexpr const LightNode& left = kStrobePositions[kStrobeLeft].node;
+  constexpr const LightNode& right = kStrobePositions[kStrobeRight].node;
+  static_assert(left.phaseMs == right.phaseMs, "the default strobe phases share one length");
   host::HostClump* clump = host::VehicleClump(vehicle);
   host::HostFrame* frame = nullptr;
-  const StrobePosition* position = nullptr;
-  if (r.strobeLeft) position = &kStrobePositions[kStrobeLeft];
-  if (r.strobeRight) position = &kStrobePositions[kStrobeRight];
-  if (position != nullptr) frame = host::HostFindFrameByName(clump, position->node.name);
+  if (r.strobeLeft) frame = host::HostFindFrameByName(clump, left.name);
+  if (r.strobeRight) frame = host::HostFindFrameByName(clump, right.name);
   if (frame == nullptr) return;
 
   HighlightFrame(r, frame);
   const std::uint32_t now = host::HostTimeMs();
-  if (now - r.strobeLastStep < position->node.phaseMs) return;
+  if (now - r.strobeLastStep < left.phaseMs) return;
   r.strobeLastStep = now;
   if (r.strobeLeft) {
     r.strobeLeft = 0;
