@@ -2,6 +2,7 @@
 // plugin module's allocator entries at the functions built on these.
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include "plugin_heap.hpp"
 #include "plugin_heap_watch.hpp"
@@ -40,6 +41,29 @@ PluginHeapCounts PluginHeapCountsNow() {
   counts.releases = releases.load();
   counts.failed = failed.load();
   return counts;
+}
+
+void* PluginMalloc(std::size_t size) {
+  return RefusePluginAllocation() ? nullptr : CountPluginAllocation(std::malloc(size));
+}
+
+void* PluginCalloc(std::size_t count, std::size_t size) {
+  return RefusePluginAllocation() ? nullptr : CountPluginAllocation(std::calloc(count, size));
+}
+
+void PluginFree(void* block) {
+  CountPluginRelease(block);
+  std::free(block);
+}
+
+void* PluginRealloc(void* block, std::size_t size) {
+  if (block == nullptr) return PluginMalloc(size);
+  if (size == 0) {
+    PluginFree(block);
+    return nullptr;
+  }
+  // A move of an existing block is neither a new block nor a released one.
+  return RefusePluginAllocation() ? nullptr : std::realloc(block, size);
 }
 
 void FailPluginAllocation(long ordinal) {

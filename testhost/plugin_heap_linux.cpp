@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,24 +18,6 @@ namespace testhost {
 
 namespace {
 
-void* PluginMalloc(std::size_t size) {
-  return RefusePluginAllocation() ? nullptr : CountPluginAllocation(std::malloc(size));
-}
-void* PluginCalloc(std::size_t count, std::size_t size) {
-  return RefusePluginAllocation() ? nullptr : CountPluginAllocation(std::calloc(count, size));
-}
-void PluginFree(void* block) {
-  CountPluginRelease(block);
-  std::free(block);
-}
-void* PluginRealloc(void* block, std::size_t size) {
-  if (block == nullptr) return PluginMalloc(size);
-  if (size == 0) {
-    PluginFree(block);
-    return nullptr;
-  }
-  return RefusePluginAllocation() ? nullptr : std::realloc(block, size);
-}
 void* PluginNew(std::size_t size) {
   if (RefusePluginAllocation()) throw std::bad_alloc();
   return CountPluginAllocation(::operator new(size));

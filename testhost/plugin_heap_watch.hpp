@@ -2,6 +2,7 @@
 // Between the test host's module loader, the system file that redirects the
 // plugin module's allocator entries, and the counters of plugin_heap.hpp.
 
+#include <cstddef>
 #include <string>
 
 namespace testhost {
@@ -18,5 +19,12 @@ void PluginLoaded(void* module);
 bool RefusePluginAllocation();
 void* CountPluginAllocation(void* block);  // returns the block
 void CountPluginRelease(void* block);
+
+// What the plugin module's entries of the C allocator lead to: the C
+// library's own functions, counted and failed as above.
+void* PluginMalloc(std::size_t size);
+void* PluginCalloc(std::size_t count, std::size_t size);
+void PluginFree(void* block);
+void* PluginRealloc(void* block, std::size_t size);
 
 }  // namespace testhost

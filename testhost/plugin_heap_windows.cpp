@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,25 +14,8 @@ namespace testhost {
 
 namespace {
 
-void* __cdecl PluginMalloc(std::size_t size) { return RefusePluginAllocation() ? nullptr : CountPluginAllocation(std::malloc(size)); }
-void* __cdecl PluginCalloc(std::size_t count, std::size_t size) {
-  return RefusePluginAllocation() ? nullptr : CountPluginAllocation(std::calloc(count, size));
-}
-char* __cdecl PluginStrdup(const char* text) {
+char* PluginStrdup(const char* text) {
   return RefusePluginAllocation() ? nullptr : static_cast<char*>(CountPluginAllocation(_strdup(text)));
-}
-void __cdecl PluginFree(void* block) {
-  CountPluginRelease(block);
-  std::free(block);
-}
-void* __cdecl PluginRealloc(void* block, std::size_t size) {
-  if (block == nullptr) return PluginMalloc(size);
-  if (size == 0) {
-    PluginFree(block);
-    return nullptr;
-  }
-  // A move of an existing block is neither a new block nor a released one.
-  return RefusePluginAllocation() ? nullptr : std::realloc(block, size);
 }
 
 struct Replacement {

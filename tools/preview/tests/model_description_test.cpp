@@ -1,6 +1,7 @@
 // Model descriptions: what a good file gives, and what each mistake reports.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,6 +75,19 @@ struct BadCase {
   const char* message;
 };
 
+// Each text is refused as "car.txt", with exactly its message.
+template <std::size_t N>
+void ExpectRejected(const BadCase (&cases)[N]) {
+  for (const BadCase& c : cases) {
+    try {
+      ParseModelDescription(c.text, "car.txt");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const ModelError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+  }
+}
+
 TEST(ModelDescription, RejectsMistakesNamingFileAndLine) {
   const BadCase cases[] = {
       {"unknown node", "node siren_l\n\nnode siren_x\n", "car.txt:3: unknown node name 'siren_x'"},
@@ -112,14 +126,7 @@ TEST(ModelDescription, RejectsMistakesNamingFileAndLine) {
        "car.txt: no node listed (add lines such as 'node siren_l')"},
       {"empty", "", "car.txt: no node listed (add lines such as 'node siren_l')"},
   };
-  for (const BadCase& c : cases) {
-    try {
-      ParseModelDescription(c.text, "car.txt");
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const ModelError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-    }
-  }
+  ExpectRejected(cases);
 }
 
 TEST(ModelDescription, FilesAreReadOrReportedByName) {
@@ -168,14 +175,7 @@ TEST(ModelDescription, PatternsAreReadAsTheSettingsReadThem) {
       {"given twice", "node siren_l\nsiren-pattern l100\nsiren-pattern r100\n",
        "car.txt:3: siren-pattern is already given on line 2"},
   };
-  for (const BadCase& c : cases) {
-    try {
-      ParseModelDescription(c.text, "car.txt");
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const ModelError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-    }
-  }
+  ExpectRejected(cases);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -134,6 +135,24 @@ void CheckNodes(const Image& image, const Timeline& timeline, const Scene& scene
   }
 }
 
+// The page stopped at each instant, every node checked in both views; lit and
+// dark nodes must both have been seen. Gives the first instant's screenshot.
+Image CheckInstants(const fs::path& page, const std::string& name, std::initializer_list<std::uint32_t> instants,
+                    const Timeline& timeline, const Scene& scene) {
+  Image first;
+  int lit = 0, dark = 0;
+  for (const std::uint32_t ms : instants) {
+    SCOPED_TRACE(ms);
+    const Image image = Screenshot(page, ms, name + "-" + std::to_string(ms));
+    if (image.width == 0) continue;
+    CheckNodes(image, timeline, scene, ms, lit, dark);
+    if (ms == *instants.begin()) first = image;
+  }
+  EXPECT_GE(lit, 4);
+  EXPECT_GE(dark, 4);
+  return first;
+}
+
 // The body is drawn from the model's own mesh: light grey where the mesh is,
 // the panel where it is not.
 void CheckBody(const Image& image, const Scene& scene, const modelfile::Vec3& inside,
@@ -171,17 +190,9 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
   settings.plugin = KESTRUNE_PLUGIN;
   const Timeline timeline = Drive(settings);
   const Scene scene = SceneOf(SampleModel());
-  int lit = 0, dark = 0;
   // Before the key, just after it, and with the host siren on.
-  for (const std::uint32_t ms : {300u, 650u, 1530u}) {
-    SCOPED_TRACE(ms);
-    const Image image = Screenshot(page, ms, "sample-" + std::to_string(ms));
-    if (image.width == 0) continue;
-    CheckNodes(image, timeline, scene, ms, lit, dark);
-    if (ms == 300) CheckBody(image, scene, {0, -2.0f, 0}, {0, -2.6f, 0});
-  }
-  EXPECT_GE(lit, 4);
-  EXPECT_GE(dark, 4);
+  const Image first = CheckInstants(page, "sample", {300u, 650u, 1530u}, timeline, scene);
+  if (first.width != 0) CheckBody(first, scene, {0, -2.0f, 0}, {0, -2.6f, 0});
 }
 
 // A model file with a mesh, and a light bar turned on the roof with the nodes
@@ -238,16 +249,8 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
   settings.model.name = "roofbar.dff";
   settings.hostModel = HostModelOf(files.model, files.dictionary);
   const Timeline timeline = Drive(settings);
-  int lit = 0, dark = 0;
-  for (const std::uint32_t ms : {260u, 330u}) {
-    SCOPED_TRACE(ms);
-    const Image image = Screenshot(page, ms, "roofbar-" + std::to_string(ms));
-    if (image.width == 0) continue;
-    CheckNodes(image, timeline, scene, ms, lit, dark);
-    if (ms == 260) CheckBody(image, scene, {0, 1.0f, 0}, {1.05f, 1.0f, 0});
-  }
-  EXPECT_GE(lit, 4);
-  EXPECT_GE(dark, 4);
+  const Image first = CheckInstants(page, "roofbar", {260u, 330u}, timeline, scene);
+  if (first.width != 0) CheckBody(first, scene, {0, 1.0f, 0}, {1.05f, 1.0f, 0});
 }
 
 // A model with patterns in the settings: the page shows the plugin running
@@ -286,16 +289,8 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
     }
   }
   const Scene scene = SceneOf(SampleModel());
-  int lit = 0, dark = 0;
   // The left siren phase, then the right one, each with the strobe at its own phase.
-  for (const std::uint32_t ms : {700u, 930u}) {
-    SCOPED_TRACE(ms);
-    const Image image = Screenshot(page, ms, "patterned-" + std::to_string(ms));
-    if (image.width == 0) continue;
-    CheckNodes(image, timeline, scene, ms, lit, dark);
-  }
-  EXPECT_GE(lit, 4);
-  EXPECT_GE(dark, 4);
+  CheckInstants(page, "patterned", {700u, 930u}, timeline, scene);
 }
 
 }  // namespace
