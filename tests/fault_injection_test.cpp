@@ -49,6 +49,8 @@ TEST(FaultInjection, EveryAllocationOfTheSessionMayFail) {
     if (::testing::Test::HasFailure()) break;  // one broken run tells enough
   }
   EXPECT_GE(failures, 4) << "the test host does not fail the plugin's allocations (each record is one)";
+  // However start-up goes, the loader gets a module: the plugin runs or has stood down.
+  EXPECT_EQ(starts[static_cast<int>(Start::Refused)], 0) << "a failing allocation made the module's start-up fail";
   std::printf("sessions with one failing allocation: %ld (module refused by the runtime: %ld, plugin inert: %ld, "
               "hooked: %ld)\n",
               failures, starts[0], starts[1], starts[2]);

@@ -31,6 +31,12 @@ std::string OwnModuleFileName();
 // A name in that form turned into one the C++ library can open.
 std::string NativePath(const std::string& systemName);
 
+// Gives back what the C++ runtime built into this module keeps for its whole
+// life (its reserve for exceptions thrown when the heap is exhausted), so that
+// an unload leaves no heap block behind. Call it last, once nothing can throw.
+// Does nothing where the runtime is shared with the process.
+void ReleaseRuntimeReserves() noexcept;
+
 // The 16-bit key state of a virtual-key code, as the system reports it for the
 // calling thread: bit 15 set while the key is down.
 std::int16_t KeyState(int virtualKey);

@@ -55,6 +55,9 @@ std::string NativePath(const std::string& systemName) {
   return name;
 }
 
+// The shared C++ runtime belongs to the process, not to the plugin.
+void ReleaseRuntimeReserves() noexcept {}
+
 std::int16_t KeyState(int virtualKey) { return KestruneKeyState(virtualKey); }
 
 }  // namespace os

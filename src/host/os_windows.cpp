@@ -3,6 +3,11 @@
 
 #include "host/os.hpp"
 
+// The static C++ runtime's own release of its lasting blocks.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 namespace os {
 
 std::uintptr_t MainModuleBase() { return reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr)); }
@@ -39,6 +44,8 @@ std::string OwnModuleFileName() {
 }
 
 std::string NativePath(const std::string& systemName) { return systemName; }
+
+void ReleaseRuntimeReserves() noexcept { __gnu_cxx::__freeres(); }
 
 std::int16_t KeyState(int virtualKey) { return static_cast<std::int16_t>(GetKeyState(virtualKey)); }
 

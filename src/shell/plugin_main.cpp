@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/events.hpp"
+#include "host/os.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_pattern.hpp"
 #include "lights/restore_list.hpp"
@@ -18,6 +19,13 @@
 #include "shell/ini_file.hpp"
 #include "shell/log.hpp"
 #include "vehicles/veh_store.hpp"
+
+namespace {
+// Made first and so destroyed last, after every other object of the plugin.
+struct RuntimeReserves {
+  ~RuntimeReserves() { os::ReleaseRuntimeReserves(); }
+} runtimeReserves;
+}  // namespace
 
 plugin::VehicleExtendedData<VehExtended> VehStore;
 std::ofstream shell::logStream;

@@ -76,9 +76,6 @@ bool BlocksAreOurOwn() {
 #endif
 }
 
-// The plugin shares the process's C and C++ runtime libraries.
-long RuntimeBlocksKeptPerLoad() { return 0; }
-
 }  // namespace kestrune_reliability
 
 // --- The process's operator new and delete ---

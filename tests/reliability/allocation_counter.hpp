@@ -26,13 +26,4 @@ AllocationCounts CountsNow();
 // allocates blocks for them.
 bool BlocksAreOurOwn();
 
-// Heap blocks that the C and C++ runtime built into the plugin module keeps
-// for good at each load: nothing of the plugin's own, and nothing it can free.
-// The DLL carries its own copy of the thread library, which makes a record
-// for the loading thread, a table of pointers and three of its mutexes on
-// first use, and of the C++ runtime, whose start-up reserves memory for
-// exceptions thrown when the heap is exhausted. None of it is released when
-// the module goes.
-long RuntimeBlocksKeptPerLoad();
-
 }  // namespace kestrune_reliability

@@ -17,6 +17,4 @@ AllocationCounts CountsNow() {
 
 bool BlocksAreOurOwn() { return true; }
 
-long RuntimeBlocksKeptPerLoad() { return 6; }
-
 }  // namespace kestrune_reliability

@@ -81,10 +81,9 @@ TEST(LoadUnload, AThousandCyclesLeaveCodeHeapAndFilesAsTheyWere) {
     const AllocationCounts counts = CountsNow();
     if (cycle == kWarmUpCycles) settled = counts;
     if (cycle > kWarmUpCycles) {
-      const long kept = (cycle - kWarmUpCycles) * kestrune_reliability::RuntimeBlocksKeptPerLoad();
-      ASSERT_EQ(counts.Live(), settled.Live() + kept) << "objects from operator new stayed behind after unload";
+      ASSERT_EQ(counts.Live(), settled.Live()) << "objects from operator new stayed behind after unload";
       if (kestrune_reliability::BlocksAreOurOwn()) {
-        ASSERT_EQ(counts.LiveBlocks(), settled.LiveBlocks() + kept) << "heap blocks stayed behind after unload";
+        ASSERT_EQ(counts.LiveBlocks(), settled.LiveBlocks()) << "heap blocks stayed behind after unload";
       }
     }
   }
