@@ -36,7 +36,7 @@ void EventSites::InstallOnce() noexcept {
     auto result = SitePatch::Install(RelocateHostAddress(site.address), site.kind, site.stub);
     if (auto* patch = std::get_if<SitePatch>(&result)) {
       site.link->formerTarget = patch->FormerTarget();
-      site.link->live = true;
+      site.link->event = event_;
       patches_[patchCount_++] = std::move(*patch);
     } else {
       // A site we cannot follow stays as the host has it; the event just never
@@ -50,7 +50,7 @@ void EventSites::InstallOnce() noexcept {
 void EventSites::TakeDown() noexcept {
   // The stubs stop running handlers first: a site another module keeps for us
   // still ends at the host's step, and nothing of ours runs along the way.
-  for (std::size_t i = 0; i < siteCount_; ++i) sites_[i].link->live = false;
+  for (std::size_t i = 0; i < siteCount_; ++i) sites_[i].link->event = nullptr;
   while (patchCount_ > 0) patches_[--patchCount_].Restore();
 }
 

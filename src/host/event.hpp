@@ -6,9 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
-#include <vector>
 
 #include "host/site_patch.hpp"
 
@@ -24,7 +24,7 @@ const void* CodeAddress(F* function) {
 // stub's own so that the stub never depends on the event object's lifetime.
 struct SiteLink {
   std::uintptr_t formerTarget;  // where the site led before us
-  bool live;                    // handlers run; false before install and once the event is down
+  void* event;  // the event whose handlers the stub runs; null before install and once the event is down
 };
 
 struct EventSite {
@@ -40,8 +40,9 @@ class EventSites {
  public:
   static constexpr std::size_t kMaxSites = 2;
 
+  // `event` is what each stub is handed once its site leads to it.
   template <std::size_t N>
-  explicit EventSites(const EventSite (&sites)[N]) : siteCount_(N) {
+  EventSites(const EventSite (&sites)[N], void* event) : siteCount_(N), event_(event) {
     static_assert(N >= 1 && N <= kMaxSites, "an event has one or two host sites");
     for (std::size_t i = 0; i < N; ++i) sites_[i] = sites[i];
   }
@@ -63,6 +64,7 @@ class EventSites {
 
   std::array<EventSite, kMaxSites> sites_{};
   std::size_t siteCount_;
+  void* event_;
   std::array<SitePatch, kMaxSites> patches_{};
   std::size_t patchCount_ = 0;
   std::array<PatchError, kMaxSites> errors_{};
@@ -86,15 +88,19 @@ class Event {
  public:
   using Function = void (*)(Args...);
 
+  // Room for every handler the plugin subscribes, and some: a subscription
+  // never allocates, and a stub walks a short array in place.
+  static constexpr std::size_t kMaxHandlers = 8;
+
   template <std::size_t N>
-  explicit Event(const EventSite (&sites)[N]) : sites_(sites) {}
+  explicit Event(const EventSite (&sites)[N]) : sites_(sites, this) {}
 
   // A plain function already in the list is not added again; other callables
-  // are always appended.
-  void Before(Function handler) { Subscribe(before_, handler); }
-  void After(Function handler) { Subscribe(after_, handler); }
-  void Before(std::function<void(Args...)> handler) { Subscribe(before_, std::move(handler)); }
-  void After(std::function<void(Args...)> handler) { Subscribe(after_, std::move(handler)); }
+  // are always appended. False when the list is full.
+  bool Before(Function handler) { return Subscribe(before_, handler); }
+  bool After(Function handler) { return Subscribe(after_, handler); }
+  bool Before(std::function<void(Args...)> handler) { return Subscribe(before_, std::move(handler)); }
+  bool After(std::function<void(Args...)> handler) { return Subscribe(after_, std::move(handler)); }
 
   // Runs the before-list, the host's former step once, then the after-list,
   // and hands the step's result back untouched. Nothing a handler throws gets
@@ -110,29 +116,42 @@ class Event {
 
  private:
   struct Handler {
-    Function plain = nullptr;
-    std::function<void(Args...)> callable;
+    Function plain;
+    const std::function<void(Args...)>* callable;  // in callables_, when plain is null
+  };
+  struct HandlerList {
+    std::array<Handler, kMaxHandlers> handlers;
+    std::size_t count = 0;
   };
 
-  void Subscribe(std::vector<Handler>& list, Function handler) {
-    for (const Handler& existing : list) {
-      if (existing.plain == handler) return;
+  bool Subscribe(HandlerList& list, Function handler) {
+    for (std::size_t i = 0; i < list.count; ++i) {
+      if (list.handlers[i].plain == handler) return true;
     }
-    list.push_back(Handler{handler, {}});
+    if (list.count == kMaxHandlers) return false;
+    list.handlers[list.count] = Handler{handler, nullptr};
+    ++list.count;
     sites_.InstallOnce();
+    return true;
   }
-  void Subscribe(std::vector<Handler>& list, std::function<void(Args...)> handler) {
-    list.push_back(Handler{nullptr, std::move(handler)});
+  bool Subscribe(HandlerList& list, std::function<void(Args...)> handler) {
+    if (list.count == kMaxHandlers) return false;
+    callables_.push_back(std::move(handler));
+    list.handlers[list.count] = Handler{nullptr, &callables_.back()};
+    ++list.count;
     sites_.InstallOnce();
+    return true;
   }
-  static void Run(const std::vector<Handler>& list, Args... args) noexcept {
-    // By index: a handler may subscribe another one while we run.
-    for (std::size_t i = 0; i < list.size(); ++i) {
+  void Run(const HandlerList& list, Args... args) noexcept {
+    // The count is read at every step: a handler may subscribe another one
+    // while we run, and that one runs in this raise too.
+    for (std::size_t i = 0; i < list.count; ++i) {
+      const Handler& handler = list.handlers[i];
       try {
-        if (list[i].plain != nullptr) {
-          list[i].plain(args...);
+        if (handler.plain != nullptr) {
+          handler.plain(args...);
         } else {
-          list[i].callable(args...);
+          CallCallable(*handler.callable, args...);
         }
       } catch (...) {
         // This handler does nothing for this event (out of memory, most
@@ -141,8 +160,17 @@ class Event {
     }
   }
 
-  std::vector<Handler> before_;
-  std::vector<Handler> after_;
+  // Out of line, so that the loop over plain handlers carries nothing for the
+  // rarer callables.
+  [[gnu::noinline]] static void CallCallable(const std::function<void(Args...)>& callable, Args... args) {
+    callable(args...);
+  }
+
+  HandlerList before_;
+  HandlerList after_;
+  // A deque keeps every callable where it is while others are added, even
+  // one that subscribes another while it runs.
+  std::deque<std::function<void(Args...)>> callables_;
   // Declared last so that it is destroyed first: the host stops reaching the
   // stubs before the handler lists go.
   EventSites sites_;

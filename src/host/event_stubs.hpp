@@ -7,9 +7,11 @@
 // The host keeps its stack aligned to 4 bytes only, so stubs realign it for
 // code built to expect more.
 //
-// Each site is a type of its own, named by its host address: its stub and the
-// link that tells the stub where the site led before are made together, so a
-// stub cannot be wired to another site's former target.
+// Each site is a type of its own, named by its event and its host address: its
+// stub and the link that tells the stub where the site led before are made
+// together, so a stub cannot be wired to another site's former target. The
+// link also hands the stub its event once the site is patched, so a drawing
+// goes straight to the handlers, past the event's first-use guard.
 
 #include <cstdint>
 
@@ -30,36 +32,39 @@ using ThisCall = int(__attribute__((thiscall)) *)(Args...);
 // A site whose host step has no object of interest: ECX is passed through as it came.
 template <Event<>& (*GetEvent)(), std::uintptr_t Address, SiteKind Kind>
 struct PoolsReadySite {
-  static inline SiteLink link{0, false};
+  static inline SiteLink link{0, nullptr};
 
   __attribute__((thiscall, force_align_arg_pointer)) static int Stub(void* self) noexcept {
     const auto former = reinterpret_cast<ThisCall<void*>>(link.formerTarget);
-    if (!link.live) return former(self);
-    return GetEvent().Raise([&] { return former(self); });
+    auto* event = static_cast<Event<>*>(link.event);
+    if (event == nullptr) return former(self);
+    return event->Raise([&] { return former(self); });
   }
   static EventSite Describe() { return EventSite{Address, Kind, CodeAddress(&Stub), &link}; }
 };
 
 template <Event<CVehicle*>& (*GetEvent)(), std::uintptr_t Address, SiteKind Kind>
 struct VehicleSite {
-  static inline SiteLink link{0, false};
+  static inline SiteLink link{0, nullptr};
 
   __attribute__((thiscall, force_align_arg_pointer)) static int Stub(CVehicle* vehicle) noexcept {
     const auto former = reinterpret_cast<ThisCall<CVehicle*>>(link.formerTarget);
-    if (!link.live) return former(vehicle);
-    return GetEvent().Raise([&] { return former(vehicle); }, vehicle);
+    auto* event = static_cast<Event<CVehicle*>*>(link.event);
+    if (event == nullptr) return former(vehicle);
+    return event->Raise([&] { return former(vehicle); }, vehicle);
   }
   static EventSite Describe() { return EventSite{Address, Kind, CodeAddress(&Stub), &link}; }
 };
 
 template <Event<CVehicle*, int>& (*GetEvent)(), std::uintptr_t Address, SiteKind Kind>
 struct ModelSetSite {
-  static inline SiteLink link{0, false};
+  static inline SiteLink link{0, nullptr};
 
   __attribute__((thiscall, force_align_arg_pointer)) static int Stub(CVehicle* vehicle, int modelIndex) noexcept {
     const auto former = reinterpret_cast<ThisCall<CVehicle*, int>>(link.formerTarget);
-    if (!link.live) return former(vehicle, modelIndex);
-    return GetEvent().Raise([&] { return former(vehicle, modelIndex); }, vehicle, modelIndex);
+    auto* event = static_cast<Event<CVehicle*, int>*>(link.event);
+    if (event == nullptr) return former(vehicle, modelIndex);
+    return event->Raise([&] { return former(vehicle, modelIndex); }, vehicle, modelIndex);
   }
   static EventSite Describe() { return EventSite{Address, Kind, CodeAddress(&Stub), &link}; }
 };

@@ -37,11 +37,14 @@ void SwitchOff(VehExtended& r) {
 // The key counts only while the player drives this vehicle, and only once per
 // spacing for all vehicles together. The key is a level: held down, it flips
 // the lights again at every spacing. With no player (between games, say) a
-// driverless vehicle is nobody's, not the player's.
+// driverless vehicle is nobody's, not the player's; a vehicle nobody drives
+// is not asked about the key at all, which spares a parked car a system call.
 bool ToggleAccepted(const CVehicle* vehicle, std::uint32_t& now) {
+  const host::HostActor* driver = host::VehicleDriver(vehicle);
+  if (driver == nullptr) return false;
   if ((static_cast<std::uint16_t>(os::KeyState(toggleKey)) & kKeyDownBit) == 0) return false;
   const host::HostActor* player = host::HostFindPlayerActor(-1);
-  if (player == nullptr || host::VehicleDriver(vehicle) != player) return false;
+  if (player == nullptr || driver != player) return false;
   now = host::HostTimeMs();
   return now - lastToggleTime >= kToggleSpacingMs;
 }

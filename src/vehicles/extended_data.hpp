@@ -43,9 +43,9 @@ void AllocateAllSlots();
 void CreateAllBlocks(CVehicle* vehicle);
 void DeleteAllBlocks(CVehicle* vehicle);
 
-// Slot of `vehicle` in the host vehicle pool, or -1 when the pool is absent or
-// the address is not one of its elements.
-std::int32_t VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount);
+// Slot of `vehicle` in the host vehicle pool, in `index`; false when the pool
+// is absent or the address is not one of its first `slotCount` elements.
+bool VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount, std::uint32_t& index);
 
 template <typename Block>
 class VehicleExtendedData : public ExtenderInterface<CVehicle> {
@@ -92,8 +92,8 @@ class VehicleExtendedData : public ExtenderInterface<CVehicle> {
  private:
   Block** SlotOf(const CVehicle* vehicle) const {
     if (slots == nullptr) return nullptr;
-    const std::int32_t index = VehicleSlot(vehicle, slotCount);
-    return index >= 0 ? &slots[index] : nullptr;
+    std::uint32_t index = 0;
+    return VehicleSlot(vehicle, slotCount, index) ? &slots[index] : nullptr;
   }
 
   void FreeAll() {
