@@ -310,6 +310,35 @@ TEST_F(HostEvents, AThrowingHandlerIsSkippedAndTheEventGoesOn) {
   }
 }
 
+// Cases that change this process's thunk page for good run in a fresh process
+// of this program (gtest's death-test machinery, though nothing dies there): a
+// thunk left to another module keeps its page for the life of the process, and
+// no slot of a page is handed out twice, so the cases after them would find
+// the slots used up.
+class HostEventsDeathTest : public HostEvents {
+ protected:
+  // Runs `checks` in that process; their failures are reported here.
+  template <typename Checks>
+  void InOwnProcess(Checks checks) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a copy of this one
+    EXPECT_EXIT(
+        {
+          ::testing::TestPartResultArray failures;
+          {
+            ::testing::ScopedFakeTestPartResultReporter collect(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            checks();
+          }
+          for (int i = 0; i < failures.size(); ++i) {
+            const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+            std::fprintf(stderr, "%s:%d: %s\n", failure.file_name(), failure.line_number(), failure.message());
+          }
+          std::exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+};
+
 // Another module that redirects a site after us: it calls whatever the site led to before it.
 std::uintptr_t chainedFormer = 0;
 __attribute__((thiscall, force_align_arg_pointer)) int ChainingHook(CVehicle* vehicle) {
@@ -318,36 +347,38 @@ __attribute__((thiscall, force_align_arg_pointer)) int ChainingHook(CVehicle* ve
   return reinterpret_cast<Step>(chainedFormer)(vehicle);
 }
 
-TEST_F(HostEvents, ASiteRedirectedOverUsIsLeftToThatModuleAndStillEndsAtTheHostStep) {
-  MakeRenderEvent();
-  renderEvent->Before(&BeforeA);
-  const std::uintptr_t site = host::site::kVehicleRenderCall;
-  const auto ours = host::DecodeSite(reinterpret_cast<const std::uint8_t*>(site), site, SiteKind::Call,
-                                     [](std::uintptr_t) { return std::optional<std::uint32_t>(); });
-  ASSERT_TRUE(std::holds_alternative<host::DecodedSite>(ours));
-  chainedFormer = std::get<host::DecodedSite>(ours).formerTarget;
-  game.WriteSite(site, RelativeCall(site, host::CodeAddress(&ChainingHook)));
-  const auto theirs = game.SiteBytes();
+TEST_F(HostEventsDeathTest, ASiteRedirectedOverUsIsLeftToThatModuleAndStillEndsAtTheHostStep) {
+  InOwnProcess([this] {
+    MakeRenderEvent();
+    renderEvent->Before(&BeforeA);
+    const std::uintptr_t site = host::site::kVehicleRenderCall;
+    const auto ours = host::DecodeSite(reinterpret_cast<const std::uint8_t*>(site), site, SiteKind::Call,
+                                       [](std::uintptr_t) { return std::optional<std::uint32_t>(); });
+    ASSERT_TRUE(std::holds_alternative<host::DecodedSite>(ours));
+    chainedFormer = std::get<host::DecodedSite>(ours).formerTarget;
+    game.WriteSite(site, RelativeCall(site, host::CodeAddress(&ChainingHook)));
+    const auto theirs = game.SiteBytes();
 
-  trace.clear();
-  EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
-  EXPECT_EQ(trace, (std::vector<std::string>{"other", "A"}));
-
-  renderEvent.reset();
-  // Sites in the order of Game::Sites(), six bytes each: the call site is the fifth, the jump site the sixth.
-  const auto after = game.SiteBytes();
-  EXPECT_TRUE(std::equal(after.begin() + 24, after.begin() + 30, theirs.begin() + 24))
-      << "the other module's bytes stay";
-  EXPECT_TRUE(std::equal(after.begin() + 30, after.end(), original.begin() + 30))
-      << "the jump site, still ours, is the host's again";
-  for (int round = 0; round < 3; ++round) {
     trace.clear();
-    const int steps = game.steps.render;
     EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
-    EXPECT_EQ(game.steps.render, steps + 1);
-    EXPECT_EQ(trace, (std::vector<std::string>{"other"})) << "our handlers are gone from the chain";
-  }
-  game.WriteSite(site, std::vector<std::uint8_t>(original.begin() + 24, original.begin() + 30));
+    EXPECT_EQ(trace, (std::vector<std::string>{"other", "A"}));
+
+    renderEvent.reset();
+    // Sites in the order of Game::Sites(), six bytes each: the call site is the fifth, the jump site the sixth.
+    const auto after = game.SiteBytes();
+    EXPECT_TRUE(std::equal(after.begin() + 24, after.begin() + 30, theirs.begin() + 24))
+        << "the other module's bytes stay";
+    EXPECT_TRUE(std::equal(after.begin() + 30, after.end(), original.begin() + 30))
+        << "the jump site, still ours, is the host's again";
+    for (int round = 0; round < 3; ++round) {
+      trace.clear();
+      const int steps = game.steps.render;
+      EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+      EXPECT_EQ(game.steps.render, steps + 1);
+      EXPECT_EQ(trace, (std::vector<std::string>{"other"})) << "our handlers are gone from the chain";
+    }
+    game.WriteSite(site, std::vector<std::uint8_t>(original.begin() + 24, original.begin() + 30));
+  });
 }
 
 TEST_F(HostEvents, AnIndirectSiteWhosePointerCannotBeReadIsLeftAlone) {
@@ -388,12 +419,8 @@ std::vector<host::PatchError> UnpatchedSites() {
   return found;
 }
 
-// Filling every slot, in a process whose thunk page also holds a thunk left to
-// another module, would leave that page full for the rest of the process;
-// this runs in a process of its own.
-class ThunkSlotsDeathTest : public HostEvents {
- protected:
-  void WithoutSlots() {
+TEST_F(HostEventsDeathTest, WithEverySlotUsedSitesStayTheHostsAndTheFaultIsAValue) {
+  InOwnProcess([this] {
     std::vector<host::Thunk> taken = TakeEveryThunk();
     const std::size_t slots = taken.size();
     ASSERT_GT(slots, 1u);
@@ -454,26 +481,7 @@ class ThunkSlotsDeathTest : public HostEvents {
     EXPECT_EQ(trace, (std::vector<std::string>{"A"}));
     renderEvent.reset();
     EXPECT_EQ(game.SiteBytes(), original);
-  }
-};
-
-TEST_F(ThunkSlotsDeathTest, WithEverySlotUsedSitesStayTheHostsAndTheFaultIsAValue) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a copy of this one
-  EXPECT_EXIT(
-      {
-        ::testing::TestPartResultArray failures;
-        {
-          ::testing::ScopedFakeTestPartResultReporter collect(
-              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-          WithoutSlots();
-        }
-        for (int i = 0; i < failures.size(); ++i) {
-          const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
-          std::fprintf(stderr, "%s:%d: %s\n", failure.file_name(), failure.line_number(), failure.message());
-        }
-        std::exit(failures.size() == 0 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  });
 }
 
 TEST(SiteDecoding, FormsAndKinds) {
