@@ -159,7 +159,8 @@ TEST_F(HostEvents, AHandlerSubscribingWhileItsEventIsRaisedRunsTheNewOnesInListO
   };
   using Trace = std::vector<std::string>;
   const Case cases[] = {
-      {"before-handler to the before-list", false, false, Trace{"A", "S", "P", "Q", "C"}, Trace{"A", "S", "P", "Q", "C"}},
+      {"before-handler to the before-list", false, false, Trace{"A", "S", "P", "Q", "C"},
+       Trace{"A", "S", "P", "Q", "C"}},
       {"before-handler to the after-list", false, true, Trace{"A", "S", "C", "P", "Q"}, Trace{"A", "S", "C", "P", "Q"}},
       {"after-handler to the after-list", true, true, Trace{"A", "C", "S", "P", "Q"}, Trace{"A", "C", "S", "P", "Q"}},
       {"after-handler to the before-list", true, false, Trace{"A", "C", "S"}, Trace{"A", "P", "Q", "C", "S"}},
@@ -414,7 +415,9 @@ void ReleaseAll(std::vector<host::Thunk>& thunks) {
 std::vector<host::PatchError> UnpatchedSites() {
   std::vector<host::PatchError> found;
   host::ForEachUnpatchedSite(
-      [](const host::PatchError& error, void* context) { static_cast<std::vector<host::PatchError>*>(context)->push_back(error); },
+      [](const host::PatchError& error, void* context) {
+        static_cast<std::vector<host::PatchError>*>(context)->push_back(error);
+      },
       &found);
   return found;
 }
@@ -456,8 +459,10 @@ TEST_F(HostEventsDeathTest, WithEverySlotUsedSitesStayTheHostsAndTheFaultIsAValu
     MakeRenderEvent();
     renderEvent->Before(&BeforeA);
     const auto patched = game.SiteBytes();
-    EXPECT_FALSE(std::equal(patched.begin() + 24, patched.begin() + 30, original.begin() + 24)) << "the call site is ours";
-    EXPECT_TRUE(std::equal(patched.begin() + 30, patched.end(), original.begin() + 30)) << "the jump site is the host's";
+    EXPECT_FALSE(std::equal(patched.begin() + 24, patched.begin() + 30, original.begin() + 24))
+        << "the call site is ours";
+    EXPECT_TRUE(std::equal(patched.begin() + 30, patched.end(), original.begin() + 30))
+        << "the jump site is the host's";
     ASSERT_EQ(UnpatchedSites().size(), 1u);
     EXPECT_EQ(UnpatchedSites()[0].site, host::site::kVehicleRenderJump);
     trace.clear();

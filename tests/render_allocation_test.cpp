@@ -67,7 +67,9 @@ TEST(RenderAllocations, SteadyDrawingOfLitVehiclesAllocatesNothing) {
   testhost::Game& game = session.game();
   game.CreatePools(8);
   testhost::ModelSpec spec = kestrune_test::FullModel();
-  for (auto& node : spec.nodes) node.geometries = {{Shows::OffTexture, Shows::OffTexture}, {Shows::OffTexture, Shows::Other}};
+  for (auto& node : spec.nodes) {
+    node.geometries = {{Shows::OffTexture, Shows::OffTexture}, {Shows::OffTexture, Shows::Other}};
+  }
   // Ambients that are no ordinary floats must come back as the same bits.
   const std::uint32_t oddAmbients[] = {0x7FC00001, 0x7F800001, 0xFFFFFFFF, 0x00000001, 0x80000000, 0x3F800000};
   std::map<int, Words> original;
