@@ -1,7 +1,10 @@
 // The event kit and the code patcher, in this process, on the test host's real sites.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "host/event_stubs.hpp"
 #include "host/events.hpp"
 #include "host/site_patch.hpp"
+#include "host/thunk.hpp"
 
 #pragma GCC diagnostic ignored "-Wattributes"  // __thiscall on free functions, as the host uses it
 
@@ -142,6 +146,61 @@ TEST_F(HostEvents, SitesArePatchedAtTheFirstSubscriptionAndRestoredByteForByte) 
   EXPECT_TRUE(trace.empty());
 }
 
+void PlainP(CVehicle*) { trace.push_back("P"); }
+
+TEST_F(HostEvents, AHandlerSubscribingWhileItsEventIsRaisedRunsTheNewOnesInListOrder) {
+  // Handlers run by index, so one added to the list that is running runs in
+  // this raise, after those already there; one added to the before-list from
+  // an after-handler runs from the next raise on.
+  struct Case {
+    const char* what;
+    bool fromAfter, toAfter;
+    std::vector<std::string> firstRaise, laterRaises;
+  };
+  using Trace = std::vector<std::string>;
+  const Case cases[] = {
+      {"before-handler to the before-list", false, false, Trace{"A", "S", "P", "Q", "C"},
+       Trace{"A", "S", "P", "Q", "C"}},
+      {"before-handler to the after-list", false, true, Trace{"A", "S", "C", "P", "Q"}, Trace{"A", "S", "C", "P", "Q"}},
+      {"after-handler to the after-list", true, true, Trace{"A", "C", "S", "P", "Q"}, Trace{"A", "C", "S", "P", "Q"}},
+      {"after-handler to the before-list", true, false, Trace{"A", "C", "S"}, Trace{"A", "P", "Q", "C", "S"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeRenderEvent();
+    renderEvent->Before(&BeforeA);
+    renderEvent->After(&AfterC);
+    // The subscriber keeps state of its own, small enough to be held in the
+    // list's own storage, and changes it after subscribing: whatever the list
+    // does to make room must not move the running handler away under its feet.
+    auto subscriber = [toAfter = c.toAfter, subscribed = false](CVehicle*) mutable {
+      if (!subscribed) {
+        auto add = [&](auto handler) { toAfter ? renderEvent->After(handler) : renderEvent->Before(handler); };
+        add(&PlainP);
+        add(std::function<void(CVehicle*)>([](CVehicle*) { trace.push_back("Q"); }));
+        add(&PlainP);  // already there: not added again
+        subscribed = true;
+      }
+      trace.push_back("S");
+    };
+    if (c.fromAfter) {
+      renderEvent->After(subscriber);
+    } else {
+      renderEvent->Before(subscriber);
+    }
+
+    for (int raise = 0; raise < 3; ++raise) {
+      SCOPED_TRACE(raise);
+      trace.clear();
+      const int steps = game.steps.render;
+      EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+      EXPECT_EQ(game.steps.render, steps + 1);
+      EXPECT_EQ(trace, raise == 0 ? c.firstRaise : c.laterRaises);
+    }
+    renderEvent.reset();
+  }
+}
+
 // Another module had redirected the render call before us.
 int otherModuleCalls = 0;
 __attribute__((thiscall, force_align_arg_pointer)) int OtherModuleHook(CVehicle* vehicle) {
@@ -252,6 +311,35 @@ TEST_F(HostEvents, AThrowingHandlerIsSkippedAndTheEventGoesOn) {
   }
 }
 
+// Cases that change this process's thunk page for good run in a fresh process
+// of this program (gtest's death-test machinery, though nothing dies there): a
+// thunk left to another module keeps its page for the life of the process, and
+// no slot of a page is handed out twice, so the cases after them would find
+// the slots used up.
+class HostEventsDeathTest : public HostEvents {
+ protected:
+  // Runs `checks` in that process; their failures are reported here.
+  template <typename Checks>
+  void InOwnProcess(Checks checks) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a copy of this one
+    EXPECT_EXIT(
+        {
+          ::testing::TestPartResultArray failures;
+          {
+            ::testing::ScopedFakeTestPartResultReporter collect(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            checks();
+          }
+          for (int i = 0; i < failures.size(); ++i) {
+            const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+            std::fprintf(stderr, "%s:%d: %s\n", failure.file_name(), failure.line_number(), failure.message());
+          }
+          std::exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+};
+
 // Another module that redirects a site after us: it calls whatever the site led to before it.
 std::uintptr_t chainedFormer = 0;
 __attribute__((thiscall, force_align_arg_pointer)) int ChainingHook(CVehicle* vehicle) {
@@ -260,36 +348,38 @@ __attribute__((thiscall, force_align_arg_pointer)) int ChainingHook(CVehicle* ve
   return reinterpret_cast<Step>(chainedFormer)(vehicle);
 }
 
-TEST_F(HostEvents, ASiteRedirectedOverUsIsLeftToThatModuleAndStillEndsAtTheHostStep) {
-  MakeRenderEvent();
-  renderEvent->Before(&BeforeA);
-  const std::uintptr_t site = host::site::kVehicleRenderCall;
-  const auto ours = host::DecodeSite(reinterpret_cast<const std::uint8_t*>(site), site, SiteKind::Call,
-                                     [](std::uintptr_t) { return std::optional<std::uint32_t>(); });
-  ASSERT_TRUE(std::holds_alternative<host::DecodedSite>(ours));
-  chainedFormer = std::get<host::DecodedSite>(ours).formerTarget;
-  game.WriteSite(site, RelativeCall(site, host::CodeAddress(&ChainingHook)));
-  const auto theirs = game.SiteBytes();
+TEST_F(HostEventsDeathTest, ASiteRedirectedOverUsIsLeftToThatModuleAndStillEndsAtTheHostStep) {
+  InOwnProcess([this] {
+    MakeRenderEvent();
+    renderEvent->Before(&BeforeA);
+    const std::uintptr_t site = host::site::kVehicleRenderCall;
+    const auto ours = host::DecodeSite(reinterpret_cast<const std::uint8_t*>(site), site, SiteKind::Call,
+                                       [](std::uintptr_t) { return std::optional<std::uint32_t>(); });
+    ASSERT_TRUE(std::holds_alternative<host::DecodedSite>(ours));
+    chainedFormer = std::get<host::DecodedSite>(ours).formerTarget;
+    game.WriteSite(site, RelativeCall(site, host::CodeAddress(&ChainingHook)));
+    const auto theirs = game.SiteBytes();
 
-  trace.clear();
-  EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
-  EXPECT_EQ(trace, (std::vector<std::string>{"other", "A"}));
-
-  renderEvent.reset();
-  // Sites in the order of Game::Sites(), six bytes each: the call site is the fifth, the jump site the sixth.
-  const auto after = game.SiteBytes();
-  EXPECT_TRUE(std::equal(after.begin() + 24, after.begin() + 30, theirs.begin() + 24))
-      << "the other module's bytes stay";
-  EXPECT_TRUE(std::equal(after.begin() + 30, after.end(), original.begin() + 30))
-      << "the jump site, still ours, is the host's again";
-  for (int round = 0; round < 3; ++round) {
     trace.clear();
-    const int steps = game.steps.render;
     EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
-    EXPECT_EQ(game.steps.render, steps + 1);
-    EXPECT_EQ(trace, (std::vector<std::string>{"other"})) << "our handlers are gone from the chain";
-  }
-  game.WriteSite(site, std::vector<std::uint8_t>(original.begin() + 24, original.begin() + 30));
+    EXPECT_EQ(trace, (std::vector<std::string>{"other", "A"}));
+
+    renderEvent.reset();
+    // Sites in the order of Game::Sites(), six bytes each: the call site is the fifth, the jump site the sixth.
+    const auto after = game.SiteBytes();
+    EXPECT_TRUE(std::equal(after.begin() + 24, after.begin() + 30, theirs.begin() + 24))
+        << "the other module's bytes stay";
+    EXPECT_TRUE(std::equal(after.begin() + 30, after.end(), original.begin() + 30))
+        << "the jump site, still ours, is the host's again";
+    for (int round = 0; round < 3; ++round) {
+      trace.clear();
+      const int steps = game.steps.render;
+      EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+      EXPECT_EQ(game.steps.render, steps + 1);
+      EXPECT_EQ(trace, (std::vector<std::string>{"other"})) << "our handlers are gone from the chain";
+    }
+    game.WriteSite(site, std::vector<std::uint8_t>(original.begin() + 24, original.begin() + 30));
+  });
 }
 
 TEST_F(HostEvents, AnIndirectSiteWhosePointerCannotBeReadIsLeftAlone) {
@@ -304,6 +394,99 @@ TEST_F(HostEvents, AnIndirectSiteWhosePointerCannotBeReadIsLeftAlone) {
   EXPECT_EQ(error.site, site);
   EXPECT_TRUE(std::equal(error.found.begin(), error.found.end(), unreadable.begin()));
   EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(site), unreadable.data(), unreadable.size()), 0);
+}
+
+// --- Running out of thunk slots ---
+
+// The thunks there are room for, made until one cannot be had.
+std::vector<host::Thunk> TakeEveryThunk() {
+  std::vector<host::Thunk> taken;
+  for (host::Thunk thunk = host::MakeThunk(0x401000); thunk.code != 0; thunk = host::MakeThunk(0x401000)) {
+    taken.push_back(thunk);
+  }
+  return taken;
+}
+
+void ReleaseAll(std::vector<host::Thunk>& thunks) {
+  for (const host::Thunk& thunk : thunks) host::ReleaseThunk(thunk);
+  thunks.clear();
+}
+
+std::vector<host::PatchError> UnpatchedSites() {
+  std::vector<host::PatchError> found;
+  host::ForEachUnpatchedSite(
+      [](const host::PatchError& error, void* context) {
+        static_cast<std::vector<host::PatchError>*>(context)->push_back(error);
+      },
+      &found);
+  return found;
+}
+
+TEST_F(HostEventsDeathTest, WithEverySlotUsedSitesStayTheHostsAndTheFaultIsAValue) {
+  InOwnProcess([this] {
+    std::vector<host::Thunk> taken = TakeEveryThunk();
+    const std::size_t slots = taken.size();
+    ASSERT_GT(slots, 1u);
+
+    // The patcher says so as a value and leaves the site as the host has it.
+    const std::uintptr_t site = host::site::kVehicleRenderCall;
+    auto result = host::SitePatch::Install(site, SiteKind::Call, host::CodeAddress(&RenderCallSite::Stub));
+    ASSERT_TRUE(std::holds_alternative<host::PatchError>(result));
+    const auto& error = std::get<host::PatchError>(result);
+    EXPECT_EQ(error.fault, host::PatchFault::NoThunk);
+    EXPECT_EQ(error.site, site);
+    EXPECT_TRUE(std::equal(error.found.begin(), error.found.end(), original.begin() + 24));
+    EXPECT_EQ(game.SiteBytes(), original);
+
+    // An event subscribed now leads nowhere new: the host's step runs alone.
+    MakeModelSetEvent();
+    int seen = 0;
+    modelSetEvent->Before([&](CVehicle*, int) { ++seen; });
+    EXPECT_EQ(game.SiteBytes(), original);
+    EXPECT_EQ(game.SetModel(vehicle, 400), Game::kModelSetResult);
+    EXPECT_EQ(game.lastModelArgument, 400);
+    EXPECT_EQ(seen, 0);
+    const auto unpatched = UnpatchedSites();
+    ASSERT_EQ(unpatched.size(), 1u);
+    EXPECT_EQ(unpatched[0].fault, host::PatchFault::NoThunk);
+    EXPECT_EQ(unpatched[0].site, host::site::kVehicleModelSet);
+    modelSetEvent.reset();
+
+    // One slot left: the first site of an event gets it, the second stays the host's.
+    ReleaseAll(taken);
+    for (std::size_t i = 0; i + 1 < slots; ++i) taken.push_back(host::MakeThunk(0x401000));
+    ASSERT_NE(taken.back().code, 0u);
+    MakeRenderEvent();
+    renderEvent->Before(&BeforeA);
+    const auto patched = game.SiteBytes();
+    EXPECT_FALSE(std::equal(patched.begin() + 24, patched.begin() + 30, original.begin() + 24))
+        << "the call site is ours";
+    EXPECT_TRUE(std::equal(patched.begin() + 30, patched.end(), original.begin() + 30))
+        << "the jump site is the host's";
+    ASSERT_EQ(UnpatchedSites().size(), 1u);
+    EXPECT_EQ(UnpatchedSites()[0].site, host::site::kVehicleRenderJump);
+    trace.clear();
+    EXPECT_EQ(game.RawRender(vehicle), Game::kRenderResult);
+    EXPECT_EQ(trace, (std::vector<std::string>{"A"}));
+    trace.clear();
+    game.lastDrawing = {};
+    game.RenderViaJump(vehicle);
+    EXPECT_EQ(game.lastDrawing.vehicle, vehicle) << "the host's step still draws";
+    EXPECT_TRUE(trace.empty());
+    renderEvent.reset();
+    EXPECT_EQ(game.SiteBytes(), original);
+
+    // Slots given back are there again once the page is empty.
+    ReleaseAll(taken);
+    MakeRenderEvent();
+    renderEvent->Before(&BeforeA);
+    EXPECT_TRUE(UnpatchedSites().empty());
+    trace.clear();
+    game.RenderViaJump(vehicle);
+    EXPECT_EQ(trace, (std::vector<std::string>{"A"}));
+    renderEvent.reset();
+    EXPECT_EQ(game.SiteBytes(), original);
+  });
 }
 
 TEST(SiteDecoding, FormsAndKinds) {

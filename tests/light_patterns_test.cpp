@@ -172,14 +172,20 @@ TEST(LightPatterns, SwitchingOnAgainOrTheHostSirenStartsThePatternOver) {
   EXPECT_EQ(run.SwitchOnAndDraw(vehicle, 250).siren, (Phases{Lit(kL, 200)})) << "on by key";
 }
 
-TEST(LightPatterns, TwoModelsWithDifferentPatternsAndOneWithoutDrawnInTurn) {
-  PatternRun run(
-      "[Model 596]\nSirenPattern = l200 r200\n"
-      "[Model 597]\nSirenPattern = l80 -40 l80 -40 r80 -40 r80 -40\nStrobePattern = l50 -50 r50 -50\n");
+// Three models drawn in turn with the host siren on, for 900 ms from the first
+// drawing: two with patterns of their own and one without.
+const std::string kThreeModels =
+    "[Model 596]\nSirenPattern = l200 r200\n"
+    "[Model 597]\nSirenPattern = l80 -40 l80 -40 r80 -40 r80 -40\nStrobePattern = l50 -50 r50 -50\n";
+
+std::vector<PatternRun::Seen> DrawThreeModels(PatternRun& run) {
   std::vector<CVehicle*> vehicles{run.Spawn(0, 596), run.Spawn(1, 597), run.Spawn(2, 598)};
   for (CVehicle* vehicle : vehicles) run.game().SetSiren(vehicle, true);
-  const auto seen = run.Draw(vehicles, 900);
+  return run.Draw(vehicles, 900);
+}
 
+void ExpectThreeModelsShown(const std::vector<PatternRun::Seen>& seen) {
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].siren, (Phases{Lit(kL, 200), Lit(kR, 200), Lit(kL, 200), Lit(kR, 200)}));
   EXPECT_EQ(seen[0].strobe, kDefaultStrobe);
   Phases doubleFlash =
@@ -191,6 +197,22 @@ TEST(LightPatterns, TwoModelsWithDifferentPatternsAndOneWithoutDrawnInTurn) {
   EXPECT_EQ(seen[1].strobe, gaps);
   EXPECT_EQ(seen[2].siren, kDefaultSiren);
   EXPECT_EQ(seen[2].strobe, kDefaultStrobe);
+}
+
+TEST(LightPatterns, TwoModelsWithDifferentPatternsAndOneWithoutDrawnInTurn) {
+  PatternRun run(kThreeModels);
+  ExpectThreeModelsShown(DrawThreeModels(run));
+}
+
+TEST(LightPatterns, PhasesKeepTheirLengthsAcrossTheWrapOfTheHostClock) {
+  // The host's millisecond clock is 32 bits wide: after 49.7 days it starts
+  // again at 0, here anywhere in the drive, within or at the end of a phase.
+  for (std::uint32_t beforeWrap : {1u, 5u, 10u, 80u, 150u, 445u, 890u}) {
+    SCOPED_TRACE(::testing::Message() << "starting " << beforeWrap << " ms before the wrap");
+    PatternRun run(kThreeModels);
+    run.game().SetClock(0u - beforeWrap);
+    ExpectThreeModelsShown(DrawThreeModels(run));
+  }
 }
 
 TEST(LightPatterns, UnreadablePatternTextIsLoggedAndTheModelKeepsTheDefaultCycle) {

@@ -1,6 +1,7 @@
 #pragma once
-// The five host events the plugin lives in. Each is created, and its sites
-// patched, at its first use; it is taken down when the plugin unloads.
+// The five host events the plugin lives in. Each is created at its first use,
+// and its sites are patched at its first subscription: an event that is only
+// looked up leaves the host as it is. It is taken down when the plugin unloads.
 
 #include "host/event.hpp"
 

@@ -24,7 +24,9 @@ bool MakeWritable(void* address, std::size_t size, std::uint32_t& oldProtection)
   const auto start = reinterpret_cast<std::uintptr_t>(address) & ~(page - 1);
   const auto end = reinterpret_cast<std::uintptr_t>(address) + size;
   if (mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return false;
-  // The host image is always execute-read-write here; there is nothing else to hand back.
+  // Nothing is handed back on this build (RestoreProtection does nothing): what
+  // is made writable here stays execute-read-write. The test host maps its image
+  // so anyway; a thunk page, mapped execute-read, stays so once first written.
   oldProtection = kExecuteReadWrite;
   return true;
 }
