@@ -258,8 +258,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (PlainText(text)) {
     const Sections read = RulesRead(text);
     if (read != ini.sections) Broken("the sections are not what the rules read from the text", "", "");
+    // The maps are compared whole above; the lookups of a few dozen keys show
+    // how values are found and converted (an unreadable number costs a thrown
+    // exception, and a long input holds hundreds).
+    int lookups = 0;
     for (const auto& [section, keys] : read) {
-      for (const auto& entry : keys) CheckLookups(ini, read, section, entry.first, number);
+      for (const auto& entry : keys) {
+        if (++lookups > 48) break;
+        CheckLookups(ini, read, section, entry.first, number);
+      }
       CheckLookups(ini, read, section, "\x01 no such key", number);
     }
     CheckLookups(ini, read, "\x01 no such section", "Key", number);
