@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -83,8 +83,8 @@ struct Start {
   std::array<std::uint8_t, 12> siren{};
   std::array<std::uint8_t, 12> strobe{};
 
-  // Whether any light can ever go on: a host whose version the plugin knows
-  // (or no event reaches it) and the master switch on.
+  // Whether any light can go on: the master switch on, and a host whose
+  // version the plugin knows (under any other no event reaches it).
   bool LightsWork() const {
     const bool hooked = build != testhost::HostBuild::Unknown;
     const bool on = lights != nullptr && std::strcmp(lights, "0") != 0 && std::strcmp(lights, "FALSE") != 0;
@@ -158,7 +158,6 @@ constexpr const char* kStrobePatterns[] = {
     "l9", "r100 r100 r100 l100", "-", "l 100", "l100\tr100", "r30 r30 -30 l30", "l0100 r0100", "l100 r100 ;"};
 static_assert(sizeof kSirenPatterns / sizeof *kSirenPatterns == 16);
 static_assert(sizeof kStrobePatterns / sizeof *kStrobePatterns == 16);
-
 
 std::string SettingsText(const Start& start) {
   std::ostringstream ini;
