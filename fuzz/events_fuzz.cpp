@@ -371,7 +371,16 @@ void PressKey(World& w, int key, bool down) {
 // presses 150 ms apart the second is always accepted, whatever came before.
 void ResetWorld(World& w, const Start& start) {
   for (std::uint32_t i = 0; i < kSlots; ++i) Destroy(w, i);
-  if (!(start == w.started)) StartPlugin(w, start);
+  if (!(start == w.started)) {
+    // A plugin going away keeps its last drawing's changes (a host that
+    // unloads it is closing), and the last input may have ended on a lit
+    // drawing whose vehicle the host dropped with its pools: a vehicle's
+    // destruction puts them back first, as the next game would start.
+    w.game->CreatePools(kSlots);
+    Create(w, 0, 600);
+    Destroy(w, 0);
+    StartPlugin(w, start);
+  }
   PressKey(w, kOtherKey, false);
   PressKey(w, kToggleKey, false);
   w.game->SetPlayerExists(true);
