@@ -1,19 +1,25 @@
-// Host event sequences against the real plugin, loaded once into the test
-// host: bytes become pools-ready, create, destroy, model set and render events,
-// key presses, clock steps and siren, health and driver changes on a pool of
-// six vehicles. After every step the host's memory must obey the light rules;
-// a broken rule aborts, so that libFuzzer keeps the input.
+// Host event sequences against the real plugin in the test host: bytes become
+// pools-ready, create, destroy, model set and render events, key presses,
+// clock steps and siren, health, driver and player changes on a pool of six
+// vehicles. An input may open with the plugin's start: the host's version and
+// the settings it loads with (master switch, log, toggle key, per-model light
+// patterns, sound and broken); the plugin is loaded again whenever that
+// differs from the last input's. After every step the host's memory must obey
+// the light rules; a broken rule aborts, so that libFuzzer keeps the input.
 #include <link.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,7 @@ constexpr std::uint32_t kSlots = 6;
 constexpr int kToggleKey = 0x56;
 constexpr int kOtherKey = 0x57;
 constexpr int kUndefinedModel = 999;  // no model info at all
+constexpr std::uint8_t kStartMark = 0xFF;  // an input's first byte: the plugin's start follows
 
 [[noreturn]] void Broken(const std::string& what) {
   std::fprintf(stderr, "light rule broken: %s\n", what.c_str());
@@ -62,13 +69,52 @@ struct Slot {
   std::uint32_t history = 0;  // the last drawings' looks, four bits each
 };
 
+// The models that the settings may give patterns.
+constexpr int kPatternModels[12] = {600, 601, 602, 603, 604, 605, 606, 607, 608, 609, 610, kUndefinedModel};
+
+// How the plugin was started: the host's version and its settings.
+struct Start {
+  testhost::HostBuild build = testhost::HostBuild::V1001;
+  const char* lights = "1";   // EmergencyLights; nullptr: no such line
+  bool log = false;
+  const char* key = "0x56";   // EnableEmergencyLights; nullptr: no such line
+  std::int32_t keyCode = kToggleKey;  // what the plugin makes of it
+  // Per model: indexes into the pattern tables below, 0 for no line.
+  std::array<std::uint8_t, 12> siren{};
+  std::array<std::uint8_t, 12> strobe{};
+
+  // Whether any light can go on: the master switch on, and a host whose
+  // version the plugin knows (under any other no event reaches it).
+  bool LightsWork() const {
+    const bool hooked = build != testhost::HostBuild::Unknown;
+    const bool on = lights != nullptr && std::strcmp(lights, "0") != 0 && std::strcmp(lights, "FALSE") != 0;
+    return hooked && on;
+  }
+  bool HasPatterns(int model) const {
+    for (std::size_t m = 0; m < siren.size(); ++m) {
+      if (kPatternModels[m] == model) return siren[m] != 0 || strobe[m] != 0;
+    }
+    return false;
+  }
+  bool operator==(const Start& o) const {
+    auto same = [](const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); };
+    return build == o.build && same(lights, o.lights) && log == o.log && same(key, o.key) && siren == o.siren &&
+           strobe == o.strobe;
+  }
+};
+
 struct World {
   std::unique_ptr<Game> game;
   testhost::PluginModule plugin;
+  std::string folder;  // the plugin's copy and its settings, and the current folder for its log
+  std::vector<std::uint8_t> hostSites;  // the sites as the host has them
+  Start started;
   std::vector<int> models;
   std::unique_ptr<kestrune_reliability::LightRules> rules;
   Slot slots[kSlots];
-  bool keyDown = false;
+  bool keyDown = false;  // the plugin's toggle key
+  bool keysDown[2] = {false, false};  // kToggleKey, kOtherKey
+  bool playerExists = true;
   std::uint32_t cursor = 0;  // the slot that vehicle steps act on
   std::vector<std::uint32_t> lastWords;
 };
@@ -102,12 +148,115 @@ int PickModel(std::uint8_t code) {
   return choices[code % (sizeof choices / sizeof choices[0])];
 }
 
+// Patterns as players write them, sound and broken; entry 0 is no line at all.
+constexpr const char* kSirenPatterns[] = {
+    nullptr,  "l80 -40 l80 -40 r80 -40 r80 -40", "c50", "l10 c10 r10", "-100", "r10000 l10", "l150\tc150  r150",
+    "l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10 -10", "c100 r100 l100 -9 c", "x40", "",
+    "l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10 -10 l10", "l10001", "l4294967306", "L80", "c25 -25"};
+constexpr const char* kStrobePatterns[] = {
+    nullptr, "l100 r100", "l50 -50 r50 -50", "r10", "-10 l10 -10 l10 -10 r10", "l10000", "c100", "l100 r",
+    "l9", "r100 r100 r100 l100", "-", "l 100", "l100\tr100", "r30 r30 -30 l30", "l0100 r0100", "l100 r100 ;"};
+static_assert(sizeof kSirenPatterns / sizeof *kSirenPatterns == 16);
+static_assert(sizeof kStrobePatterns / sizeof *kStrobePatterns == 16);
+
+std::string SettingsText(const Start& start) {
+  std::ostringstream ini;
+  ini << "[Settings]\n";
+  if (start.lights != nullptr) ini << "EmergencyLights=" << start.lights << "\n";
+  ini << "Log=" << (start.log ? 1 : 0) << "\n[Commands]\n";
+  if (start.key != nullptr) ini << "EnableEmergencyLights=" << start.key << "\n";
+  for (std::size_t m = 0; m < start.siren.size(); ++m) {
+    if (start.siren[m] == 0 && start.strobe[m] == 0) continue;
+    ini << "[Model " << kPatternModels[m] << "]\n";
+    if (start.siren[m] != 0) ini << "SirenPattern = " << kSirenPatterns[start.siren[m]] << "\n";
+    if (start.strobe[m] != 0) ini << "StrobePattern = " << kStrobePatterns[start.strobe[m]] << "\n";
+  }
+  return ini.str();
+}
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+  std::uint32_t Word() {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word = (word << 8) | Next();
+    return word;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// The plugin's start, after the mark: one byte of host version (bits 0-1),
+// master switch (2-3), log (4) and toggle key (5-7); one byte that says how
+// many models get patterns (0 to 3), and for each a byte that picks the model
+// and one whose low and high halves pick its siren and strobe pattern.
+Start ReadStart(Bytes& in) {
+  Start start;
+  const std::uint8_t flags = in.Next();
+  const testhost::HostBuild builds[] = {testhost::HostBuild::V1001, testhost::HostBuild::V1002,
+                                        testhost::HostBuild::Unknown, testhost::HostBuild::V1001};
+  start.build = builds[flags & 3];
+  const char* lights[] = {"1", "0", nullptr, "FALSE"};
+  start.lights = lights[(flags >> 2) & 3];
+  start.log = (flags & 0x10) != 0;
+  struct Key {
+    const char* text;
+    std::int32_t code;
+  };
+  // An unreadable key code means no key.
+  const Key keys[] = {{"0x56", kToggleKey}, {"86", kToggleKey}, {"0X57", kOtherKey}, {"0", 0},
+                      {"", 0},              {"0x80000000", 0},  {"-1", -1},          {nullptr, 0}};
+  start.key = keys[flags >> 5].text;
+  start.keyCode = keys[flags >> 5].code;
+  const int models = in.Next() & 3;
+  for (int i = 0; i < models; ++i) {
+    const std::size_t model = in.Next() % start.siren.size();
+    const std::uint8_t patterns = in.Next();
+    start.siren[model] = patterns & 0x0F;
+    start.strobe[model] = patterns >> 4;
+  }
+  return start;
+}
+
 // The fuzz build's plugin only works at the address it was linked for.
 int LoadBias(dl_phdr_info* info, std::size_t, void* data) {
   const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
   auto* found = static_cast<std::pair<std::string, long>*>(data);
   if (name == found->first) found->second = static_cast<long>(info->dlpi_addr);
   return 0;
+}
+
+void RemoveFolder() {
+  if (world != nullptr) {
+    std::error_code ignored;
+    fs::remove_all(world->folder, ignored);
+  }
+}
+
+// The host's program starts with the plugin as `start` says: the plugin of
+// the last start goes first, which puts its sites back.
+void StartPlugin(World& w, const Start& start) {
+  w.plugin.Unload();
+  if (w.game->SiteBytes() != w.hostSites) Broken("the unloaded plugin left a site patched");
+  w.game->SetBuild(start.build);
+  const fs::path folder(w.folder);
+  const fs::path plugin = folder / fs::path(KESTRUNE_PLUGIN).filename();
+  std::ofstream(folder / "Kestrune.ini", std::ios::trunc) << SettingsText(start);
+  std::string error;
+  if (!w.plugin.Load(plugin.string(), &error)) Broken("the plugin did not load: " + error);
+  std::pair<std::string, long> bias{plugin.string(), -1};
+  dl_iterate_phdr(&LoadBias, &bias);
+  if (bias.second != 0) Broken("the plugin was not loaded at its link address (bias " + std::to_string(bias.second) + ")");
+  const bool patched = w.game->SiteBytes() != w.hostSites;
+  if (patched != (start.build != testhost::HostBuild::Unknown)) {
+    Broken(patched ? "the plugin patched a host of unknown version" : "the plugin patched no site");
+  }
+  w.started = start;
 }
 
 void SetUpWorld() {
@@ -117,22 +266,17 @@ void SetUpWorld() {
   DefineModels(w);
   w.rules = std::make_unique<kestrune_reliability::LightRules>(*w.game, w.models);
   w.lastWords = w.game->MaterialWords();
+  w.hostSites = w.game->SiteBytes();
 
-  // The plugin reads "Kestrune.ini" beside its own file; once loaded, the folder can go.
+  // The plugin reads "Kestrune.ini" beside its own file and writes its log
+  // into the current folder: both are a folder of the fuzzer's own.
   char folderTemplate[] = "/tmp/kestrune-fuzz-XXXXXX";
   if (mkdtemp(folderTemplate) == nullptr) Broken("no temporary folder");
-  const fs::path folder(folderTemplate);
-  const fs::path plugin = folder / fs::path(KESTRUNE_PLUGIN).filename();
-  fs::copy_file(KESTRUNE_PLUGIN, plugin);
-  std::ofstream(folder / "Kestrune.ini") << "[Settings]\nEmergencyLights=1\nLog=0\n[Commands]\nEnableEmergencyLights=0x56\n";
-  const auto original = w.game->SiteBytes();
-  std::string error;
-  if (!w.plugin.Load(plugin.string(), &error)) Broken("the plugin did not load: " + error);
-  std::pair<std::string, long> bias{plugin.string(), -1};
-  dl_iterate_phdr(&LoadBias, &bias);
-  if (bias.second != 0) Broken("the plugin was not loaded at its link address (bias " + std::to_string(bias.second) + ")");
-  fs::remove_all(folder);
-  if (w.game->SiteBytes() == original) Broken("the plugin patched no site");
+  w.folder = folderTemplate;
+  std::atexit(&RemoveFolder);
+  fs::copy_file(KESTRUNE_PLUGIN, fs::path(w.folder) / fs::path(KESTRUNE_PLUGIN).filename());
+  if (chdir(folderTemplate) != 0) Broken("cannot enter the temporary folder");
+  StartPlugin(w, Start{});
 }
 
 // --- Steps, each checked ---
@@ -158,18 +302,27 @@ void Render(World& w, std::uint32_t index, bool viaJump) {
   CVehicle* vehicle = w.game->VehicleAt(index);
   const bool alive = slot.live && slot.health > 0.0f;
   // Only the host's siren or an accepted key switches lights on; either needs a live drawing.
-  if (alive && (slot.siren || (w.keyDown && slot.playerDrives))) slot.mayBeOn = true;
+  const bool keyCounts = w.keyDown && slot.playerDrives && w.playerExists;
+  if (alive && w.started.LightsWork() && (slot.siren || keyCounts)) slot.mayBeOn = true;
   if (viaJump) {
     w.game->RenderViaJump(vehicle);
   } else {
     w.game->RawRender(vehicle);
   }
-  const auto verdict = w.rules->CheckDrawing(alive && slot.mayBeOn);
+  auto verdict = w.rules->CheckDrawing(alive && slot.mayBeOn);
+  if (w.started.HasPatterns(slot.model)) {
+    // A model's own patterns light sirens and strobes each on their own
+    // time, with dark phases between: the default cycles' rule that both
+    // show together is not theirs.
+    const std::string together = "sirens and strobes are not on together (";
+    const std::size_t at = verdict.fault.find(together);
+    if (at != std::string::npos) verdict.fault.erase(at, verdict.fault.find("; ", at) + 2 - at);
+  }
   bool siren = false;
   bool strobe = false;
   for (const std::string& node : verdict.lit) (node.rfind("strobe", 0) == 0 ? strobe : siren) = true;
   const std::uint32_t look =
-      (slot.siren ? 1u : 0u) | (w.keyDown && slot.playerDrives ? 2u : 0u) | (siren ? 4u : 0u) | (strobe ? 8u : 0u);
+      (slot.siren ? 1u : 0u) | (keyCounts ? 2u : 0u) | (siren ? 4u : 0u) | (strobe ? 8u : 0u);
   slot.history = ((slot.history << 4) | look) & 0xFFF;
   ++drawingHistories[slot.history];
   if (!verdict.fault.empty()) {
@@ -208,46 +361,45 @@ void Create(World& w, std::uint32_t index, int model) {
 
 void PressKey(World& w, int key, bool down) {
   testhost::SetKeyDown(key, down);
-  if (key == kToggleKey) w.keyDown = down;
+  w.keysDown[key == kToggleKey ? 0 : 1] = down;
+  const std::int32_t toggle = w.started.keyCode;
+  w.keyDown = (toggle == kToggleKey && w.keysDown[0]) || (toggle == kOtherKey && w.keysDown[1]);
 }
 
-// Back to a fresh host with no vehicles, and the plugin's shared toggle time
-// brought to a known value: of two presses 150 ms apart the second is always
-// accepted, whatever came before.
-void ResetWorld(World& w) {
+// Back to a fresh host with no vehicles, started with the plugin as `start`
+// says, and the plugin's shared toggle time brought to a known value: of two
+// presses 150 ms apart the second is always accepted, whatever came before.
+void ResetWorld(World& w, const Start& start) {
   for (std::uint32_t i = 0; i < kSlots; ++i) Destroy(w, i);
+  if (!(start == w.started)) {
+    // A plugin going away keeps its last drawing's changes (a host that
+    // unloads it is closing), and the last input may have ended on a lit
+    // drawing whose vehicle the host dropped with its pools: a vehicle's
+    // destruction puts them back first, as the next game would start.
+    w.game->CreatePools(kSlots);
+    Create(w, 0, 600);
+    Destroy(w, 0);
+    StartPlugin(w, start);
+  }
   PressKey(w, kOtherKey, false);
+  PressKey(w, kToggleKey, false);
+  w.game->SetPlayerExists(true);
+  w.playerExists = true;
   w.game->CreatePools(kSlots);
   Create(w, 0, 600);
   w.game->PutPlayerIn(w.game->VehicleAt(0));
   w.slots[0].playerDrives = true;
-  PressKey(w, kToggleKey, true);
+  const int key = start.keyCode == kOtherKey ? kOtherKey : kToggleKey;
+  PressKey(w, key, true);
   w.game->SetClock(100000);
   Render(w, 0, false);
   w.game->Advance(150);
   Render(w, 0, false);
-  PressKey(w, kToggleKey, false);
+  PressKey(w, key, false);
   Destroy(w, 0);
   w.game->Advance(150);  // the first press of an input counts
   w.cursor = 0;
 }
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
-  std::uint32_t Word() {
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word = (word << 8) | Next();
-    return word;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 // One byte is one step: the low four bits say what, the high four bits are its
 // argument, so that mutations keep steps whole. Vehicle steps act on the
@@ -303,10 +455,15 @@ void Step(World& w, Bytes& in) {
       break;
     }
     case 12: {
+      if (arg >= 12) {  // the player is there or not (between games, say)
+        w.playerExists = (arg & 1) != 0;
+        game.SetPlayerExists(w.playerExists);
+        break;
+      }
       if (!slot.live) break;
       const int who = arg % 3;
       game.SetDriver(vehicle, who == 0 ? game.Player() : who == 1 ? game.OtherActor() : nullptr);
-      slot.playerDrives = who == 0;
+      slot.playerDrives = who == 0 && w.playerExists;
       break;
     }
     case 13:
@@ -336,8 +493,13 @@ void Step(World& w, Bytes& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (world == nullptr) SetUpWorld();
   World& w = *world;
-  ResetWorld(w);
   Bytes in(data, size);
+  Start start;
+  if (size > 0 && data[0] == kStartMark) {
+    in.Next();
+    start = ReadStart(in);
+  }
+  ResetWorld(w, start);
   while (!in.Empty()) Step(w, in);
   return 0;
 }

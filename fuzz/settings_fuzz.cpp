@@ -1,13 +1,20 @@
 // The settings reader on arbitrary bytes: it must never crash or read outside
-// its text, and what it stored must be what its lookups give back. The light
-// patterns of its model sections, and the input itself read as a pattern, must
-// come out whole and within their limits or be refused. A broken rule aborts,
-// so that libFuzzer keeps the input.
+// its text, and what it gives back must be what the file's rules make of the
+// text. The rules are checked without the reader's own code: by a second,
+// plain reading of them (a line at a time, for text with LF line ends only,
+// which every way of reading it agrees on), and by changes to the text that
+// the rules say change nothing (CR LF for LF, a byte-order mark in front).
+// The light patterns of its model sections, and the input itself read as a
+// pattern, must come out whole and within their limits or be refused. A
+// broken rule aborts, so that libFuzzer keeps the input.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,35 +25,139 @@
 
 namespace {
 
+using Sections = std::map<std::string, std::map<std::string, std::string>>;
+
 [[noreturn]] void Broken(const std::string& rule, std::string_view section, std::string_view key) {
   std::fprintf(stderr, "settings rule broken: %s (section \"%.*s\", key \"%.*s\")\n", rule.c_str(),
                static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()), key.data());
   std::abort();
 }
 
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+// --- The rules, read a second time ---
 
-// Lookups stop at the first NUL of section and key, as the system's own
-// settings calls do; a stored name holding a NUL is reached by its front part.
-const std::string* Stored(const shell::IniFile& ini, std::string_view section, std::string_view key) {
-  const auto s = ini.sections.find(std::string(UpToNul(section)));
-  if (s == ini.sections.end()) return nullptr;
-  const auto k = s->second.find(std::string(UpToNul(key)));
-  return k == s->second.end() ? nullptr : &k->second;
+bool Blank(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b == ' ' || b == '\t' || b == '\n' || b == '\v' || b == '\f' || b == '\r';
 }
 
-// An unreadable number may only be reported the two ways the plugin handles.
-void CheckIntValue(const shell::IniFile& ini, std::string_view section, std::string_view key, std::int32_t fallback,
-                   bool present) {
+std::string WithoutMarks(std::string text) {
+  while (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return text;
+}
+std::string TrimmedLeft(std::string text) {
+  std::size_t from = 0;
+  while (from < text.size() && Blank(text[from])) ++from;
+  return text.substr(from);
+}
+std::string TrimmedRight(std::string text) {
+  while (!text.empty() && Blank(text.back())) text.pop_back();
+  return text;
+}
+
+// What the rules make of a text whose lines end at LF alone.
+Sections RulesRead(std::string_view text) {
+  Sections read;
+  std::string section;  // keys before any header belong to the section named ""
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::string line;
+    while (at < text.size() && text[at] != '\n') line += text[at++];
+    ++at;
+    const std::size_t semicolon = line.find(';');
+    if (semicolon != std::string::npos) line.erase(semicolon);
+    for (std::size_t i = line.size(); i >= 3; --i) {  // the last " //" and all after it
+      if (line.compare(i - 3, 3, " //") == 0) {
+        line.erase(i - 3);
+        break;
+      }
+    }
+    line = TrimmedRight(TrimmedLeft(WithoutMarks(line)));
+    if (line.empty()) continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      section = TrimmedRight(TrimmedLeft(WithoutMarks(line.substr(1, line.size() - 2))));
+      read[section];
+      continue;
+    }
+    std::string key = line;
+    std::string value;
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      key = TrimmedRight(WithoutMarks(line.substr(0, equals)));
+      value = TrimmedLeft(WithoutMarks(line.substr(equals + 1)));
+    }
+    auto& keys = read[section];
+    if (keys.count(key) == 0) keys[key] = value;  // the first value of a key wins
+  }
+  return read;
+}
+
+// The integer rule: decimal, or hexadecimal after a leading 0x; whitespace
+// and a sign may only lead a decimal number; trailing text is ignored.
+enum class Number { Ok, NoDigits, OutOfRange };
+Number RulesInt(std::string_view text, std::int32_t& value) {
+  const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  std::size_t at = hex ? 2 : 0;
+  bool negative = false;
+  if (!hex) {
+    while (at < text.size() && Blank(text[at])) ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  }
+  // from_chars takes digits alone: no sign, no prefix, no blanks.
+  if (at >= text.size() || text[at] == '+' || text[at] == '-') return Number::NoDigits;
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), magnitude, hex ? 16 : 10);
+  if (error == std::errc::invalid_argument) return Number::NoDigits;
+  const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+  if (error == std::errc::result_out_of_range || magnitude > limit) return Number::OutOfRange;
+  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
+  return Number::Ok;
+}
+
+// The boolean rule: false for nothing, for "0" and for "false" in any case.
+bool RulesFlag(std::string_view text) {
+  if (text.empty()) return false;
+  if (text == "0") return false;
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return lower != "false";
+}
+
+std::string UpToNul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+
+// The reader's three lookups of one section and key against what the rules read.
+void CheckLookups(const shell::IniFile& ini, const Sections& read, std::string_view section, std::string_view key,
+                  std::int32_t number) {
+  const std::string* stored = nullptr;  // names end at their first NUL
+  const auto s = read.find(UpToNul(section));
+  if (s != read.end()) {
+    const auto k = s->second.find(UpToNul(key));
+    if (k != s->second.end()) stored = &k->second;
+  }
+  const std::string fallback = "\x01(fallback)";
   try {
-    const std::int32_t value = ini.IntValue(section, key, fallback);
-    if (!present && value != fallback) Broken("IntValue of a missing key is not its fallback", section, key);
-  } catch (const std::invalid_argument& e) {
-    if (std::strcmp(e.what(), "invalid stoi argument") != 0) Broken(std::string("invalid_argument: ") + e.what(), section, key);
-    if (!present) Broken("IntValue of a missing key threw", section, key);
-  } catch (const std::out_of_range& e) {
-    if (std::strcmp(e.what(), "stoi argument out of range") != 0) Broken(std::string("out_of_range: ") + e.what(), section, key);
-    if (!present) Broken("IntValue of a missing key threw", section, key);
+    if (ini.TextValue(section, key, fallback) != (stored != nullptr ? *stored : fallback)) {
+      Broken("TextValue is not the value the rules read", section, key);
+    }
+    for (const bool fallbackFlag : {false, true}) {
+      if (ini.FlagValue(section, key, fallbackFlag) != (stored != nullptr ? RulesFlag(*stored) : fallbackFlag)) {
+        Broken("FlagValue is not what the boolean rule makes of the value", section, key);
+      }
+    }
+  } catch (...) {
+    Broken("TextValue or FlagValue threw", section, key);
+  }
+  std::int32_t expected = number;
+  const Number kind = stored != nullptr ? RulesInt(*stored, expected) : Number::Ok;
+  try {
+    const std::int32_t value = ini.IntValue(section, key, number);
+    if (kind != Number::Ok) Broken("IntValue read a value that the integer rule refuses", section, key);
+    if (value != expected) Broken("IntValue is not what the integer rule makes of the value", section, key);
+  } catch (const std::invalid_argument&) {
+    if (kind != Number::NoDigits) Broken("IntValue found no number where the integer rule does", section, key);
+  } catch (const std::out_of_range&) {
+    if (kind != Number::OutOfRange) Broken("IntValue found a number out of range that the rule does not", section, key);
   } catch (const std::exception& e) {
     Broken(std::string("IntValue threw ") + e.what(), section, key);
   } catch (...) {
@@ -54,19 +165,20 @@ void CheckIntValue(const shell::IniFile& ini, std::string_view section, std::str
   }
 }
 
-void CheckLookups(const shell::IniFile& ini, std::string_view section, std::string_view key, std::int32_t number) {
-  const std::string* stored = Stored(ini, section, key);
-  const std::string_view fallback = "\x01(fallback)";
-  try {
-    const std::string text = ini.TextValue(section, key, fallback);
-    if (stored != nullptr ? text != *stored : text != fallback) Broken("TextValue is not the stored value", section, key);
-    const bool fallbackFlag = (number & 1) != 0;
-    const bool flag = ini.FlagValue(section, key, fallbackFlag);
-    if (stored == nullptr && flag != fallbackFlag) Broken("FlagValue of a missing key is not its fallback", section, key);
-  } catch (...) {
-    Broken("TextValue or FlagValue threw", section, key);
+bool StartsAsUtf16(std::string_view text) {
+  return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
+// Every way of reading a file agrees on text with LF line ends that is no UTF-16.
+bool PlainText(std::string_view text) { return !StartsAsUtf16(text) && text.find('\r') == std::string_view::npos; }
+
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
   }
-  CheckIntValue(ini, section, key, number, stored != nullptr);
+  return out;
 }
 
 void CheckPattern(const lights::LightPattern& pattern, lights::PatternKind kind, std::string_view where) {
@@ -113,7 +225,8 @@ void CheckReading(std::string_view text, lights::PatternKind kind) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // libFuzzer hands over a heap copy of exactly the input's size, so any read past its end is seen.
-  const shell::IniFile ini = shell::IniFile::FromText(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const shell::IniFile ini = shell::IniFile::FromText(text);
   if (!ini.path.empty()) Broken("settings from text have a path", "", "");
 
   std::int32_t number = 0;
@@ -130,13 +243,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Broken("a key or value holds a line end or a comment", section, key);
         }
       }
-      CheckLookups(ini, section, key, number);
     }
-    CheckLookups(ini, section, "\x01 no such key", number);
   }
-  CheckLookups(ini, "\x01 no such section", "Key", number);
-  CheckLookups(ini, "Settings", "EmergencyLights", number);
-  CheckLookups(ini, "Commands", "EnableEmergencyLights", number);
+
+  if (!StartsAsUtf16(text)) {
+    // CR LF line ends read as LF ones; a UTF-8 byte-order mark in front is no text.
+    if (text.find('\r') == std::string_view::npos && shell::IniFile::FromText(WithCrLf(text)).sections != ini.sections) {
+      Broken("CR LF line ends read otherwise than LF ones", "", "");
+    }
+    if (shell::IniFile::FromText("\xEF\xBB\xBF" + std::string(text)).sections != ini.sections) {
+      Broken("a byte-order mark in front changes what is read", "", "");
+    }
+  }
+  if (PlainText(text)) {
+    const Sections read = RulesRead(text);
+    if (read != ini.sections) Broken("the sections are not what the rules read from the text", "", "");
+    // The maps are compared whole above; the lookups of a few dozen keys show
+    // how values are found and converted (an unreadable number costs a thrown
+    // exception, and a long input holds hundreds).
+    int lookups = 0;
+    for (const auto& [section, keys] : read) {
+      for (const auto& entry : keys) {
+        if (++lookups > 48) break;
+        CheckLookups(ini, read, section, entry.first, number);
+      }
+      CheckLookups(ini, read, section, "\x01 no such key", number);
+    }
+    CheckLookups(ini, read, "\x01 no such section", "Key", number);
+    CheckLookups(ini, read, "Settings", "EmergencyLights", number);
+    CheckLookups(ini, read, "Commands", "EnableEmergencyLights", number);
+  }
 
   std::vector<std::string> problems;
   const lights::PatternTable patterns = lights::ReadModelPatterns(ini, problems);
@@ -152,7 +288,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Broken("a pattern problem does not name its section on one line", problem, "");
     }
   }
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckReading(text, lights::PatternKind::Siren);
   CheckReading(text, lights::PatternKind::Strobe);
   return 0;

@@ -1,6 +1,9 @@
 #include "modelfile/writer.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "modelfile/chunks.hpp"
@@ -142,9 +145,27 @@ Chunk& Chunk::Child(std::uint32_t childType, std::size_t nth) {
   throw std::out_of_range("writer::Chunk::Child: no such child");
 }
 
+// A run of the tests with KESTRUNE_MODEL_CORPUS set to a folder leaves there
+// every file they write, damaged ones included: the model reader's fuzzer
+// starts from them (scripts/fuzz), so its seeds follow the tests. Files are
+// named by their content, so that a fixture written twice is kept once.
+namespace {
+void KeepForFuzzing(const Chunk& root, const std::string& bytes) {
+  const char* folder = std::getenv("KESTRUNE_MODEL_CORPUS");
+  if (folder == nullptr || *folder == '\0') return;
+  std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.%s", static_cast<unsigned long long>(hash),
+                root.type == kTextureDictionary ? "txd" : "dff");
+  std::ofstream(std::string(folder) + "/" + name, std::ios::binary) << bytes;
+}
+}  // namespace
+
 std::string Serialize(const Chunk& root) {
   std::string out;
   Append(root, out);
+  KeepForFuzzing(root, out);
   return out;
 }
 

@@ -1,9 +1,8 @@
 // libFuzzer entry: any bytes, as either kind of file, must come back as a
 // model or an error, never as a crash. A model that reads is judged and its
 // frames placed too, since both index by what the reader accepted.
-// Built by hand from the repository root, e.g.
-//   clang++ -std=c++17 -fsanitize=fuzzer,address,undefined -I tools
-//     tools/modelfile/fuzz/reader_fuzz.cpp tools/modelfile/*.cpp
+// Built and run by scripts/fuzz (fuzz/CMakeLists.txt), from the files that the
+// reader's tests write.
 
 #include <cstddef>
 #include <cstdint>
