@@ -170,12 +170,17 @@ void IniFile::LoadFile() {
   if (!os::ReadFileStart(path, kMaxFileBytes, buffer, fileSize)) return;
   readInPart = fileSize > kMaxFileBytes;
   if (buffer.empty()) return;
-  ParseLines(buffer);
+  ParseLines(buffer, !readInPart);
 }
 
-void IniFile::ParseLines(std::string_view buffer) {
+void IniFile::ParseLines(std::string_view buffer, bool lastLineWhole) {
   std::string decoded;
   if (DecodeUtf16(buffer, decoded)) buffer = decoded;
+  // A line cut by the size limit could read as another value ("0x56" as "0x5"): it goes whole.
+  if (!lastLineWhole) {
+    const std::size_t lastEnd = buffer.find_last_of("\r\n");
+    buffer = buffer.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+  }
   // Keys before any header belong to the section named "", made on first use.
   std::map<std::string, std::string>* current = nullptr;
   while (!buffer.empty()) {

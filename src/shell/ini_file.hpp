@@ -2,8 +2,9 @@
 // The plugin's settings: an .ini file of [section] headers and key = value
 // lines, read once. A missing or unreadable file is not an error; it just
 // leaves every lookup to its fallback. The file is read as bytes, up to
-// kMaxFileBytes; lines end at LF, CR LF or CR, and a file saved as UTF-16 with
-// its byte-order mark reads as the same text in UTF-8.
+// kMaxFileBytes (of a larger file, the lines that end within them); lines end
+// at LF, CR LF or CR, and a file saved as UTF-16 with its byte-order mark reads
+// as the same text in UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,8 @@ class IniFile {
  private:
   IniFile() = default;
   void LoadFile();
-  void ParseLines(std::string_view buffer);
+  // `lastLineWhole` false: the buffer stops inside a file, so its last line may be cut.
+  void ParseLines(std::string_view buffer, bool lastLineWhole = true);
 };
 
 }  // namespace shell

@@ -67,7 +67,7 @@ void LogSettingsProblems(bool readInPart, const std::vector<std::string>& patter
     logStream.EndLine();
   }
   if (patternProblems.size() > shown) {
-    logStream << patternProblems.size() - shown << " more ignored patterns are not listed";
+    logStream << "Ignored patterns not listed above: " << patternProblems.size() - shown;
     logStream.EndLine();
   }
 }
