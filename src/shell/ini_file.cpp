@@ -176,7 +176,8 @@ void IniFile::LoadFile() {
 void IniFile::ParseLines(std::string_view buffer, bool lastLineWhole) {
   std::string decoded;
   if (DecodeUtf16(buffer, decoded)) buffer = decoded;
-  // A line cut by the size limit could read as another value ("0x56" as "0x5"): it goes whole.
+  // The size limit may have cut the last line, and cut it could read as another
+  // value ("0x56" as "0x5"): it is left out.
   if (!lastLineWhole) {
     const std::size_t lastEnd = buffer.find_last_of("\r\n");
     buffer = buffer.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
