@@ -61,7 +61,7 @@ constexpr std::string_view kFirstWins =
 constexpr std::string_view kBytes =
     "\xEF\xBB\xBF\xEF\xBB\xBF[Settings]\n"
     "log=1\n"
-    "\t\v\f key \r\t=\f\v val \t\r\n"
+    "\t\v\f key \t=\f\v val \t\r\n"
     "edge = \x08\x1Fv\x0E\n"
     "[\xA0S\xA0]\n"
     "\x85k\x85 = \xA0v\xA0\n"
@@ -97,7 +97,7 @@ TEST(IniFileText, LooksUpValuesAsWritten) {
       {"", kFirstWins, "Commands", "early", kMissing},
       {"byte-order marks before the first header", kBytes, "Settings", "log", "1"},
       {"bytes >= 0x80 are not whitespace", kBytes, "\xA0S\xA0", "\x85k\x85", "\xA0v\xA0"},
-      {"all six whitespace bytes trimmed", kBytes, "Settings", "key", "val"},
+      {"whitespace bytes trimmed", kBytes, "Settings", "key", "val"},
       {"other control bytes kept", kBytes, "Settings", "edge", "\x08\x1Fv\x0E"},
       {"mark inside a header name and before a value", kBytes, "Named", "bom", "after"},
       {"mark after whitespace stays", kBytes, "Named", "late", "\xEF\xBB\xBF" "kept"},
@@ -114,11 +114,62 @@ TEST(IniFileText, SectionAndKeyEndAtNul) {
   EXPECT_EQ(ini.TextValue(std::string("Settings\0", 9), std::string("speed\0x", 7), kMissing), "3");
 }
 
-TEST(IniFileText, LineEndingsDoNotMatter) {
-  const IniFile lf = IniFile::FromText("k = v\n[Settings]\nlog = 1 ; c\n[]\nflag\n");
+// The bytes of `text` as UTF-16 behind its byte-order mark, in the order asked for.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// Every form an editor may save the same settings in reads as the same sections.
+TEST(IniFileText, LineEndsAndEncodingsDoNotMatter) {
+  const IniFile lf = IniFile::FromText("k = v\n[Settings]\nlog = 1 ; c\n[]\nflag\n[\xC3\x84]\n\xE2\x82\xAC = \xF0\x9F\x9A\xA8\n");
   ASSERT_EQ(lf.TextValue("Settings", "log", kMissing), "1");
-  EXPECT_EQ(IniFile::FromText("k = v\r\n[Settings]\r\nlog = 1 ; c\r\n[]\r\nflag\r\n").sections, lf.sections);
-  EXPECT_EQ(IniFile::FromText("k = v\n[Settings]\nlog = 1 ; c\n[]\nflag").sections, lf.sections);
+  ASSERT_EQ(lf.TextValue("\xC3\x84", "\xE2\x82\xAC", kMissing), "\xF0\x9F\x9A\xA8");
+  const std::u16string_view text = u"k = v\r\n[Settings]\r\nlog = 1 ; c\r\n[]\r\nflag\r\n[\u00C4]\r\n\u20AC = \U0001F6A8";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR LF", "k = v\r\n[Settings]\r\nlog = 1 ; c\r\n[]\r\nflag\r\n[\xC3\x84]\r\n\xE2\x82\xAC = \xF0\x9F\x9A\xA8\r\n"},
+      {"no line end after the last line", "k = v\n[Settings]\nlog = 1 ; c\n[]\nflag\n[\xC3\x84]\n\xE2\x82\xAC = \xF0\x9F\x9A\xA8"},
+      {"CR alone", "k = v\r[Settings]\rlog = 1 ; c\r[]\rflag\r[\xC3\x84]\r\xE2\x82\xAC = \xF0\x9F\x9A\xA8\r"},
+      {"all three mixed", "k = v\r[Settings]\r\nlog = 1 ; c\n\r[]\r\r\nflag\n[\xC3\x84]\r\xE2\x82\xAC = \xF0\x9F\x9A\xA8"},
+      {"UTF-8 mark", "\xEF\xBB\xBFk = v\r\n[Settings]\r\nlog = 1 ; c\r\n[]\r\nflag\r\n[\xC3\x84]\r\n\xE2\x82\xAC = \xF0\x9F\x9A\xA8"},
+      {"UTF-16, low byte first", Utf16(text, false)},
+      {"UTF-16, high byte first", Utf16(text, true)},
+      {"UTF-16 with CR alone", Utf16(u"k = v\r[Settings]\rlog = 1 ; c\r[]\rflag\r[\u00C4]\r\u20AC = \U0001F6A8\r", false)},
+      {"UTF-16 with a stray odd byte at the end", Utf16(text, true) + "\x0A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IniFile::FromText(c.bytes).sections, lf.sections);
+  }
+}
+
+// Bytes that a text-mode reader or a careless decoder would treat specially.
+TEST(IniFileText, BytesReadAsWritten) {
+  const TextCase cases[] = {
+      {"0x1A is an ordinary byte, not the end", "[Settings]\n\x1A\nlog = 1\n", "Settings", "log", "1"},
+      {"", "[Settings]\n\x1A\nlog = 1\n", "Settings", "\x1A", ""},
+      {"also inside a value", "[Settings]\nname = a\x1A" "b\nlog = 1\n", "Settings", "name", "a\x1A" "b"},
+      {"a lone CR ends a line", "[Settings]\nname = a\rb = c\n", "Settings", "name", "a"},
+      {"", "[Settings]\nname = a\rb = c\n", "Settings", "b", "c"},
+      {"UTF-16 text keeps a 0x1A character", "\xFF\xFE[\0S\0]\0\n\0\x1A\0\n\0k\0=\0\x1A\0" "1\0"sv, "S", "k", "\x1A" "1"},
+      {"a lone surrogate reads as U+FFFD", "\xFF\xFEk\0=\0\x3D\xD8x\0"sv, "", "k", "\xEF\xBF\xBDx"},
+      {"", "\xFE\xFF\0k\0=\xDC\x00\0x"sv, "", "k", "\xEF\xBF\xBDx"},
+      {"a high surrogate at the very end", "\xFF\xFEk\0=\0x\0\x3D\xD8"sv, "", "k", "x\xEF\xBF\xBD"},
+      {"only the first U+FEFF is the mark", "\xFF\xFEk\0=\0a\0\xFF\xFEx\0"sv, "", "k", "a\xEF\xBB\xBFx"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " [" + c.section + "] " + c.key);
+    EXPECT_EQ(IniFile::FromText(c.text).TextValue(c.section, c.key, kMissing), c.expected);
+  }
 }
 
 TEST(IniFileText, FlagRule) {
@@ -256,6 +307,46 @@ TEST(IniFileDisk, ReadsFileNamedWithColon) {
   EXPECT_TRUE(ini.FlagValue("Settings", "log", false));
   EXPECT_EQ(ini.IntValue("Settings", "port", 0), 76);
   EXPECT_EQ(ini.TextValue("Commands", "name", kMissing), "Kes trune");
+}
+
+// Read through the system byte for byte: a 0x1A byte ends nothing, and a file
+// past the limit is read up to the limit's last byte.
+TEST(IniFileDisk, ReadsBytesUpToTheLimit) {
+  constexpr std::size_t kLimit = IniFile::kMaxFileBytes;
+  const std::string head = "[Settings]\r\nfirst = 1\r\n\x1A\r\n";
+  // `head`, a comment that fills the file to `size` bytes, then `tail`.
+  const auto sized = [&](std::size_t size, const std::string& tail) {
+    return head + ";" + std::string(size - head.size() - 3 - tail.size(), 'x') + "\r\n" + tail;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool readInPart;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"small", head + "last = 1\r\n", false, "1"},
+      {"exactly the limit", sized(kLimit, "last = 1"), false, "1"},
+      {"one byte more: the line it cuts is left whole", sized(kLimit + 1, "last = 12"), true, kMissing},
+      {"one byte more, the LF of a CR LF: the line ends within the limit", sized(kLimit + 1, "last = 1\r\n"), true,
+       "1"},
+      {"far more", sized(3 * kLimit, "last = 1"), true, kMissing},
+  };
+  const std::string name = TempSettingsFile("ini_file_test_bytes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(name, std::ios::binary | std::ios::trunc);
+      out << c.bytes;
+      ASSERT_TRUE(out.good());
+    }
+    const IniFile ini(name);
+    EXPECT_EQ(ini.readInPart, c.readInPart);
+    EXPECT_EQ(ini.TextValue("Settings", "first", kMissing), "1");
+    EXPECT_EQ(ini.TextValue("Settings", "\x1A", kMissing), "");
+    EXPECT_EQ(ini.TextValue("Settings", "last", kMissing), c.last);
+  }
+  std::filesystem::remove(name);
 }
 
 TEST(IniFileDisk, MissingFileGivesFallbacks) {

@@ -260,6 +260,40 @@ TEST(LightPatterns, UnreadablePatternTextIsLoggedAndTheModelKeepsTheDefaultCycle
   }
 }
 
+TEST(LightPatterns, TheLogListsTheFirst200IgnoredPatternsAndCountsTheRest) {
+  struct Case {
+    int firstModel;
+    int models;
+    bool strobeToo;  // each model's strobe pattern broken as well
+    const char* rest;  // the last line, or none
+  };
+  const Case cases[] = {
+      {1000, 200, false, nullptr},
+      {1000, 201, false, "Ignored patterns not listed above: 1"},
+      {1000, 150, true, "Ignored patterns not listed above: 100"},
+      {10000, 20000, true, "Ignored patterns not listed above: 39800"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.models) + (c.strobeToo ? " models, both patterns" : " models"));
+    std::string sections;
+    std::vector<std::string> lines{"Version: 1.0"};
+    // Models of as many digits each, so that the settings' order of sections is theirs.
+    for (int model = c.firstModel; model < c.firstModel + c.models; ++model) {
+      const std::string name = "[Model " + std::to_string(model) + "]";
+      sections += name + "\nSirenPattern = x\n" + (c.strobeToo ? "StrobePattern = x\n" : "");
+      for (const bool strobe : {false, true}) {
+        if (strobe && !c.strobeToo) continue;
+        if (lines.size() > 200) break;
+        lines.push_back(name + (strobe ? " StrobePattern ignored: unknown letter 'x' in phase 1 \"x\" (l, r or -)"
+                                       : " SirenPattern ignored: unknown letter 'x' in phase 1 \"x\" (l, c, r or -)"));
+      }
+    }
+    if (c.rest != nullptr) lines.push_back(c.rest);
+    PatternRun run(sections);
+    EXPECT_EQ(run.Log(), LogOf(lines));
+  }
+}
+
 TEST(LightPatterns, ModelSectionsFollowTheSettingsRules) {
   struct Case {
     const char* what;

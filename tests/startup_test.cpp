@@ -66,6 +66,13 @@ TEST_F(Startup, WithoutSettingsNothingEverLightsAndNoLogIsWritten) {
   EXPECT_FALSE(FileExists(LogPath()));
 }
 
+// ASCII text as an editor saves it in UTF-16, with the byte-order mark.
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
 struct SettingsCase {
   const char* what;
   std::string ini;
@@ -98,6 +105,21 @@ TEST_F(Startup, SettingsAreReadInTheirManySpellings) {
        "[Commands]\nEnableEmergencyLights=0x80000056\n[Settings]\nEmergencyLights=1\nLog=1\n", false, true, true},
       {"an empty key code leaves no key", "[Commands]\nEnableEmergencyLights=\n[Settings]\nEmergencyLights=1\n",
        false, true, false},
+      {"a 0x1A byte on a line of its own is an ordinary byte",
+       "[Commands]\nEnableEmergencyLights=0x56\n[Settings]\n\x1A\nEmergencyLights=1\nLog=1\n", true, true, true},
+      {"a 0x1A byte in a comment before a section",
+       "; saved by an old editor\x1A\r\n[Settings]\r\nEmergencyLights=1\r\n[Commands]\r\nEnableEmergencyLights=0x56\r\n",
+       true, true, false},
+      {"CR alone ends lines", "[Settings]\rEmergencyLights=1\rLog=1\r[Commands]\rEnableEmergencyLights=0x56", true, true,
+       true},
+      {"UTF-16, low byte first",
+       Utf16("[Settings]\r\nEmergencyLights=1\r\nLog=1\r\n[Commands]\r\nEnableEmergencyLights=0x56\r\n", false), true,
+       true, true},
+      {"UTF-16, high byte first",
+       Utf16("[Settings]\r\nEmergencyLights=1\r\n[Commands]\r\nEnableEmergencyLights=0x56\r\n", true), true, true,
+       false},
+      {"UTF-16 with CR alone", Utf16("[Settings]\rEmergencyLights=1\r[Commands]\rEnableEmergencyLights=0x57\r", true),
+       false, true, false},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,6 +128,38 @@ TEST_F(Startup, SettingsAreReadInTheirManySpellings) {
     EXPECT_EQ(observed.keyLights, c.keyLights);
     EXPECT_EQ(observed.sirenLights, c.sirenLights);
     EXPECT_EQ(FileExists(LogPath()), c.log);
+  }
+}
+
+TEST_F(Startup, ASettingsFilePastOneMegabyteIsReadUpToItAndTheLogSaysSo) {
+  constexpr std::size_t kMegabyte = 1024 * 1024;
+  const std::string head = "[Settings]\r\nEmergencyLights=1\r\nLog=1\r\n[Commands]\r\n";
+  const std::string key = "EnableEmergencyLights=0x56";
+  // `head`, a comment that fills the file to `size` bytes less the key's line, then that line.
+  const auto sized = [&](std::size_t size) {
+    return head + ";" + std::string(size - head.size() - 3 - key.size(), 'x') + "\r\n" + key;
+  };
+  const std::string capped = Line("Kestrune.ini is larger than 1 MB: only its first 1 MB was read");
+  struct Case {
+    const char* what;
+    std::string ini;
+    bool keyLights;
+    std::string afterVersion;
+  };
+  const Case cases[] = {
+      {"exactly 1 MB: read whole", sized(kMegabyte), true, ""},
+      {"one byte more: the line that the limit cuts is left out, not read as key 0x5", sized(kMegabyte + 1), false,
+       capped},
+      {"50 MB: the key lies far past the first 1 MB", sized(50 * kMegabyte), false, capped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(LogPath());
+    const Observed observed = Observe(c.ini);
+    EXPECT_EQ(observed.keyLights, c.keyLights);
+    EXPECT_TRUE(observed.sirenLights);
+    const std::string modelLine = Line("Model=596, Emergency lights off texture stored, Emergency lights on texture stored");
+    EXPECT_EQ(ReadFile(LogPath()), Line("Version: 1.0") + c.afterVersion + modelLine + modelLine) << "two vehicles";
   }
 }
 

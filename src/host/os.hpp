@@ -28,8 +28,26 @@ void FreeCodePage(void* page, std::size_t size);
 // in the system's own form with backslashes; empty if it cannot be obtained.
 std::string OwnModuleFileName();
 
-// A name in that form turned into one the C++ library can open.
-std::string NativePath(const std::string& systemName);
+// Reads the start of the file `systemName` (a name in that form) as bytes,
+// nothing translated: at most `limit` bytes go into `bytes`, in one allocation
+// of no more than that, and `fileSize` receives the whole file's size. The file
+// is shared with every other reader and writer while it is read, and closed on
+// return. False, with `bytes` empty, when it cannot be opened or read.
+bool ReadFileStart(const std::string& systemName, std::size_t limit, std::string& bytes, std::uint64_t& fileSize);
+
+// A file the plugin writes; kNoFile when none is open.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// Creates `name` for writing, or cuts an existing one to nothing, shared with
+// every other reader and writer; kNoFile when that cannot be done.
+FileHandle CreateOutputFile(const char* name);
+// Writes all `size` bytes at once; false when the system took fewer.
+bool WriteBytes(FileHandle file, const char* bytes, std::size_t size);
+void CloseFile(FileHandle file);
+
+// The system's line end in text files: CR LF on Windows, LF elsewhere.
+extern const char* const kTextLineEnd;
 
 // Gives back what the C++ runtime built into this module keeps for its whole
 // life (its reserve for exceptions thrown when the heap is exhausted), so that

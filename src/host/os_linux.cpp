@@ -2,7 +2,10 @@
 // mapped at its preferred base by the test host; key states come from the
 // stand-in keyboard that the test host drives.
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,14 +54,60 @@ std::string OwnModuleFileName() {
   return name;
 }
 
-std::string NativePath(const std::string& systemName) {
+bool ReadFileStart(const std::string& systemName, std::size_t limit, std::string& bytes, std::uint64_t& fileSize) {
+  bytes.clear();
+  fileSize = 0;
   std::string name(systemName);
   std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
+  const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  struct stat status {};
+  bool read = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  if (read) {
+    fileSize = static_cast<std::uint64_t>(status.st_size);
+    try {
+      bytes.resize(fileSize < limit ? static_cast<std::size_t>(fileSize) : limit);
+    } catch (...) {
+      close(file);
+      throw;
+    }
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+      const ssize_t got = ::read(file, &bytes[have], bytes.size() - have);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) read = false;
+      if (got <= 0) break;  // an error, or the file shrank while it was read
+      have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+  }
+  close(file);
+  if (!read) bytes.clear();
+  return read;
 }
 
 // The shared C++ runtime belongs to the process, not to the plugin.
 void ReleaseRuntimeReserves() noexcept {}
+
+FileHandle CreateOutputFile(const char* name) {
+  const int file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return file < 0 ? kNoFile : file;
+}
+
+bool WriteBytes(FileHandle file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(static_cast<int>(file), bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void CloseFile(FileHandle file) { close(static_cast<int>(file)); }
+
+const char* const kTextLineEnd = "\n";
 
 std::int16_t KeyState(int virtualKey) { return KestruneKeyState(virtualKey); }
 

@@ -43,7 +43,51 @@ std::string OwnModuleFileName() {
   return std::string(buffer);
 }
 
-std::string NativePath(const std::string& systemName) { return systemName; }
+bool ReadFileStart(const std::string& systemName, std::size_t limit, std::string& bytes, std::uint64_t& fileSize) {
+  bytes.clear();
+  fileSize = 0;
+  HANDLE file = CreateFileA(systemName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool read = GetFileSizeEx(file, &size) != 0 && size.QuadPart >= 0;
+  if (read) {
+    fileSize = static_cast<std::uint64_t>(size.QuadPart);
+    try {
+      bytes.resize(fileSize < limit ? static_cast<std::size_t>(fileSize) : limit);
+    } catch (...) {
+      CloseHandle(file);
+      throw;
+    }
+    std::size_t have = 0;
+    while (read && have < bytes.size()) {
+      DWORD got = 0;
+      read = ReadFile(file, &bytes[have], static_cast<DWORD>(bytes.size() - have), &got, nullptr) != 0;
+      if (got == 0) break;  // the file shrank while it was read
+      have += got;
+    }
+    bytes.resize(have);
+  }
+  CloseHandle(file);
+  if (!read) bytes.clear();
+  return read;
+}
+
+FileHandle CreateOutputFile(const char* name) {
+  HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(file);
+}
+
+bool WriteBytes(FileHandle file, const char* bytes, std::size_t size) {
+  DWORD written = 0;
+  return WriteFile(reinterpret_cast<HANDLE>(file), bytes, static_cast<DWORD>(size), &written, nullptr) != 0 &&
+         written == size;
+}
+
+void CloseFile(FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+const char* const kTextLineEnd = "\r\n";
 
 void ReleaseRuntimeReserves() noexcept { __gnu_cxx::__freeres(); }
 

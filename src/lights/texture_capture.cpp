@@ -35,7 +35,8 @@ void CaptureLightTextures(CVehicle* vehicle, int /*modelIndex: read from the veh
 
   if (shell::logEnabled) {
     shell::logStream << "Model=" << model << ", Emergency lights off texture stored"
-                     << ", Emergency lights on texture stored" << std::endl;
+                     << ", Emergency lights on texture stored";
+    shell::logStream.EndLine();
   }
 }
 

@@ -1,7 +1,5 @@
 #include "shell/ini_file.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "host/os.hpp"
@@ -46,6 +44,8 @@ std::int32_t ToInt32(std::string_view text) {
   for (; i < text.size() && DigitValue(text[i], base) >= 0; ++i, ++digits) {
     if (magnitude <= kIntMax + 1) magnitude = magnitude * base + DigitValue(text[i], base);
   }
+  // The messages are those of the standard string-to-int conversion on purpose:
+  // callers that match the text, not only the type, keep working.
   if (digits == 0) throw std::invalid_argument("invalid stoi argument");
   if (magnitude > (negative ? kIntMax + 1 : kIntMax)) throw std::out_of_range("stoi argument out of range");
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
@@ -64,6 +64,53 @@ bool ToFlag(std::string_view text) {
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+void AppendUtf8(std::string& text, std::uint32_t code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += static_cast<char>(0xE0 | (code >> 12));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (code >> 18));
+    text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Editors save "Unicode" text as UTF-16 behind a byte-order mark, in either
+// byte order; such a buffer is turned into UTF-8 (its mark left out) so that
+// the rest of the reader sees the text its author wrote. A surrogate without
+// its partner becomes U+FFFD; an odd last byte is no character and goes.
+// False, with `text` untouched, for a buffer without either mark.
+bool DecodeUtf16(std::string_view bytes, std::string& text) {
+  if (bytes.size() < 2) return false;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  bool bigEndian = false;
+  if (byte(0) == 0xFE && byte(1) == 0xFF) bigEndian = true;
+  else if (byte(0) != 0xFF || byte(1) != 0xFE) return false;
+  const auto unit = [&](std::size_t i) {
+    return bigEndian ? (byte(i) << 8) | byte(i + 1) : (byte(i + 1) << 8) | byte(i);
+  };
+  // Each unit takes at most three bytes in UTF-8; a pair takes four for two.
+  text.reserve(bytes.size() / 2 * 3);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t code = unit(i);
+    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(text, code);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -116,21 +163,30 @@ bool IniFile::FlagValue(std::string_view section, std::string_view key, bool fal
 }
 
 void IniFile::LoadFile() {
-  // Text mode on purpose: the Windows runtime then turns CR LF into LF and opens
-  // the file without locking it against an editor that has it open.
-  std::ifstream file(os::NativePath(path));
-  if (!file.is_open()) return;
-  const std::string buffer{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  file.close();
+  // Bytes, not text mode: a 0x1A byte is no end of file, and line ends are the
+  // parser's business on every system.
+  std::string buffer;
+  std::uint64_t fileSize = 0;
+  if (!os::ReadFileStart(path, kMaxFileBytes, buffer, fileSize)) return;
+  readInPart = fileSize > kMaxFileBytes;
   if (buffer.empty()) return;
-  ParseLines(buffer);
+  ParseLines(buffer, !readInPart);
 }
 
-void IniFile::ParseLines(std::string_view buffer) {
+void IniFile::ParseLines(std::string_view buffer, bool lastLineWhole) {
+  std::string decoded;
+  if (DecodeUtf16(buffer, decoded)) buffer = decoded;
+  // The size limit may have cut the last line, and cut it could read as another
+  // value ("0x56" as "0x5"): it is left out.
+  if (!lastLineWhole) {
+    const std::size_t lastEnd = buffer.find_last_of("\r\n");
+    buffer = buffer.substr(0, lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+  }
   // Keys before any header belong to the section named "", made on first use.
   std::map<std::string, std::string>* current = nullptr;
   while (!buffer.empty()) {
-    const std::size_t end = buffer.find('\n');
+    // LF, CR LF and a lone CR each end a line; the empty line between CR and LF is skipped below.
+    const std::size_t end = buffer.find_first_of("\r\n");
     std::string_view line = buffer.substr(0, end);
     buffer.remove_prefix(end == std::string_view::npos ? buffer.size() : end + 1);
 

@@ -1,8 +1,12 @@
 #pragma once
 // The plugin's settings: an .ini file of [section] headers and key = value
 // lines, read once. A missing or unreadable file is not an error; it just
-// leaves every lookup to its fallback.
+// leaves every lookup to its fallback. The file is read as bytes, up to
+// kMaxFileBytes (of a larger file, the lines that end within them); lines end
+// at LF, CR LF or CR, and a file saved as UTF-16 with its byte-order mark reads
+// as the same text in UTF-8.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,6 +16,9 @@ namespace shell {
 
 class IniFile {
  public:
+  // More than start-up may spend on a settings file; a larger one is read up to here.
+  static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
   // Reads the file that `name` designates (see FormPath) beside this module.
   explicit IniFile(const std::string& name);
 
@@ -35,11 +42,13 @@ class IniFile {
 
   std::string path;
   std::map<std::string, std::map<std::string, std::string>> sections;
+  bool readInPart = false;  // the file was larger than kMaxFileBytes: only its start was read
 
  private:
   IniFile() = default;
   void LoadFile();
-  void ParseLines(std::string_view buffer);
+  // `lastLineWhole` false: the buffer stops inside a file, so its last line may be cut.
+  void ParseLines(std::string_view buffer, bool lastLineWhole = true);
 };
 
 }  // namespace shell

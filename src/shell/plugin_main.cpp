@@ -1,9 +1,14 @@
-// The plugin's global objects, defined here in one file so that the language
-// fixes their order: constructed top to bottom at load, destroyed bottom to top
-// at unload. (Globals that belong to one behaviour, such as the light-control
-// settings and the log flag, are defined beside that behaviour.)
+// The plugin's start-up, and its global objects that have something to take
+// down. They are defined here in one file so that the language fixes their
+// order: constructed top to bottom at load, destroyed bottom to top at unload.
+// The host events are function-local statics made at their first subscription
+// (the store's three while VehStore is constructed, model set and drawing
+// during start-up), so each is unhooked before the objects made ahead of it go.
+// Plain values such as the light-control settings and the log flag are defined
+// beside the code that uses them.
 #include "shell/plugin_main.hpp"
 
+#include <cstddef>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -28,7 +33,7 @@ struct RuntimeReserves {
 }  // namespace
 
 plugin::VehicleExtendedData<VehExtended> VehStore;
-std::ofstream shell::logStream;
+shell::LogFile shell::logStream;
 lights::RestoreList lights::restoreList;
 lights::PatternTable lights::modelPatterns;
 static shell::PluginMain pluginMain;
@@ -36,6 +41,10 @@ static shell::PluginMain pluginMain;
 namespace shell {
 
 namespace {
+
+constexpr const char* kSettingsName = "Kestrune.ini";
+// A settings file full of broken patterns must not fill the disk with the log.
+constexpr std::size_t kMaxPatternComplaints = 200;
 
 // A vehicle about to be destroyed may take its model's materials with it, so
 // the changes made for the last drawing are put back before that.
@@ -49,13 +58,34 @@ void LogUnpatchedSite(const host::PatchError& error, void*) {
   const auto& b = error.found;
   std::snprintf(line, sizeof line, "Hook site 0x%08X left unpatched, found %02X %02X %02X %02X %02X %02X",
                 static_cast<unsigned>(error.site), b[0], b[1], b[2], b[3], b[4], b[5]);
-  logStream << line << std::endl;
+  logStream << line;
+  logStream.EndLine();
+}
+
+void LogSettingsProblems(bool readInPart, const std::vector<std::string>& patternProblems) {
+  static_assert(IniFile::kMaxFileBytes == 1024 * 1024, "the line below names the limit");
+  if (readInPart) {
+    logStream << kSettingsName << " is larger than 1 MB: only its first 1 MB was read";
+    logStream.EndLine();
+  }
+  const std::size_t shown =
+      patternProblems.size() < kMaxPatternComplaints ? patternProblems.size() : kMaxPatternComplaints;
+  for (std::size_t i = 0; i < shown; ++i) {
+    logStream << patternProblems[i];
+    logStream.EndLine();
+  }
+  if (patternProblems.size() > shown) {
+    logStream << "Ignored patterns not listed above: " << patternProblems.size() - shown;
+    logStream.EndLine();
+  }
 }
 
 void StartUp() {
   std::vector<std::string> patternProblems;
+  bool settingsReadInPart = false;
   {
-    IniFile settings("Kestrune.ini");
+    IniFile settings(kSettingsName);
+    settingsReadInPart = settings.readInPart;
     try {
       lights::toggleKey = settings.IntValue("Commands", "EnableEmergencyLights", 0);
     } catch (const std::invalid_argument&) {
@@ -69,7 +99,7 @@ void StartUp() {
   }
   if (logEnabled) {
     OpenLog();
-    for (const std::string& problem : patternProblems) logStream << problem << std::endl;
+    LogSettingsProblems(settingsReadInPart, patternProblems);
   }
   host::OnVehicleModelSet().Before(&RestoreBeforeModelChange);
   host::OnVehicleModelSet().After(&lights::CaptureLightTextures);
