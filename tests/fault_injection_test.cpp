@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "fault_script.hpp"
 #include "plugin_heap.hpp"
@@ -54,6 +57,47 @@ TEST(FaultInjection, EveryAllocationOfTheSessionMayFail) {
   std::printf("sessions with one failing allocation: %ld (module refused by the runtime: %ld, plugin inert: %ld, "
               "hooked: %ld)\n",
               failures, starts[0], starts[1], starts[2]);
+}
+
+// A start-up that fails after the settings asked for the log says so in it,
+// whatever allocation failed; the host keeps its own bytes.
+TEST(FaultInjection, AStartUpThatFailsStandsDownWithALogLine) {
+  const std::string ini = std::string(kestrune_test::kLightsIni) +
+                          "[Settings]\nLog = 1\n[Model 596]\nSirenPattern = l80 -40 r80 -40\nStrobePattern = l100 r100\n"
+                          "[Model 597]\nSirenPattern = x1\n";
+  const std::string folder = testhost::CurrentFolder();
+  long stoodDown = 0, stoodDownWithLine = 0;
+  for (failingAllocation = 1;; ++failingAllocation) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << failingAllocation << " fails");
+    PluginSession session(ini);
+    ASSERT_TRUE(testhost::ChangeFolder(session.folder().Path()));  // the log goes to the current folder
+    const std::vector<std::uint8_t> original = session.game().SiteBytes();
+    const long failedBefore = testhost::PluginHeapCountsNow().failed;
+    testhost::FailPluginAllocation(failingAllocation);
+    const bool loaded = session.TryLoad();
+    testhost::FailPluginAllocation(0);
+    const bool failed = testhost::PluginHeapCountsNow().failed != failedBefore;
+    const std::optional<std::string> log = kestrune_test::ReadFile(session.folder().File("Kestrune.log"));
+    const bool hooked = session.game().SiteBytes() != original;
+    session.Unload();
+    testhost::ChangeFolder(folder);
+    if (!failed) break;
+    ASSERT_TRUE(loaded);
+    if (hooked) continue;  // the failure cost a feature, not the start
+    ++stoodDown;
+    if (!log.has_value()) continue;  // failed before the settings were read
+    const std::string line = std::string("Start-up failed (out of memory): the plugin stays off the host until the next start") +
+                             testhost::TextLineEnd();
+    ASSERT_GE(log->size(), line.size());
+    EXPECT_EQ(log->substr(log->size() - line.size()), line);
+    ++stoodDownWithLine;
+  }
+  std::printf("start-ups stood down: %ld, %ld of them after the settings asked for the log\n", stoodDown,
+              stoodDownWithLine);
+  // Where start-up allocations are counted, some fail after the settings asked for the log.
+  if (stoodDown > 0) {
+    EXPECT_GE(stoodDownWithLine, 1);
+  }
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST(IniFileText, IntegerRule) {
           ini.IntValue("Settings", "n", -1);
           ADD_FAILURE() << "no exception";
         } catch (const std::invalid_argument& e) {
-          EXPECT_STREQ(e.what(), "invalid stoi argument");
+          EXPECT_STREQ(e.what(), "setting is no integer");
         }
         break;
       case Outcome::Range:
@@ -247,7 +247,7 @@ TEST(IniFileText, IntegerRule) {
           ini.IntValue("Settings", "n", -1);
           ADD_FAILURE() << "no exception";
         } catch (const std::out_of_range& e) {
-          EXPECT_STREQ(e.what(), "stoi argument out of range");
+          EXPECT_STREQ(e.what(), "setting is outside the 32-bit integers");
         }
         break;
     }

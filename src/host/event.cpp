@@ -59,6 +59,8 @@ void StandDown() noexcept {
   for (EventSites* sites = firstTried; sites != nullptr; sites = sites->next_) sites->TakeDown();
 }
 
+bool HasStoodDown() noexcept { return stoodDown; }
+
 void ForEachUnpatchedSite(void (*visit)(const PatchError& error, void* context), void* context) {
   for (const EventSites* sites = firstTried; sites != nullptr; sites = sites->next_) {
     for (std::size_t i = 0; i < sites->siteCount_; ++i) {

@@ -79,6 +79,9 @@ class EventSites {
 // patches anything later. Used when start-up fails halfway.
 void StandDown() noexcept;
 
+// Whether the plugin has stood down, for whatever reason.
+bool HasStoodDown() noexcept;
+
 // Calls `visit` for every site that was tried and left as the host has it,
 // in the order the sites were tried.
 void ForEachUnpatchedSite(void (*visit)(const PatchError& error, void* context), void* context);

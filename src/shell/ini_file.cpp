@@ -44,10 +44,8 @@ std::int32_t ToInt32(std::string_view text) {
   for (; i < text.size() && DigitValue(text[i], base) >= 0; ++i, ++digits) {
     if (magnitude <= kIntMax + 1) magnitude = magnitude * base + DigitValue(text[i], base);
   }
-  // The messages are those of the standard string-to-int conversion on purpose:
-  // callers that match the text, not only the type, keep working.
-  if (digits == 0) throw std::invalid_argument("invalid stoi argument");
-  if (magnitude > (negative ? kIntMax + 1 : kIntMax)) throw std::out_of_range("stoi argument out of range");
+  if (digits == 0) throw std::invalid_argument("setting is no integer");
+  if (magnitude > (negative ? kIntMax + 1 : kIntMax)) throw std::out_of_range("setting is outside the 32-bit integers");
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 

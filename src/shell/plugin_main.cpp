@@ -43,6 +43,7 @@ namespace shell {
 namespace {
 
 constexpr const char* kSettingsName = "Kestrune.ini";
+constexpr const char* kStoodDownLine = "Start-up failed (out of memory): the plugin stays off the host until the next start";
 // A settings file full of broken patterns must not fill the disk with the log.
 constexpr std::size_t kMaxPatternComplaints = 200;
 
@@ -80,6 +81,8 @@ void LogSettingsProblems(bool readInPart, const std::vector<std::string>& patter
   }
 }
 
+bool logOpened = false;
+
 void StartUp() {
   std::vector<std::string> patternProblems;
   bool settingsReadInPart = false;
@@ -99,6 +102,7 @@ void StartUp() {
   }
   if (logEnabled) {
     OpenLog();
+    logOpened = true;
     LogSettingsProblems(settingsReadInPart, patternProblems);
   }
   host::OnVehicleModelSet().Before(&RestoreBeforeModelChange);
@@ -116,8 +120,17 @@ PluginMain::PluginMain() noexcept {
   } catch (...) {
     // Out of memory while loading, most likely: nothing may escape into the
     // host's loader, so the plugin takes itself off the host and does nothing.
-    logEnabled = false;
     host::StandDown();
+  }
+  // Here or while the store registered itself: a player who asked for the log
+  // learns why the lights stay dark (writing a line takes no heap memory).
+  if (host::HasStoodDown()) {
+    if (logEnabled) {
+      if (!logOpened) OpenLog();
+      logStream << kStoodDownLine;
+      logStream.EndLine();
+    }
+    logEnabled = false;
   }
 }
 
