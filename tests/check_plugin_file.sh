@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the shipped plugin file without running it: a 32-bit PE DLL that
-# exports nothing and imports only from Windows system DLLs.
+# exports nothing, imports only from Windows system DLLs and stays within
+# 250 KB (a plugin that flashes lights has no need of a megabyte).
 set -u
 plugin=$1 objdump=$2
 fail() { echo "FAIL: $*"; exit 1; }
@@ -18,4 +19,6 @@ for dll in $imports; do
     *) fail "imports $dll, which is not a system DLL" ;;
   esac
 done
-echo "ok: PE32 DLL, no exports, imports: $(tr '\n' ' ' <<<"$imports")"
+size=$(wc -c <"$plugin")
+[ "$size" -le $((250 * 1024)) ] || fail "$size bytes, more than 250 KB"
+echo "ok: PE32 DLL of $size bytes, no exports, imports: $(tr '\n' ' ' <<<"$imports")"

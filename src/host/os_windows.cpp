@@ -1,11 +1,22 @@
 // The operating-system seam on Windows.
 #include <windows.h>
 
+#include <cstdlib>
+#include <exception>
+
 #include "host/os.hpp"
 
 // The static C++ runtime's own release of its lasting blocks.
 namespace __gnu_cxx {
 void __freeres() noexcept;
+}
+
+// The runtime's default terminate handler prints the exception's type, and
+// brings a name demangler and a printf, a fifth of the module, along. No
+// exception can reach terminate here (every entry from the host catches all),
+// and nobody would read the text inside a game, so a plain abort serves.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
 }
 
 namespace os {

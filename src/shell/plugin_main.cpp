@@ -9,7 +9,8 @@
 #include "shell/plugin_main.hpp"
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,12 +55,16 @@ void RestoreBeforeDestruction(CVehicle*) { lights::restoreList.Undo(); }
 // Likewise before the host sets a model: it may let the old model's materials go.
 void RestoreBeforeModelChange(CVehicle*, int) { lights::restoreList.Undo(); }
 
+// Upper-case hexadecimal, `digits` wide, zero-filled.
+std::string_view Hex(std::uint32_t value, int digits, char (&text)[8]) {
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
+  return std::string_view(text, static_cast<std::size_t>(digits));
+}
+
 void LogUnpatchedSite(const host::PatchError& error, void*) {
-  char line[96];
-  const auto& b = error.found;
-  std::snprintf(line, sizeof line, "Hook site 0x%08X left unpatched, found %02X %02X %02X %02X %02X %02X",
-                static_cast<unsigned>(error.site), b[0], b[1], b[2], b[3], b[4], b[5]);
-  logStream << line;
+  char text[8];
+  logStream << "Hook site 0x" << Hex(static_cast<std::uint32_t>(error.site), 8, text) << " left unpatched, found";
+  for (std::size_t i = 0; i < 6; ++i) logStream << " " << Hex(error.found[i], 2, text);
   logStream.EndLine();
 }
 
