@@ -78,8 +78,8 @@ TEST(SampleIni, PatternExampleReadsWhenUncommented) {
   const lights::PatternTable patterns = lights::ReadModelPatterns(IniFile::FromText(uncommented), problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   ASSERT_EQ(patterns.size(), 1u) << uncommented;
-  EXPECT_TRUE(patterns.begin()->second.hasSiren);
-  EXPECT_TRUE(patterns.begin()->second.hasStrobe);
+  EXPECT_TRUE(patterns.begin()->second.stages[0].hasSiren);
+  EXPECT_TRUE(patterns.begin()->second.stages[0].hasStrobe);
 }
 
 }  // namespace
