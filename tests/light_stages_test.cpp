@@ -171,7 +171,8 @@ std::vector<Phases> StagesStepped(StageRun& run, CVehicle* vehicle, int presses)
   const std::vector<std::string> shown = run.Drive(vehicle, total, keys, kAllNodes);
   std::vector<Phases> windows;
   for (std::uint32_t from = 0; from < total; from += 300) {
-    windows.push_back(FoldPhases(std::vector<std::string>(shown.begin() + from / 10, shown.begin() + from / 10 + 30), 10));
+    const auto first = shown.begin() + from / 10;
+    windows.push_back(FoldPhases(std::vector<std::string>(first, first + 30), 10));
   }
   return windows;
 }
@@ -365,7 +366,9 @@ TEST(LightStages, TheStageIsKeptAcrossOffAndOnAndResetByAModelSet) {
   };
   const Case cases[] = {
       {"off and on by the key",
-       [](StageRun& run, CVehicle* vehicle) { run.Drive(vehicle, 400, {Tap(kToggleKey, 0), Tap(kToggleKey, 200)}, {}); },
+       [](StageRun& run, CVehicle* vehicle) {
+         run.Drive(vehicle, 400, {Tap(kToggleKey, 0), Tap(kToggleKey, 200)}, {});
+       },
        kStage2.first},
       {"on and off by the host's siren",
        [](StageRun& run, CVehicle* vehicle) {

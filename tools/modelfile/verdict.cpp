@@ -457,7 +457,7 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
     if (same) continue;
     node.note.clear();
     for (std::size_t s = 0; s < each.size(); ++s) {
-      node.note += (s ? "; " : "") + stageName(s) + each[s].nodes[i].note;
+      node.note += (s ? "; stage " : "stage ") + std::to_string(s + 1) + ": " + each[s].nodes[i].note;
     }
   }
   if (anyLights) verdict.neverLights.clear();
