@@ -53,7 +53,8 @@ bool KeyAccepted(const CVehicle* vehicle, std::uint32_t& now) {
 
 // The stage key steps the lit vehicle's model to its next stage, after the
 // last back to the first, and starts both parts over as switching on does.
-void StepStageOnKey(const CVehicle* vehicle, VehExtended& r) {
+// Kept out of line: inlined, it would cost every drawing registers to save.
+[[gnu::noinline, gnu::cold]] void StepStageOnKey(const CVehicle* vehicle, VehExtended& r) {
   if (stageKey == 0) return;
   std::uint32_t now = 0;
   if (!KeyAccepted<stageKey, lastStageTime>(vehicle, now)) return;
