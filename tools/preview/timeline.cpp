@@ -321,16 +321,18 @@ std::string RenderSvg(const Timeline& timeline) {
   }
 
   // Events: a dashed line through every row, labels on two lines so that close ones stay readable.
-  double lastLabelX[2] = {-1e9, -1e9};
+  double labelEnd[2] = {-1e9, -1e9};  // where the last label of each line ends
   for (const Timeline::Event& event : timeline.events) {
     if (event.frame >= timeline.frames.size()) continue;
     const double ex = x(timeline.frames[event.frame].ms);
-    const int line = ex - lastLabelX[0] >= 70 ? 0 : 1;
-    lastLabelX[line] = ex;
+    const int line = ex >= labelEnd[0] ? 0 : 1;
+    const std::string label =
+        std::string(EventLabel(event.kind)) + " " + std::to_string(timeline.frames[event.frame].ms);
+    labelEnd[line] = ex + 10 + 7 * static_cast<double>(label.size());
     svg << "<line x1=\"" << Number(ex) << "\" y1=\"" << Number(kRowsTop - 18 + 14 * line - 10) << "\" x2=\""
         << Number(ex) << "\" y2=\"" << Number(rowsBottom) << "\" stroke=\"#000000\" stroke-dasharray=\"3,3\"/>\n";
     svg << "<text x=\"" << Number(ex + 3) << "\" y=\"" << Number(kRowsTop - 22 + 14 * line) << "\">"
-        << EventLabel(event.kind) << " " << timeline.frames[event.frame].ms << "</text>\n";
+        << label << "</text>\n";
   }
 
   svg << "<line x1=\"" << Number(kLeft) << "\" y1=\"" << Number(axisY) << "\" x2=\"" << Number(kLeft + plotWidth)
