@@ -279,9 +279,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [model, found] : patterns) {
     const std::string section = lights::ModelSectionName(model);
     if (ini.sections.count(section) == 0) Broken("patterns of a model without its section", section, "");
-    if (!found.hasSiren && !found.hasStrobe) Broken("a model kept without patterns", section, "");
-    if (found.hasSiren) CheckPattern(found.siren, lights::PatternKind::Siren, section);
-    if (found.hasStrobe) CheckPattern(found.strobe, lights::PatternKind::Strobe, section);
+    if (found.stageCount < 1 || found.stageCount > lights::kMaxLightStages) {
+      Broken("a stage count out of range", section, "");
+    }
+    if (found.stageCount == 1 && !found.stages[0].hasSiren && !found.stages[0].hasStrobe) {
+      Broken("a model kept without patterns", section, "");
+    }
+    for (std::size_t s = 0; s < found.stageCount && s < lights::kMaxLightStages; ++s) {
+      const lights::StagePatterns& stage = found.stages[s];
+      if (s > 0 && !stage.hasSiren && !stage.hasStrobe) Broken("a later stage without patterns", section, "");
+      if (s > 0 && stage.number <= found.stages[s - 1].number) Broken("stages out of order", section, "");
+      if (stage.hasSiren) CheckPattern(stage.siren, lights::PatternKind::Siren, section);
+      if (stage.hasStrobe) CheckPattern(stage.strobe, lights::PatternKind::Strobe, section);
+    }
   }
   for (const std::string& problem : problems) {
     if (problem.rfind("[Model ", 0) != 0 || problem.find('\n') != std::string::npos) {

@@ -6,6 +6,8 @@ struct VehExtended;
 
 namespace lights {
 
+struct StagePatterns;
+
 // Undoes the previous drawing's changes, then lights the nodes of this
 // vehicle's current phases. Runs before the host draws each vehicle.
 void RenderVehicleLights(CVehicle* vehicle);
@@ -18,5 +20,8 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& record);
 
 // The strobe cycle's part of one drawing.
 void RunStrobeCycle(CVehicle* vehicle, VehExtended& record);
+
+// Gives the record the patterns of one of its model's stages.
+void UseLightStage(VehExtended& record, const StagePatterns& stage);
 
 }  // namespace lights

@@ -136,6 +136,12 @@ std::string PatternText(const LightPattern& pattern, PatternKind kind) {
   return text;
 }
 
+std::string StagePatternKey(PatternKind kind, std::size_t stageNumber) {
+  std::string key = kind == PatternKind::Siren ? kSirenPatternKey : kStrobePatternKey;
+  if (stageNumber > 1) key += std::to_string(stageNumber);
+  return key;
+}
+
 std::string ModelSectionName(std::uint16_t model) { return std::string(kSectionPrefix) + std::to_string(model); }
 
 PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::string>& problems) {
@@ -148,7 +154,9 @@ PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::
     if (!ReadModelNumber(std::string_view(name).substr(kSectionPrefix.size()), model)) continue;
 
     ModelPatterns patterns;
-    const auto read = [&](const char* key, PatternKind kind, bool& has, LightPattern& pattern) {
+    patterns.stageCount = 0;
+    const auto read = [&](PatternKind kind, std::size_t number, bool& has, LightPattern& pattern) {
+      const std::string key = StagePatternKey(kind, number);
       const auto value = keys.find(key);
       if (value == keys.end()) return;
       const PatternReading reading = ReadPattern(value->second, kind);
@@ -159,9 +167,16 @@ PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::
       has = true;
       pattern = reading.pattern;
     };
-    read(kSirenPatternKey, PatternKind::Siren, patterns.hasSiren, patterns.siren);
-    read(kStrobePatternKey, PatternKind::Strobe, patterns.hasStrobe, patterns.strobe);
-    if (patterns.hasSiren || patterns.hasStrobe) table.emplace(model, patterns);
+    for (std::size_t number = 1; number <= kMaxLightStages; ++number) {
+      StagePatterns stage;
+      stage.number = static_cast<std::uint8_t>(number);
+      read(PatternKind::Siren, number, stage.hasSiren, stage.siren);
+      read(PatternKind::Strobe, number, stage.hasStrobe, stage.strobe);
+      // Stage 1 is there even without a pattern; a later one only with one.
+      if (number == 1 || stage.hasSiren || stage.hasStrobe) patterns.stages[patterns.stageCount++] = stage;
+    }
+    const StagePatterns& first = patterns.stages[0];
+    if (patterns.stageCount > 1 || first.hasSiren || first.hasStrobe) table.emplace(model, patterns);
   }
   return table;
 }

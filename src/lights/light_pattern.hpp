@@ -3,10 +3,13 @@
 // siren and strobe lights a sequence of phases of its own,
 //   SirenPattern = l80 -40 l80 -40 r80 -40 r80 -40
 //   StrobePattern = l100 r100
-// each phase a node letter ('-' for dark) and a length in ms. They are read
-// once at start-up; a pattern that cannot be read is left out whole, and the
-// model keeps the default cycle.
+// each phase a node letter ('-' for dark) and a length in ms. The two keys
+// with 2, 3 or 4 after them ("SirenPattern2", "StrobePattern2", ...) give the
+// model further stages, which a key steps through. They are read once at
+// start-up; a pattern that cannot be read is left out whole, and that part of
+// its stage runs the default cycle.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -42,24 +45,38 @@ std::string DescribeFault(const PatternReading& reading, PatternKind kind);
 // The pattern written out as the settings take it, e.g. "l80 -40 r80".
 std::string PatternText(const LightPattern& pattern, PatternKind kind);
 
-// The keys of a model's section.
+// The keys of a model's section; stage 1's carry no number.
 inline constexpr const char* kSirenPatternKey = "SirenPattern";
 inline constexpr const char* kStrobePatternKey = "StrobePattern";
+
+// The most stages a model can have, counting stage 1.
+inline constexpr std::size_t kMaxLightStages = 4;
+
+// The key of a part in the stage of that number, "SirenPattern3" for stage 3.
+std::string StagePatternKey(PatternKind kind, std::size_t stageNumber);
 
 // The section of a model number, "Model 596" for 596.
 std::string ModelSectionName(std::uint16_t model);
 
-// A model's patterns; a missing one leaves that cycle at its default.
-struct ModelPatterns {
+// One stage's patterns; a missing one leaves that cycle at its default.
+struct StagePatterns {
   bool hasSiren = false;
   bool hasStrobe = false;
   LightPattern siren;
   LightPattern strobe;
+  std::uint8_t number = 1;  // the number its keys carry; gaps between stages are skipped
+};
+
+// A model's stages in order: stage 1 always, then each later stage that has a
+// pattern that reads.
+struct ModelPatterns {
+  std::uint8_t stageCount = 1;
+  std::array<StagePatterns, kMaxLightStages> stages{};
 };
 
 using PatternTable = std::map<std::uint16_t, ModelPatterns>;
 
-// Every "[Model N]" section's patterns, N from 0 to 65535 written as the log
+// Every "[Model N]" section with a pattern that reads, in any stage, N from 0 to 65535 written as the log
 // writes it. `problems` gets one line per pattern that was ignored, naming
 // the section, the key and what was wrong.
 PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::string>& problems);

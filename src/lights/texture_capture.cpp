@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/host_game.hpp"
+#include "lights/light_control.hpp"
 #include "lights/light_pattern.hpp"
 #include "shell/log.hpp"
 #include "vehicles/veh_store.hpp"
@@ -26,11 +27,12 @@ void CaptureLightTextures(CVehicle* vehicle, int /*modelIndex: read from the veh
   if (off == nullptr || on == nullptr) return;
   record->offTexture = off;
   record->onTexture = on;
-  // The model's patterns are chosen here, once, so that drawing never looks them up.
+  // The model's patterns are chosen here, once, so that drawing never looks
+  // them up; a model set starts over at stage 1.
   const auto patterns = modelPatterns.find(model);
   if (patterns != modelPatterns.end()) {
-    if (patterns->second.hasSiren) record->sirenPattern = &patterns->second.siren;
-    if (patterns->second.hasStrobe) record->strobePattern = &patterns->second.strobe;
+    record->stageCount = patterns->second.stageCount;
+    UseLightStage(*record, patterns->second.stages[0]);
   }
 
   if (shell::logEnabled) {
@@ -38,6 +40,11 @@ void CaptureLightTextures(CVehicle* vehicle, int /*modelIndex: read from the veh
                      << ", Emergency lights on texture stored";
     shell::logStream.EndLine();
   }
+}
+
+void UseLightStage(VehExtended& record, const StagePatterns& stage) {
+  record.sirenPattern = stage.hasSiren ? &stage.siren : nullptr;
+  record.strobePattern = stage.hasStrobe ? &stage.strobe : nullptr;
 }
 
 }  // namespace lights

@@ -3,6 +3,7 @@
 #include "host/host_game.hpp"
 #include "host/os.hpp"
 #include "lights/light_control.hpp"
+#include "lights/light_pattern.hpp"
 #include "lights/veh_extended.hpp"
 
 namespace lights {
@@ -10,10 +11,12 @@ namespace lights {
 std::int32_t toggleKey = 0;
 bool emergencyLightsEnabled = false;
 std::uint32_t lastToggleTime = 0;
+std::int32_t stageKey = 0;
+std::uint32_t lastStageTime = 0;
 
 namespace {
 
-constexpr std::uint32_t kToggleSpacingMs = 150;
+constexpr std::uint32_t kKeySpacingMs = 150;  // the toggle key's, and on its own the stage key's
 constexpr std::uint16_t kKeyDownBit = 0x8000;
 
 void SwitchOnAtLeft(VehExtended& r) {
@@ -34,19 +37,40 @@ void SwitchOff(VehExtended& r) {
   r.strobesOn = 0;
 }
 
-// The key counts only while the player drives this vehicle, and only once per
-// spacing for all vehicles together. The key is a level: held down, it flips
-// the lights again at every spacing. With no player (between games, say) a
-// driverless vehicle is nobody's, not the player's; a vehicle nobody drives
-// is not asked about the key at all, which spares a parked car a system call.
-bool ToggleAccepted(const CVehicle* vehicle, std::uint32_t& now) {
+// A key counts only while the player drives this vehicle, and only once per
+// spacing for all vehicles together. A key is a level: held down, it acts
+// again at every spacing. With no player (between games, say) a driverless
+// vehicle is nobody's, not the player's; a vehicle nobody drives is not asked
+// about the key at all, which spares a parked car a system call. The key and
+// its last time are named at compile time, so that each reads its globals
+// directly.
+template <const std::int32_t& Key, const std::uint32_t& LastTime>
+bool KeyAccepted(const CVehicle* vehicle, std::uint32_t& now) {
   const host::HostActor* driver = host::VehicleDriver(vehicle);
   if (driver == nullptr) return false;
-  if ((static_cast<std::uint16_t>(os::KeyState(toggleKey)) & kKeyDownBit) == 0) return false;
+  if ((static_cast<std::uint16_t>(os::KeyState(Key)) & kKeyDownBit) == 0) return false;
   const host::HostActor* player = host::HostFindPlayerActor(-1);
   if (player == nullptr || driver != player) return false;
   now = host::HostTimeMs();
-  return now - lastToggleTime >= kToggleSpacingMs;
+  return now - LastTime >= kKeySpacingMs;
+}
+
+// The stage key steps the lit vehicle's model to its next stage, after the
+// last back to the first, and starts both parts over as switching on does.
+// Kept out of line: inlined, it would cost every drawing registers to save.
+[[gnu::noinline, gnu::cold]] void StepStageOnKey(const CVehicle* vehicle, VehExtended& r) {
+  if (stageKey == 0) return;
+  std::uint32_t now = 0;
+  if (!KeyAccepted<stageKey, lastStageTime>(vehicle, now)) return;
+  const auto patterns = modelPatterns.find(host::VehicleModelIndex(vehicle));
+  if (patterns == modelPatterns.end()) return;
+  lastStageTime = now;
+  r.stage = static_cast<std::uint8_t>((r.stage + 1) % r.stageCount);
+  UseLightStage(r, patterns->second.stages[r.stage]);
+  r.sirenLeft = 1;
+  r.sirenCentre = r.sirenRight = 0;
+  r.strobeLeft = 1;
+  r.strobeRight = 0;
 }
 
 }  // namespace
@@ -61,7 +85,7 @@ void UpdateVehicleLights(CVehicle* vehicle, VehExtended& r) {
       SwitchOnAtLeft(r);
       r.hostSirenForced = 1;
     }
-  } else if (ToggleAccepted(vehicle, now)) {
+  } else if (KeyAccepted<toggleKey, lastToggleTime>(vehicle, now)) {
     lastToggleTime = now;
     // The sirens and strobes are switched on and off together; each flips on its own flag.
     if (r.sirensOn == 0) {
@@ -87,6 +111,8 @@ void UpdateVehicleLights(CVehicle* vehicle, VehExtended& r) {
   }
 
   if (r.sirensOn != 1) return;
+  // A model without stages pays this one test for them.
+  if (r.stageCount > 1) StepStageOnKey(vehicle, r);
   RunSirenCycle(vehicle, r);
 }
 

@@ -28,6 +28,10 @@ struct VehExtended {
   const lights::LightPattern* strobePattern;
   std::uint8_t sirenStep;
   std::uint8_t strobeStep;
+  // The model's light stage running (0 for stage 1) and how many it has; the
+  // two patterns above are that stage's. Kept while the lights go off.
+  std::uint8_t stage;
+  std::uint8_t stageCount;
 
   VehExtended() { Reset(); }
 
@@ -47,6 +51,8 @@ struct VehExtended {
     strobePattern = nullptr;
     sirenStep = 0;
     strobeStep = 0;
+    stage = 0;
+    stageCount = 1;
   }
 
   // Only a model with both light textures takes part in the lights.
@@ -58,5 +64,7 @@ namespace lights {
 extern std::int32_t toggleKey;         // virtual-key code of the toggle key
 extern bool emergencyLightsEnabled;    // master switch of all light effects
 extern std::uint32_t lastToggleTime;   // HostTimeMs of the last accepted toggle, for all vehicles
+extern std::int32_t stageKey;          // virtual-key code of the key to the next light stage; 0: none
+extern std::uint32_t lastStageTime;    // HostTimeMs of the last accepted stage step, for all vehicles
 
 }  // namespace lights

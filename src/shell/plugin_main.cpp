@@ -101,6 +101,13 @@ void StartUp() {
     } catch (const std::out_of_range&) {
       lights::toggleKey = 0;
     }
+    try {
+      lights::stageKey = settings.IntValue("Commands", "NextLightStage", 0);
+    } catch (const std::invalid_argument&) {
+      lights::stageKey = 0;
+    } catch (const std::out_of_range&) {
+      lights::stageKey = 0;
+    }
     lights::emergencyLightsEnabled = settings.FlagValue("Settings", "EmergencyLights", false);
     logEnabled = settings.FlagValue("Settings", "Log", false);
     lights::modelPatterns = lights::ReadModelPatterns(settings, patternProblems);

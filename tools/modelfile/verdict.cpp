@@ -429,6 +429,41 @@ Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& 
   return Judgement(model, dictionary, patterns).Take();
 }
 
+Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages) {
+  if (stages.size() < 2) return Judge(model, dictionary, stages.empty() ? Patterns{} : stages.front());
+  std::vector<Verdict> each;
+  for (const Patterns& stage : stages) each.push_back(Judge(model, dictionary, stage));
+  Verdict verdict = each.front();
+  // The first line is the dictionary's, the next two the cycles'; the rest
+  // (letter case, near misses) are the same in every stage.
+  const auto stageName = [](std::size_t s) { return "stage " + std::to_string(s + 1) + " "; };
+  std::vector<std::string> lines{each.front().lines[0]};
+  for (std::size_t s = 0; s < each.size(); ++s) {
+    lines.push_back(stageName(s) + each[s].lines[1]);
+    lines.push_back(stageName(s) + each[s].lines[2]);
+  }
+  lines.insert(lines.end(), each.front().lines.begin() + 3, each.front().lines.end());
+  verdict.lines = std::move(lines);
+
+  bool anyLights = false;
+  for (std::size_t i = 0; i < verdict.nodes.size(); ++i) {
+    NodeReport& node = verdict.nodes[i];
+    bool same = true;
+    for (const Verdict& v : each) {
+      node.lights = node.lights || v.nodes[i].lights;
+      same = same && v.nodes[i].note == node.note;
+    }
+    anyLights = anyLights || node.lights;
+    if (same) continue;
+    node.note.clear();
+    for (std::size_t s = 0; s < each.size(); ++s) {
+      node.note += (s ? "; stage " : "stage ") + std::to_string(s + 1) + ": " + each[s].nodes[i].note;
+    }
+  }
+  if (anyLights) verdict.neverLights.clear();
+  return verdict;
+}
+
 PreviewSummary Summarize(const Model& model, const Dictionary& dictionary) {
   const Verdict verdict = Judge(model, dictionary);
   PreviewSummary summary;

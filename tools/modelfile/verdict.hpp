@@ -64,6 +64,12 @@ struct Patterns {
 
 Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns = {});
 
+// A model with light stages, each stage's patterns in order, stage 1 first:
+// the siren and strobe lines are given for every stage, phase by phase, a
+// node's note says what it does in each stage where that differs, and a node
+// lights when it lights in any stage. One stage gives the verdict above.
+Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages);
+
 // Just what a simulated vehicle needs to behave like this one.
 struct PreviewSummary {
   std::array<bool, 8> found{};   // per kNodeNames: the plugin finds the node

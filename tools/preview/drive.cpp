@@ -62,12 +62,17 @@ void WriteSettings(const fs::path& file, const DriveSettings& settings) {
       << "[Settings]\n"
       << "EmergencyLights=1\n"
       << "[Commands]\n"
-      << "EnableEmergencyLights=" << KeyText(settings.key) << "\n";
+      << "EnableEmergencyLights=" << KeyText(settings.key) << "\n"
+      << "NextLightStage=" << KeyText(settings.stageKey) << "\n";
   const ModelDescription& model = settings.model;
-  if (!model.sirenPattern.empty() || !model.strobePattern.empty()) {
+  if (model.Patterned()) {
     out << "[Model " << settings.modelIndex << "]\n";
     if (!model.sirenPattern.empty()) out << "SirenPattern=" << model.sirenPattern << "\n";
     if (!model.strobePattern.empty()) out << "StrobePattern=" << model.strobePattern << "\n";
+    for (const ModelDescription::Stage& stage : model.laterStages) {
+      if (!stage.sirenPattern.empty()) out << "SirenPattern" << stage.number << "=" << stage.sirenPattern << "\n";
+      if (!stage.strobePattern.empty()) out << "StrobePattern" << stage.number << "=" << stage.strobePattern << "\n";
+    }
   }
   out.close();
   if (!out) throw DriveError("cannot write " + file.string());
@@ -94,13 +99,21 @@ std::vector<std::string> RowsOf(const testhost::ModelSpec& model) {
 
 }  // namespace
 
-std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs) {
+std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs, bool stages) {
   const std::uint32_t slot = driveMs / 6;
-  return {{slot, EventKind::KeyPress},
-          {2 * slot, EventKind::SirenOn},
-          {3 * slot, EventKind::SirenOff},
-          {4 * slot, EventKind::KeyPress},
-          {5 * slot, EventKind::KeyPress}};
+  std::vector<ScriptEvent> script{{slot, EventKind::KeyPress},
+                                  {2 * slot, EventKind::SirenOn},
+                                  {3 * slot, EventKind::SirenOff},
+                                  {4 * slot, EventKind::KeyPress},
+                                  {5 * slot, EventKind::KeyPress}};
+  if (stages) {
+    for (std::uint32_t at : {slot + slot / 2, 2 * slot + slot / 2, 4 * slot + slot / 2}) {
+      script.push_back({at, EventKind::StageKey});
+    }
+    std::stable_sort(script.begin(), script.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.ms < b.ms; });
+  }
+  return script;
 }
 
 Timeline Drive(const DriveSettings& settings) {
@@ -117,9 +130,15 @@ Timeline Drive(const DriveSettings& settings) {
   const testhost::ModelSpec hostModel = settings.hostModel ? *settings.hostModel : HostModelOf(settings.model);
   Timeline timeline;
   timeline.title = settings.model.name;
-  timeline.patterned = !settings.model.sirenPattern.empty() || !settings.model.strobePattern.empty();
-  if (!settings.model.sirenPattern.empty()) timeline.title += ", siren pattern " + settings.model.sirenPattern;
-  if (!settings.model.strobePattern.empty()) timeline.title += ", strobe pattern " + settings.model.strobePattern;
+  timeline.patterned = settings.model.Patterned();
+  if (settings.model.StageCount() > 1) {
+    for (std::size_t s = 0; s < settings.model.StageCount(); ++s) {
+      timeline.stageNames.push_back(settings.model.StageText(s));
+    }
+  } else {
+    if (!settings.model.sirenPattern.empty()) timeline.title += ", siren pattern " + settings.model.sirenPattern;
+    if (!settings.model.strobePattern.empty()) timeline.title += ", strobe pattern " + settings.model.strobePattern;
+  }
   timeline.rows = RowsOf(hostModel);
   timeline.fps = settings.fps;
   {
@@ -153,15 +172,21 @@ Timeline Drive(const DriveSettings& settings) {
       clock = ms;
 
       bool keyDown = false;
+      bool stageKeyDown = false;
       for (; nextEvent < script.size() && script[nextEvent].ms <= ms; ++nextEvent) {
         const EventKind kind = script[nextEvent].kind;
         if (kind == EventKind::KeyPress) keyDown = true;
-        if (kind != EventKind::KeyPress) game->SetSiren(vehicle, kind == EventKind::SirenOn);
+        if (kind == EventKind::StageKey) stageKeyDown = true;
+        if (kind == EventKind::SirenOn || kind == EventKind::SirenOff) {
+          game->SetSiren(vehicle, kind == EventKind::SirenOn);
+        }
         timeline.events.push_back(Timeline::Event{timeline.frames.size(), kind});
       }
       if (keyDown) testhost::SetKeyDown(settings.key, true);
+      if (stageKeyDown) testhost::SetKeyDown(settings.stageKey, true);
       const testhost::Drawing drawing = game->Render(vehicle);
       if (keyDown) testhost::SetKeyDown(settings.key, false);
+      if (stageKeyDown) testhost::SetKeyDown(settings.stageKey, false);
 
       const std::set<std::string> lit = drawing.LitNodes();
       Timeline::Frame seen;
@@ -171,6 +196,7 @@ Timeline Drive(const DriveSettings& settings) {
     }
     timeline.endMs = settings.ms;
     module.Unload();
+    MarkStages(timeline);
   }
   return timeline;
 }

@@ -22,12 +22,16 @@ struct ScriptEvent {
 };
 
 // Key on, host siren on, host siren off, key on, key off: spread evenly over
-// the drive, at a sixth of its length each.
-std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs);
+// the drive, at a sixth of its length each. For a model with light stages,
+// the stage key is pressed halfway through each of the three times the
+// lights are on, which shows a step, a stage kept across off and on, and
+// (for three stages) the wrap back to the first.
+std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs, bool stages = false);
 
 struct DriveSettings {
   std::string plugin;  // the plugin file; a copy of it is what gets loaded
   int key = 0x4C;      // virtual-key code written to the settings and pressed
+  int stageKey = 0x4E;  // the same for the key to the next light stage
   std::uint32_t ms = 3600;
   unsigned fps = 60;
   // Its patterns, when it has any, go into the settings the plugin reads for

@@ -70,7 +70,31 @@ std::string BaseName(const std::string& path) {
   return name.empty() ? path : name;
 }
 
+// The stage a pattern keyword gives, "siren-pattern" 1 and "strobe-pattern3"
+// 3; 0 for any other word.
+int PatternStage(const std::string& keyword) {
+  for (const std::string stem : {"siren-pattern", "strobe-pattern"}) {
+    if (keyword.rfind(stem, 0) != 0) continue;
+    const std::string number = keyword.substr(stem.size());
+    if (number.empty()) return 1;
+    if (number.size() == 1 && number[0] >= '2' && number[0] <= '0' + static_cast<int>(lights::kMaxLightStages)) {
+      return number[0] - '0';
+    }
+  }
+  return 0;
+}
+
+std::string PartText(const char* part, const std::string& pattern) {
+  return pattern.empty() ? std::string("default ") + part + "s" : std::string(part) + " pattern " + pattern;
+}
+
 }  // namespace
+
+std::string ModelDescription::StageText(std::size_t index) const {
+  const std::string& siren = index == 0 ? sirenPattern : laterStages[index - 1].sirenPattern;
+  const std::string& strobe = index == 0 ? strobePattern : laterStages[index - 1].strobePattern;
+  return PartText("siren", siren) + ", " + PartText("strobe", strobe);
+}
 
 const std::vector<std::string>& LightNodeNames() {
   static const std::vector<std::string> names = [] {
@@ -100,16 +124,25 @@ ModelDescription ParseModelDescription(std::string_view text, const std::string&
 
     const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
     const std::string keyword(words[0]);
-    if (keyword == "siren-pattern" || keyword == "strobe-pattern") {
-      const bool siren = keyword == "siren-pattern";
-      std::string& pattern = siren ? model.sirenPattern : model.strobePattern;
+    if (const int stage = PatternStage(keyword); stage > 0) {
+      const bool siren = keyword.rfind("siren-pattern", 0) == 0;
+      std::string* pattern = siren ? &model.sirenPattern : &model.strobePattern;
+      if (stage > 1) {
+        // Stage lines may come in any order; the stages keep their numbers' order.
+        auto later = std::find_if(model.laterStages.begin(), model.laterStages.end(),
+                                  [stage](const ModelDescription::Stage& s) { return s.number >= stage; });
+        if (later == model.laterStages.end() || later->number != stage) {
+          later = model.laterStages.insert(later, ModelDescription::Stage{stage, {}, {}});
+        }
+        pattern = siren ? &later->sirenPattern : &later->strobePattern;
+      }
       const auto [seen, fresh] = seenOnLine.emplace(keyword, lineNumber);
       if (!fresh) throw ModelError(where + keyword + " is already given on line " + std::to_string(seen->second));
       const std::string_view phases = line.substr(static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size());
       const lights::PatternKind kind = siren ? lights::PatternKind::Siren : lights::PatternKind::Strobe;
       const lights::PatternReading reading = lights::ReadPattern(phases, kind);
       if (!reading.Ok()) throw ModelError(where + keyword + ": " + lights::DescribeFault(reading, kind));
-      pattern = lights::PatternText(reading.pattern, kind);
+      *pattern = lights::PatternText(reading.pattern, kind);
       continue;
     }
     if (keyword != "node" && keyword != "texture") {

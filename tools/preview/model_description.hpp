@@ -12,7 +12,8 @@
 // the plugin looks for), optionally followed by where the node sits in metres
 // (x right, y forward, z up), and one "texture NAME" line per light texture
 // its dictionary holds; optionally a "siren-pattern" and a "strobe-pattern"
-// line with the phases the settings would give the model. A node without a
+// line with the phases the settings would give the model, and for its later
+// light stages "siren-pattern2" to "strobe-pattern4". A node without a
 // position takes its place on the standard light bar. Everything else is a
 // mistake and is reported with the file name and line.
 
@@ -40,6 +41,18 @@ struct ModelDescription {
   bool onTexture = false;
   std::string sirenPattern;  // as the settings would hold it; empty: the default cycle
   std::string strobePattern;
+  // Light stages after the first, as the settings would hold them, in order.
+  struct Stage {
+    int number = 2;  // the number its keys carry
+    std::string sirenPattern, strobePattern;
+  };
+  std::vector<Stage> laterStages;
+
+  bool Patterned() const { return !sirenPattern.empty() || !strobePattern.empty() || !laterStages.empty(); }
+  std::size_t StageCount() const { return 1 + laterStages.size(); }
+  // Stage `index` (0 for the first) as the page and the drive's title name it,
+  // e.g. "siren pattern l200 r200, default strobes".
+  std::string StageText(std::size_t index) const;
 };
 
 // "FILE:LINE: what is wrong", or "FILE: what is wrong" when no line is at fault.

@@ -132,18 +132,18 @@ const car = document.getElementById("car"), cg = car.getContext("2d");
 const strip = document.getElementById("strip"), sg = strip.getContext("2d");
 const slider = document.getElementById("time"), clock = document.getElementById("clock");
 const play = document.getElementById("play"), slowBox = document.getElementById("slow");
-const litText = document.getElementById("lit");
+const litText = document.getElementById("lit"), stageText = document.getElementById("stage");
 const END = D.end, FRAMES = D.frames;
 let t = 0, playing = FRAMES.length > 0, last = null;
 
 // The plugin's record holds from a frame's drawing until the next one.
-function maskAt(ms) {
+function frameAt(ms) {
   let lo = 0, hi = FRAMES.length - 1, found = -1;
   while (lo <= hi) {
     const mid = (lo + hi) >> 1;
     if (FRAMES[mid][0] <= ms) { found = mid; lo = mid + 1; } else { hi = mid - 1; }
   }
-  return found < 0 ? 0 : FRAMES[found][1];
+  return found;
 }
 
 // The bodies never change: drawn once, then copied into every picture.
@@ -277,7 +277,7 @@ stripBase.width = strip.width; stripBase.height = strip.height;
 })();
 
 function render() {
-  const mask = maskAt(t);
+  const frame = frameAt(t), mask = frame < 0 ? 0 : FRAMES[frame][1];
   drawCar(mask);
   sg.drawImage(stripBase, 0, 0);
   if (FRAMES.length > 0) {
@@ -288,6 +288,10 @@ function render() {
   clock.textContent = Math.floor(t) + " ms";
   const names = D.rows.filter(function (name, row) { return mask & (1 << row); });
   litText.textContent = names.length ? "lit: " + names.join(", ") : "all dark";
+  if (D.stages.length > 0) {
+    const stage = frame < 0 ? 1 : FRAMES[frame][2];
+    stageText.textContent = "stage " + stage + " of " + D.stages.length + ": " + D.stages[stage - 1];
+  }
   play.textContent = playing ? "Pause" : "Play";
 }
 
@@ -381,7 +385,9 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::
     unsigned long mask = 0;
     const std::vector<bool>& lit = timeline.frames[i].lit;
     for (std::size_t row = 0; row < lit.size() && row < 31; ++row) mask |= lit[row] ? 1ul << row : 0ul;
-    data << (i ? "," : "") << "[" << timeline.frames[i].ms << "," << mask << "]";
+    data << (i ? "," : "") << "[" << timeline.frames[i].ms << "," << mask;
+    if (!timeline.stageNames.empty()) data << "," << timeline.frames[i].stage;
+    data << "]";
   }
   data << "],\"end\":" << timeline.endMs << ",\"events\":[";
   bool firstEvent = true;
@@ -391,6 +397,8 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::
          << "]";
     firstEvent = false;
   }
+  data << "],\"stages\":[";
+  for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) data << (s ? "," : "") << Json(timeline.stageNames[s]);
   data << "]}";
 
   const double stripHeight = 30 + 22 * static_cast<double>(timeline.rows.size()) + 34;
@@ -412,7 +420,7 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::
           "<input id=\"time\" type=\"range\" min=\"0\" step=\"1\" aria-label=\"time in ms\">"
           "<span id=\"clock\">0 ms</span>"
           "<label><input id=\"slow\" type=\"checkbox\"> slow motion (1/10)</label>"
-          "<span id=\"lit\"></span></div>\n"
+          "<span id=\"lit\"></span><span id=\"stage\"></span></div>\n"
        << "<canvas id=\"strip\" width=\"" << Number(std::max(std::ceil(layout.width), 900.0)) << "\" height=\""
        << Number(stripHeight) << "\"></canvas>\n";
   if (!notes.empty()) page << "<pre>" << EscapeMarkup(notes) << "</pre>\n";

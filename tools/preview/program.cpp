@@ -78,16 +78,28 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out,
   return true;
 }
 
-// The model's patterns for the verdict. The patterns are already in the
-// plugin's own written form, so they read back whole.
-struct ModelPatterns {
-  explicit ModelPatterns(const ModelDescription& model)
-      : siren(lights::ReadPattern(model.sirenPattern, lights::PatternKind::Siren)),
-        strobe(lights::ReadPattern(model.strobePattern, lights::PatternKind::Strobe)) {}
-  modelfile::Patterns View() const {
-    return {siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr};
+// The model's patterns for the verdict, stage by stage. The patterns are
+// already in the plugin's own written form, so they read back whole.
+class ModelPatterns {
+ public:
+  explicit ModelPatterns(const ModelDescription& model) {
+    Add(model.sirenPattern, model.strobePattern);
+    for (const ModelDescription::Stage& stage : model.laterStages) Add(stage.sirenPattern, stage.strobePattern);
   }
-  lights::PatternReading siren, strobe;
+  std::vector<modelfile::Patterns> View() const {
+    std::vector<modelfile::Patterns> stages;
+    for (const auto& [siren, strobe] : readings_) {
+      stages.push_back({siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr});
+    }
+    return stages;
+  }
+
+ private:
+  void Add(const std::string& siren, const std::string& strobe) {
+    readings_.emplace_back(lights::ReadPattern(siren, lights::PatternKind::Siren),
+                           lights::ReadPattern(strobe, lights::PatternKind::Strobe));
+  }
+  std::vector<std::pair<lights::PatternReading, lights::PatternReading>> readings_;
 };
 
 // Reads the model file and its dictionary, prints the verdict and sets the
@@ -106,7 +118,7 @@ bool PrepareModelFile(const Options& options, DriveSettings& settings, Picture& 
     return false;
   }
   const ModelPatterns patterns(settings.model);
-  const modelfile::Verdict verdict = modelfile::Judge(files.model, files.dictionary, patterns.View());
+  const modelfile::Verdict verdict = modelfile::JudgeStages(files.model, files.dictionary, patterns.View());
   picture.notes = "Model " + options.model + ", texture dictionary " + dictionary + "\n" + VerdictText(verdict);
   out << picture.notes << "\n";
   picture.neverLights = verdict.neverLights;
@@ -135,14 +147,25 @@ bool TakeIniPatterns(const Options& options, ModelDescription& model, std::ostre
   }
   model.sirenPattern.clear();
   model.strobePattern.clear();
+  model.laterStages.clear();
   const auto found = table.find(static_cast<std::uint16_t>(options.modelId));
   if (found == table.end()) {
     out << options.ini << ": no pattern for model " << options.modelId << ", so the default cycles run\n";
     return true;
   }
-  if (found->second.hasSiren) model.sirenPattern = lights::PatternText(found->second.siren, lights::PatternKind::Siren);
-  if (found->second.hasStrobe) {
-    model.strobePattern = lights::PatternText(found->second.strobe, lights::PatternKind::Strobe);
+  const auto written = [](bool has, const lights::LightPattern& pattern, lights::PatternKind kind) {
+    return has ? lights::PatternText(pattern, kind) : std::string();
+  };
+  for (std::size_t s = 0; s < found->second.stageCount; ++s) {
+    const lights::StagePatterns& stage = found->second.stages[s];
+    const std::string siren = written(stage.hasSiren, stage.siren, lights::PatternKind::Siren);
+    const std::string strobe = written(stage.hasStrobe, stage.strobe, lights::PatternKind::Strobe);
+    if (s == 0) {
+      model.sirenPattern = siren;
+      model.strobePattern = strobe;
+    } else {
+      model.laterStages.push_back(ModelDescription::Stage{stage.number, siren, strobe});
+    }
   }
   return true;
 }
@@ -183,7 +206,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     picture.scene = SceneOf(settings.model);
     const ModelFiles files = FilesOf(settings.model);
     const ModelPatterns patterns(settings.model);
-    const modelfile::Verdict verdict = modelfile::Judge(files.model, files.dictionary, patterns.View());
+    const modelfile::Verdict verdict = modelfile::JudgeStages(files.model, files.dictionary, patterns.View());
     picture.neverLights = verdict.neverLights;
     if (!picture.neverLights.empty()) {
       picture.notes = VerdictText(verdict);
@@ -203,11 +226,15 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   settings.key = options.key;
   settings.ms = options.ms;
   settings.fps = options.fps;
-  settings.script = DefaultScript(options.ms);
+  settings.script = DefaultScript(options.ms, settings.model.StageCount() > 1);
 
   out << "Kestrune preview: " << settings.model.name << ", model " << settings.modelIndex;
   if (!settings.model.sirenPattern.empty()) out << ", siren pattern \"" << settings.model.sirenPattern << "\"";
   if (!settings.model.strobePattern.empty()) out << ", strobe pattern \"" << settings.model.strobePattern << "\"";
+  if (settings.model.StageCount() > 1) {
+    out << ", " << settings.model.StageCount() << " light stages (stage key 0x" << std::hex << std::uppercase
+        << settings.stageKey << std::dec << ")";
+  }
   out << ", plugin " << settings.plugin << ", key 0x" << std::hex
       << std::uppercase << settings.key << std::dec << ", " << settings.ms << " ms at " << settings.fps << " fps\n"
       << std::flush;

@@ -14,6 +14,7 @@ const char* EventLabel(EventKind kind) {
     case EventKind::KeyPress: return "key";
     case EventKind::SirenOn: return "siren on";
     case EventKind::SirenOff: return "siren off";
+    case EventKind::StageKey: return "stage key";
   }
   return "?";
 }
@@ -23,6 +24,7 @@ char EventMark(EventKind kind) {
     case EventKind::KeyPress: return 'K';
     case EventKind::SirenOn: return 'S';
     case EventKind::SirenOff: return 's';
+    case EventKind::StageKey: return 'N';
   }
   return '?';
 }
@@ -88,6 +90,21 @@ std::vector<Transition> Transitions(const Timeline& timeline) {
     before = now;
   }
   return transitions;
+}
+
+void MarkStages(Timeline& timeline) {
+  const std::size_t count = timeline.stageNames.size();
+  if (count < 2) return;
+  const std::vector<Transition> transitions = Transitions(timeline);
+  std::size_t stage = 1, next = 0;
+  bool on = false;
+  for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
+    for (; next < transitions.size() && transitions[next].frame <= i; ++next) on = transitions[next].on;
+    for (const Timeline::Event& event : timeline.events) {
+      if (event.frame == i && event.kind == EventKind::StageKey && on) stage = stage % count + 1;
+    }
+    timeline.frames[i].stage = stage;
+  }
 }
 
 std::vector<PhaseLength> PhaseLengths(const Timeline& timeline) {
@@ -164,6 +181,7 @@ std::string Summary(const Timeline& timeline) {
 std::string RenderText(const Timeline& timeline, std::size_t columns) {
   constexpr std::size_t kTick = 10;
   columns = std::max(columns, kTick);
+  const bool staged = !timeline.stageNames.empty();
   std::size_t labelWidth = std::string("events").size();
   for (const std::string& row : timeline.rows) labelWidth = std::max(labelWidth, row.size());
   labelWidth += 2;
@@ -184,11 +202,21 @@ std::string RenderText(const Timeline& timeline, std::size_t columns) {
   out << timeline.title << ", " << timeline.fps << " fps: one column per frame, # lit, . dark; events: "
       << EventMark(EventKind::KeyPress) << " " << EventLabel(EventKind::KeyPress) << ", "
       << EventMark(EventKind::SirenOn) << " " << EventLabel(EventKind::SirenOn) << ", "
-      << EventMark(EventKind::SirenOff) << " " << EventLabel(EventKind::SirenOff) << ", * several\n";
+      << EventMark(EventKind::SirenOff) << " " << EventLabel(EventKind::SirenOff) << ", ";
+  if (staged) out << EventMark(EventKind::StageKey) << " " << EventLabel(EventKind::StageKey) << ", ";
+  out << "* several\n";
+  for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) {
+    out << "stage " << s + 1 << ": " << timeline.stageNames[s] << "\n";
+  }
   for (std::size_t start = 0; start < timeline.frames.size(); start += columns) {
     const std::size_t end = std::min(start + columns, timeline.frames.size());
     out << "\n";
     line("events", marks.substr(start, end - start));
+    if (staged) {
+      std::string cells;
+      for (std::size_t i = start; i < end; ++i) cells += static_cast<char>('0' + timeline.frames[i].stage % 10);
+      line("stage", cells);
+    }
     for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
       std::string cells;
       for (std::size_t i = start; i < end; ++i) cells += timeline.frames[i].lit[row] ? '#' : '.';
@@ -267,7 +295,7 @@ std::string RenderSvg(const Timeline& timeline) {
   const double rowsBottom = kRowsTop + kPitch * static_cast<double>(timeline.rows.size());
   const double axisY = rowsBottom + 4;
   const double width = kLeft + plotWidth + kRight;
-  const double height = axisY + 96;
+  const double height = axisY + 96 + 16 * static_cast<double>(timeline.stageNames.size());
 
   std::ostringstream svg;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(width) << "\" height=\"" << Number(height)
@@ -293,16 +321,18 @@ std::string RenderSvg(const Timeline& timeline) {
   }
 
   // Events: a dashed line through every row, labels on two lines so that close ones stay readable.
-  double lastLabelX[2] = {-1e9, -1e9};
+  double labelEnd[2] = {-1e9, -1e9};  // where the last label of each line ends
   for (const Timeline::Event& event : timeline.events) {
     if (event.frame >= timeline.frames.size()) continue;
     const double ex = x(timeline.frames[event.frame].ms);
-    const int line = ex - lastLabelX[0] >= 70 ? 0 : 1;
-    lastLabelX[line] = ex;
+    const int line = ex >= labelEnd[0] ? 0 : 1;
+    const std::string label =
+        std::string(EventLabel(event.kind)) + " " + std::to_string(timeline.frames[event.frame].ms);
+    labelEnd[line] = ex + 10 + 7 * static_cast<double>(label.size());
     svg << "<line x1=\"" << Number(ex) << "\" y1=\"" << Number(kRowsTop - 18 + 14 * line - 10) << "\" x2=\""
         << Number(ex) << "\" y2=\"" << Number(rowsBottom) << "\" stroke=\"#000000\" stroke-dasharray=\"3,3\"/>\n";
     svg << "<text x=\"" << Number(ex + 3) << "\" y=\"" << Number(kRowsTop - 22 + 14 * line) << "\">"
-        << EventLabel(event.kind) << " " << timeline.frames[event.frame].ms << "</text>\n";
+        << label << "</text>\n";
   }
 
   svg << "<line x1=\"" << Number(kLeft) << "\" y1=\"" << Number(axisY) << "\" x2=\"" << Number(kLeft + plotWidth)
@@ -319,6 +349,19 @@ std::string RenderSvg(const Timeline& timeline) {
   for (const std::string& part : SummaryParts(timeline)) {
     if (part.empty()) continue;
     svg << "<text x=\"10\" y=\"" << Number(summaryY) << "\" fill=\"#555555\">" << EscapeMarkup(part) << "</text>\n";
+    summaryY += 16;
+  }
+  // Each stage with the times the drive stepped to it.
+  for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) {
+    std::string from;
+    for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
+      const bool begins = timeline.frames[i].stage == s + 1 && (i == 0 || timeline.frames[i - 1].stage != s + 1);
+      if (begins) from += (from.empty() ? "" : ", ") + std::to_string(timeline.frames[i].ms) + " ms";
+    }
+    svg << "<text x=\"10\" y=\"" << Number(summaryY) << "\" fill=\"#555555\">"
+        << EscapeMarkup("stage " + std::to_string(s + 1) + ": " + timeline.stageNames[s] +
+                        (from.empty() ? ", not reached" : ", from " + from))
+        << "</text>\n";
     summaryY += 16;
   }
   svg << "</svg>\n";

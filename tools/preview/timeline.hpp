@@ -10,15 +10,16 @@
 
 namespace preview {
 
-enum class EventKind { KeyPress, SirenOn, SirenOff };
+enum class EventKind { KeyPress, SirenOn, SirenOff, StageKey };
 
-const char* EventLabel(EventKind kind);  // "key", "siren on", "siren off"
-char EventMark(EventKind kind);          // 'K', 'S', 's'
+const char* EventLabel(EventKind kind);  // "key", "siren on", "siren off", "stage key"
+char EventMark(EventKind kind);          // 'K', 'S', 's', 'N'
 
 struct Timeline {
   struct Frame {
     std::uint32_t ms = 0;   // host clock when drawn
     std::vector<bool> lit;  // one per row
+    std::size_t stage = 0;  // the light stage running, from 1; 0 when the model has no stages
   };
   struct Event {
     std::size_t frame = 0;  // raised just before this frame was drawn
@@ -33,6 +34,8 @@ struct Timeline {
   std::vector<Event> events;
   // The model runs patterns, whose dark phases are no switching off.
   bool patterned = false;
+  // For a model with light stages, each stage's patterns in words, stage 1 first.
+  std::vector<std::string> stageNames;
 
   // When frame `i` stops showing: the next frame's time, or the end.
   std::uint32_t FrameEndMs(std::size_t i) const;
@@ -60,6 +63,11 @@ struct Transition {
 // For a patterned timeline only the drive's events switch: the frames from
 // one event to the next count as on when any of them is lit.
 std::vector<Transition> Transitions(const Timeline& timeline);
+
+// Which light stage each frame runs, for a model with stages (none without):
+// stage 1 from the start, and each stage key pressed while the lights are on
+// (as Transitions sees them) steps to the next, after the last to the first.
+void MarkStages(Timeline& timeline);
 
 // Phase length of one node: the most common length of its whole runs.
 struct PhaseLength {

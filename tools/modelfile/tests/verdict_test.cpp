@@ -238,6 +238,46 @@ TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {
   }
 }
 
+// Stages: every stage's cycles phase by phase, a node's note per stage where
+// the stages differ, and a node that lights in any stage lights.
+TEST(Judge, StagesAreEachDescribed) {
+  const auto read = [](const char* text, lights::PatternKind kind) { return lights::ReadPattern(text, kind); };
+  const lights::PatternReading wigWag = read("l200 r200", lights::PatternKind::Siren);
+  const lights::PatternReading centre = read("c100 -100", lights::PatternKind::Siren);
+  const lights::PatternReading strobes = read("l50 -50", lights::PatternKind::Strobe);
+  {
+    const auto [model, dictionary] = Read(VehicleWith(kFullSet), kBoth);
+    const Verdict verdict = JudgeStages(model, dictionary,
+                                        {{&wigWag.pattern, nullptr}, {&centre.pattern, &strobes.pattern}, {}});
+    const std::string lines = Joined(verdict.lines);
+    for (const char* line : {
+             "stage 1 sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms",
+             "stage 1 strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms",
+             "stage 2 sirens: the model's pattern \"c100 -100\": \"siren_c\" 100 ms → dark 100 ms",
+             "stage 2 strobes: the model's pattern \"l50 -50\": \"strobelight_l\" 50 ms → dark 50 ms",
+             "stage 3 sirens: left (\"siren_l\", 150 ms) → centre",
+         }) {
+      EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+    }
+    EXPECT_EQ(lines.find("\nsirens:"), std::string::npos) << "every cycle line names its stage";
+    EXPECT_EQ(verdict.nodes[Index("siren_c")].note,
+              "stage 1: found, but the model's pattern does not use it; "
+              "stage 2: lights in the pattern's centre phases (100 ms): 1 material switches to "
+              "\"vehiclespclights_on\"; "
+              "stage 3: lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\"");
+    EXPECT_EQ(verdict.nodes[Index("siren_l")].note.rfind("stage 1: lights in the pattern's left phases", 0), 0u);
+  }
+  {
+    // A centre node alone: the default cycle of stage 1 stalls at the left, stage 2's pattern lights it.
+    const auto [model, dictionary] = Read(VehicleWith({{"siren_c"}}), kBoth);
+    const Verdict one = JudgeStages(model, dictionary, {{}});
+    EXPECT_FALSE(one.neverLights.empty()) << "one stage: as without stages";
+    const Verdict two = JudgeStages(model, dictionary, {{}, {&centre.pattern, nullptr}});
+    EXPECT_EQ(two.neverLights, "");
+    EXPECT_TRUE(two.nodes[Index("siren_c")].lights);
+  }
+}
+
 TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
   w::ModelDesc desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
   // The left node's objects: light, a repeat of it, glass.

@@ -224,5 +224,42 @@ TEST(Drive, ADescribedPatternRunsInThePluginAndItsDarkPhasesSwitchNothingOff) {
             "strobelight_l 50 ms");
 }
 
+// A described model with three stages, each holding one siren node lit: the
+// default drive steps through them with the stage key, and the stage the
+// timeline marks in each frame is the one the plugin shows.
+TEST(Drive, TheDefaultDriveStepsThroughAModelsStages) {
+  DriveSettings settings =
+      Settings(std::string("node siren_l\nnode siren_c\nnode siren_r\n") + kTextures +
+                   "siren-pattern l10000\nsiren-pattern2 c10000\nsiren-pattern3 r10000\n",
+               3600, DefaultScript(3600, true));
+  settings.fps = 100;
+  settings.modelIndex = 596;
+  const Timeline timeline = Drive(settings);
+  ASSERT_EQ(timeline.stageNames, (std::vector<std::string>{"siren pattern l10000, default strobes",
+                                                           "siren pattern c10000, default strobes",
+                                                           "siren pattern r10000, default strobes"}));
+  // Stage presses at 900, 1500 and 2700 ms; the lights are off from 1800 to 2400 ms.
+  std::vector<std::pair<std::uint32_t, std::size_t>> changes;
+  for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
+    if (i == 0 || timeline.frames[i].stage != timeline.frames[i - 1].stage) {
+      changes.emplace_back(timeline.frames[i].ms, timeline.frames[i].stage);
+    }
+  }
+  EXPECT_EQ(changes, (std::vector<std::pair<std::uint32_t, std::size_t>>{{0, 1}, {900, 2}, {1500, 3}, {2700, 1}}));
+  const std::vector<std::string> stageNode{"", "siren_l", "siren_c", "siren_r"};
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
+    for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
+      if (!timeline.frames[i].lit[row] || timeline.rows[row].rfind("siren", 0) != 0) continue;
+      ++lit;
+      EXPECT_EQ(timeline.rows[row], stageNode[timeline.frames[i].stage]) << timeline.frames[i].ms << " ms";
+    }
+  }
+  EXPECT_GT(lit, 150u);
+  const std::string text = RenderText(timeline);
+  EXPECT_NE(text.find("stage 2: siren pattern c10000, default strobes\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstage    1111111111"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace preview

@@ -174,8 +174,31 @@ TEST(ModelDescription, PatternsAreReadAsTheSettingsReadThem) {
       {"no phases", "node siren_l\nsiren-pattern # none\n", "car.txt:2: siren-pattern: no phases"},
       {"given twice", "node siren_l\nsiren-pattern l100\nsiren-pattern r100\n",
        "car.txt:3: siren-pattern is already given on line 2"},
+      {"a stage given twice", "node siren_l\nstrobe-pattern3 l100\nstrobe-pattern3 r100\n",
+       "car.txt:3: strobe-pattern3 is already given on line 2"},
+      {"a stage's mistake", "node siren_l\nsiren-pattern4 l100 r\n",
+       "car.txt:2: siren-pattern4: no length in phase 2 \"r\""},
+      {"no stage 5", "node siren_l\nsiren-pattern5 l100\n",
+       "car.txt:2: unknown keyword 'siren-pattern5' (lines read 'node NAME' or 'texture NAME')"},
+      {"stage 1 has no number", "node siren_l\nsiren-pattern1 l100\n",
+       "car.txt:2: unknown keyword 'siren-pattern1' (lines read 'node NAME' or 'texture NAME')"},
   };
   ExpectRejected(cases);
+}
+
+TEST(ModelDescription, LaterStagesKeepTheirNumbersInOrder) {
+  const ModelDescription model = ParseModelDescription(
+      "node siren_l\nstrobe-pattern4 l50 r50\nsiren-pattern2 l200 r200\nsiren-pattern4 c100\n", "car.txt");
+  ASSERT_EQ(model.laterStages.size(), 2u);
+  EXPECT_EQ(model.laterStages[0].number, 2);
+  EXPECT_EQ(model.laterStages[0].sirenPattern, "l200 r200");
+  EXPECT_EQ(model.laterStages[0].strobePattern, "");
+  EXPECT_EQ(model.laterStages[1].number, 4);
+  EXPECT_EQ(model.laterStages[1].sirenPattern, "c100");
+  EXPECT_EQ(model.laterStages[1].strobePattern, "l50 r50");
+  EXPECT_EQ(model.StageCount(), 3u);
+  EXPECT_EQ(model.StageText(0), "default sirens, default strobes");
+  EXPECT_EQ(model.StageText(2), "siren pattern c100, strobe pattern l50 r50");
 }
 
 }  // namespace

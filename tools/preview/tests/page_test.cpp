@@ -105,6 +105,22 @@ Image Screenshot(const fs::path& page, std::uint32_t ms, const std::string& name
   return ReadPpm(ppm.string());
 }
 
+// The page's text once its script has run, stopped at `ms`.
+std::string PageTextAt(const fs::path& page, std::uint32_t ms, const std::string& name) {
+  const fs::path dom = Folder() / (name + ".dom");
+  const fs::path profile = Folder() / ("profile-" + name);
+  const std::string url = "file://" + fs::absolute(page).string() + "#t=" + std::to_string(ms);
+  const std::string command =
+      "timeout 90 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir='" +
+      profile.string() + "' --dump-dom '" + url + "' >'" + dom.string() + "' 2>/dev/null";
+  std::fflush(nullptr);
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << "the browser failed";
+  std::ifstream in(dom, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Which rows the timeline has lit at `ms`: the last frame drawn at or before it.
 std::vector<bool> LitAt(const Timeline& timeline, std::uint32_t ms) {
   std::vector<bool> lit(timeline.rows.size(), false);
@@ -291,6 +307,36 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
   const Scene scene = SceneOf(SampleModel());
   // The left siren phase, then the right one, each with the strobe at its own phase.
   CheckInstants(page, "patterned", {700u, 930u}, timeline, scene);
+}
+
+// A model with light stages: the drive steps through them, and the page
+// says at each instant which stage runs.
+TEST(Page, ThePageShowsWhichStageRuns) {
+  const fs::path folder = Folder() / "staged";
+  fs::create_directories(folder);
+  const fs::path ini = folder / "Kestrune.ini";
+  std::ofstream(ini) << "[Model 597]\nSirenPattern = l200 r200\nStrobePattern2 = l50 -50\nSirenPattern3 = c100\n";
+  Options defaults = Defaults();
+  defaults.svg = (folder / "preview.svg").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "597"}, defaults, out, err), 0) << err.str();
+  const fs::path page = folder / "sample.html";
+  // The stage key at 900, 1500 and 2700 ms; the lights off from 1800 to 2400 ms.
+  struct Case {
+    std::uint32_t ms;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {700, "stage 1 of 3: siren pattern l200 r200, default strobes"},
+      {1000, "stage 2 of 3: default sirens, strobe pattern l50 -50"},
+      {2100, "stage 3 of 3: siren pattern c100, default strobes"},
+      {2800, "stage 1 of 3: siren pattern l200 r200, default strobes"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = PageTextAt(page, c.ms, "staged-" + std::to_string(c.ms));
+    EXPECT_NE(text.find(std::string("<span id=\"stage\">") + c.shown + "</span>"), std::string::npos)
+        << c.ms << " ms: " << text.substr(text.find("<div id=\"controls\">"), 400);
+  }
 }
 
 }  // namespace

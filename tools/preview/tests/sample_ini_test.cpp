@@ -65,21 +65,76 @@ TEST(SampleIni, LightsACarWithLightNodesWithNoEdit) {
   EXPECT_TRUE(game.Render(car).LitNodes().empty()) << "L again puts it out";
 }
 
-// The commented example section works once its lines are uncommented.
-TEST(SampleIni, PatternExampleReadsWhenUncommented) {
+// The commented examples work once their lines are uncommented: the pattern
+// example, and the three-stage example with its stage key.
+std::string Uncommented() {
   std::istringstream lines(SampleText());
   std::string uncommented;
   for (std::string line; std::getline(lines, line);) {
-    for (const char* start : {";[Model ", ";SirenPattern", ";StrobePattern"}) {
-      if (line.rfind(start, 0) == 0) uncommented += line.substr(1) + "\n";
+    for (const char* start :
+         {";[Model ", ";SirenPattern", ";StrobePattern", ";NextLightStage", "[Commands]", "EnableEmergencyLights"}) {
+      if (line.rfind(start, 0) == 0) uncommented += line.substr(line[0] == ';' ? 1 : 0) + "\n";
     }
   }
+  return uncommented;
+}
+
+TEST(SampleIni, PatternExamplesReadWhenUncommented) {
+  const std::string uncommented = Uncommented();
   std::vector<std::string> problems;
-  const lights::PatternTable patterns = lights::ReadModelPatterns(IniFile::FromText(uncommented), problems);
+  const IniFile ini = IniFile::FromText(uncommented);
+  const lights::PatternTable patterns = lights::ReadModelPatterns(ini, problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
-  ASSERT_EQ(patterns.size(), 1u) << uncommented;
-  EXPECT_TRUE(patterns.begin()->second.hasSiren);
-  EXPECT_TRUE(patterns.begin()->second.hasStrobe);
+  ASSERT_EQ(patterns.size(), 2u) << uncommented;
+  const lights::ModelPatterns& example = patterns.begin()->second;
+  EXPECT_EQ(example.stageCount, 1);
+  EXPECT_TRUE(example.stages[0].hasSiren);
+  EXPECT_TRUE(example.stages[0].hasStrobe);
+  const lights::ModelPatterns& staged = std::next(patterns.begin())->second;
+  ASSERT_EQ(staged.stageCount, 3) << "a warning stage, a full stage and a wig-wag";
+  for (std::size_t s = 0; s < staged.stageCount; ++s) {
+    EXPECT_TRUE(staged.stages[s].hasSiren && staged.stages[s].hasStrobe) << "stage " << s + 1;
+  }
+  EXPECT_EQ(ini.IntValue("Commands", "NextLightStage", 0), 0x4E);
+}
+
+// Uncommented beside the real plugin, N steps the three-stage model's vehicle
+// through its stages while L has its lights on: strobes alone, then the
+// sirens too, then the sirens alone.
+TEST(SampleIni, TheStageExampleStepsWithItsKey) {
+  kestrune_test::PluginSession session("[Settings]\nEmergencyLights=1\n" + Uncommented());
+  ASSERT_TRUE(session.Load());
+  testhost::Game& game = session.game();
+  game.CreatePools(8);
+  game.SetClock(1000);
+  game.DefineModel(597, kestrune_test::FullModel());
+  CVehicle* car = game.CreateVehicle(0, 597);
+  game.PutPlayerIn(car);
+
+  const std::vector<std::string> sirens = kestrune_test::SirenNodeNames();
+  const std::vector<std::string> strobes = kestrune_test::StrobeNodeNames();
+  struct Seen {
+    bool siren = false, strobe = false;
+  };
+  // What the next 400 ms showed.
+  const auto watch = [&](int key) {
+    Seen seen;
+    for (int i = 0; i < 40; ++i) {
+      const testhost::Drawing drawing = i == 0 && key != 0 ? session.PressKeyAndRender(car, key) : game.Render(car);
+      seen.siren = seen.siren || !kestrune_test::Shown(drawing, sirens).empty();
+      seen.strobe = seen.strobe || !kestrune_test::Shown(drawing, strobes).empty();
+      game.Advance(10);
+    }
+    return seen;
+  };
+  const Seen warning = watch(0x4C);
+  EXPECT_TRUE(!warning.siren && warning.strobe) << "stage 1";
+  const Seen full = watch(0x4E);
+  EXPECT_TRUE(full.siren && full.strobe) << "stage 2";
+  const Seen wigWag = watch(0x4E);
+  EXPECT_TRUE(wigWag.siren && !wigWag.strobe) << "stage 3";
+  const Seen again = watch(0x4E);
+  EXPECT_TRUE(!again.siren && again.strobe) << "back to stage 1";
 }
 
 }  // namespace

@@ -148,5 +148,38 @@ TEST(Timeline, SvgShowsNamesLitCellsEventsAndAxis) {
   EXPECT_NE(svg.find(Summary(timeline).substr(0, 20)), std::string::npos);
 }
 
+// The stage each frame runs: a stage key counts only while the lights are
+// on, as the drive's events and the lit frames show it, and wraps after the last.
+TEST(Timeline, StagesStepOnlyWhileTheLightsAreOnAndWrap) {
+  struct Case {
+    const char* what;
+    std::string lit;
+    std::vector<Timeline::Event> events;
+    std::size_t stages;
+    std::string marks;  // the stage of each frame
+  };
+  const EventKind key = EventKind::KeyPress, stage = EventKind::StageKey;
+  const Case cases[] = {
+      {"steps while on, wraps", "..##########..", {{2, key}, {4, stage}, {6, stage}, {8, stage}, {12, key}}, 3,
+       "11112233111111"},
+      {"a press while off does nothing; the stage stays over off and on",
+       "..####....####", {{1, stage}, {2, key}, {4, stage}, {6, key}, {8, stage}, {10, key}}, 2,
+       "11112222222222"},
+      {"a dark phase of a pattern is still on", "..#..#..#.....", {{2, key}, {4, stage}, {9, key}}, 2,
+       "11112222222222"},
+      {"one stage: nothing marked", "..####........", {{2, key}, {4, stage}}, 0, "00000000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Timeline timeline = Make({{"siren_l", c.lit}}, 100, c.events);
+    timeline.patterned = true;
+    timeline.stageNames.resize(c.stages, "a stage");
+    MarkStages(timeline);
+    std::string marks;
+    for (const Timeline::Frame& frame : timeline.frames) marks += static_cast<char>('0' + frame.stage);
+    EXPECT_EQ(marks, c.marks);
+  }
+}
+
 }  // namespace
 }  // namespace preview
