@@ -17,6 +17,7 @@ using kestrune_test::FoldPhases;
 using kestrune_test::FullModel;
 using kestrune_test::kToggleKey;
 using kestrune_test::LitPhase;
+using kestrune_test::LoggedRun;
 using kestrune_test::ModelWith;
 using kestrune_test::PluginSession;
 using kestrune_test::ReadFile;
@@ -45,27 +46,12 @@ const Phases kDefaultStrobe{Lit(kStrobeL, 10), Full(kStrobeR), Full(kStrobeL), F
 
 // The plugin loaded with the lights on, key V and the log on, `sections` added
 // to its settings; run from a current folder of its own, where the log goes.
-class PatternRun {
+class PatternRun : public LoggedRun {
  public:
-  explicit PatternRun(const std::string& sections) : session_(kLightsOn + sections) {
-    previous_ = testhost::CurrentFolder();
-    EXPECT_TRUE(testhost::ChangeFolder(current_.Path()));
-    EXPECT_TRUE(session_.Load());
-    game().CreatePools(8);
-    game().SetClock(1000);
-  }
-  ~PatternRun() {
-    session_.Unload();
-    testhost::ChangeFolder(previous_);
-  }
-
-  Game& game() { return session_.game(); }
+  explicit PatternRun(const std::string& sections) : LoggedRun(kLightsOn + sections) {}
 
   CVehicle* Spawn(std::uint32_t slot, int model, const testhost::ModelSpec& spec = FullModel()) {
-    if (game().FindModel(model) == nullptr) game().DefineModel(model, spec);
-    CVehicle* vehicle = game().CreateVehicle(slot, model);
-    game().PutPlayerIn(vehicle);
-    return vehicle;
+    return LoggedRun::Spawn(slot, model, spec);
   }
 
   struct Seen {
@@ -97,13 +83,6 @@ class PatternRun {
   }
 
   Seen SwitchOnAndDraw(CVehicle* vehicle, std::uint32_t ms) { return Draw({vehicle}, ms, true).front(); }
-
-  std::string Log() const { return ReadFile(current_.File("Kestrune.log")).value_or("(no log)"); }
-
- private:
-  TempFolder current_;
-  std::string previous_;
-  PluginSession session_;
 };
 
 std::string LogOf(const std::vector<std::string>& lines) {

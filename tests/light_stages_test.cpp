@@ -16,6 +16,7 @@ using kestrune_test::FoldPhases;
 using kestrune_test::FullModel;
 using kestrune_test::kToggleKey;
 using kestrune_test::LitPhase;
+using kestrune_test::LoggedRun;
 using kestrune_test::PluginSession;
 using kestrune_test::ReadFile;
 using kestrune_test::Shown;
@@ -60,28 +61,11 @@ Press Tap(int key, std::uint32_t at) { return {key, at, at + 1}; }
 
 // The plugin loaded with the lights on and the log on, `settings` after
 // them; run from a current folder of its own, where the log goes.
-class StageRun {
+class StageRun : public LoggedRun {
  public:
-  explicit StageRun(const std::string& settings) : session_(kLightsOn + settings) {
-    previous_ = testhost::CurrentFolder();
-    EXPECT_TRUE(testhost::ChangeFolder(current_.Path()));
-    EXPECT_TRUE(session_.Load());
-    game().CreatePools(8);
-    game().SetClock(1000);
-  }
-  ~StageRun() {
-    session_.Unload();
-    testhost::ChangeFolder(previous_);
-  }
+  explicit StageRun(const std::string& settings) : LoggedRun(kLightsOn + settings) {}
 
-  Game& game() { return session_.game(); }
-
-  CVehicle* Spawn(std::uint32_t slot, int model) {
-    if (game().FindModel(model) == nullptr) game().DefineModel(model, FullModel());
-    CVehicle* vehicle = game().CreateVehicle(slot, model);
-    game().PutPlayerIn(vehicle);
-    return vehicle;
-  }
+  CVehicle* Spawn(std::uint32_t slot, int model) { return LoggedRun::Spawn(slot, model, FullModel()); }
 
   // Draws the vehicle every `stepMs` for `ms` with the keys held as `presses`
   // say; what each drawing showed of `nodes`.
@@ -102,13 +86,6 @@ class StageRun {
 
   // The stage a vehicle of the signal stages shows now, as its lit phase.
   std::string SignalNow(CVehicle* vehicle) { return Drive(vehicle, 10, {}, kAllNodes).front(); }
-
-  std::string Log() const { return ReadFile(current_.File("Kestrune.log")).value_or("(no log)"); }
-
- private:
-  TempFolder current_;
-  std::string previous_;
-  PluginSession session_;
 };
 
 // Drawings `from` ms on, folded 10 ms apart.

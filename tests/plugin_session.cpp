@@ -75,6 +75,28 @@ testhost::Drawing PluginSession::PressKeyAndRender(CVehicle* vehicle, int key) {
   return drawing;
 }
 
+LoggedRun::LoggedRun(const std::string& ini) : session_(ini) {
+  previous_ = testhost::CurrentFolder();
+  EXPECT_TRUE(testhost::ChangeFolder(current_.Path()));
+  EXPECT_TRUE(session_.Load());
+  game().CreatePools(8);
+  game().SetClock(1000);
+}
+
+LoggedRun::~LoggedRun() {
+  session_.Unload();
+  testhost::ChangeFolder(previous_);
+}
+
+CVehicle* LoggedRun::Spawn(std::uint32_t slot, int model, const testhost::ModelSpec& spec) {
+  if (game().FindModel(model) == nullptr) game().DefineModel(model, spec);
+  CVehicle* vehicle = game().CreateVehicle(slot, model);
+  game().PutPlayerIn(vehicle);
+  return vehicle;
+}
+
+std::string LoggedRun::Log() const { return ReadFile(current_.File("Kestrune.log")).value_or("(no log)"); }
+
 testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool offTexture, bool onTexture) {
   testhost::ModelSpec spec;
   for (const char* name : nodes) spec.nodes.push_back(testhost::NodeSpec{name});

@@ -60,6 +60,26 @@ class PluginSession {
   testhost::PluginModule module_;
 };
 
+// The plugin loaded with `ini`, run from a current folder of its own, where
+// its log goes; pools for 8 vehicles, the clock at 1000 ms.
+class LoggedRun {
+ public:
+  explicit LoggedRun(const std::string& ini);
+  ~LoggedRun();
+  LoggedRun(const LoggedRun&) = delete;
+  LoggedRun& operator=(const LoggedRun&) = delete;
+
+  testhost::Game& game() { return session_.game(); }
+  // A vehicle of `model` (defined as `spec` when new) in `slot`, the player at the wheel.
+  CVehicle* Spawn(std::uint32_t slot, int model, const testhost::ModelSpec& spec);
+  std::string Log() const;
+
+ private:
+  TempFolder current_;
+  std::string previous_;
+  PluginSession session_;
+};
+
 // The sample model: every siren and strobe node, both light textures.
 testhost::ModelSpec ModelWith(std::initializer_list<const char*> nodes, bool offTexture = true,
                               bool onTexture = true);
