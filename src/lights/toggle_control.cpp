@@ -19,12 +19,17 @@ namespace {
 constexpr std::uint32_t kKeySpacingMs = 150;  // the toggle key's, and on its own the stage key's
 constexpr std::uint16_t kKeyDownBit = 0x8000;
 
-void SwitchOnAtLeft(VehExtended& r) {
+// Both parts start from their first phase at the next drawing.
+void StartOverAtLeft(VehExtended& r) {
   r.sirenLeft = 1;
   r.sirenCentre = 0;
   r.sirenRight = 0;
   r.strobeLeft = 1;
   r.strobeRight = 0;
+}
+
+void SwitchOnAtLeft(VehExtended& r) {
+  StartOverAtLeft(r);
   r.sirensOn = 1;
   r.strobesOn = 1;
 }
@@ -67,10 +72,7 @@ bool KeyAccepted(const CVehicle* vehicle, std::uint32_t& now) {
   lastStageTime = now;
   r.stage = static_cast<std::uint8_t>((r.stage + 1) % r.stageCount);
   UseLightStage(r, patterns->second.stages[r.stage]);
-  r.sirenLeft = 1;
-  r.sirenCentre = r.sirenRight = 0;
-  r.strobeLeft = 1;
-  r.strobeRight = 0;
+  StartOverAtLeft(r);
 }
 
 }  // namespace
