@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "model_spec.hpp"
+
 struct CVehicle;
 
 namespace testhost {
@@ -61,23 +63,6 @@ struct ModelInfo {  // +0xA texture dictionary index
 
 struct TextureDictionary {
   std::vector<Texture*> textures;
-};
-
-// --- Describing models ---
-
-// Which texture a material of a node shows.
-enum class Shows { OffTexture, OnTexture, Other };
-
-struct NodeSpec {
-  std::string name;
-  // One geometry per entry, each with its materials.
-  std::vector<std::vector<Shows>> geometries{{Shows::OffTexture}};
-};
-
-struct ModelSpec {
-  std::vector<NodeSpec> nodes;
-  bool offTexture = true;  // dictionary holds "vehiclespclights"
-  bool onTexture = true;   // dictionary holds "vehiclespclights_on"
 };
 
 // A material as it stood when a vehicle was drawn.

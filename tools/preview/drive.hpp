@@ -4,46 +4,12 @@
 // frame and records which nodes the plugin lit. The drive itself decides
 // nothing about the lights.
 
-#include <cstdint>
-#include <optional>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
-#include "game.hpp"
-#include "model_description.hpp"
+#include "drive_settings.hpp"
 #include "timeline.hpp"
 
 namespace preview {
-
-struct ScriptEvent {
-  std::uint32_t ms = 0;  // raised before the first frame drawn at or after this time
-  EventKind kind = EventKind::KeyPress;
-};
-
-// Key on, host siren on, host siren off, key on, key off: spread evenly over
-// the drive, at a sixth of its length each. For a model with light stages,
-// the stage key is pressed halfway through each of the three times the
-// lights are on, which shows a step, a stage kept across off and on, and
-// (for three stages) the wrap back to the first.
-std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs, bool stages = false);
-
-struct DriveSettings {
-  std::string plugin;  // the plugin file; a copy of it is what gets loaded
-  int key = 0x4C;      // virtual-key code written to the settings and pressed
-  int stageKey = 0x4E;  // the same for the key to the next light stage
-  std::uint32_t ms = 3600;
-  unsigned fps = 60;
-  // Its patterns, when it has any, go into the settings the plugin reads for
-  // the model number `modelIndex`, so that the plugin itself runs them.
-  ModelDescription model = SampleModel();
-  std::uint16_t modelIndex = 400;
-  // When set, the vehicle is built from this instead of `model`'s nodes and
-  // textures: a model read from a file keeps its own frames, objects and
-  // materials. `model.name` still titles the drive.
-  std::optional<testhost::ModelSpec> hostModel;
-  std::vector<ScriptEvent> script = DefaultScript(3600);
-};
 
 class DriveError : public std::runtime_error {
  public:

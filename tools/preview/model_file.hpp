@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game.hpp"
+#include "model_spec.hpp"
 #include "model_description.hpp"
 #include "modelfile/model.hpp"
 #include "modelfile/verdict.hpp"
