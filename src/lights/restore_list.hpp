@@ -38,6 +38,4 @@ class RestoreList {
   std::vector<Entry> entries_;
 };
 
-extern RestoreList restoreList;
-
 }  // namespace lights

@@ -140,7 +140,7 @@ bool TakeIniPatterns(const Options& options, ModelDescription& model, std::ostre
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const shell::IniFile ini = shell::IniFile::FromText(text);
   std::vector<std::string> problems;
-  const lights::PatternTable table = lights::ReadModelPatterns(ini, problems);
+  const lights::PatternTable table = lights::ReadModelPatterns(ini.sections, problems);
   const std::string section = "[" + lights::ModelSectionName(static_cast<std::uint16_t>(options.modelId)) + "] ";
   for (const std::string& problem : problems) {
     if (problem.rfind(section, 0) == 0) out << options.ini << ": " << problem << "\n";
