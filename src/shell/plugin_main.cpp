@@ -87,7 +87,7 @@ void LogSettingsProblems(LogFile& logStream, bool readInPart, const std::vector<
 
 bool logOpened = false;
 
-void StartUp(PluginState& plugin) {
+void StartUp(PluginState& plugin, PluginMain& pluginMain) {
   lights::LightCore& core = plugin.lights;
   std::vector<std::string> patternProblems;
   bool settingsReadInPart = false;
@@ -118,9 +118,11 @@ void StartUp(PluginState& plugin) {
     core.log = &plugin.logStream;
     LogSettingsProblems(plugin.logStream, settingsReadInPart, patternProblems);
   }
-  host::OnVehicleModelSet().Before(&RestoreBeforeModelChange);
-  host::OnVehicleModelSet().After(&CaptureAfterModelChange);
-  host::OnVehicleRender().Before(&RenderLights);
+  pluginMain.modelSet = &host::OnVehicleModelSet();
+  pluginMain.modelSet->Before(&RestoreBeforeModelChange);
+  pluginMain.modelSet->After(&CaptureAfterModelChange);
+  pluginMain.render = &host::OnVehicleRender();
+  pluginMain.render->Before(&RenderLights);
   host::OnVehicleDestroyed().Before(&RestoreBeforeDestruction);
   if (plugin.logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, &plugin.logStream);
 }
@@ -129,7 +131,7 @@ void StartUp(PluginState& plugin) {
 
 PluginMain::PluginMain(PluginState& plugin) noexcept {
   try {
-    StartUp(plugin);
+    StartUp(plugin, *this);
   } catch (...) {
     // Out of memory while loading, most likely: nothing may escape into the
     // host's loader, so the plugin takes itself off the host and does nothing.
@@ -149,8 +151,8 @@ PluginMain::PluginMain(PluginState& plugin) noexcept {
 }
 
 PluginMain::~PluginMain() {
-  host::OnVehicleRender().TakeDown();
-  host::OnVehicleModelSet().TakeDown();
+  if (render != nullptr) render->TakeDown();
+  if (modelSet != nullptr) modelSet->TakeDown();
 }
 
 }  // namespace shell

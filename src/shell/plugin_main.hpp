@@ -4,6 +4,7 @@
 // comes first and goes last, the log outlives everything that writes to it,
 // and start-up runs last, once everything it wires up exists.
 
+#include "host/events.hpp"
 #include "lights/light_core.hpp"
 #include "lights/veh_extended.hpp"
 #include "shell/log.hpp"
@@ -21,6 +22,11 @@ struct PluginMain {
   ~PluginMain();
   PluginMain(const PluginMain&) = delete;
   PluginMain& operator=(const PluginMain&) = delete;
+
+  // The events start-up subscribed to, once it has; an event it never
+  // reached is not made at unload just to be taken down.
+  host::Event<CVehicle*, int>* modelSet = nullptr;
+  host::Event<CVehicle*>* render = nullptr;
 };
 
 struct PluginState {
