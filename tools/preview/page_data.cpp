@@ -18,13 +18,18 @@ constexpr double kGap = 16;        // between the panels
 
 }  // namespace
 
+// In whole tenths, without printf: the WebAssembly build formats floating
+// point through software long doubles, and a car has tens of thousands of
+// coordinates. Ties go to the even tenth, as printf's would.
 std::string Number(double value) {
   if (!std::isfinite(value)) value = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string out(text);
-  if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
-  return out == "-0" ? "0" : out;
+  constexpr double kLimit = 1e15;  // far beyond any page, within exact integers
+  const double tenths = std::nearbyint(std::clamp(value, -kLimit, kLimit) * 10);
+  if (tenths == 0) return "0";
+  const auto whole = static_cast<long long>(std::fabs(tenths));
+  std::string out = (tenths < 0 ? "-" : "") + std::to_string(whole / 10);
+  if (whole % 10 != 0) out += "." + std::to_string(whole % 10);
+  return out;
 }
 
 std::string Json(const std::string& text) {

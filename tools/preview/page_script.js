@@ -38,12 +38,18 @@ function drawBodies() {
     const p = v.pts;
     if (D.tris.length > 0) {
       g.lineWidth = 0.6;  // the outline closes the hairline seams between triangles
-      for (let k = 0; k + 1 < v.order.length; k += 2) {
-        const i = 3 * v.order[k], level = Math.round(150 + 0.65 * v.order[k + 1]);
-        const a = 2 * D.tris[i], b = 2 * D.tris[i + 1], c = 2 * D.tris[i + 2];
+      // The shade grows with nearness, so the triangles of one shade follow
+      // each other in the order: each such run is one path, filled and
+      // outlined at once (a real car has thousands of triangles).
+      for (let k = 0; k + 1 < v.order.length;) {
+        const shade = v.order[k + 1], level = Math.round(150 + 0.65 * shade);
         g.fillStyle = g.strokeStyle = "rgb(" + level + "," + (level + 3) + "," + (level + 6) + ")";
-        g.beginPath(); g.moveTo(p[a], p[a + 1]); g.lineTo(p[b], p[b + 1]); g.lineTo(p[c], p[c + 1]);
-        g.closePath(); g.fill(); g.stroke();
+        g.beginPath();
+        for (; k + 1 < v.order.length && v.order[k + 1] === shade; k += 2) {
+          const i = 3 * v.order[k], a = 2 * D.tris[i], b = 2 * D.tris[i + 1], c = 2 * D.tris[i + 2];
+          g.moveTo(p[a], p[a + 1]); g.lineTo(p[b], p[b + 1]); g.lineTo(p[c], p[c + 1]); g.closePath();
+        }
+        g.fill(); g.stroke();
       }
     } else {
       for (let i = 0; i + 1 < p.length; i += 2) g.fillRect(p[i] - 1, p[i + 1] - 1, 2, 2);

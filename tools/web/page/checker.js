@@ -15,7 +15,11 @@ const files = { model: null, dictionary: null, settings: null };
 // The pattern fields show the settings' texts until edited; a new settings
 // file or model number fills them afresh.
 let fieldsFromSettings = true;
-const stats = { checks: 0, lastMs: 0 };
+// For whoever inspects the page: how many checks ran, how long the last took
+// (from the files' arrival or the edit) and how much of that
+// the module took, and its answer.
+const state = { stats: { checks: 0, lastMs: 0, checkMs: 0 }, last: null };
+const stats = state.stats;
 
 let module = null, instance = null;
 const compiled = WebAssembly.compile(Uint8Array.from(atob(WASM), function (c) { return c.charCodeAt(0); }))
@@ -110,12 +114,14 @@ async function run(started) {
     return;
   }
   let answer;
+  const asked = performance.now();
   try {
     answer = fieldsFromSettings ? await check(modelNumber(), null, null)
                                 : await check(modelNumber(), sirenInput.value, strobeInput.value);
   } catch (failure) {
     answer = { errors: [String(failure && failure.message || failure)] };
   }
+  stats.checkMs = performance.now() - asked;
   if (answer.errors.length) {
     show(errorsBox, answer.errors.join("\n"));
     show(settingsBox, ""); show(verdictBox, "");
@@ -137,6 +143,7 @@ async function run(started) {
     driveBox.hidden = false;
     Drive.show(answer.page);
   }
+  state.last = answer;
   stats.checks += 1;
   stats.lastMs = performance.now() - started;
   document.body.dataset.checks = String(stats.checks);
@@ -175,5 +182,5 @@ numberInput.addEventListener("input", function () {
   if (files.settings) fieldsFromSettings = true;
   run(performance.now());
 });
-return { stats: stats };
+return state;
 })();
