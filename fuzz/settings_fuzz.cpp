@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::vector<std::string> problems;
-  const lights::PatternTable patterns = lights::ReadModelPatterns(ini, problems);
+  const lights::PatternTable patterns = lights::ReadModelPatterns(ini.sections, problems);
   for (const auto& [model, found] : patterns) {
     const std::string section = lights::ModelSectionName(model);
     if (ini.sections.count(section) == 0) Broken("patterns of a model without its section", section, "");

@@ -105,6 +105,10 @@ class Event {
   bool Before(std::function<void(Args...)> handler) { return Subscribe(before_, std::move(handler)); }
   bool After(std::function<void(Args...)> handler) { return Subscribe(after_, std::move(handler)); }
 
+  // Handlers stop and the sites get the host's bytes back now rather than when
+  // the event goes, for an owner that leaves before the event does.
+  void TakeDown() noexcept { sites_.TakeDown(); }
+
   // Runs the before-list, the host's former step once, then the after-list,
   // and hands the step's result back untouched. Nothing a handler throws gets
   // past this: the host's frames cannot be unwound, and the host's step must

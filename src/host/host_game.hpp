@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-struct CVehicle;  // a host vehicle; only reached through the accessors below
+#include "host/host_port.hpp"
 
 namespace host {
 
@@ -17,8 +17,6 @@ struct HostMaterial;
 struct HostTexture;
 struct HostTextureDictionary;
 struct HostModelInfo;
-
-using MaterialCallback = HostMaterial* (*)(HostMaterial* material, void* data);
 
 // Fixed addresses of the host's code and data. The hook sites and the version
 // words are relocated against the main module's base; these are used as they are.

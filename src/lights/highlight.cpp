@@ -1,35 +1,39 @@
 #include "lights/highlight.hpp"
 
-#include "lights/restore_list.hpp"
-
 namespace lights {
 
 namespace {
+
 constexpr std::uint32_t kLitAmbientBits = 0x42C80000;  // 100.0f
-}
 
-void HighlightFrame(VehExtended& record, host::HostFrame* frame) {
-  if (frame == nullptr) return;
-  auto* head = host::FieldAddress<unsigned char>(frame, host::layout::kFrameObjectList);
-  for (auto* link = host::ReadField<unsigned char*>(head, 0); link != head;
-       link = host::ReadField<unsigned char*>(link, 0)) {
-    auto* geometry = host::ReadField<host::HostGeometry*>(link, host::layout::kLinkGeometry);
-    host::HostForAllMaterials(geometry, &HighlightMaterial, &record);
-  }
-}
+struct Highlighting {
+  RestoreList& restoreList;
+  std::uint32_t offWord;
+  std::uint32_t onWord;
+};
 
+// Called back by the host's material walk, so nothing may escape from it.
 host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) noexcept {
-  const auto& record = *static_cast<const VehExtended*>(data);
-  std::uint32_t* texture = host::MaterialTextureWord(material);
+  const auto& highlighting = *static_cast<const Highlighting*>(data);
+  std::uint32_t* texture = host::port::MaterialTextureWord(material);
   // A material switched earlier in this drawing shows the on texture now, so
   // it is never saved twice.
-  if (*texture != static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record.offTexture))) return material;
-  std::uint32_t* ambient = host::MaterialAmbientWord(material);
+  if (*texture != highlighting.offWord) return material;
+  std::uint32_t* ambient = host::port::MaterialAmbientWord(material);
   // A change that could not be saved could not be undone: the material stays unlit.
-  if (!restoreList.Save(texture) || !restoreList.Save(ambient)) return material;
+  if (!highlighting.restoreList.Save(texture) || !highlighting.restoreList.Save(ambient)) return material;
   *ambient = kLitAmbientBits;
-  *texture = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record.onTexture));
+  *texture = highlighting.onWord;
   return material;
+}
+
+}  // namespace
+
+void HighlightFrame(RestoreList& restoreList, const VehExtended& record, host::HostFrame* frame) {
+  if (frame == nullptr) return;
+  Highlighting highlighting{restoreList, host::port::TextureWord(record.offTexture),
+                            host::port::TextureWord(record.onTexture)};
+  host::port::VisitNodeMaterials(frame, &HighlightMaterial, &highlighting);
 }
 
 }  // namespace lights

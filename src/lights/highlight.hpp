@@ -1,17 +1,14 @@
 #pragma once
 // Switching a light node's materials to the lit texture for one drawing.
 
-#include "host/host_game.hpp"
+#include "host/host_port.hpp"
+#include "lights/restore_list.hpp"
 #include "lights/veh_extended.hpp"
 
 namespace lights {
 
-// Lights every material of the frame's attached geometries that shows the
+// Lights every material of the node's attached objects that shows the
 // record's off texture, saving each change in the restore list.
-void HighlightFrame(VehExtended& record, host::HostFrame* frame);
-
-// Callback for the host's material walk; `data` is the vehicle's record. The
-// host calls it, so nothing may escape from it.
-host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) noexcept;
+void HighlightFrame(RestoreList& restoreList, const VehExtended& record, host::HostFrame* frame);
 
 }  // namespace lights

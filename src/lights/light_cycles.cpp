@@ -1,13 +1,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_game.hpp"
+#include "host/host_port.hpp"
 #include "lights/highlight.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_phases.hpp"
-#include "lights/restore_list.hpp"
-#include "lights/veh_extended.hpp"
-#include "vehicles/veh_store.hpp"
 
 namespace lights {
 
@@ -19,11 +16,11 @@ namespace {
 template <std::size_t Position>
 host::HostFrame* FindSirenNode(host::HostClump* clump, std::uint32_t& interval) {
   constexpr const SirenPosition& position = kSirenPositions[Position];
-  if (host::HostFrame* frame = host::HostFindFrameByName(clump, position.first.name)) {
+  if (host::HostFrame* frame = host::port::FindNode(clump, position.first.name)) {
     interval = position.first.phaseMs;
     return frame;
   }
-  if (host::HostFrame* frame = host::HostFindFrameByName(clump, position.second.name)) {
+  if (host::HostFrame* frame = host::port::FindNode(clump, position.second.name)) {
     interval = position.second.phaseMs;
     return frame;
   }
@@ -43,7 +40,7 @@ host::HostFrame* FindSirenNode(host::HostClump* clump, std::size_t position, std
 // length; starting over times the first phase from now, so that it lasts its
 // whole length too.
 PatternPhase PatternDrawing(const LightPattern& pattern, std::uint8_t& step, std::uint32_t& lastStep, bool restart) {
-  const std::uint32_t now = host::HostTimeMs();
+  const std::uint32_t now = host::port::TimeMs();
   if (restart) {
     step = 0;
     lastStep = now;
@@ -55,7 +52,7 @@ PatternPhase PatternDrawing(const LightPattern& pattern, std::uint8_t& step, std
 }
 
 // A phase whose node the model lacks is dark for its length: a pattern never stalls.
-void RunSirenPattern(CVehicle* vehicle, VehExtended& r) {
+void RunSirenPattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   const bool restart = r.sirenLeft;
   if (restart) {
     r.sirenLeft = 0;
@@ -64,10 +61,10 @@ void RunSirenPattern(CVehicle* vehicle, VehExtended& r) {
   const PatternPhase phase = PatternDrawing(*r.sirenPattern, r.sirenStep, r.sirenLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
   std::uint32_t defaultLength = 0;  // the pattern sets the length, not the name
-  HighlightFrame(r, FindSirenNode(host::VehicleClump(vehicle), phase.position, defaultLength));
+  HighlightFrame(core.restoreList, r, FindSirenNode(host::port::VehicleClump(vehicle), phase.position, defaultLength));
 }
 
-void RunStrobePattern(CVehicle* vehicle, VehExtended& r) {
+void RunStrobePattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   const bool restart = r.strobeLeft;
   if (restart) {
     r.strobeLeft = 0;
@@ -75,17 +72,17 @@ void RunStrobePattern(CVehicle* vehicle, VehExtended& r) {
   }
   const PatternPhase phase = PatternDrawing(*r.strobePattern, r.strobeStep, r.strobeLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
-  HighlightFrame(r, host::HostFindFrameByName(host::VehicleClump(vehicle), kStrobePositions[phase.position].node.name));
+  HighlightFrame(core.restoreList, r, host::port::FindNode(host::port::VehicleClump(vehicle), kStrobePositions[phase.position].node.name));
 }
 
 }  // namespace
 
-void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
+void RunSirenCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (r.sirenPattern != nullptr) {
-    RunSirenPattern(vehicle, r);
+    RunSirenPattern(core, vehicle, r);
     return;
   }
-  host::HostClump* clump = host::VehicleClump(vehicle);
+  host::HostClump* clump = host::port::VehicleClump(vehicle);
   host::HostFrame* frame = nullptr;
   if (r.sirenLeft) frame = FindSirenNode<kSirenLeft>(clump, r.sirenInterval);
   if (r.sirenCentre) {
@@ -103,8 +100,8 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
   if (frame == nullptr) return;
 
   // Lit before the time test: the drawing in which the phase steps still shows it.
-  HighlightFrame(r, frame);
-  const std::uint32_t now = host::HostTimeMs();
+  HighlightFrame(core.restoreList, r, frame);
+  const std::uint32_t now = host::port::TimeMs();
   if (now - r.sirenLastStep < r.sirenInterval) return;
   r.sirenLastStep = now;
   if (r.sirenLeft) {
@@ -122,23 +119,23 @@ void RunSirenCycle(CVehicle* vehicle, VehExtended& r) {
   }
 }
 
-void RunStrobeCycle(CVehicle* vehicle, VehExtended& r) {
+void RunStrobeCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (!r.HasLightTextures() || r.strobesOn == 0) return;
   if (r.strobePattern != nullptr) {
-    RunStrobePattern(vehicle, r);
+    RunStrobePattern(core, vehicle, r);
     return;
   }
   constexpr const LightNode& left = kStrobePositions[kStrobeLeft].node;
   constexpr const LightNode& right = kStrobePositions[kStrobeRight].node;
   static_assert(left.phaseMs == right.phaseMs, "the default strobe phases share one length");
-  host::HostClump* clump = host::VehicleClump(vehicle);
+  host::HostClump* clump = host::port::VehicleClump(vehicle);
   host::HostFrame* frame = nullptr;
-  if (r.strobeLeft) frame = host::HostFindFrameByName(clump, left.name);
-  if (r.strobeRight) frame = host::HostFindFrameByName(clump, right.name);
+  if (r.strobeLeft) frame = host::port::FindNode(clump, left.name);
+  if (r.strobeRight) frame = host::port::FindNode(clump, right.name);
   if (frame == nullptr) return;
 
-  HighlightFrame(r, frame);
-  const std::uint32_t now = host::HostTimeMs();
+  HighlightFrame(core.restoreList, r, frame);
+  const std::uint32_t now = host::port::TimeMs();
   if (now - r.strobeLastStep < left.phaseMs) return;
   r.strobeLastStep = now;
   if (r.strobeLeft) {
@@ -150,15 +147,14 @@ void RunStrobeCycle(CVehicle* vehicle, VehExtended& r) {
   }
 }
 
-void RenderVehicleLights(CVehicle* vehicle) {
-  restoreList.Undo();
+void RenderVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record) {
+  core.restoreList.Undo();
   // NaN is not above zero either.
-  if (!(host::VehicleHealth(vehicle) > 0.0f)) return;
-  if (!emergencyLightsEnabled) return;
-  VehExtended* record = VehStore.Lookup(vehicle);
+  if (!(host::port::VehicleHealth(vehicle) > 0.0f)) return;
+  if (!core.emergencyLightsEnabled) return;
   if (record == nullptr) return;
-  UpdateVehicleLights(vehicle, *record);
-  RunStrobeCycle(vehicle, *record);
+  UpdateVehicleLights(core, vehicle, *record);
+  RunStrobeCycle(core, vehicle, *record);
 }
 
 }  // namespace lights

@@ -1,7 +1,5 @@
 #include "lights/light_pattern.hpp"
 
-#include "shell/ini_file.hpp"
-
 namespace lights {
 
 namespace {
@@ -144,9 +142,9 @@ std::string StagePatternKey(PatternKind kind, std::size_t stageNumber) {
 
 std::string ModelSectionName(std::uint16_t model) { return std::string(kSectionPrefix) + std::to_string(model); }
 
-PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::string>& problems) {
+PatternTable ReadModelPatterns(const SettingsSections& sections, std::vector<std::string>& problems) {
   PatternTable table;
-  for (const auto& section : settings.sections) {
+  for (const auto& section : sections) {
     const std::string& name = section.first;
     const std::map<std::string, std::string>& keys = section.second;
     std::uint16_t model = 0;

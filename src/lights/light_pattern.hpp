@@ -19,10 +19,6 @@
 
 #include "lights/light_phases.hpp"
 
-namespace shell {
-class IniFile;
-}
-
 namespace lights {
 
 enum class PatternFault { None, NoPhases, UnknownLetter, NoLength, BadLength, OutOfRange, TooManyPhases };
@@ -76,12 +72,12 @@ struct ModelPatterns {
 
 using PatternTable = std::map<std::uint16_t, ModelPatterns>;
 
+// The settings as read: each section's keys and their text values.
+using SettingsSections = std::map<std::string, std::map<std::string, std::string>>;
+
 // Every "[Model N]" section with a pattern that reads, in any stage, N from 0 to 65535 written as the log
 // writes it. `problems` gets one line per pattern that was ignored, naming
 // the section, the key and what was wrong.
-PatternTable ReadModelPatterns(const shell::IniFile& settings, std::vector<std::string>& problems);
-
-// Filled at start-up, read when a vehicle gets its model.
-extern PatternTable modelPatterns;
+PatternTable ReadModelPatterns(const SettingsSections& sections, std::vector<std::string>& problems);
 
 }  // namespace lights

@@ -2,43 +2,34 @@
 
 #include <cstdint>
 
-#include "host/host_game.hpp"
+#include "host/host_port.hpp"
 #include "lights/light_control.hpp"
-#include "lights/light_pattern.hpp"
-#include "shell/log.hpp"
-#include "vehicles/veh_store.hpp"
 
 namespace lights {
 
-void CaptureLightTextures(CVehicle* vehicle, int /*modelIndex: read from the vehicle itself*/) {
-  VehExtended* record = VehStore.Lookup(vehicle);
+void CaptureLightTextures(LightCore& core, CVehicle* vehicle, VehExtended* record) {
   if (record == nullptr) return;
   record->Reset();
 
-  const std::uint16_t model = host::VehicleModelIndex(vehicle);
-  host::HostModelInfo* info = host::HostGetModelInfo(model);
-  if (info == nullptr) return;
-  host::HostTextureDictionary* dictionary = host::TextureDictionaryAt(host::ModelInfoTextureDictionary(info));
-  if (dictionary == nullptr) return;
-
+  const std::uint16_t model = host::port::VehicleModelIndex(vehicle);
   // Both are looked up before either is judged: a model with one of them has none.
-  host::HostTexture* off = host::HostFindNamedTexture(dictionary, "vehiclespclights");
-  host::HostTexture* on = host::HostFindNamedTexture(dictionary, "vehiclespclights_on");
-  if (off == nullptr || on == nullptr) return;
-  record->offTexture = off;
-  record->onTexture = on;
+  const host::port::LightTextures textures = host::port::ModelLightTextures(model);
+  if (textures.off == nullptr || textures.on == nullptr) return;
+  record->offTexture = textures.off;
+  record->onTexture = textures.on;
   // The model's patterns are chosen here, once, so that drawing never looks
   // them up; a model set starts over at stage 1.
-  const auto patterns = modelPatterns.find(model);
-  if (patterns != modelPatterns.end()) {
+  const auto patterns = core.modelPatterns.find(model);
+  if (patterns != core.modelPatterns.end()) {
     record->stageCount = patterns->second.stageCount;
     UseLightStage(*record, patterns->second.stages[0]);
   }
 
-  if (shell::logEnabled) {
-    shell::logStream << "Model=" << model << ", Emergency lights off texture stored"
-                     << ", Emergency lights on texture stored";
-    shell::logStream.EndLine();
+  if (core.log != nullptr) {
+    core.log->Text("Model=");
+    core.log->Number(model);
+    core.log->Text(", Emergency lights off texture stored, Emergency lights on texture stored");
+    core.log->EndLine();
   }
 }
 

@@ -1,23 +1,14 @@
 #include <cstdint>
 
-#include "host/host_game.hpp"
-#include "host/os.hpp"
+#include "host/host_port.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_pattern.hpp"
-#include "lights/veh_extended.hpp"
 
 namespace lights {
-
-std::int32_t toggleKey = 0;
-bool emergencyLightsEnabled = false;
-std::uint32_t lastToggleTime = 0;
-std::int32_t stageKey = 0;
-std::uint32_t lastStageTime = 0;
 
 namespace {
 
 constexpr std::uint32_t kKeySpacingMs = 150;  // the toggle key's, and on its own the stage key's
-constexpr std::uint16_t kKeyDownBit = 0x8000;
 
 // Both parts start from their first phase at the next drawing.
 void StartOverAtLeft(VehExtended& r) {
@@ -46,30 +37,25 @@ void SwitchOff(VehExtended& r) {
 // spacing for all vehicles together. A key is a level: held down, it acts
 // again at every spacing. With no player (between games, say) a driverless
 // vehicle is nobody's, not the player's; a vehicle nobody drives is not asked
-// about the key at all, which spares a parked car a system call. The key and
-// its last time are named at compile time, so that each reads its globals
-// directly.
-template <const std::int32_t& Key, const std::uint32_t& LastTime>
-bool KeyAccepted(const CVehicle* vehicle, std::uint32_t& now) {
-  const host::HostActor* driver = host::VehicleDriver(vehicle);
-  if (driver == nullptr) return false;
-  if ((static_cast<std::uint16_t>(os::KeyState(Key)) & kKeyDownBit) == 0) return false;
-  const host::HostActor* player = host::HostFindPlayerActor(-1);
-  if (player == nullptr || driver != player) return false;
-  now = host::HostTimeMs();
-  return now - LastTime >= kKeySpacingMs;
+// about the key at all, which spares a parked car a system call.
+bool KeyAccepted(const CVehicle* vehicle, std::int32_t key, std::uint32_t lastTime, std::uint32_t& now) {
+  if (!host::port::VehicleHasDriver(vehicle)) return false;
+  if (!host::port::KeyDown(key)) return false;
+  if (!host::port::VehicleDrivenByPlayer(vehicle)) return false;
+  now = host::port::TimeMs();
+  return now - lastTime >= kKeySpacingMs;
 }
 
 // The stage key steps the lit vehicle's model to its next stage, after the
 // last back to the first, and starts both parts over as switching on does.
 // Kept out of line: inlined, it would cost every drawing registers to save.
-[[gnu::noinline, gnu::cold]] void StepStageOnKey(const CVehicle* vehicle, VehExtended& r) {
-  if (stageKey == 0) return;
+[[gnu::noinline, gnu::cold]] void StepStageOnKey(LightCore& core, const CVehicle* vehicle, VehExtended& r) {
+  if (core.stageKey == 0) return;
   std::uint32_t now = 0;
-  if (!KeyAccepted<stageKey, lastStageTime>(vehicle, now)) return;
-  const auto patterns = modelPatterns.find(host::VehicleModelIndex(vehicle));
-  if (patterns == modelPatterns.end()) return;
-  lastStageTime = now;
+  if (!KeyAccepted(vehicle, core.stageKey, core.lastStageTime, now)) return;
+  const auto patterns = core.modelPatterns.find(host::port::VehicleModelIndex(vehicle));
+  if (patterns == core.modelPatterns.end()) return;
+  core.lastStageTime = now;
   r.stage = static_cast<std::uint8_t>((r.stage + 1) % r.stageCount);
   UseLightStage(r, patterns->second.stages[r.stage]);
   StartOverAtLeft(r);
@@ -77,18 +63,18 @@ bool KeyAccepted(const CVehicle* vehicle, std::uint32_t& now) {
 
 }  // namespace
 
-void UpdateVehicleLights(CVehicle* vehicle, VehExtended& r) {
+void UpdateVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (!r.HasLightTextures()) return;
 
   std::uint32_t now = 0;
-  if (host::VehicleHostSiren(vehicle)) {
+  if (host::port::VehicleHostSiren(vehicle)) {
     // The host's siren takes the lights over; they go off when it does.
     if (!r.hostSirenForced) {
       SwitchOnAtLeft(r);
       r.hostSirenForced = 1;
     }
-  } else if (KeyAccepted<toggleKey, lastToggleTime>(vehicle, now)) {
-    lastToggleTime = now;
+  } else if (KeyAccepted(vehicle, core.toggleKey, core.lastToggleTime, now)) {
+    core.lastToggleTime = now;
     // The sirens and strobes are switched on and off together; each flips on its own flag.
     if (r.sirensOn == 0) {
       r.sirenLeft = 1;
@@ -114,8 +100,8 @@ void UpdateVehicleLights(CVehicle* vehicle, VehExtended& r) {
 
   if (r.sirensOn != 1) return;
   // A model without stages pays this one test for them.
-  if (r.stageCount > 1) StepStageOnKey(vehicle, r);
-  RunSirenCycle(vehicle, r);
+  if (r.stageCount > 1) StepStageOnKey(core, vehicle, r);
+  RunSirenCycle(core, vehicle, r);
 }
 
 }  // namespace lights

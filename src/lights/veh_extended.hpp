@@ -1,9 +1,9 @@
 #pragma once
-// The light state of one vehicle, and the few globals that steer the lights of all.
+// The light state of one vehicle.
 
 #include <cstdint>
 
-#include "host/host_game.hpp"
+#include "host/host_port.hpp"
 #include "lights/light_phases.hpp"
 
 struct VehExtended {
@@ -58,13 +58,3 @@ struct VehExtended {
   // Only a model with both light textures takes part in the lights.
   bool HasLightTextures() const { return offTexture != nullptr && onTexture != nullptr; }
 };
-
-namespace lights {
-
-extern std::int32_t toggleKey;         // virtual-key code of the toggle key
-extern bool emergencyLightsEnabled;    // master switch of all light effects
-extern std::uint32_t lastToggleTime;   // HostTimeMs of the last accepted toggle, for all vehicles
-extern std::int32_t stageKey;          // virtual-key code of the key to the next light stage; 0: none
-extern std::uint32_t lastStageTime;    // HostTimeMs of the last accepted stage step, for all vehicles
-
-}  // namespace lights

@@ -4,8 +4,6 @@
 
 namespace shell {
 
-bool logEnabled = false;
-
 LogFile::~LogFile() {
   Flush();
   if (file_ != os::kNoFile) os::CloseFile(file_);
@@ -66,10 +64,10 @@ void LogFile::Flush() {
   used_ = 0;
 }
 
-void OpenLog() {
-  logStream.Open("Kestrune.log");
-  logStream << "Version: 1.0";
-  logStream.EndLine();
+void OpenLog(LogFile& log) {
+  log.Open("Kestrune.log");
+  log << "Version: 1.0";
+  log.EndLine();
 }
 
 }  // namespace shell

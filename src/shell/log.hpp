@@ -2,10 +2,12 @@
 // The plugin's small text log, "Kestrune.log", written only when asked for.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
 #include "host/os.hpp"
+#include "lights/log_sink.hpp"
 
 namespace shell {
 
@@ -13,9 +15,9 @@ namespace shell {
 // nothing waits in memory for the unload. A file that could not be opened, or
 // that refused a write, drops every later line without a word. Building the
 // line takes no heap memory: the model-set handler writes from inside the host.
-class LogFile {
+class LogFile final : public lights::LogSink {
  public:
-  constexpr LogFile() = default;
+  LogFile() = default;
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
   ~LogFile();
@@ -31,7 +33,11 @@ class LogFile {
     return WriteNumber(static_cast<unsigned long long>(number));
   }
   // Appends the system's line end and writes the line to the file.
-  void EndLine();
+  void EndLine() override;
+
+  // The light code's side: the same as the operators.
+  void Text(std::string_view text) override { *this << text; }
+  void Number(std::uint32_t number) override { *this << number; }
 
  private:
   LogFile& WriteNumber(unsigned long long number);
@@ -43,11 +49,8 @@ class LogFile {
   char line_[256] = {};
 };
 
-extern LogFile logStream;
-extern bool logEnabled;  // set once at start-up; nothing touches the log while it is false
-
-// Opens the log in the current folder, truncating it, and writes the version
-// line. A log that cannot be opened stays silent.
-void OpenLog();
+// Opens "Kestrune.log" in the current folder, truncating it, and writes the
+// version line. A log that cannot be opened stays silent.
+void OpenLog(LogFile& log);
 
 }  // namespace shell

@@ -1,11 +1,9 @@
-// The plugin's start-up, and its global objects that have something to take
-// down. They are defined here in one file so that the language fixes their
-// order: constructed top to bottom at load, destroyed bottom to top at unload.
+// The plugin's start-up and its one owned object, the plugin state: the
+// settings, the vehicle store, the log, the restore list and the patterns.
 // The host events are function-local statics made at their first subscription
-// (the store's three while VehStore is constructed, model set and drawing
-// during start-up), so each is unhooked before the objects made ahead of it go.
-// Plain values such as the light-control settings and the log flag are defined
-// beside the code that uses them.
+// (the store's three while the store is made, model set and drawing during
+// start-up); the start-up's two are taken down with it, so that no handler of
+// the lights runs once the objects made ahead of start-up begin to go.
 #include "shell/plugin_main.hpp"
 
 #include <cstddef>
@@ -19,25 +17,17 @@
 #include "host/os.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_pattern.hpp"
-#include "lights/restore_list.hpp"
 #include "lights/texture_capture.hpp"
-#include "lights/veh_extended.hpp"
 #include "shell/ini_file.hpp"
-#include "shell/log.hpp"
-#include "vehicles/veh_store.hpp"
 
 namespace {
 // Made first and so destroyed last, after every other object of the plugin.
 struct RuntimeReserves {
   ~RuntimeReserves() { os::ReleaseRuntimeReserves(); }
 } runtimeReserves;
-}  // namespace
 
-plugin::VehicleExtendedData<VehExtended> VehStore;
-shell::LogFile shell::logStream;
-lights::RestoreList lights::restoreList;
-lights::PatternTable lights::modelPatterns;
-static shell::PluginMain pluginMain;
+shell::PluginState state;
+}  // namespace
 
 namespace shell {
 
@@ -50,10 +40,18 @@ constexpr std::size_t kMaxPatternComplaints = 200;
 
 // A vehicle about to be destroyed may take its model's materials with it, so
 // the changes made for the last drawing are put back before that.
-void RestoreBeforeDestruction(CVehicle*) { lights::restoreList.Undo(); }
+void RestoreBeforeDestruction(CVehicle*) { state.lights.restoreList.Undo(); }
 
 // Likewise before the host sets a model: it may let the old model's materials go.
-void RestoreBeforeModelChange(CVehicle*, int) { lights::restoreList.Undo(); }
+void RestoreBeforeModelChange(CVehicle*, int) { state.lights.restoreList.Undo(); }
+
+void CaptureAfterModelChange(CVehicle* vehicle, int) {
+  lights::CaptureLightTextures(state.lights, vehicle, state.VehStore.Lookup(vehicle));
+}
+
+void RenderLights(CVehicle* vehicle) {
+  lights::RenderVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
+}
 
 // Upper-case hexadecimal, `digits` wide, zero-filled.
 std::string_view Hex(std::uint32_t value, int digits, char (&text)[8]) {
@@ -61,14 +59,15 @@ std::string_view Hex(std::uint32_t value, int digits, char (&text)[8]) {
   return std::string_view(text, static_cast<std::size_t>(digits));
 }
 
-void LogUnpatchedSite(const host::PatchError& error, void*) {
+void LogUnpatchedSite(const host::PatchError& error, void* log) {
+  LogFile& logStream = *static_cast<LogFile*>(log);
   char text[8];
   logStream << "Hook site 0x" << Hex(static_cast<std::uint32_t>(error.site), 8, text) << " left unpatched, found";
   for (std::size_t i = 0; i < 6; ++i) logStream << " " << Hex(error.found[i], 2, text);
   logStream.EndLine();
 }
 
-void LogSettingsProblems(bool readInPart, const std::vector<std::string>& patternProblems) {
+void LogSettingsProblems(LogFile& logStream, bool readInPart, const std::vector<std::string>& patternProblems) {
   static_assert(IniFile::kMaxFileBytes == 1024 * 1024, "the line below names the limit");
   if (readInPart) {
     logStream << kSettingsName << " is larger than 1 MB: only its first 1 MB was read";
@@ -88,47 +87,49 @@ void LogSettingsProblems(bool readInPart, const std::vector<std::string>& patter
 
 bool logOpened = false;
 
-void StartUp() {
+void StartUp(PluginState& plugin) {
+  lights::LightCore& core = plugin.lights;
   std::vector<std::string> patternProblems;
   bool settingsReadInPart = false;
   {
     IniFile settings(kSettingsName);
     settingsReadInPart = settings.readInPart;
     try {
-      lights::toggleKey = settings.IntValue("Commands", "EnableEmergencyLights", 0);
+      core.toggleKey = settings.IntValue("Commands", "EnableEmergencyLights", 0);
     } catch (const std::invalid_argument&) {
-      lights::toggleKey = 0;  // an unreadable key code means no key, not a dead game
+      core.toggleKey = 0;  // an unreadable key code means no key, not a dead game
     } catch (const std::out_of_range&) {
-      lights::toggleKey = 0;
+      core.toggleKey = 0;
     }
     try {
-      lights::stageKey = settings.IntValue("Commands", "NextLightStage", 0);
+      core.stageKey = settings.IntValue("Commands", "NextLightStage", 0);
     } catch (const std::invalid_argument&) {
-      lights::stageKey = 0;
+      core.stageKey = 0;
     } catch (const std::out_of_range&) {
-      lights::stageKey = 0;
+      core.stageKey = 0;
     }
-    lights::emergencyLightsEnabled = settings.FlagValue("Settings", "EmergencyLights", false);
-    logEnabled = settings.FlagValue("Settings", "Log", false);
-    lights::modelPatterns = lights::ReadModelPatterns(settings, patternProblems);
+    core.emergencyLightsEnabled = settings.FlagValue("Settings", "EmergencyLights", false);
+    plugin.logEnabled = settings.FlagValue("Settings", "Log", false);
+    core.modelPatterns = lights::ReadModelPatterns(settings.sections, patternProblems);
   }
-  if (logEnabled) {
-    OpenLog();
+  if (plugin.logEnabled) {
+    OpenLog(plugin.logStream);
     logOpened = true;
-    LogSettingsProblems(settingsReadInPart, patternProblems);
+    core.log = &plugin.logStream;
+    LogSettingsProblems(plugin.logStream, settingsReadInPart, patternProblems);
   }
   host::OnVehicleModelSet().Before(&RestoreBeforeModelChange);
-  host::OnVehicleModelSet().After(&lights::CaptureLightTextures);
-  host::OnVehicleRender().Before(&lights::RenderVehicleLights);
+  host::OnVehicleModelSet().After(&CaptureAfterModelChange);
+  host::OnVehicleRender().Before(&RenderLights);
   host::OnVehicleDestroyed().Before(&RestoreBeforeDestruction);
-  if (logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, nullptr);
+  if (plugin.logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, &plugin.logStream);
 }
 
 }  // namespace
 
-PluginMain::PluginMain() noexcept {
+PluginMain::PluginMain(PluginState& plugin) noexcept {
   try {
-    StartUp();
+    StartUp(plugin);
   } catch (...) {
     // Out of memory while loading, most likely: nothing may escape into the
     // host's loader, so the plugin takes itself off the host and does nothing.
@@ -137,13 +138,19 @@ PluginMain::PluginMain() noexcept {
   // Here or while the store registered itself: a player who asked for the log
   // learns why the lights stay dark (writing a line takes no heap memory).
   if (host::HasStoodDown()) {
-    if (logEnabled) {
-      if (!logOpened) OpenLog();
-      logStream << kStoodDownLine;
-      logStream.EndLine();
+    if (plugin.logEnabled) {
+      if (!logOpened) OpenLog(plugin.logStream);
+      plugin.logStream << kStoodDownLine;
+      plugin.logStream.EndLine();
     }
-    logEnabled = false;
+    plugin.logEnabled = false;
+    plugin.lights.log = nullptr;
   }
+}
+
+PluginMain::~PluginMain() {
+  host::OnVehicleRender().TakeDown();
+  host::OnVehicleModelSet().TakeDown();
 }
 
 }  // namespace shell

@@ -1,12 +1,37 @@
 #pragma once
+// Everything the plugin owns, in one object made when the module loads: its
+// members are made top to bottom and go bottom to top, so the vehicle store
+// comes first and goes last, the log outlives everything that writes to it,
+// and start-up runs last, once everything it wires up exists.
+
+#include "lights/light_core.hpp"
+#include "lights/veh_extended.hpp"
+#include "shell/log.hpp"
+#include "vehicles/extended_data.hpp"
 
 namespace shell {
 
+struct PluginState;
+
 // Start-up: constructing it reads the settings, opens the log when asked and
-// wires the light handlers to the host. It has nothing to take down; a start-up
-// that fails leaves the plugin inert and the host as it was.
+// wires the light handlers to the host; destroying it takes them off again. A
+// start-up that fails leaves the plugin inert and the host as it was.
 struct PluginMain {
-  PluginMain() noexcept;
+  explicit PluginMain(PluginState& state) noexcept;
+  ~PluginMain();
+  PluginMain(const PluginMain&) = delete;
+  PluginMain& operator=(const PluginMain&) = delete;
+};
+
+struct PluginState {
+  // Subscribes the host's pool and vehicle events while it is made, so those
+  // are the last to come off the host.
+  plugin::VehicleExtendedData<VehExtended> VehStore;
+  LogFile logStream;
+  bool logEnabled = false;  // set once at start-up; nothing touches the log while it is false
+  // The settings, the models' patterns and the restore list.
+  lights::LightCore lights;
+  PluginMain pluginMain{*this};
 };
 
 }  // namespace shell

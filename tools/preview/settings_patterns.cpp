@@ -7,7 +7,7 @@ namespace preview {
 std::vector<std::string> TakeSettingsPatterns(const shell::IniFile& settings, std::uint16_t modelId,
                                               ModelDescription& model) {
   std::vector<std::string> problems;
-  const lights::PatternTable table = lights::ReadModelPatterns(settings, problems);
+  const lights::PatternTable table = lights::ReadModelPatterns(settings.sections, problems);
   const std::string section = "[" + lights::ModelSectionName(modelId) + "] ";
   std::vector<std::string> lines;
   for (const std::string& problem : problems) {

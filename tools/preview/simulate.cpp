@@ -1,12 +1,77 @@
 #include "simulate.hpp"
 
+#include "drive_loop.hpp"
+#include "host/memory_host.hpp"
+#include "lights/light_control.hpp"
+#include "lights/light_core.hpp"
+#include "lights/light_pattern.hpp"
+#include "lights/texture_capture.hpp"
+#include "shell/ini_file.hpp"
+
 namespace preview {
 
-Timeline Simulate(const DriveSettings& settings, std::vector<std::string>*) {
-  Timeline timeline;
-  timeline.title = settings.model.name;
-  timeline.fps = settings.fps;
-  timeline.endMs = settings.ms;
+namespace {
+
+host::MemoryModel MemoryModelOf(const testhost::ModelSpec& spec) {
+  host::MemoryModel model;
+  for (const testhost::NodeSpec& node : spec.nodes) {
+    host::MemoryModel::Node memoryNode{node.name, {}};
+    for (const auto& geometry : node.geometries) {
+      memoryNode.objects.emplace_back();
+      for (testhost::Shows shows : geometry) {
+        memoryNode.objects.back().push_back(shows == testhost::Shows::OffTexture  ? host::MemoryTexture::Off
+                                            : shows == testhost::Shows::OnTexture ? host::MemoryTexture::On
+                                                                                  : host::MemoryTexture::Other);
+      }
+    }
+    model.nodes.push_back(std::move(memoryNode));
+  }
+  model.offTexture = spec.offTexture;
+  model.onTexture = spec.onTexture;
+  return model;
+}
+
+// One vehicle of the model in a host in memory, the player in it, and the
+// light core set up as the plugin sets itself up from the same settings.
+class MemoryDrive final : public DriveHost {
+ public:
+  MemoryDrive(const DriveSettings& settings, const testhost::ModelSpec& model, std::vector<std::string>* problems) {
+    const shell::IniFile ini = shell::IniFile::FromText(SettingsText(settings));
+    core_.toggleKey = settings.key;
+    core_.stageKey = settings.stageKey;
+    core_.emergencyLightsEnabled = true;
+    std::vector<std::string> ignored;
+    core_.modelPatterns = lights::ReadModelPatterns(ini.sections, problems != nullptr ? *problems : ignored);
+    host_.DefineModel(settings.modelIndex, MemoryModelOf(model));
+    vehicle_ = host_.CreateVehicle(settings.modelIndex);
+    lights::CaptureLightTextures(core_, vehicle_, &record_);
+    host_.SetDriver(vehicle_, host::MemoryHost::Driver::Player);
+  }
+
+  void SetClock(std::uint32_t ms) override { host_.clock = ms; }
+  void SetSiren(bool on) override { host_.SetSiren(vehicle_, on); }
+  void SetKeyDown(int key, bool down) override { host_.SetKeyDown(key, down); }
+  std::set<std::string> Draw() override {
+    lights::RenderVehicleLights(core_, vehicle_, &record_);
+    const std::vector<std::string> lit = host_.LitNodes(vehicle_);
+    return std::set<std::string>(lit.begin(), lit.end());
+  }
+
+ private:
+  host::MemoryHost host_;
+  lights::LightCore core_;
+  VehExtended record_;
+  CVehicle* vehicle_ = nullptr;
+};
+
+}  // namespace
+
+Timeline Simulate(const DriveSettings& settings, std::vector<std::string>* problems) {
+  const testhost::ModelSpec model = DriveModel(settings);
+  Timeline timeline = StartTimeline(settings, model);
+  if (settings.fps == 0) return timeline;
+  MemoryDrive drive(settings, model, problems);
+  RunScript(settings, drive, timeline);
   return timeline;
 }
 

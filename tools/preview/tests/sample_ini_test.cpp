@@ -83,7 +83,7 @@ TEST(SampleIni, PatternExamplesReadWhenUncommented) {
   const std::string uncommented = Uncommented();
   std::vector<std::string> problems;
   const IniFile ini = IniFile::FromText(uncommented);
-  const lights::PatternTable patterns = lights::ReadModelPatterns(ini, problems);
+  const lights::PatternTable patterns = lights::ReadModelPatterns(ini.sections, problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   ASSERT_EQ(patterns.size(), 2u) << uncommented;
   const lights::ModelPatterns& example = patterns.begin()->second;

@@ -1,0 +1,46 @@
+#pragma once
+// The one loop of every drive: frame by frame on the host clock, the script's
+// events raised before the frame they fall in, each key held down for that
+// one drawing, and the nodes lit in the drawing recorded. The host it runs in
+// is the test host with the real plugin, or the light core over the model in
+// memory; the loop is the same, so their timelines can be compared frame by frame.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drive_settings.hpp"
+#include "timeline.hpp"
+
+namespace preview {
+
+class DriveHost {
+ public:
+  virtual void SetClock(std::uint32_t ms) = 0;
+  virtual void SetSiren(bool on) = 0;
+  virtual void SetKeyDown(int key, bool down) = 0;
+  // Draws the vehicle and answers the nodes the lights lit in that drawing.
+  virtual std::set<std::string> Draw() = 0;
+
+ protected:
+  ~DriveHost() = default;
+};
+
+// The model the drive's vehicle is built from: the model file's own, or the
+// one the description gives.
+testhost::ModelSpec DriveModel(const DriveSettings& settings);
+
+// The settings file the plugin reads for the drive: the lights on, the keys,
+// and the model's patterns in its "[Model N]" section.
+std::string SettingsText(const DriveSettings& settings);
+
+// The timeline's title, rows (the light node names the model carries exactly,
+// in timeline order) and stage names, before any frame.
+Timeline StartTimeline(const DriveSettings& settings, const testhost::ModelSpec& model);
+
+// Runs the script over the host and adds every frame and event to `timeline`,
+// then marks its stages.
+void RunScript(const DriveSettings& settings, DriveHost& host, Timeline& timeline);
+
+}  // namespace preview

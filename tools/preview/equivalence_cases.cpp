@@ -1,0 +1,144 @@
+#include "equivalence_cases.hpp"
+
+#include <variant>
+
+#include "lights/light_pattern.hpp"
+#include "model_file.hpp"
+#include "modelfile/reader.hpp"
+#include "modelfile/writer.hpp"
+#include "shell/ini_file.hpp"
+
+namespace preview {
+
+namespace {
+
+constexpr std::uint32_t kDriveMs = 3600;
+
+// The lines of the package's examples with their comment marks taken off.
+std::string UncommentedExamples(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (std::string_view head : {";[Model ", ";SirenPattern", ";StrobePattern"}) {
+      if (line.substr(0, head.size()) == head) out += std::string(line.substr(1)) + "\n";
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+ModelDescription Without(ModelDescription model, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    for (auto it = model.nodes.begin(); it != model.nodes.end();) {
+      it = *it == name ? model.nodes.erase(it) : it + 1;
+    }
+  }
+  return model;
+}
+
+// A light bar turned a quarter about the vertical and tilted, its nodes
+// placed through it: the same names, other frames, a mesh of its own.
+testhost::ModelSpec RotatedLightBarModel() {
+  namespace w = modelfile::writer;
+  w::ModelDesc desc;
+  desc.frames.push_back({"chassis", -1, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+  desc.frames.push_back({"lightbar", 0, {0, -0.2f, 1.2f}, {0, 1, 0, -0.8f, 0, 0.6f, 0.6f, 0, 0.8f}});
+  w::GeometryDesc body;
+  body.materials = {{"body", ""}};
+  body.vertices = {{-1, -2, 0}, {1, -2, 0}, {0, 2, 0.5f}};
+  body.triangles = {{0, 1, 2}};
+  desc.geometries.push_back(body);
+  w::GeometryDesc lamp;
+  lamp.materials = {{"vehiclespclights", ""}, {"lamp_glass", ""}};
+  desc.geometries.push_back(lamp);
+  desc.atomics.push_back({0, 0});
+  const char* nodes[] = {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"};
+  float x = -0.6f;
+  for (const char* node : nodes) {
+    desc.frames.push_back({node, 1, {x, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
+    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1), 1});
+    x += 0.3f;
+  }
+  const modelfile::ModelResult model = modelfile::ReadModel(w::WriteModel(desc), "rotated.dff");
+  const modelfile::DictionaryResult dictionary =
+      modelfile::ReadDictionary(w::WriteDictionary({"vehiclespclights", "vehiclespclights_on"}), "rotated.txd");
+  return HostModelOf(std::get<modelfile::Model>(model), std::get<modelfile::Dictionary>(dictionary));
+}
+
+EquivalenceCase Case(std::string name, ModelDescription model, std::vector<ScriptEvent> script = DefaultScript(kDriveMs)) {
+  EquivalenceCase c;
+  c.name = std::move(name);
+  c.settings.model = std::move(model);
+  c.settings.ms = kDriveMs;
+  c.settings.script = std::move(script);
+  return c;
+}
+
+}  // namespace
+
+std::vector<EquivalenceCase> EquivalenceCases(std::string_view packageIni) {
+  std::vector<EquivalenceCase> cases;
+  cases.push_back(Case("sample-drive", SampleModel()));
+
+  std::vector<std::string> problems;
+  const shell::IniFile examples = shell::IniFile::FromText(UncommentedExamples(packageIni));
+  for (const auto& [model, patterns] : lights::ReadModelPatterns(examples.sections, problems)) {
+    ModelDescription described = SampleModel();
+    const auto text = [](bool has, const lights::LightPattern& pattern, lights::PatternKind kind) {
+      return has ? lights::PatternText(pattern, kind) : std::string();
+    };
+    for (std::size_t s = 0; s < patterns.stageCount; ++s) {
+      const lights::StagePatterns& stage = patterns.stages[s];
+      const std::string siren = text(stage.hasSiren, stage.siren, lights::PatternKind::Siren);
+      const std::string strobe = text(stage.hasStrobe, stage.strobe, lights::PatternKind::Strobe);
+      if (s == 0) {
+        described.sirenPattern = siren;
+        described.strobePattern = strobe;
+      } else {
+        described.laterStages.push_back({stage.number, siren, strobe});
+      }
+    }
+    EquivalenceCase c = Case("package-model-" + std::to_string(model), described,
+                             DefaultScript(kDriveMs, patterns.stageCount > 1));
+    c.settings.modelIndex = model;
+    cases.push_back(std::move(c));
+  }
+
+  cases.push_back(Case("no-centre-node", Without(SampleModel(), {"siren_c", "siren1_c"})));
+  cases.push_back(Case("no-right-node", Without(SampleModel(), {"siren_r", "siren1_r"})));
+
+  EquivalenceCase rotated = Case("rotated-light-bar-file", SampleModel());
+  rotated.settings.model.name = "rotated.dff";
+  rotated.settings.hostModel = RotatedLightBarModel();
+  cases.push_back(std::move(rotated));
+
+  // The key while the host's siren holds the lights, the siren going while the
+  // key had them on, presses closer than the key's spacing, a press in the
+  // very frame the siren comes on.
+  using K = EventKind;
+  cases.push_back(Case("toggle-and-host-siren", SampleModel(),
+                       {{200, K::KeyPress},  {500, K::SirenOn},   {700, K::KeyPress},  {900, K::SirenOff},
+                        {1100, K::KeyPress}, {1150, K::KeyPress}, {1400, K::KeyPress}, {1700, K::SirenOn},
+                        {1700, K::KeyPress}, {2200, K::SirenOff}, {2500, K::SirenOn},  {2800, K::KeyPress},
+                        {3100, K::SirenOff}, {3300, K::KeyPress}}));
+  return cases;
+}
+
+std::string FramesText(const Timeline& timeline) {
+  std::string out;
+  for (const Timeline::Frame& frame : timeline.frames) {
+    out += std::to_string(frame.ms) + ' ';
+    for (bool lit : frame.lit) out += lit ? '1' : '0';
+    out += ' ' + std::to_string(frame.stage) + '\n';
+  }
+  for (const Timeline::Event& event : timeline.events) {
+    out += "event " + std::to_string(event.frame) + ' ' + EventMark(event.kind) + '\n';
+  }
+  return out;
+}
+
+}  // namespace preview

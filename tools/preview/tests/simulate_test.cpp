@@ -1,0 +1,54 @@
+// The light core over a model in memory against the real plugin in the test
+// host: for every drive of the equivalence set, the same nodes lit in every
+// frame. On the Windows build the plugin is Kestrune.asi itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "drive.hpp"
+#include "equivalence_cases.hpp"
+#include "simulate.hpp"
+
+namespace {
+
+std::string PackageIni() {
+  std::ifstream file(KESTRUNE_SOURCE_DIR "/package/Kestrune.ini", std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << "package/Kestrune.ini";
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(Simulate, LightsEveryFrameAsThePluginDoes) {
+  const std::vector<preview::EquivalenceCase> cases = preview::EquivalenceCases(PackageIni());
+  ASSERT_GE(cases.size(), 7u) << "the sample, two package examples, two short bars, a model file, the interplay";
+  for (const preview::EquivalenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    preview::DriveSettings settings = c.settings;
+    settings.plugin = KESTRUNE_PLUGIN;
+    const preview::Timeline plugin = preview::Drive(settings);
+    const preview::Timeline core = preview::Simulate(settings);
+    ASSERT_FALSE(plugin.frames.empty());
+    EXPECT_EQ(core.rows, plugin.rows);
+    EXPECT_EQ(preview::FramesText(core), preview::FramesText(plugin));
+    bool lit = false;
+    for (std::size_t f = 0; f < plugin.frames.size(); ++f) lit = lit || plugin.AnyLit(f);
+    EXPECT_TRUE(lit) << "a drive in which nothing lights proves nothing";
+  }
+}
+
+// A pattern the plugin would refuse runs the default cycle in both, and the
+// core answers the line the plugin's log would show.
+TEST(Simulate, ABadPatternGivesTheLogLineAndTheDefaultCycle) {
+  preview::DriveSettings settings;
+  settings.model = preview::SampleModel();
+  settings.model.sirenPattern = "l80 x40";
+  std::vector<std::string> problems;
+  const preview::Timeline core = preview::Simulate(settings, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "[Model 400] SirenPattern ignored: unknown letter 'x' in phase 2 \"x40\" (l, c, r or -)");
+  settings.plugin = KESTRUNE_PLUGIN;
+  EXPECT_EQ(preview::FramesText(core), preview::FramesText(preview::Drive(settings)));
+}
+
+}  // namespace
