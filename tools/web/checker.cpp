@@ -56,7 +56,7 @@ std::string ProblemOf(const std::vector<std::string>& lines, const std::string& 
 
 std::string Check(std::string_view modelBytes, const char* modelName, std::string_view dictionaryBytes,
                   const char* dictionaryName, const char* settingsText, std::size_t settingsSize,
-                  std::uint16_t modelNumber, const char* siren, const char* strobe) {
+                  std::uint16_t modelNumber, const char* siren, const char* strobe, bool withDrive) {
   // Both files are read even when the first fails, so one check names every fault.
   std::vector<std::string> errors;
   modelfile::ModelResult readModel = modelfile::ReadModel(modelBytes, modelName);
@@ -89,31 +89,33 @@ std::string Check(std::string_view modelBytes, const char* modelName, std::strin
   const modelfile::Verdict verdict = modelfile::JudgeStages(model, dictionary, patterns.View());
   const std::string notes = "Model " + std::string(modelName) + ", texture dictionary " + dictionaryName + "\n" +
                             preview::VerdictText(verdict);
-  const preview::Scene scene = preview::SceneOf(model);
-
-  preview::Timeline timeline;
-  if (!verdict.neverLights.empty()) {
-    // A drive would only show every node dark; the picture still shows where they are.
-    timeline.title = drive.model.name;
-    for (const preview::NodePlace& node : scene.nodes) timeline.rows.push_back(node.name);
-  } else {
-    drive.hostModel = preview::HostModelOf(model, dictionary);
-    drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
-    std::vector<std::string> problems;
-    timeline = preview::Simulate(drive, &problems);
-    for (const std::string& problem : problems) {
-      bool known = false;
-      for (const std::string& line : lines) known = known || line == problem;
-      if (!known) lines.push_back(problem);
+  std::string page = "null";
+  if (withDrive) {
+    const preview::Scene scene = preview::SceneOf(model);
+    preview::Timeline timeline;
+    if (!verdict.neverLights.empty()) {
+      // A drive would only show every node dark; the picture still shows where they are.
+      timeline.title = drive.model.name;
+      for (const preview::NodePlace& node : scene.nodes) timeline.rows.push_back(node.name);
+    } else {
+      drive.hostModel = preview::HostModelOf(model, dictionary);
+      drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
+      std::vector<std::string> problems;
+      timeline = preview::Simulate(drive, &problems);
+      for (const std::string& problem : problems) {
+        bool known = false;
+        for (const std::string& line : lines) known = known || line == problem;
+        if (!known) lines.push_back(problem);
+      }
     }
+    page = preview::PageData(timeline, scene);
   }
 
   return "{\"errors\":[],\"notes\":" + Json(notes) + ",\"neverLights\":" + Json(verdict.neverLights) +
          ",\"settings\":" + JsonList(lines) + ",\"siren\":" + Json(sirenText) + ",\"strobe\":" + Json(strobeText) +
          ",\"sirenProblem\":" + Json(ProblemOf(lines, section, lights::kSirenPatternKey)) +
          ",\"strobeProblem\":" + Json(ProblemOf(lines, section, lights::kStrobePatternKey)) +
-         ",\"stages\":" + std::to_string(drive.model.StageCount()) + ",\"page\":" +
-         preview::PageData(timeline, scene) + "}";
+         ",\"stages\":" + std::to_string(drive.model.StageCount()) + ",\"page\":" + page + "}";
 }
 
 std::string result;
@@ -123,19 +125,21 @@ std::string result;
 extern "C" {
 
 // Names and pattern texts end in NUL; `settings` null: no settings file;
-// `siren` or `strobe` null: that pattern as the settings give it. The result
-// stays valid until the next call.
+// `siren` or `strobe` null: that pattern as the settings give it. Without
+// `withDrive` the answer has the verdict and the settings' lines but no
+// picture ("page" null), so that the page can show the verdict first. The
+// result stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t modelSize, const char* modelName,
                                                 const char* dictionary, std::size_t dictionarySize,
                                                 const char* dictionaryName, const char* settings,
                                                 std::size_t settingsSize, int modelNumber, const char* siren,
-                                                const char* strobe) {
+                                                const char* strobe, int withDrive) {
   try {
     if (modelNumber < 0 || modelNumber > 65535) {
       result = "{\"errors\":[\"the model number must lie between 0 and 65535\"]}";
     } else {
       result = Check({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, settings,
-                     settingsSize, static_cast<std::uint16_t>(modelNumber), siren, strobe);
+                     settingsSize, static_cast<std::uint16_t>(modelNumber), siren, strobe, withDrive != 0);
     }
   } catch (const std::exception& e) {
     result = "{\"errors\":[" + Json(std::string("the check failed: ") + e.what()) + "]}";

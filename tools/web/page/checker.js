@@ -15,10 +15,10 @@ const files = { model: null, dictionary: null, settings: null };
 // The pattern fields show the settings' texts until edited; a new settings
 // file or model number fills them afresh.
 let fieldsFromSettings = true;
-// For whoever inspects the page: how many checks ran, how long the last took
-// (from the files' arrival or the edit) and how much of that
-// the module took, and its answer.
-const state = { stats: { checks: 0, lastMs: 0, checkMs: 0 }, last: null };
+// For whoever inspects the page: how many checks ran, how long the last one
+// took to its verdict and to its picture (from the files' arrival or the
+// edit), and its answer.
+const state = { stats: { checks: 0, lastMs: 0, driveMs: 0 }, last: null };
 const stats = state.stats;
 
 let module = null, instance = null;
@@ -66,7 +66,7 @@ async function ready() {
 }
 
 // One call of kestrune_check; its JSON answer, parsed.
-async function check(number, siren, strobe) {
+async function check(number, siren, strobe, withDrive) {
   const e = await ready();
   const blocks = [];
   const put = function (bytes) {
@@ -81,7 +81,7 @@ async function check(number, siren, strobe) {
     const m = files.model, d = files.dictionary, s = files.settings;
     const at = e.kestrune_check(put(m.bytes), m.bytes.length, text(m.name), put(d.bytes), d.bytes.length,
                                 text(d.name), s ? put(s.bytes) : 0, s ? s.bytes.length : 0, number, text(siren),
-                                text(strobe));
+                                text(strobe), withDrive ? 1 : 0);
     const memory = new Uint8Array(e.memory.buffer);
     let end = at;
     while (memory[end] !== 0) ++end;
@@ -105,6 +105,22 @@ function modelNumber() {
   return Number.isInteger(n) && numberInput.value.trim() !== "" ? n : 400;
 }
 
+function showFailure(answer) {
+  show(errorsBox, answer.errors.join("\n"));
+  show(settingsBox, ""); show(verdictBox, "");
+  byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
+  driveBox.hidden = true;
+}
+
+async function ask(number, siren, strobe, withDrive) {
+  try {
+    return await check(number, siren, strobe, withDrive);
+  } catch (failure) {
+    return { errors: [String(failure && failure.message || failure)] };
+  }
+}
+
+// The verdict first, at once; then the drive, which takes longer, and its picture.
 async function run(started) {
   const missing = [];
   if (!files.model) missing.push("the model file (.dff)");
@@ -113,21 +129,11 @@ async function run(started) {
     show(errorsBox, "waiting for " + missing.join(" and "));
     return;
   }
-  let answer;
-  const asked = performance.now();
-  try {
-    answer = fieldsFromSettings ? await check(modelNumber(), null, null)
-                                : await check(modelNumber(), sirenInput.value, strobeInput.value);
-  } catch (failure) {
-    answer = { errors: [String(failure && failure.message || failure)] };
-  }
-  stats.checkMs = performance.now() - asked;
-  if (answer.errors.length) {
-    show(errorsBox, answer.errors.join("\n"));
-    show(settingsBox, ""); show(verdictBox, "");
-    byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
-    driveBox.hidden = true;
-  } else {
+  const number = modelNumber();
+  const siren = fieldsFromSettings ? null : sirenInput.value, strobe = fieldsFromSettings ? null : strobeInput.value;
+  let answer = await ask(number, siren, strobe, false);
+  stats.lastMs = performance.now() - started;
+  if (answer.errors.length === 0) {
     show(errorsBox, "");
     if (fieldsFromSettings) {
       sirenInput.value = answer.siren; strobeInput.value = answer.strobe;
@@ -140,12 +146,19 @@ async function run(started) {
     byId("siren-problem").textContent = answer.sirenProblem;
     byId("strobe-problem").textContent = answer.strobeProblem;
     show(verdictBox, answer.notes);
+    // Let the verdict be drawn before the drive is worked out.
+    await new Promise(function (done) { requestAnimationFrame(function () { setTimeout(done, 0); }); });
+    answer = await ask(number, siren, strobe, true);
+  }
+  if (answer.errors.length) {
+    showFailure(answer);
+  } else {
     driveBox.hidden = false;
     Drive.show(answer.page);
   }
+  stats.driveMs = performance.now() - started;
   state.last = answer;
   stats.checks += 1;
-  stats.lastMs = performance.now() - started;
   document.body.dataset.checks = String(stats.checks);
 }
 

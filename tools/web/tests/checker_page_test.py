@@ -231,9 +231,9 @@ def main():
         # --- 1. The verdict of a car that lights, and the time it takes. ---
         wall_ms = give("car.dff", "car.txd")
         page_ms = browser.evaluate("Checker.stats.lastMs")
-        module_ms = browser.evaluate("Checker.stats.checkMs")
-        print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival (the module's check"
-              f" {module_ms:.0f} ms of it), {wall_ms:.0f} ms from setting the files")
+        drive_ms = browser.evaluate("Checker.stats.driveMs")
+        print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival; the lit car"
+              f" {drive_ms:.0f} ms; {wall_ms:.0f} ms from setting the files to the lit car")
         checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
         run, cli_data = cli_run(args.preview.resolve(), folder, ["--model", "car.dff"], scratch / "cli-car")
         checks.expect(run.returncode == 0, f"the preview program failed: {run.stderr}")
