@@ -9,6 +9,7 @@
 #include "lights/light_pattern.hpp"
 #include "lights/log_sink.hpp"
 #include "lights/restore_list.hpp"
+#include "lights/veh_extended.hpp"
 
 namespace lights {
 
@@ -22,6 +23,9 @@ struct LightCore {
   std::int32_t stageKey = 0;            // virtual-key code of the key to the next light stage; 0: none
   std::uint32_t lastStageTime = 0;      // clock of the last accepted stage step, for all vehicles
   LogSink* log = nullptr;               // null: no log was asked for
+  // The record of the vehicle whose node is being lit, for the host's
+  // material walk, which hands its callback one pointer: this core.
+  const VehExtended* drawing = nullptr;
 };
 
 }  // namespace lights

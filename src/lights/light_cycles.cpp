@@ -61,7 +61,7 @@ void RunSirenPattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   const PatternPhase phase = PatternDrawing(*r.sirenPattern, r.sirenStep, r.sirenLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
   std::uint32_t defaultLength = 0;  // the pattern sets the length, not the name
-  HighlightFrame(core.restoreList, r, FindSirenNode(host::port::VehicleClump(vehicle), phase.position, defaultLength));
+  HighlightFrame(core, r, FindSirenNode(host::port::VehicleClump(vehicle), phase.position, defaultLength));
 }
 
 void RunStrobePattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
@@ -72,7 +72,8 @@ void RunStrobePattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   }
   const PatternPhase phase = PatternDrawing(*r.strobePattern, r.strobeStep, r.strobeLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
-  HighlightFrame(core.restoreList, r, host::port::FindNode(host::port::VehicleClump(vehicle), kStrobePositions[phase.position].node.name));
+  const char* name = kStrobePositions[phase.position].node.name;
+  HighlightFrame(core, r, host::port::FindNode(host::port::VehicleClump(vehicle), name));
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ void RunSirenCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (frame == nullptr) return;
 
   // Lit before the time test: the drawing in which the phase steps still shows it.
-  HighlightFrame(core.restoreList, r, frame);
+  HighlightFrame(core, r, frame);
   const std::uint32_t now = host::port::TimeMs();
   if (now - r.sirenLastStep < r.sirenInterval) return;
   r.sirenLastStep = now;
@@ -134,7 +135,7 @@ void RunStrobeCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (r.strobeRight) frame = host::port::FindNode(clump, right.name);
   if (frame == nullptr) return;
 
-  HighlightFrame(core.restoreList, r, frame);
+  HighlightFrame(core, r, frame);
   const std::uint32_t now = host::port::TimeMs();
   if (now - r.strobeLastStep < left.phaseMs) return;
   r.strobeLastStep = now;

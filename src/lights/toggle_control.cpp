@@ -37,8 +37,10 @@ void SwitchOff(VehExtended& r) {
 // spacing for all vehicles together. A key is a level: held down, it acts
 // again at every spacing. With no player (between games, say) a driverless
 // vehicle is nobody's, not the player's; a vehicle nobody drives is not asked
-// about the key at all, which spares a parked car a system call.
-bool KeyAccepted(const CVehicle* vehicle, std::int32_t key, std::uint32_t lastTime, std::uint32_t& now) {
+// about the key at all, which spares a parked car a system call. Inlined:
+// as a call it would cost every drawing more than its body does.
+[[gnu::always_inline]] inline bool KeyAccepted(const CVehicle* vehicle, std::int32_t key, std::uint32_t lastTime,
+                                              std::uint32_t& now) {
   if (!host::port::VehicleHasDriver(vehicle)) return false;
   if (!host::port::KeyDown(key)) return false;
   if (!host::port::VehicleDrivenByPlayer(vehicle)) return false;

@@ -69,7 +69,8 @@ testhost::ModelSpec RotatedLightBarModel() {
   return HostModelOf(std::get<modelfile::Model>(model), std::get<modelfile::Dictionary>(dictionary));
 }
 
-EquivalenceCase Case(std::string name, ModelDescription model, std::vector<ScriptEvent> script = DefaultScript(kDriveMs)) {
+EquivalenceCase Case(std::string name, ModelDescription model,
+                     std::vector<ScriptEvent> script = DefaultScript(kDriveMs)) {
   EquivalenceCase c;
   c.name = std::move(name);
   c.settings.model = std::move(model);
