@@ -91,14 +91,16 @@ function coreFrames(wasmFile, iniText) {
   return frames;
 }
 
-// The first line that differs, as "line N: core ... / plugin ...".
+// The first line that differs: a frame ("frame N at M ms") or the events.
 function firstDifference(core, plugin) {
   const a = core.split('\n');
   const b = plugin.split('\n');
   for (let i = 0; i < Math.max(a.length, b.length); ++i) {
     if (a[i] !== b[i]) {
-      const what = (line) => (line === undefined ? '(no line)' : `"${line}"`);
-      return `line ${i + 1}: core ${what(a[i])}, plugin ${what(b[i])}`;
+      const what = (line) => (line === undefined ? '(nothing)' : `"${line}"`);
+      const line = b[i] ?? a[i];
+      const where = line.startsWith('event ') ? `line ${i + 1}` : `frame ${i} at ${line.split(' ')[0]} ms`;
+      return `${where}: core ${what(a[i])}, plugin ${what(b[i])}`;
     }
   }
   return null;
