@@ -97,8 +97,8 @@ function firstDifference(core, plugin) {
   const b = plugin.split('\n');
   for (let i = 0; i < Math.max(a.length, b.length); ++i) {
     if (a[i] !== b[i]) {
-      const what = (line) => (line === undefined ? '(nothing)' : `"${line}"`);
-      const line = b[i] ?? a[i];
+      const what = (line) => (line ? `"${line}"` : '(nothing)');
+      const line = b[i] || a[i];
       const where = line.startsWith('event ') ? `line ${i + 1}` : `frame ${i} at ${line.split(' ')[0]} ms`;
       return `${where}: core ${what(a[i])}, plugin ${what(b[i])}`;
     }
