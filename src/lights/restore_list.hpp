@@ -18,7 +18,8 @@ class RestoreList {
 
   // Saves the word's current bits; call before changing it, and change it only
   // when this returns true (false: no memory for the entry).
-  bool Save(std::uint32_t* address) noexcept {
+  // Inlined into the material callback: it runs for every switched material.
+  [[gnu::always_inline]] bool Save(std::uint32_t* address) noexcept {
     try {
       entries_.push_back(Entry{address, *address});
       return true;

@@ -1,6 +1,7 @@
 #include "modelfile/reader.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -44,10 +45,11 @@ constexpr std::size_t kNativeNameBytes = 32;  // NUL-padded texture name
 // across the model, far above any real vehicle.
 constexpr std::size_t kRepeatBudget = std::size_t{16} << 20;
 
+// Without streams: the checker page's WebAssembly build reads models too.
 std::string Hex(std::uint64_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << std::uppercase << value;
-  return out.str();
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
 }
 
 std::string Num(std::uint64_t value) { return std::to_string(value); }

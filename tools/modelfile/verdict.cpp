@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "modelfile/light_run.hpp"
+
 namespace modelfile {
 
 namespace {
@@ -15,11 +17,18 @@ constexpr std::size_t kStrobeRight = 7;
 
 const char* PhaseWord(std::size_t p) { return lights::kSirenPositions[p].word; }
 
-// How long the default cycle keeps node i lit (its name decides).
-std::string DefaultMs(std::size_t i) {
-  if (i >= kSirenNodes) return std::to_string(lights::kStrobePositions[i - kSirenNodes].node.phaseMs);
-  const lights::SirenPosition& position = lights::kSirenPositions[i / 2];
-  return std::to_string(i % 2 == 0 ? position.first.phaseMs : position.second.phaseMs);
+// Long enough for the default cycles to go round more than once, and for a
+// pattern to show every phase.
+constexpr std::uint32_t kWatchMs = 1000;
+std::uint32_t WatchMs(const Patterns& patterns) {
+  std::uint32_t longest = 0;
+  for (const lights::LightPattern* pattern : {patterns.siren, patterns.strobe}) {
+    if (pattern == nullptr) continue;
+    std::uint32_t total = 0;
+    for (std::size_t k = 0; k < pattern->count; ++k) total += pattern->phases[k].ms;
+    longest = std::max(longest, total);
+  }
+  return longest + kWatchMs;
 }
 
 // The node a pattern phase names, as the index of its first name in
@@ -97,10 +106,16 @@ class Judgement {
     verdict_.hasLightTexture = holds(kLightTexture);
     verdict_.hasLitTexture = holds(kLitTexture);
     for (std::size_t i = 0; i < kNodeNames.size(); ++i) Examine(i);
+    // What the plugin's light code does is watched, never worked out here:
+    // which node serves each siren position, how far the default cycles get
+    // and how long their phases last, and what lights in the model itself.
+    const LightsSeen positions = WatchNodes(model, true, kWatchMs);
+    cycles_ = WatchNodes(model, false, kWatchMs);
+    seen_ = WatchModel(model, dictionary, patterns, WatchMs(patterns));
     for (std::size_t p = 0; p < 3; ++p) {
-      if (Present(2 * p)) {
+      if (positions[2 * p].runs > 0) {
         used_[p] = 2 * p;
-      } else if (Present(2 * p + 1)) {
+      } else if (positions[2 * p + 1].runs > 0) {
         used_[p] = 2 * p + 1;
       }
     }
@@ -133,6 +148,9 @@ class Judgement {
 
  private:
   bool Present(std::size_t i) const { return verdict_.nodes[i].present; }
+
+  // How long the default cycle keeps node i lit.
+  std::string DefaultMs(std::size_t i) const { return std::to_string(cycles_[i].longestMs); }
   bool TexturesPresent() const { return verdict_.hasLightTexture && verdict_.hasLitTexture; }
 
   void Examine(std::size_t i) {
@@ -212,9 +230,10 @@ class Judgement {
                   "missing node leaves its phases dark";
   }
 
-  // Whether the siren cycle reaches phase p at all, and if so only once.
-  bool Reaches(std::size_t p) const { return p == 0 || used_[0].has_value(); }
-  bool SirensOnce() const { return !used_[2]; }
+  // Whether the default siren cycle reaches phase p at all, and whether it
+  // goes round only once before it stalls.
+  bool Reaches(std::size_t p) const { return used_[p] && cycles_[*used_[p]].runs > 0; }
+  bool SirensOnce() const { return !used_[0] || cycles_[*used_[0]].runs <= 1; }
 
   std::string MissingSirenConsequence(std::size_t p) const {
     if (!anySiren_) return "no siren node at all: the cycle stays at left and nothing lights";
@@ -275,7 +294,7 @@ class Judgement {
     if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
     if (PatternOf(i) != nullptr) return PresentPatternNote(i);
     if (siren && !Reaches(i / 2)) return "found, but the siren cycle stalls at left before reaching it";
-    if (i == kStrobeRight && !Present(kStrobeLeft)) {
+    if (i == kStrobeRight && cycles_[kStrobeRight].runs == 0) {
       return "found, but the strobe cycle stalls at " + Quote(kNodeNames[kStrobeLeft]) + " before reaching it";
     }
     if (const std::string nothing = NothingVisible(i); !nothing.empty()) return nothing;
@@ -283,7 +302,7 @@ class Judgement {
     if (siren) {
       note = "lights for " + DefaultMs(i) + " ms in the " + PhaseWord(i / 2) + " phase";
       if (SirensOnce()) note += ", once per switch-on before the cycle stalls";
-    } else if (Present(kStrobeRight)) {
+    } else if (cycles_[kStrobeLeft].runs > 1) {
       note = "lights for " + DefaultMs(i) + " ms, alternating with the other strobe";
     } else {
       note = "lights once for " + DefaultMs(i) + " ms per switch-on, then the strobe cycle stalls";
@@ -314,17 +333,8 @@ class Judgement {
            Quote(kLitTexture);
   }
 
-  // The same tests as PresentNote, in the same order.
-  bool Lights(std::size_t i) const {
-    const NodeReport& node = verdict_.nodes[i];
-    const bool siren = i < kSirenNodes;
-    if (!node.present || !TexturesPresent()) return false;
-    if (siren && i % 2 == 1 && Present(i ^ 1)) return false;
-    if (PatternOf(i) != nullptr) return !PatternLengths(i).empty() && node.objects > 0 && node.lightMaterials > 0;
-    if (siren && !Reaches(i / 2)) return false;
-    if (i == kStrobeRight && !Present(kStrobeLeft)) return false;
-    return node.objects > 0 && node.lightMaterials > 0;
-  }
+  // Lit by the light code in the model as it is, at some drawing.
+  bool Lights(std::size_t i) const { return seen_[i].runs > 0; }
 
   std::string NeverLights() const {
     const auto lit = [](const NodeReport& node) { return node.lights; };
@@ -420,6 +430,8 @@ class Judgement {
   Verdict verdict_;
   std::array<std::size_t, 8> duplicates_{};
   std::optional<std::size_t> used_[3];  // node serving each siren phase
+  LightsSeen cycles_{};  // the default cycles over the model's node names
+  LightsSeen seen_{};    // the model itself, with its patterns
   bool anySiren_ = false;
 };
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iomanip>
-#include <sstream>
+#include <string_view>
 #include <variant>
 
 #include "modelfile/reader.hpp"
@@ -94,7 +93,6 @@ ModelFiles FilesOf(const ModelDescription& description) {
 namespace {
 
 std::string NeverLightsText(const modelfile::Verdict& verdict) {
-  std::ostringstream text;
   std::string found;
   for (const modelfile::NodeReport& node : verdict.nodes) {
     if (!node.present) continue;
@@ -102,33 +100,44 @@ std::string NeverLightsText(const modelfile::Verdict& verdict) {
     if (node.objects == 0) found += " (no object)";
     else if (node.lightMaterials == 0) found += " (no light material)";
   }
-  text << "light nodes found: " << (found.empty() ? "none" : found) << "\n";
+  std::string text = "light nodes found: " + (found.empty() ? std::string("none") : found) + "\n";
   // The first three lines say what the cycles do, which is nothing here; the
   // rest name near misses, which may be the very reason.
-  for (std::size_t i = 3; i < verdict.lines.size(); ++i) text << "- " << Printable(verdict.lines[i]) << "\n";
-  text << "verdict: " << verdict.neverLights << "\n";
-  return text.str();
+  for (std::size_t i = 3; i < verdict.lines.size(); ++i) text += "- " + Printable(verdict.lines[i]) + "\n";
+  return text + "verdict: " + verdict.neverLights + "\n";
+}
+
+// Columns of the table, padded with spaces on the right or the left; a longer
+// text is left whole. (No streams: the checker page's WebAssembly build makes
+// this text too, and streams would double its size.)
+std::string Left(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
 }  // namespace
 
 std::string VerdictText(const modelfile::Verdict& verdict) {
   if (!verdict.neverLights.empty()) return NeverLightsText(verdict);
-  std::ostringstream text;
-  text << std::left << std::setw(15) << "node" << "found  objects  light materials  what the plugin does\n";
+  std::string text = Left("node", 15) + "found  objects  light materials  what the plugin does\n";
   for (const modelfile::NodeReport& node : verdict.nodes) {
-    text << std::left << std::setw(15) << node.name << std::setw(5) << (node.present ? "yes" : "no") << std::right;
+    text += Left(node.name, 15) + Left(node.present ? "yes" : "no", 5);
     if (node.present) {
-      text << std::setw(9) << node.objects << std::setw(17) << node.lightMaterials;
+      text += Right(std::to_string(node.objects), 9) + Right(std::to_string(node.lightMaterials), 17);
     } else {
-      text << std::setw(9) << "-" << std::setw(17) << "-";
+      text += Right("-", 9) + Right("-", 17);
     }
-    text << "  " << Printable(node.note) << "\n";
+    text += "  " + Printable(node.note) + "\n";
   }
-  text << "(light materials: material slots of the node's objects whose texture is \""
-       << modelfile::kLightTexture << "\")\n";
-  for (const std::string& line : verdict.lines) text << "- " << Printable(line) << "\n";
-  return text.str();
+  text += "(light materials: material slots of the node's objects whose texture is \"" +
+          std::string(modelfile::kLightTexture) + "\")\n";
+  for (const std::string& line : verdict.lines) text += "- " + Printable(line) + "\n";
+  return text;
 }
 
 }  // namespace preview

@@ -44,6 +44,15 @@ struct PageLayout {
 
 PageLayout LayoutPage(const Scene& scene);
 
+// The drawing script's data for a drive and the car's scene, one JSON object.
+std::string PageData(const Timeline& timeline, const Scene& scene);
+
+// A number as the page writes it: one decimal at most, no "-0".
+std::string Number(double value);
+
+// A JSON string that is also safe inside a <script> element.
+std::string Json(const std::string& text);
+
 // `notes` is shown as it is below the picture (the verdict of a model file);
 // a timeline without frames gives a still picture with every node dark.
 std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::string& notes);

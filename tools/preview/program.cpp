@@ -13,6 +13,7 @@
 #include "modelfile/verdict.hpp"
 #include "page.hpp"
 #include "scene.hpp"
+#include "settings_patterns.hpp"
 #include "shell/ini_file.hpp"
 #include "timeline.hpp"
 
@@ -78,30 +79,6 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out,
   return true;
 }
 
-// The model's patterns for the verdict, stage by stage. The patterns are
-// already in the plugin's own written form, so they read back whole.
-class ModelPatterns {
- public:
-  explicit ModelPatterns(const ModelDescription& model) {
-    Add(model.sirenPattern, model.strobePattern);
-    for (const ModelDescription::Stage& stage : model.laterStages) Add(stage.sirenPattern, stage.strobePattern);
-  }
-  std::vector<modelfile::Patterns> View() const {
-    std::vector<modelfile::Patterns> stages;
-    for (const auto& [siren, strobe] : readings_) {
-      stages.push_back({siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr});
-    }
-    return stages;
-  }
-
- private:
-  void Add(const std::string& siren, const std::string& strobe) {
-    readings_.emplace_back(lights::ReadPattern(siren, lights::PatternKind::Siren),
-                           lights::ReadPattern(strobe, lights::PatternKind::Strobe));
-  }
-  std::vector<std::pair<lights::PatternReading, lights::PatternReading>> readings_;
-};
-
 // Reads the model file and its dictionary, prints the verdict and sets the
 // drive up with the file's own structure; false (messages printed) when a
 // file cannot be read.
@@ -117,7 +94,7 @@ bool PrepareModelFile(const Options& options, DriveSettings& settings, Picture& 
     }
     return false;
   }
-  const ModelPatterns patterns(settings.model);
+  const StageReadings patterns(settings.model);
   const modelfile::Verdict verdict = modelfile::JudgeStages(files.model, files.dictionary, patterns.View());
   picture.notes = "Model " + options.model + ", texture dictionary " + dictionary + "\n" + VerdictText(verdict);
   out << picture.notes << "\n";
@@ -139,33 +116,8 @@ bool TakeIniPatterns(const Options& options, ModelDescription& model, std::ostre
   }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const shell::IniFile ini = shell::IniFile::FromText(text);
-  std::vector<std::string> problems;
-  const lights::PatternTable table = lights::ReadModelPatterns(ini.sections, problems);
-  const std::string section = "[" + lights::ModelSectionName(static_cast<std::uint16_t>(options.modelId)) + "] ";
-  for (const std::string& problem : problems) {
-    if (problem.rfind(section, 0) == 0) out << options.ini << ": " << problem << "\n";
-  }
-  model.sirenPattern.clear();
-  model.strobePattern.clear();
-  model.laterStages.clear();
-  const auto found = table.find(static_cast<std::uint16_t>(options.modelId));
-  if (found == table.end()) {
-    out << options.ini << ": no pattern for model " << options.modelId << ", so the default cycles run\n";
-    return true;
-  }
-  const auto written = [](bool has, const lights::LightPattern& pattern, lights::PatternKind kind) {
-    return has ? lights::PatternText(pattern, kind) : std::string();
-  };
-  for (std::size_t s = 0; s < found->second.stageCount; ++s) {
-    const lights::StagePatterns& stage = found->second.stages[s];
-    const std::string siren = written(stage.hasSiren, stage.siren, lights::PatternKind::Siren);
-    const std::string strobe = written(stage.hasStrobe, stage.strobe, lights::PatternKind::Strobe);
-    if (s == 0) {
-      model.sirenPattern = siren;
-      model.strobePattern = strobe;
-    } else {
-      model.laterStages.push_back(ModelDescription::Stage{stage.number, siren, strobe});
-    }
+  for (const std::string& line : TakeSettingsPatterns(ini, static_cast<std::uint16_t>(options.modelId), model)) {
+    out << options.ini << ": " << line << "\n";
   }
   return true;
 }
@@ -205,7 +157,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   } else {
     picture.scene = SceneOf(settings.model);
     const ModelFiles files = FilesOf(settings.model);
-    const ModelPatterns patterns(settings.model);
+    const StageReadings patterns(settings.model);
     const modelfile::Verdict verdict = modelfile::JudgeStages(files.model, files.dictionary, patterns.View());
     picture.neverLights = verdict.neverLights;
     if (!picture.neverLights.empty()) {

@@ -12,6 +12,7 @@ add_executable(kestrune_equivalence ${CMAKE_CURRENT_LIST_DIR}/equivalence.cpp
   ${src}/lights/texture_capture.cpp
   ${src}/lights/toggle_control.cpp
   ${src}/shell/ini_file.cpp
+  ${tools}/modelfile/light_run.cpp
   ${tools}/modelfile/model.cpp
   ${tools}/modelfile/reader.cpp
   ${tools}/modelfile/verdict.cpp

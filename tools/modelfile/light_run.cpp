@@ -1,0 +1,116 @@
+#include "modelfile/light_run.hpp"
+
+#include <string>
+#include <vector>
+
+#include "host/memory_host.hpp"
+#include "lights/light_control.hpp"
+#include "lights/light_core.hpp"
+#include "lights/texture_capture.hpp"
+
+namespace modelfile {
+
+namespace {
+
+constexpr std::uint16_t kModelNumber = 400;
+
+// A material that shows the lit texture from the start was not lit by the
+// plugin: it counts as any other.
+host::MemoryTexture Shows(const std::string& texture) {
+  return texture == kLightTexture ? host::MemoryTexture::Off : host::MemoryTexture::Other;
+}
+
+// Only named frames can be looked up; each carries the objects attached to it.
+host::MemoryModel MemoryModelOf(const Model& model, bool probe) {
+  host::MemoryModel memory;
+  for (std::size_t f = 0; f < model.frames.size(); ++f) {
+    if (model.frames[f].name.empty()) continue;
+    host::MemoryModel::Node node{model.frames[f].name, {}};
+    if (probe) {
+      node.objects.push_back({host::MemoryTexture::Off});
+    } else {
+      for (const Atomic& atomic : model.atomics) {
+        if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
+        node.objects.emplace_back();
+        for (const Material& material : model.geometries[atomic.geometry].materials) {
+          node.objects.back().push_back(Shows(material.texture));
+        }
+      }
+    }
+    memory.nodes.push_back(std::move(node));
+  }
+  return memory;
+}
+
+// Switched on by the host's siren at clock 0, so that the first phases run
+// their whole length, and drawn every millisecond.
+LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::uint32_t ms) {
+  host::MemoryHost host;
+  host.DefineModel(kModelNumber, model);
+  CVehicle* vehicle = host.CreateVehicle(kModelNumber);
+  lights::LightCore core;
+  core.emergencyLightsEnabled = true;
+  if (patterns.siren != nullptr || patterns.strobe != nullptr) {
+    lights::ModelPatterns stage;
+    stage.stages[0].hasSiren = patterns.siren != nullptr;
+    stage.stages[0].hasStrobe = patterns.strobe != nullptr;
+    if (patterns.siren != nullptr) stage.stages[0].siren = *patterns.siren;
+    if (patterns.strobe != nullptr) stage.stages[0].strobe = *patterns.strobe;
+    core.modelPatterns.emplace(kModelNumber, stage);
+  }
+  VehExtended record;
+  lights::CaptureLightTextures(core, vehicle, &record);
+  host.SetSiren(vehicle, true);
+
+  LightsSeen seen{};
+  std::array<std::uint32_t, kNodeNames.size()> began{};
+  std::array<bool, kNodeNames.size()> wasLit{};
+  for (std::uint32_t now = 0; now <= ms; ++now) {
+    host.clock = now;
+    lights::RenderVehicleLights(core, vehicle, &record);
+    const std::vector<std::string> lit = host.LitNodes(vehicle);
+    for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
+      bool isLit = false;
+      for (const std::string& name : lit) isLit = isLit || name == kNodeNames[i];
+      // A phase begins with the step that ends the one before, and the
+      // drawing that steps still shows the old phase: a node first shown
+      // in this drawing began in the one before, unless the lights came on
+      // in this very drawing. It lasts up to the drawing in which it steps,
+      // its last.
+      if (isLit && !wasLit[i]) {
+        ++seen[i].runs;
+        began[i] = now == 0 ? 0 : now - 1;
+      }
+      if (!isLit && wasLit[i] && now - 1 - began[i] > seen[i].longestMs) seen[i].longestMs = now - 1 - began[i];
+      wasLit[i] = isLit;
+    }
+  }
+  return seen;
+}
+
+}  // namespace
+
+LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Patterns& patterns, std::uint32_t ms) {
+  host::MemoryModel memory = MemoryModelOf(model, false);
+  const auto holds = [&](std::string_view name) {
+    for (const std::string& texture : dictionary.textures) {
+      if (texture == name) return true;
+    }
+    return false;
+  };
+  memory.offTexture = holds(kLightTexture);
+  memory.onTexture = holds(kLitTexture);
+  return Watch(memory, patterns, ms);
+}
+
+LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms) {
+  if (!everyPosition) return Watch(MemoryModelOf(model, true), Patterns{}, ms);
+  // Each position lit for 100 ms in turn.
+  lights::LightPattern siren;
+  for (std::uint8_t p = 0; p < lights::kSirenPositions.size(); ++p) siren.phases[siren.count++] = {p, 100};
+  lights::LightPattern strobe;
+  for (std::uint8_t p = 0; p < lights::kStrobePositions.size(); ++p) strobe.phases[strobe.count++] = {p, 100};
+  return Watch(MemoryModelOf(model, true), Patterns{&siren, &strobe}, ms);
+}
+
+}  // namespace modelfile

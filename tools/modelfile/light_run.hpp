@@ -1,0 +1,36 @@
+#pragma once
+// The plugin's own light code run over a model in memory, drawing by drawing
+// at every millisecond, and what it was seen to do with each light node: how
+// often the node lit and for how long. The verdict words only what these runs
+// show, so that it holds the plugin's rules and no copy of them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "modelfile/model.hpp"
+#include "modelfile/verdict.hpp"
+
+namespace modelfile {
+
+struct NodeSeen {
+  std::size_t runs = 0;        // separate stretches of drawings it was lit in
+  std::uint32_t longestMs = 0;  // the longest, from its first drawing to the one it stepped in
+};
+
+// Per light node, in kNodeNames order.
+using LightsSeen = std::array<NodeSeen, kNodeNames.size()>;
+
+// The model as it is: its own frames, objects, materials and dictionary,
+// with these patterns (null: the default cycles), the lights switched on at
+// the start and watched for `ms`.
+LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Patterns& patterns, std::uint32_t ms);
+
+// The model's node names alone, each found node given a material that can
+// light and the dictionary both textures, so that the runs show which nodes
+// the cycles reach rather than what the model lets show. With `everyPosition`
+// the sirens and strobes run a pattern that visits each position in turn,
+// showing which node serves it; otherwise the default cycles run.
+LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms);
+
+}  // namespace modelfile

@@ -1,0 +1,186 @@
+// The checker: the files picked or dropped go to the WebAssembly build of the
+// preview program's own code (kestrune_check in tools/web/checker.cpp), and
+// its answer fills the page. Nothing is fetched: the module is right here.
+const Checker = (function () {
+const WASM = "@WASM_BASE64@";
+const byId = function (id) { return document.getElementById(id); };
+const fileInput = byId("files"), chosen = byId("chosen"), drop = byId("drop");
+const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
+const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
+const driveBox = byId("drive");
+const encoder = new TextEncoder(), decoder = new TextDecoder();
+
+// What has been given so far; a new file of a kind replaces the old one.
+const files = { model: null, dictionary: null, settings: null };
+// The pattern fields show the settings' texts until edited; a new settings
+// file or model number fills them afresh.
+let fieldsFromSettings = true;
+// For whoever inspects the page: how many checks ran, how long the last took
+// (from the files' arrival or the edit) and how much of that
+// the module took, and its answer.
+const state = { stats: { checks: 0, lastMs: 0, checkMs: 0 }, last: null };
+const stats = state.stats;
+
+let module = null, instance = null;
+const compiled = WebAssembly.compile(Uint8Array.from(atob(WASM), function (c) { return c.charCodeAt(0); }))
+  .then(function (m) { module = m; });
+
+// The few system calls the module imports, answered without a system.
+function imports() {
+  const view = function () { return new DataView(instance.exports.memory.buffer); };
+  const calls = {
+    proc_exit: function (code) { throw new Error("the checker stopped (exit code " + code + ")"); },
+    fd_write: function (fd, iovs, count, written) {
+      const v = view();
+      let n = 0;
+      for (let i = 0; i < count; ++i) n += v.getUint32(iovs + 8 * i + 4, true);
+      v.setUint32(written, n, true);
+      return 0;
+    },
+    environ_sizes_get: function (count, size) { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; },
+    args_sizes_get: function (count, size) { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; },
+    environ_get: function () { return 0; },
+    args_get: function () { return 0; },
+    clock_time_get: function (id, precision, out) {
+      view().setBigUint64(out, BigInt(Math.round(performance.now() * 1e6)), true);
+      return 0;
+    },
+    emscripten_notify_memory_growth: function () {},
+  };
+  const wanted = {};
+  WebAssembly.Module.imports(module).forEach(function (i) {
+    wanted[i.module] = wanted[i.module] || {};
+    // Anything else: "not supported here".
+    wanted[i.module][i.name] = calls[i.name] || function () { return 52; };
+  });
+  return wanted;
+}
+
+async function ready() {
+  await compiled;
+  if (!instance) {
+    instance = await WebAssembly.instantiate(module, imports());
+    if (instance.exports._initialize) instance.exports._initialize();
+  }
+  return instance.exports;
+}
+
+// One call of kestrune_check; its JSON answer, parsed.
+async function check(number, siren, strobe) {
+  const e = await ready();
+  const blocks = [];
+  const put = function (bytes) {
+    const at = e.malloc(Math.max(bytes.length, 1));
+    if (!at) throw new Error("not enough memory for the files");
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    blocks.push(at);
+    return at;
+  };
+  const text = function (s) { return s === null ? 0 : put(encoder.encode(s + "\0")); };
+  try {
+    const m = files.model, d = files.dictionary, s = files.settings;
+    const at = e.kestrune_check(put(m.bytes), m.bytes.length, text(m.name), put(d.bytes), d.bytes.length,
+                                text(d.name), s ? put(s.bytes) : 0, s ? s.bytes.length : 0, number, text(siren),
+                                text(strobe));
+    const memory = new Uint8Array(e.memory.buffer);
+    let end = at;
+    while (memory[end] !== 0) ++end;
+    return JSON.parse(decoder.decode(memory.subarray(at, end)));
+  } catch (failure) {
+    // A module that stopped midway is not to be trusted with the next file.
+    instance = null;
+    throw failure;
+  } finally {
+    if (instance) blocks.forEach(function (at) { e.free(at); });
+  }
+}
+
+function show(box, text) {
+  box.textContent = text;
+  box.hidden = text === "";
+}
+
+function modelNumber() {
+  const n = Number(numberInput.value);
+  return Number.isInteger(n) && numberInput.value.trim() !== "" ? n : 400;
+}
+
+async function run(started) {
+  const missing = [];
+  if (!files.model) missing.push("the model file (.dff)");
+  if (!files.dictionary) missing.push("its texture dictionary (.txd)");
+  if (missing.length) {
+    show(errorsBox, "waiting for " + missing.join(" and "));
+    return;
+  }
+  let answer;
+  const asked = performance.now();
+  try {
+    answer = fieldsFromSettings ? await check(modelNumber(), null, null)
+                                : await check(modelNumber(), sirenInput.value, strobeInput.value);
+  } catch (failure) {
+    answer = { errors: [String(failure && failure.message || failure)] };
+  }
+  stats.checkMs = performance.now() - asked;
+  if (answer.errors.length) {
+    show(errorsBox, answer.errors.join("\n"));
+    show(settingsBox, ""); show(verdictBox, "");
+    byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
+    driveBox.hidden = true;
+  } else {
+    show(errorsBox, "");
+    if (fieldsFromSettings) {
+      sirenInput.value = answer.siren; strobeInput.value = answer.strobe;
+      fieldsFromSettings = false;
+    }
+    const settingsName = files.settings ? files.settings.name + ": " : "";
+    show(settingsBox, answer.settings.map(function (line) {
+      return /^\[/.test(line) ? settingsName + line : line;
+    }).join("\n"));
+    byId("siren-problem").textContent = answer.sirenProblem;
+    byId("strobe-problem").textContent = answer.strobeProblem;
+    show(verdictBox, answer.notes);
+    driveBox.hidden = false;
+    Drive.show(answer.page);
+  }
+  state.last = answer;
+  stats.checks += 1;
+  stats.lastMs = performance.now() - started;
+  document.body.dataset.checks = String(stats.checks);
+}
+
+// Files are sorted by their ending; anything else is named and left alone.
+async function take(list) {
+  const started = performance.now();
+  const ignored = [];
+  for (const file of Array.from(list)) {
+    const kind = { dff: "model", txd: "dictionary", ini: "settings" }[file.name.split(".").pop().toLowerCase()];
+    if (!kind) { ignored.push(file.name); continue; }
+    files[kind] = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+    if (kind === "settings") fieldsFromSettings = true;
+  }
+  chosen.textContent = ["model", "dictionary", "settings"].filter(function (k) { return files[k]; })
+    .map(function (k) { return files[k].name; }).join(", ") +
+    (ignored.length ? " (not a .dff, .txd or .ini file: " + ignored.join(", ") + ")" : "");
+  await run(started);
+}
+
+fileInput.addEventListener("change", function () {
+  take(fileInput.files).then(function () { fileInput.value = ""; });
+});
+document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
+document.addEventListener("dragleave", function () { drop.classList.remove("over"); });
+document.addEventListener("drop", function (e) {
+  e.preventDefault();
+  drop.classList.remove("over");
+  take(e.dataTransfer.files);
+});
+// Every edit runs the car again at once.
+sirenInput.addEventListener("input", function () { run(performance.now()); });
+strobeInput.addEventListener("input", function () { run(performance.now()); });
+numberInput.addEventListener("input", function () {
+  if (files.settings) fieldsFromSettings = true;
+  run(performance.now());
+});
+return state;
+})();

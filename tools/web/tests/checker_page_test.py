@@ -1,0 +1,384 @@
+#!/usr/bin/env python3
+"""The model checker page in headless Chromium, driven through the browser's
+DevTools protocol over a pipe (no network port, nothing beyond Python's own
+library). The page is given model files the way a model maker gives them,
+through its file input, and must show what the preview program prints for the
+same files:
+
+  1. the verdict text, for a car that lights and for one that never does;
+  2. each light node lit in its colour at chosen instants ("#t=MS"), as the
+     plugin lit it in the preview program's drive, and the same picture data;
+  3. a damaged file's message with its offset, then a good file checked again;
+  4. the settings' patterns, an edit of a pattern field running the car again,
+     and bad pattern text shown as the plugin's log line;
+  5. no request leaving the page and no policy violation, while the page's
+     policy does block one.
+
+Prints the page's size and the time to its first verdict.
+
+  checker_page_test.py --page build/web/Kestrune-check.html \
+      --preview build/linux32/tools/preview/kestrune_preview \
+      --fixtures build/linux32/tools/web/kestrune_checker_fixtures
+"""
+import argparse
+import fcntl
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PAGE_LIMIT = 400 * 1024  # bytes of the whole page
+FIRST_VERDICT_LIMIT_MS = 1000
+
+
+class Browser:
+    """Headless Chromium with its DevTools protocol on fds 3 (in) and 4 (out):
+    JSON messages, each ended by a NUL byte."""
+
+    def __init__(self, profile, log):
+        to_browser_read, self._to_browser = os.pipe()
+        self._from_browser, from_browser_write = os.pipe()
+
+        def wire():
+            # Out of the way first, so that neither dup2 clobbers the other's source.
+            a = fcntl.fcntl(to_browser_read, fcntl.F_DUPFD, 10)
+            b = fcntl.fcntl(from_browser_write, fcntl.F_DUPFD, 10)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+
+        self.process = subprocess.Popen(
+            ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-extensions", "--window-size=1300,1400", "--force-device-scale-factor=1",
+             "--remote-debugging-pipe", "--user-data-dir=" + str(profile), "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(3, 4), preexec_fn=wire)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self._buffer = b""
+        self._next_id = 0
+        self.events = []
+        self.session = None
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            if time.monotonic() > deadline:
+                raise TimeoutError("the browser did not answer in time")
+            chunk = os.read(self._from_browser, 1 << 20)
+            if not chunk:
+                raise RuntimeError("the browser closed its end of the pipe")
+            self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, params=None, session=True, timeout=90):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            reply = self._read_message(deadline)
+            if reply.get("id") == self._next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def wait_event(self, method, timeout=90):
+        deadline = time.monotonic() + timeout
+        for i, event in enumerate(self.events):
+            if event.get("method") == method:
+                return self.events.pop(i)
+        while True:
+            event = self._read_message(deadline)
+            if event.get("method") == method:
+                return event
+            self.events.append(event)
+
+    def evaluate(self, expression, timeout=90):
+        result = self.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
+                                                "returnByValue": True}, timeout=timeout)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"page script failed: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def close(self):
+        try:
+            self.send("Browser.close", session=False, timeout=10)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+            print("FAIL: " + what)
+        return ok
+
+    def equal(self, seen, wanted, what):
+        return self.expect(seen == wanted, f"{what}\n--- page:\n{seen}\n--- preview program:\n{wanted}")
+
+
+def cli_run(preview, folder, arguments, out_folder):
+    """The preview program on the same files; its stdout, stderr and page data."""
+    out_folder.mkdir(parents=True, exist_ok=True)
+    run = subprocess.run([str(preview), *arguments, "--svg", str(out_folder / "preview.svg")], cwd=folder,
+                         capture_output=True, text=True, timeout=600)
+    data = None
+    pages = list(out_folder.glob("*.html"))
+    if pages:
+        match = re.search(r"^const D = (.*);$", pages[0].read_text(), re.M)
+        data = json.loads(match.group(1)) if match else None
+    return run, data
+
+
+def verdict_block(stdout):
+    """What the program prints for the model file: from its "Model …" line to the blank line."""
+    lines = stdout.split("\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("Model "))
+    end = lines.index("", start)
+    return "\n".join(lines[start:end]) + "\n"
+
+
+def frame_at(data, ms):
+    found = None
+    for frame in data["frames"]:
+        if frame[0] <= ms:
+            found = frame
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--preview", required=True, type=pathlib.Path)
+    parser.add_argument("--fixtures", required=True, type=pathlib.Path)
+    parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    args = parser.parse_args()
+    page = args.page.resolve()
+    checks = Checks()
+
+    size = page.stat().st_size
+    print(f"page size: {size} bytes")
+    checks.expect(size <= PAGE_LIMIT, f"the page is {size} bytes, more than {PAGE_LIMIT}")
+
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="kestrune-checker-"))
+    folder = scratch / "files"
+    folder.mkdir()
+    damaged_offset = subprocess.run([str(args.fixtures.resolve()), str(folder)], check=True, capture_output=True,
+                                    text=True).stdout.strip()
+    (folder / "Kestrune.ini").write_text("[Model 596]\nSirenPattern = l200 r200\nStrobePattern = l50 -50\n"
+                                         "SirenPattern2 = c100\n")
+    log = open(scratch / "chromium.log", "w")
+    browser = Browser(scratch / "profile", log)
+    try:
+        targets = browser.send("Target.getTargets", session=False)["targetInfos"]
+        target = next(t for t in targets if t["type"] == "page")
+        browser.session = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
+                                       session=False)["sessionId"]
+        for domain in ("Page", "Runtime", "Network", "Log", "DOM"):
+            browser.send(domain + ".enable")
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.__violations = []; document.addEventListener('securitypolicyviolation',"
+            " function (e) { window.__violations.push(e.violatedDirective + ' ' + e.blockedURI); });"})
+        url = page.as_uri()
+        browser.send("Page.navigate", {"url": url})
+        browser.wait_event("Page.loadEventFired")
+
+        def give(*names):
+            """The files as the file input takes them; waits for the check they start."""
+            before = int(browser.evaluate("Number(document.body.dataset.checks || 0)"))
+            root = browser.send("DOM.getDocument")["root"]["nodeId"]
+            node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+            started = time.monotonic()
+            browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / n) for n in names]})
+            wait_check(before)
+            return (time.monotonic() - started) * 1000
+
+        def wait_check(before):
+            browser.evaluate("new Promise(function (done) { (function poll() {"
+                             f" if (Number(document.body.dataset.checks || 0) > {before}) done(true);"
+                             " else setTimeout(poll, 2); })(); })")
+
+        def field(selector, text):
+            before = int(browser.evaluate("Number(document.body.dataset.checks || 0)"))
+            browser.evaluate(f"(function () {{ const f = document.querySelector({json.dumps(selector)});"
+                             f" f.value = {json.dumps(text)}; f.dispatchEvent(new Event('input')); }})()")
+            wait_check(before)
+
+        def text_of(element_id):
+            return browser.evaluate(f"(function () {{ const e = document.getElementById('{element_id}');"
+                                    " return e.hidden ? null : e.textContent; })()")
+
+        def answer():
+            return browser.evaluate("Checker.last")
+
+        # --- 1. The verdict of a car that lights, and the time it takes. ---
+        wall_ms = give("car.dff", "car.txd")
+        page_ms = browser.evaluate("Checker.stats.lastMs")
+        module_ms = browser.evaluate("Checker.stats.checkMs")
+        print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival (the module's check"
+              f" {module_ms:.0f} ms of it), {wall_ms:.0f} ms from setting the files")
+        checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
+        run, cli_data = cli_run(args.preview.resolve(), folder, ["--model", "car.dff"], scratch / "cli-car")
+        checks.expect(run.returncode == 0, f"the preview program failed: {run.stderr}")
+        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict of car.dff")
+        checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
+        mine = answer()["page"]
+        for key in ("views", "tris", "rows", "nodes", "size"):
+            checks.expect(cli_data is not None and mine[key] == cli_data[key],
+                          f"the picture's {key} differ from the preview program's page")
+
+        # --- 2. Lit nodes at chosen instants, as the plugin lit them. ---
+        if cli_data:
+            check_instants(browser, checks, mine, cli_data)
+
+        # --- 1b. A car that never lights. ---
+        give("dark.txd")
+        run, _ = cli_run(args.preview.resolve(), folder, ["--model", "car.dff", "--txd", "dark.txd"],
+                         scratch / "cli-dark")
+        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict of car.dff with dark.txd")
+
+        # --- 3. A damaged file, then a good one again. ---
+        give("damaged.dff", "car.txd")
+        shown = text_of("errors") or ""
+        checks.expect(f"damaged.dff: offset {damaged_offset}: " in shown,
+                      f"the damaged file's message lacks its offset {damaged_offset}: {shown!r}")
+        run, _ = cli_run(args.preview.resolve(), folder, ["--model", "damaged.dff"], scratch / "cli-damaged")
+        checks.equal(shown, run.stderr.split("\n")[0].replace(str(folder) + "/", ""), "the damaged file's message")
+        checks.expect(text_of("verdict") is None, "a verdict still shown beside the damaged file's message")
+        give("car.dff")
+        checks.expect(text_of("errors") is None, f"the message stays after a good file: {text_of('errors')}")
+        run, _ = cli_run(args.preview.resolve(), folder, ["--model", "car.dff"], scratch / "cli-again")
+        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict of car.dff after the damaged file")
+
+        # --- 4. The settings' patterns, a pattern edit, bad pattern text. ---
+        field("#model-number", "596")
+        give("Kestrune.ini")
+        checks.equal(browser.evaluate("document.getElementById('siren-pattern').value"), "l200 r200",
+                     "the siren field holds the settings' pattern")
+        checks.equal(browser.evaluate("document.getElementById('strobe-pattern').value"), "l50 -50",
+                     "the strobe field holds the settings' pattern")
+        args_ini = ["--model", "car.dff", "--ini", "Kestrune.ini", "--model-id", "596"]
+        run, staged = cli_run(args.preview.resolve(), folder, args_ini, scratch / "cli-ini")
+        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict with the settings' patterns")
+        if staged:
+            check_instants(browser, checks, answer()["page"], staged, stages=True)
+        before = answer()["page"]
+        field("#siren-pattern", "l100 c100 -100")
+        after = answer()["page"]
+        (folder / "edited.ini").write_text("[Model 596]\nSirenPattern = l100 c100 -100\nStrobePattern = l50 -50\n"
+                                           "SirenPattern2 = c100\n")
+        run, edited = cli_run(args.preview.resolve(), folder,
+                              ["--model", "car.dff", "--ini", "edited.ini", "--model-id", "596"], scratch / "cli-edit")
+        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict after the siren field's edit")
+        checks.expect(before["frames"] != after["frames"] or not before["frames"],
+                      "the edit left the drive as it was")
+        if edited and edited["frames"]:
+            checks.expect(bool(after["frames"]), "no drive after the edit (the light core's drive is missing)")
+            check_instants(browser, checks, after, edited, stages=True)
+        field("#siren-pattern", "l100 x40")
+        (folder / "bad.ini").write_text("[Model 596]\nSirenPattern = l100 x40\n")
+        run, _ = cli_run(args.preview.resolve(), folder,
+                         ["--model", "car.dff", "--ini", "bad.ini", "--model-id", "596"], scratch / "cli-bad")
+        logged = [line.split(": ", 1)[1] for line in run.stdout.split("\n") if "SirenPattern ignored" in line]
+        checks.expect(len(logged) == 1, f"the preview program printed no ignored pattern: {run.stdout}")
+        checks.equal(text_of("siren-problem"), logged[0] if logged else None, "the bad siren pattern's message")
+        checks.expect(logged and logged[0].startswith("[Model 596] SirenPattern ignored: unknown letter 'x'"),
+                      f"the message is not the log's line: {logged}")
+
+        # --- 5. Nothing left the page; the policy holds. ---
+        requests = [e["params"]["request"]["url"] for e in browser.events
+                    if e.get("method") == "Network.requestWillBeSent"]
+        checks.expect(all(r.split("#")[0] == url for r in requests), f"requests left the page: {requests}")
+        violations = browser.evaluate("window.__violations")
+        checks.expect(violations == [], f"policy violations: {violations}")
+        problems = [e["params"]["entry"]["text"] for e in browser.events
+                    if e.get("method") == "Log.entryAdded" and e["params"]["entry"]["level"] == "error"]
+        problems += [str(e["params"]["args"]) for e in browser.events
+                     if e.get("method") == "Runtime.consoleAPICalled" and e["params"]["type"] == "error"]
+        problems += [str(e["params"]["exceptionDetails"]) for e in browser.events
+                     if e.get("method") == "Runtime.exceptionThrown"]
+        checks.expect(problems == [], f"errors in the console: {problems}")
+        blocked = browser.evaluate("fetch('data:text/plain,x').then(function () { return 'fetched'; },"
+                                   " function () { return 'blocked'; })")
+        checks.expect(blocked == "blocked", "the page's policy let a fetch through")
+        violations = browser.evaluate("window.__violations")
+        checks.expect(any(v.startswith("connect-src") for v in violations),
+                      f"the blocked fetch was not a policy violation: {violations}")
+    finally:
+        browser.close()
+        log.close()
+        if not args.keep and not checks.failures:
+            shutil.rmtree(scratch, ignore_errors=True)
+        else:
+            print(f"scratch folder kept: {scratch}")
+
+    if checks.failures:
+        print(f"checker page test: {len(checks.failures)} check(s) failed")
+        return 1
+    print("checker page test: all checks passed")
+    return 0
+
+
+def check_instants(browser, checks, mine, reference, stages=False):
+    """For each node the preview program's drive lit, the middle of its first
+    lit run, and an instant before any light: the page held there ("#t=MS")
+    shows that node in its colour and every dark node dark."""
+    if not checks.expect(bool(mine["frames"]), "the page's drive has no frames (the light core's drive is missing)"):
+        return
+    instants = [min(100, reference["end"])]
+    frames = reference["frames"]
+    for row in range(len(reference["rows"])):
+        lit = [i for i, f in enumerate(frames) if f[1] & (1 << row)]
+        if not lit:
+            continue
+        first = lit[0]
+        last = first
+        while last + 1 < len(frames) and frames[last + 1][1] & (1 << row):
+            last += 1
+        end = frames[last + 1][0] if last + 1 < len(frames) else reference["end"]
+        instants.append((frames[first][0] + end) // 2)
+    if stages:
+        checks.equal(mine["stages"], reference["stages"], "the stages the page names")
+    for ms in instants:
+        wanted = frame_at(reference, ms)
+        seen = frame_at(mine, ms)
+        wanted_mask = wanted[1] if wanted else 0
+        checks.equal(seen[1] if seen else 0, wanted_mask, f"the nodes lit at {ms} ms")
+        if stages and wanted and len(wanted) > 2:
+            checks.equal(seen[2] if seen and len(seen) > 2 else None, wanted[2], f"the stage at {ms} ms")
+        pixels = browser.evaluate(
+            f"new Promise(function (done) {{ location.hash = '#t={ms}';"
+            " requestAnimationFrame(function () { requestAnimationFrame(function () {"
+            " const g = document.getElementById('car').getContext('2d');"
+            " done(Checker.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
+            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }));"
+            " }); }); })")
+        for row, node in enumerate(mine["nodes"]):
+            if not node:
+                continue
+            colour = node["colour"] if wanted_mask & (1 << row) else mine["dark"]
+            rgb = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+            for view, seen_rgb in enumerate(pixels[row]):
+                checks.expect(all(abs(a - b) <= 24 for a, b in zip(seen_rgb, rgb)),
+                              f"at {ms} ms {node['name']} in view {view} should be {colour}, is {seen_rgb}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,96 @@
+// Writes the model files that the checker page's browser test gives the page,
+// into the folder named by the one argument:
+//   car.dff, car.txd   a car with a meshed body, a light bar on the roof with
+//                      the three siren nodes, the two strobes, and a node whose
+//                      name misses "siren1_l" by letter case;
+//   dark.txd           a dictionary without the lit texture: the car never lights;
+//   damaged.dff        the car with its second geometry's size misstated.
+// Prints the damaged chunk's offset, as the reader's messages write it.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "modelfile/chunks.hpp"
+#include "modelfile/writer.hpp"
+
+namespace w = modelfile::writer;
+
+namespace {
+
+// A box with every face cut into a grid, so that the body has as many
+// triangles as a real car's: the page's first verdict is timed with it.
+w::GeometryDesc Body(int cuts) {
+  w::GeometryDesc body{{{"body", ""}}, {}};
+  const float low[3] = {-0.9f, -2.4f, -0.3f}, high[3] = {0.9f, 2.4f, 1.2f};
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    for (int side = 0; side < 2; ++side) {
+      const auto base = static_cast<std::uint16_t>(body.vertices.size());
+      for (int i = 0; i <= cuts; ++i) {
+        for (int j = 0; j <= cuts; ++j) {
+          std::array<float, 3> p{};
+          p[axis] = side ? high[axis] : low[axis];
+          p[u] = low[u] + (high[u] - low[u]) * static_cast<float>(i) / static_cast<float>(cuts);
+          p[v] = low[v] + (high[v] - low[v]) * static_cast<float>(j) / static_cast<float>(cuts);
+          body.vertices.push_back(p);
+        }
+      }
+      const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(base + i * (cuts + 1) + j); };
+      for (int i = 0; i < cuts; ++i) {
+        for (int j = 0; j < cuts; ++j) {
+          body.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+          body.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+      }
+    }
+  }
+  return body;
+}
+
+w::ModelDesc Car() {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}, {"bar", 0, {0, -0.3f, 1.4f}}};
+  desc.frames.push_back({"siren_l", 1, {-0.6f, 0, 0.2f}});
+  desc.frames.push_back({"siren_c", 1, {0, 0, 0.2f}});
+  desc.frames.push_back({"siren_r", 1, {0.6f, 0, 0.2f}});
+  desc.frames.push_back({"strobelight_l", 0, {-0.7f, 2.2f, 0.5f}});
+  desc.frames.push_back({"strobelight_r", 0, {0.7f, 2.2f, 0.5f}});
+  desc.frames.push_back({"Siren1_L", 0, {-0.5f, 2.4f, 0.3f}});
+  desc.geometries = {Body(28)};
+  desc.atomics = {{0, 0}};
+  for (std::uint32_t f = 2; f < 8; ++f) {
+    desc.atomics.push_back({f, static_cast<std::uint32_t>(desc.geometries.size())});
+    desc.geometries.push_back({{{"vehiclespclights", ""}}, {}});
+  }
+  return desc;
+}
+
+bool Write(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+  file.close();
+  if (!file) std::cerr << "write_fixtures: cannot write " << path << "\n";
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: kestrune_checker_fixtures FOLDER\n";
+    return 2;
+  }
+  const std::string folder = std::string(argv[1]) + "/";
+  w::Chunk damaged = w::ModelChunk(Car());
+  w::Chunk& geometry = damaged.Child(modelfile::chunk::kGeometryList).Child(modelfile::chunk::kGeometry, 1);
+  geometry.size = 0xFFFFFFFF;
+  geometry.marked = true;
+  const bool written = Write(folder + "car.dff", w::WriteModel(Car())) &&
+                       Write(folder + "car.txd", w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"})) &&
+                       Write(folder + "dark.txd", w::WriteDictionary({"body", "vehiclespclights"})) &&
+                       Write(folder + "damaged.dff", w::Serialize(damaged));
+  if (!written) return 1;
+  std::printf("0x%llX\n", static_cast<unsigned long long>(w::MarkedOffset(damaged)));
+  return 0;
+}
