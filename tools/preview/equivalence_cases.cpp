@@ -6,6 +6,7 @@
 #include "model_file.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/writer.hpp"
+#include "settings_patterns.hpp"
 #include "shell/ini_file.hpp"
 
 namespace preview {
@@ -89,20 +90,7 @@ std::vector<EquivalenceCase> EquivalenceCases(std::string_view packageIni) {
   const shell::IniFile examples = shell::IniFile::FromText(UncommentedExamples(packageIni));
   for (const auto& [model, patterns] : lights::ReadModelPatterns(examples.sections, problems)) {
     ModelDescription described = SampleModel();
-    const auto text = [](bool has, const lights::LightPattern& pattern, lights::PatternKind kind) {
-      return has ? lights::PatternText(pattern, kind) : std::string();
-    };
-    for (std::size_t s = 0; s < patterns.stageCount; ++s) {
-      const lights::StagePatterns& stage = patterns.stages[s];
-      const std::string siren = text(stage.hasSiren, stage.siren, lights::PatternKind::Siren);
-      const std::string strobe = text(stage.hasStrobe, stage.strobe, lights::PatternKind::Strobe);
-      if (s == 0) {
-        described.sirenPattern = siren;
-        described.strobePattern = strobe;
-      } else {
-        described.laterStages.push_back({stage.number, siren, strobe});
-      }
-    }
+    TakeSettingsPatterns(examples, model, described);
     EquivalenceCase c = Case("package-model-" + std::to_string(model), described,
                              DefaultScript(kDriveMs, patterns.stageCount > 1));
     c.settings.modelIndex = model;
