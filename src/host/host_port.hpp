@@ -1,7 +1,8 @@
 #pragma once
-// Everything the light code asks of its host, and nothing more: the clock, a
-// key, a few facts of a vehicle, its model's two light textures, its nodes by
-// name, a node's materials, and a material's texture and ambient words. The
+// Everything the light code and the vehicle store ask of their host, and
+// nothing more: a vehicle's slot in the pool, the clock, a key, a few facts of
+// a vehicle, its model's two light textures, its nodes by name, a node's
+// materials, and a material's texture and ambient words. The
 // game's implementation (host_port_game.cpp) reads the host at its fixed
 // addresses and is what the plugin links; the one in memory
 // (host_port_memory.cpp, over a MemoryHost) runs the same light code over a
@@ -22,6 +23,13 @@ struct HostTexture;
 using MaterialCallback = HostMaterial* (*)(HostMaterial* material, void* data);
 
 namespace port {
+
+// The vehicle's slot in the host's vehicle pool, in `index`; false when the
+// pool is absent or the vehicle is not one of its first `slotCount` elements.
+// And how many slots the pool has (0 without one). The per-vehicle store
+// keeps its records by slot.
+bool VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount, std::uint32_t& index);
+std::uint32_t VehicleSlotCount();
 
 // The host's clock in milliseconds; it wraps after 2^32.
 std::uint32_t TimeMs();

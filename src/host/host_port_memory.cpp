@@ -58,6 +58,16 @@ const MemoryHost::Vehicle& MemoryHost::Of(const CVehicle* vehicle) {
   return *reinterpret_cast<const Vehicle*>(vehicle);
 }
 
+bool MemoryHost::SlotOf(const CVehicle* vehicle, std::uint32_t& index) const {
+  for (std::size_t i = 0; i < vehicles_.size(); ++i) {
+    if (reinterpret_cast<const CVehicle*>(vehicles_[i].get()) == vehicle) {
+      index = static_cast<std::uint32_t>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 void MemoryHost::SetSiren(CVehicle* vehicle, bool on) { reinterpret_cast<Vehicle*>(vehicle)->siren = on; }
 void MemoryHost::SetHealth(CVehicle* vehicle, float health) { reinterpret_cast<Vehicle*>(vehicle)->health = health; }
 void MemoryHost::SetDriver(CVehicle* vehicle, Driver driver) { reinterpret_cast<Vehicle*>(vehicle)->driver = driver; }
@@ -90,6 +100,12 @@ std::vector<std::string> MemoryHost::LitNodes(const CVehicle* vehicle) const {
 }
 
 namespace port {
+
+bool VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount, std::uint32_t& index) {
+  return Host().SlotOf(vehicle, index) && index < slotCount;
+}
+
+std::uint32_t VehicleSlotCount() { return Host().SlotCount(); }
 
 std::uint32_t TimeMs() { return Host().clock; }
 

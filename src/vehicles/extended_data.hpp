@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_game.hpp"
+#include "host/host_port.hpp"
 
 namespace plugin {
 
@@ -43,10 +43,6 @@ void AllocateAllSlots();
 void CreateAllBlocks(CVehicle* vehicle);
 void DeleteAllBlocks(CVehicle* vehicle);
 
-// Slot of `vehicle` in the host vehicle pool, in `index`; false when the pool
-// is absent or the address is not one of its first `slotCount` elements.
-bool VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount, std::uint32_t& index);
-
 template <typename Block>
 class VehicleExtendedData : public ExtenderInterface<CVehicle> {
  public:
@@ -60,8 +56,7 @@ class VehicleExtendedData : public ExtenderInterface<CVehicle> {
 
   void AllocateSlots() override {
     FreeAll();
-    void* pool = host::HostVehiclePool();
-    const std::uint32_t count = pool != nullptr ? host::ReadField<std::uint32_t>(pool, host::layout::kPoolSlotCount) : 0;
+    const std::uint32_t count = host::port::VehicleSlotCount();
     // Sized only once the array exists: a failed allocation leaves a store with no slots.
     slots = new Block*[count]();
     slotCount = count;
@@ -93,7 +88,7 @@ class VehicleExtendedData : public ExtenderInterface<CVehicle> {
   Block** SlotOf(const CVehicle* vehicle) const {
     if (slots == nullptr) return nullptr;
     std::uint32_t index = 0;
-    return VehicleSlot(vehicle, slotCount, index) ? &slots[index] : nullptr;
+    return host::port::VehicleSlot(vehicle, slotCount, index) ? &slots[index] : nullptr;
   }
 
   void FreeAll() {
