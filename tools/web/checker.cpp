@@ -56,7 +56,7 @@ std::string ProblemOf(const std::vector<std::string>& lines, const std::string& 
 
 std::string Check(std::string_view modelBytes, const char* modelName, std::string_view dictionaryBytes,
                   const char* dictionaryName, const char* settingsText, std::size_t settingsSize,
-                  std::uint16_t modelNumber, const char* siren, const char* strobe, bool withDrive) {
+                  std::uint16_t modelNumber, const char* siren, const char* strobe, int stage, bool withDrive) {
   // Both files are read even when the first fails, so one check names every fault.
   std::vector<std::string> errors;
   modelfile::ModelResult readModel = modelfile::ReadModel(modelBytes, modelName);
@@ -87,6 +87,20 @@ std::string Check(std::string_view modelBytes, const char* modelName, std::strin
 
   const preview::StageReadings patterns(drive.model);
   const modelfile::Verdict verdict = modelfile::JudgeStages(model, dictionary, patterns.View());
+  std::vector<std::string> stageNames;
+  if (drive.model.StageCount() > 1) {
+    for (std::size_t s = 0; s < drive.model.StageCount(); ++s) stageNames.push_back(drive.model.StageText(s));
+  }
+  // A stage picked on its own runs from switching on as if it were the
+  // model's only one; the verdict still describes them all.
+  if (stage >= 1 && static_cast<std::size_t>(stage) <= drive.model.StageCount() && drive.model.StageCount() > 1) {
+    if (stage > 1) {
+      const preview::ModelDescription::Stage& picked = drive.model.laterStages[static_cast<std::size_t>(stage) - 2];
+      drive.model.sirenPattern = picked.sirenPattern;
+      drive.model.strobePattern = picked.strobePattern;
+    }
+    drive.model.laterStages.clear();
+  }
   const std::string notes = "Model " + std::string(modelName) + ", texture dictionary " + dictionaryName + "\n" +
                             preview::VerdictText(verdict);
   std::string page = "null";
@@ -115,7 +129,7 @@ std::string Check(std::string_view modelBytes, const char* modelName, std::strin
          ",\"settings\":" + JsonList(lines) + ",\"siren\":" + Json(sirenText) + ",\"strobe\":" + Json(strobeText) +
          ",\"sirenProblem\":" + Json(ProblemOf(lines, section, lights::kSirenPatternKey)) +
          ",\"strobeProblem\":" + Json(ProblemOf(lines, section, lights::kStrobePatternKey)) +
-         ",\"stages\":" + std::to_string(drive.model.StageCount()) + ",\"page\":" + page + "}";
+         ",\"stages\":" + JsonList(stageNames) + ",\"page\":" + page + "}";
 }
 
 std::string result;
@@ -127,19 +141,20 @@ extern "C" {
 // Names and pattern texts end in NUL; `settings` null: no settings file;
 // `siren` or `strobe` null: that pattern as the settings give it. Without
 // `withDrive` the answer has the verdict and the settings' lines but no
-// picture ("page" null), so that the page can show the verdict first. The
-// result stays valid until the next call.
+// picture ("page" null), so that the page can show the verdict first.
+// `stage` 0 runs every stage of the model, stepped by the key; 1 and up runs
+// that one alone. The result stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t modelSize, const char* modelName,
                                                 const char* dictionary, std::size_t dictionarySize,
                                                 const char* dictionaryName, const char* settings,
                                                 std::size_t settingsSize, int modelNumber, const char* siren,
-                                                const char* strobe, int withDrive) {
+                                                const char* strobe, int stage, int withDrive) {
   try {
     if (modelNumber < 0 || modelNumber > 65535) {
       result = "{\"errors\":[\"the model number must lie between 0 and 65535\"]}";
     } else {
       result = Check({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, settings,
-                     settingsSize, static_cast<std::uint16_t>(modelNumber), siren, strobe, withDrive != 0);
+                     settingsSize, static_cast<std::uint16_t>(modelNumber), siren, strobe, stage, withDrive != 0);
     }
   } catch (const std::exception& e) {
     result = "{\"errors\":[" + Json(std::string("the check failed: ") + e.what()) + "]}";

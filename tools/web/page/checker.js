@@ -7,7 +7,7 @@ const byId = function (id) { return document.getElementById(id); };
 const fileInput = byId("files"), chosen = byId("chosen"), drop = byId("drop");
 const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
 const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
-const driveBox = byId("drive");
+const driveBox = byId("drive"), stageChoice = byId("stage-choice"), stageSelect = byId("stage-pick");
 const encoder = new TextEncoder(), decoder = new TextDecoder();
 
 // What has been given so far; a new file of a kind replaces the old one.
@@ -66,7 +66,7 @@ async function ready() {
 }
 
 // One call of kestrune_check; its JSON answer, parsed.
-async function check(number, siren, strobe, withDrive) {
+async function check(number, siren, strobe, stage, withDrive) {
   const e = await ready();
   const blocks = [];
   const put = function (bytes) {
@@ -81,7 +81,7 @@ async function check(number, siren, strobe, withDrive) {
     const m = files.model, d = files.dictionary, s = files.settings;
     const at = e.kestrune_check(put(m.bytes), m.bytes.length, text(m.name), put(d.bytes), d.bytes.length,
                                 text(d.name), s ? put(s.bytes) : 0, s ? s.bytes.length : 0, number, text(siren),
-                                text(strobe), withDrive ? 1 : 0);
+                                text(strobe), stage, withDrive ? 1 : 0);
     const memory = new Uint8Array(e.memory.buffer);
     let end = at;
     while (memory[end] !== 0) ++end;
@@ -112,9 +112,9 @@ function showFailure(answer) {
   driveBox.hidden = true;
 }
 
-async function ask(number, siren, strobe, withDrive) {
+async function ask(number, siren, strobe, stage, withDrive) {
   try {
-    return await check(number, siren, strobe, withDrive);
+    return await check(number, siren, strobe, stage, withDrive);
   } catch (failure) {
     return { errors: [String(failure && failure.message || failure)] };
   }
@@ -131,7 +131,7 @@ async function run(started) {
   }
   const number = modelNumber();
   const siren = fieldsFromSettings ? null : sirenInput.value, strobe = fieldsFromSettings ? null : strobeInput.value;
-  let answer = await ask(number, siren, strobe, false);
+  let answer = await ask(number, siren, strobe, Number(stageSelect.value), false);
   stats.lastMs = performance.now() - started;
   if (answer.errors.length === 0) {
     show(errorsBox, "");
@@ -146,9 +146,10 @@ async function run(started) {
     byId("siren-problem").textContent = answer.sirenProblem;
     byId("strobe-problem").textContent = answer.strobeProblem;
     show(verdictBox, answer.notes);
+    offerStages(answer.stages);
     // Let the verdict be drawn before the drive is worked out.
     await new Promise(function (done) { requestAnimationFrame(function () { setTimeout(done, 0); }); });
-    answer = await ask(number, siren, strobe, true);
+    answer = await ask(number, siren, strobe, Number(stageSelect.value), true);
   }
   if (answer.errors.length) {
     showFailure(answer);
@@ -160,6 +161,26 @@ async function run(started) {
   state.last = answer;
   stats.checks += 1;
   document.body.dataset.checks = String(stats.checks);
+}
+
+// The stage selector lists the model's stages; a choice that no longer
+// exists falls back to every stage.
+function offerStages(names) {
+  const wanted = ["every stage, stepped by the key"].concat(names.map(function (name, i) {
+    return "stage " + (i + 1) + ": " + name;
+  }));
+  const have = Array.from(stageSelect.options).map(function (o) { return o.textContent; });
+  stageChoice.hidden = names.length === 0;
+  if (have.join("\n") === wanted.join("\n")) return;
+  const picked = Number(stageSelect.value);
+  stageSelect.textContent = "";
+  wanted.forEach(function (text, i) {
+    const option = document.createElement("option");
+    option.value = String(i);
+    option.textContent = text;
+    stageSelect.appendChild(option);
+  });
+  stageSelect.value = String(picked < wanted.length ? picked : 0);
 }
 
 // Files are sorted by their ending; anything else is named and left alone.
@@ -191,6 +212,7 @@ document.addEventListener("drop", function (e) {
 // Every edit runs the car again at once.
 sirenInput.addEventListener("input", function () { run(performance.now()); });
 strobeInput.addEventListener("input", function () { run(performance.now()); });
+stageSelect.addEventListener("change", function () { run(performance.now()); });
 numberInput.addEventListener("input", function () {
   if (files.settings) fieldsFromSettings = true;
   run(performance.now());

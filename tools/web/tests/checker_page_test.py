@@ -221,6 +221,12 @@ def main():
                              f" f.value = {json.dumps(text)}; f.dispatchEvent(new Event('input')); }})()")
             wait_check(before)
 
+        def pick_stage(number):
+            before = int(browser.evaluate("Number(document.body.dataset.checks || 0)"))
+            browser.evaluate("(function () { const s = document.getElementById('stage-pick');"
+                             f" s.value = '{number}'; s.dispatchEvent(new Event('change')); }})()")
+            wait_check(before)
+
         def text_of(element_id):
             return browser.evaluate(f"(function () {{ const e = document.getElementById('{element_id}');"
                                     " return e.hidden ? null : e.textContent; })()")
@@ -279,6 +285,22 @@ def main():
         checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict with the settings' patterns")
         if staged:
             check_instants(browser, checks, answer()["page"], staged, stages=True)
+        staged_verdict = verdict_block(run.stdout)
+
+        # --- 4b. A stage picked alone runs from switching on as if it were the only one. ---
+        options = browser.evaluate("Array.from(document.getElementById('stage-pick').options)"
+                                   ".map(o => o.textContent)")
+        checks.equal(options, ["every stage, stepped by the key", "stage 1: siren pattern l200 r200, strobe pattern"
+                               " l50 -50", "stage 2: siren pattern c100, default strobes"], "the stage selector")
+        pick_stage(2)
+        (folder / "stage2.ini").write_text("[Model 596]\nSirenPattern = c100\n")
+        run, alone = cli_run(args.preview.resolve(), folder,
+                             ["--model", "car.dff", "--ini", "stage2.ini", "--model-id", "596"], scratch / "cli-stage")
+        checks.equal(text_of("verdict"), staged_verdict, "the verdict of every stage beside a picked stage")
+        checks.expect(bool(alone and alone["frames"]), "no drive of the picked stage from the preview program")
+        if alone and alone["frames"]:
+            check_instants(browser, checks, answer()["page"], alone)
+        pick_stage(0)
         before = answer()["page"]
         field("#siren-pattern", "l100 c100 -100")
         after = answer()["page"]
