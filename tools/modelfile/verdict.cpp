@@ -253,7 +253,7 @@ class Judgement {
     }
     if (i < kSirenNodes) {
       const std::size_t other = i ^ 1;
-      if (Present(other)) {
+      if (used_[i / 2] == other) {
         return note + (i % 2 == 0 ? "; " + Quote(kNodeNames[other]) + " is used instead"
                                   : "; not needed, " + Quote(kNodeNames[other]) + " is used");
       }
@@ -288,7 +288,7 @@ class Judgement {
 
   std::string PresentNote(std::size_t i) const {
     const bool siren = i < kSirenNodes;
-    if (siren && i % 2 == 1 && Present(i ^ 1)) {
+    if (siren && used_[i / 2] && *used_[i / 2] != i) {
       return "found, but " + Quote(kNodeNames[i ^ 1]) + " is tried first, so this node never lights";
     }
     if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
