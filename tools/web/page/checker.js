@@ -140,7 +140,11 @@ async function run(started) {
       fieldsFromSettings = false;
     }
     const settingsName = files.settings ? files.settings.name + ": " : "";
-    show(settingsBox, answer.settings.map(function (line) {
+    // Stage 1's two patterns come from the fields, whose own lines say what
+    // is wrong with them; the other lines name the settings file.
+    show(settingsBox, answer.settings.filter(function (line) {
+      return line !== answer.sirenProblem && line !== answer.strobeProblem;
+    }).map(function (line) {
       return /^\[/.test(line) ? settingsName + line : line;
     }).join("\n"));
     byId("siren-problem").textContent = answer.sirenProblem;

@@ -321,6 +321,8 @@ def main():
         logged = [line.split(": ", 1)[1] for line in run.stdout.split("\n") if "SirenPattern ignored" in line]
         checks.expect(len(logged) == 1, f"the preview program printed no ignored pattern: {run.stdout}")
         checks.equal(text_of("siren-problem"), logged[0] if logged else None, "the bad siren pattern's message")
+        checks.expect("SirenPattern ignored" not in (text_of("settings-lines") or ""),
+                      "the field's message stands again among the settings file's lines")
         checks.expect(logged and logged[0].startswith("[Model 596] SirenPattern ignored: unknown letter 'x'"),
                       f"the message is not the log's line: {logged}")
 
