@@ -9,12 +9,9 @@
 
 namespace host {
 
+// The records the port names are declared there.
 struct HostActor;
-struct HostClump;
-struct HostFrame;
 struct HostGeometry;
-struct HostMaterial;
-struct HostTexture;
 struct HostTextureDictionary;
 struct HostModelInfo;
 

@@ -148,14 +148,20 @@ void RunStrobeCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   }
 }
 
-void RenderVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record) {
+bool BeginVehicleDrawing(LightCore& core, CVehicle* vehicle) {
   core.restoreList.Undo();
   // NaN is not above zero either.
-  if (!(host::port::VehicleHealth(vehicle) > 0.0f)) return;
-  if (!core.emergencyLightsEnabled) return;
+  return host::port::VehicleHealth(vehicle) > 0.0f && core.emergencyLightsEnabled;
+}
+
+void DrawVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record) {
   if (record == nullptr) return;
   UpdateVehicleLights(core, vehicle, *record);
   RunStrobeCycle(core, vehicle, *record);
+}
+
+void RenderVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record) {
+  if (BeginVehicleDrawing(core, vehicle)) DrawVehicleLights(core, vehicle, record);
 }
 
 }  // namespace lights

@@ -49,8 +49,10 @@ void CaptureAfterModelChange(CVehicle* vehicle, int) {
   lights::CaptureLightTextures(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }
 
+// The store is asked only for a vehicle whose lights run.
 void RenderLights(CVehicle* vehicle) {
-  lights::RenderVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
+  if (!lights::BeginVehicleDrawing(state.lights, vehicle)) return;
+  lights::DrawVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }
 
 // Upper-case hexadecimal, `digits` wide, zero-filled.

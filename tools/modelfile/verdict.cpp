@@ -95,10 +95,20 @@ std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What the model's node names alone make the light code do, whatever the
+// patterns: which node serves each position, and the default cycles. The
+// same for every stage of a model, so watched once.
+struct NodeRuns {
+  explicit NodeRuns(const Model& model)
+      : positions(WatchNodes(model, true, kWatchMs)), cycles(WatchNodes(model, false, kWatchMs)) {}
+  LightsSeen positions;
+  LightsSeen cycles;
+};
+
 class Judgement {
  public:
-  Judgement(const Model& model, const Dictionary& dictionary, const Patterns& patterns)
-      : model_(model), patterns_(patterns) {
+  Judgement(const Model& model, const Dictionary& dictionary, const Patterns& patterns, const NodeRuns& nodeRuns)
+      : model_(model), patterns_(patterns), cycles_(nodeRuns.cycles) {
     const auto holds = [&](std::string_view name) {
       return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) !=
              dictionary.textures.end();
@@ -109,13 +119,11 @@ class Judgement {
     // What the plugin's light code does is watched, never worked out here:
     // which node serves each siren position, how far the default cycles get
     // and how long their phases last, and what lights in the model itself.
-    const LightsSeen positions = WatchNodes(model, true, kWatchMs);
-    cycles_ = WatchNodes(model, false, kWatchMs);
     seen_ = WatchModel(model, dictionary, patterns, WatchMs(patterns));
     for (std::size_t p = 0; p < 3; ++p) {
-      if (positions[2 * p].runs > 0) {
+      if (nodeRuns.positions[2 * p].runs > 0) {
         used_[p] = 2 * p;
-      } else if (positions[2 * p + 1].runs > 0) {
+      } else if (nodeRuns.positions[2 * p + 1].runs > 0) {
         used_[p] = 2 * p + 1;
       }
     }
@@ -430,7 +438,7 @@ class Judgement {
   Verdict verdict_;
   std::array<std::size_t, 8> duplicates_{};
   std::optional<std::size_t> used_[3];  // node serving each siren phase
-  LightsSeen cycles_{};  // the default cycles over the model's node names
+  const LightsSeen& cycles_;  // the default cycles over the model's node names
   LightsSeen seen_{};    // the model itself, with its patterns
   bool anySiren_ = false;
 };
@@ -438,13 +446,14 @@ class Judgement {
 }  // namespace
 
 Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns) {
-  return Judgement(model, dictionary, patterns).Take();
+  return Judgement(model, dictionary, patterns, NodeRuns(model)).Take();
 }
 
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages) {
   if (stages.size() < 2) return Judge(model, dictionary, stages.empty() ? Patterns{} : stages.front());
   std::vector<Verdict> each;
-  for (const Patterns& stage : stages) each.push_back(Judge(model, dictionary, stage));
+  const NodeRuns nodeRuns(model);
+  for (const Patterns& stage : stages) each.push_back(Judgement(model, dictionary, stage, nodeRuns).Take());
   Verdict verdict = each.front();
   // The first line is the dictionary's, the next two the cycles'; the rest
   // (letter case, near misses) are the same in every stage.
