@@ -29,9 +29,10 @@ CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::str
   return result;
 }
 
-Row CheckCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
+Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
              std::optional<std::string_view> settings) {
   Row row;
+  row.car = index;
   row.number = car.number;
   row.model = car.model;
   row.dictionary = car.dictionary;

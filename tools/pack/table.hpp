@@ -22,6 +22,7 @@ struct Row {
   // Never lights: the one reason; damaged: the readers' messages; missing:
   // the files that are not there.
   std::string detail;
+  std::size_t car = 0;  // its place in the pairing, so that its files can be found again
 };
 
 // Past this many cars the page shows only those with light nodes at first.

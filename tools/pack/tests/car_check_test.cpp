@@ -1,5 +1,4 @@
-// A small pack of known cars, written with the project's writers, checked end
-// to end: archive directory, vehicle list, pairing, each car's verdict with
+// The small pack, checked end to end: archive directory, vehicle list, pairing, each car's verdict with
 // the settings' patterns for its number, and the table.
 #include <gtest/gtest.h>
 
@@ -7,64 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "modelfile/writer.hpp"
 #include "pack/archive.hpp"
 #include "pack/car_check.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
 #include "pack/vehicle_list.hpp"
 #include "pack/writer.hpp"
+#include "small_pack.hpp"
 
 namespace pack {
 namespace {
 
-namespace mw = modelfile::writer;
-
-// A car with the named nodes, each carrying a light material.
-std::string CarModel(const std::vector<std::string>& nodes) {
-  mw::ModelDesc desc;
-  desc.frames = {{"chassis", -1}};
-  desc.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", ""}}, {}}};
-  desc.atomics = {{0, 0}};
-  for (const std::string& node : nodes) {
-    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()), 1});
-    desc.frames.push_back({node, 0});
-  }
-  return mw::WriteModel(desc);
-}
-
-const std::string kLit = mw::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
-const std::string kDark = mw::WriteDictionary({"body", "vehiclespclights"});
-
-const std::vector<writer::File> kPack = {
-    {"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
-    {"copcarla.txd", kLit},
-    {"copcarsf.dff", CarModel({"siren_l", "siren_r"})},
-    {"copcarsf.txd", kDark},
-    {"landstal.dff", CarModel({})},
-    {"landstal.txd", kLit},
-    {"copcarvg.dff", CarModel({"siren_l"}).substr(0, 40)},
-    {"copcarvg.txd", kLit},
-    {"copcarru.dff", CarModel({"siren_l"})},
-    {"swatvan.dff", CarModel({"siren_l", "siren_r", "strobelight_l", "strobelight_r"})},
-    {"SWATVAN.TXD", kLit},
-};
-
-const char* const kList =
-    "cars\n"
-    "596, copcarla, copcarla, car\n"
-    "597, copcarsf, copcarsf, car\n"
-    "400, landstal, landstal, car\n"
-    "598, copcarvg, copcarvg, car\n"
-    "599, copcarru, copcarru, car\n"
-    "601, swatvan, swatvan, car\n"
-    "end\n";
-
-// Only the left siren in the swat van's own pattern.
-const char* const kSettings = "[Model 601]\nSirenPattern = l80 -40\n";
+using testing::kSmallPackList;
+using testing::kSmallPackSettings;
 
 Table CheckPack(const VehicleList* list, std::optional<std::string_view> settings) {
-  const std::string archive = writer::WriteArchive(kPack);
+  const std::string archive = writer::WriteArchive(testing::SmallPack());
   const Directory directory = ReadDirectory(archive, archive.size(), "gta3.img");
   std::vector<Stored> files;
   AddArchive(files, 0, "gta3.img", directory);
@@ -73,17 +30,20 @@ Table CheckPack(const VehicleList* list, std::optional<std::string_view> setting
   const auto bytes = [&](const std::optional<Part>& part) {
     return part ? std::string_view(archive).substr(part->offset, part->size) : std::string_view();
   };
-  for (const PairedCar& car : pairing.cars) {
-    rows.push_back(CheckCar(car, bytes(car.modelPart), bytes(car.dictionaryPart), settings));
+  for (std::size_t i = 0; i < pairing.cars.size(); ++i) {
+    const PairedCar& car = pairing.cars[i];
+    rows.push_back(CheckCar(i, car, bytes(car.modelPart), bytes(car.dictionaryPart), settings));
   }
   return MakeTable(rows, pairing.numbersKnown, pairing.fromArchive);
 }
 
 TEST(CheckCar, TheTableOfASmallPack) {
-  const VehicleList list = ReadVehicleList(kList, "vehicles.ide");
-  const Table table = CheckPack(&list, kSettings);
+  const VehicleList list = ReadVehicleList(kSmallPackList, "vehicles.ide");
+  const Table table = CheckPack(&list, kSmallPackSettings);
   EXPECT_EQ(table.summary, "6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive");
   EXPECT_EQ(table.numbers, "");
+  // Each row leads back to its car's files: landstal is the list's third car.
+  EXPECT_EQ(table.rows[0].car, 2u);
   // The swat van's own pattern lights only the left siren; the strobes keep their default cycle.
   EXPECT_EQ(TabSeparated(table),
             "number\tmodel\tdictionary\tlight nodes\toutcome\n"
@@ -98,7 +58,7 @@ TEST(CheckCar, TheTableOfASmallPack) {
 }
 
 TEST(CheckCar, WithoutTheListModelsPairByNameAndNoPatternApplies) {
-  const Table table = CheckPack(nullptr, kSettings);
+  const Table table = CheckPack(nullptr, kSmallPackSettings);
   EXPECT_EQ(table.summary, "6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive");
   EXPECT_NE(table.numbers, "");
   EXPECT_EQ(TabSeparated(table),
