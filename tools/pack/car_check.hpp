@@ -14,6 +14,13 @@
 
 namespace pack {
 
+// Larger model or dictionary files are not read: no car's file comes near it,
+// and reading one would only cost the memory.
+inline constexpr std::uint64_t kMaxFileBytes = 64ull << 20;
+
+// Whether the part is there and small enough to be read.
+inline bool Readable(const std::optional<Part>& part) { return part && part->size <= kMaxFileBytes; }
+
 struct CarVerdict {
   std::vector<std::string> errors;  // the readers' messages; empty when both files read
   modelfile::Verdict verdict;
