@@ -34,4 +34,17 @@ void UseSettings(LightCore& core, LightSettings& settings) noexcept;
 void FollowSettings(const LightCore& core, const PatternTable& former, const CVehicle* vehicle,
                     VehExtended& record) noexcept;
 
+// New settings between two drawings: the changes of the last drawing are put
+// back, `settings` take the core's place, and each record that
+// `forEachRecord(follow)` hands to `follow(vehicle, record)` follows them.
+// `settings` are left with the former ones.
+template <typename ForEachRecord>
+void ChangeSettings(LightCore& core, LightSettings& settings, ForEachRecord&& forEachRecord) noexcept {
+  core.restoreList.Undo();
+  UseSettings(core, settings);
+  forEachRecord([&core, &settings](const CVehicle* vehicle, VehExtended& record) {
+    FollowSettings(core, settings.modelPatterns, vehicle, record);
+  });
+}
+
 }  // namespace lights

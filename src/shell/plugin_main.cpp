@@ -98,13 +98,12 @@ void LogSettingsKept(PluginState& plugin) {
   plugin.logStream.EndLine();
 }
 
-// Reads the settings file anew, between two drawings: the restore list is
-// emptied first, the new settings are built whole, and only then take the
-// place of those in use, so that a file that cannot be read, or a heap that
-// runs out on the way, leaves everything as it was.
+// Reads the settings file anew, between two drawings: the new settings are
+// built whole, and only then take the place of those in use, so that a file
+// that cannot be read, or a heap that runs out on the way, leaves everything
+// as it was.
 void ReloadSettings(PluginState& plugin) noexcept {
   lights::LightCore& core = plugin.lights;
-  core.restoreList.Undo();
   Settings fresh;
   try {
     const IniFile ini(kSettingsFileName);
@@ -117,14 +116,10 @@ void ReloadSettings(PluginState& plugin) noexcept {
     LogSettingsKept(plugin);
     return;
   }
-  lights::UseSettings(core, fresh.lights);
-  // `fresh` now holds the former settings, which the records point into until they follow.
-  plugin.VehStore.ForEachBlock([&core, &fresh](CVehicle* vehicle, VehExtended& record) {
-    lights::FollowSettings(core, fresh.lights.modelPatterns, vehicle, record);
-  });
+  lights::ChangeSettings(core, fresh.lights, [&plugin](auto follow) { plugin.VehStore.ForEachBlock(follow); });
 
+  // The light settings went to the core; `fresh.log` is still the new one.
   if (fresh.log != plugin.logEnabled) {
-    // `fresh.log` is the new setting: the swap above left only the light settings behind.
     if (fresh.log) {
       ReopenLog(plugin.logStream);
       core.log = &plugin.logStream;
@@ -140,12 +135,9 @@ void ReloadSettings(PluginState& plugin) noexcept {
   plugin.logStream.EndLine();
 }
 
-// A press reloads once, however long the key is held.
+// Kept out of line: a drawing without a reload key only tests for one.
 [[gnu::noinline, gnu::cold]] void ReloadOnKey() {
-  const bool down = host::port::KeyDown(state.lights.reloadKey);
-  const bool pressed = down && !state.lights.reloadKeyDown;
-  state.lights.reloadKeyDown = down;
-  if (pressed) ReloadSettings(state);
+  if (lights::ReloadKeyPressed(state.lights)) ReloadSettings(state);
 }
 
 bool logOpened = false;
