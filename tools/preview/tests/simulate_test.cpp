@@ -51,4 +51,45 @@ TEST(Simulate, ABadPatternGivesTheLogLineAndTheDefaultCycle) {
   EXPECT_EQ(preview::FramesText(core), preview::FramesText(preview::Drive(settings)));
 }
 
+// A reload mid-drive, by the plugin reading its file anew and by the core:
+// the same frames, whatever the reload changes.
+TEST(Simulate, AReloadLightsAsThePluginDoes) {
+  struct Case {
+    const char* what;
+    const char *siren, *strobe;  // before; a stage 2 of "r80 -40" follows for the stage cases
+    const char *sirenAfter, *strobeAfter;
+    bool stages;
+  };
+  const Case cases[] = {
+      {"patterns changed", "l150 c150 r150", "l100 r100", "l80 -40 r80 -40", "l50 -50", false},
+      {"patterns unchanged", "l150 c150 r150", "l100 r100", "l150 c150 r150", "l100 r100", false},
+      {"patterns removed", "l150 c150 r150", "l100 r100", "", "", false},
+      {"patterns given", "", "", "l80 -40 r80 -40", "", false},
+      {"stage 2 removed while it runs", "l150 r150", "-1000", "l150 r150", "-1000", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    preview::DriveSettings settings;
+    settings.plugin = KESTRUNE_PLUGIN;
+    settings.model = preview::SampleModel();
+    settings.model.sirenPattern = c.siren;
+    settings.model.strobePattern = c.strobe;
+    if (c.stages) settings.model.laterStages.push_back({2, "r80 -40", "-1000"});
+    settings.reloaded = settings.model;
+    settings.reloaded->sirenPattern = c.sirenAfter;
+    settings.reloaded->strobePattern = c.strobeAfter;
+    settings.reloaded->laterStages.clear();
+    settings.ms = 2400;
+    settings.script = preview::DefaultScript(settings.ms, c.stages);
+    settings.script.push_back({700, preview::EventKind::Reload});
+    settings.script.push_back({1700, preview::EventKind::Reload});
+    const preview::Timeline plugin = preview::Drive(settings);
+    EXPECT_EQ(preview::FramesText(preview::Simulate(settings)), preview::FramesText(plugin));
+    // The reload shows: without it the frames differ, unless nothing changed.
+    settings.reloaded.reset();
+    const bool same = preview::FramesText(preview::Drive(settings)) == preview::FramesText(plugin);
+    EXPECT_EQ(same, std::string(c.siren) == c.sirenAfter && std::string(c.strobe) == c.strobeAfter && !c.stages);
+  }
+}
+
 }  // namespace
