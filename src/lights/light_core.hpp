@@ -23,6 +23,7 @@ struct LightCore {
   std::int32_t stageKey = 0;            // virtual-key code of the key to the next light stage; 0: none
   std::uint32_t lastStageTime = 0;      // clock of the last accepted stage step, for all vehicles
   std::int32_t reloadKey = 0;           // virtual-key code of the key that reloads the settings; 0: none
+  bool reloadKeyGiven = false;          // reloadKey is not 0: one byte for every drawing to test
   bool reloadKeyDown = false;           // it was down at the drawing before: a held key reloads once
   LogSink* log = nullptr;               // null: no log was asked for
   // The record of the vehicle whose node is being lit, for the host's

@@ -24,6 +24,7 @@ void UseSettings(LightCore& core, LightSettings& settings) noexcept {
   std::swap(core.toggleKey, settings.toggleKey);
   std::swap(core.stageKey, settings.stageKey);
   std::swap(core.reloadKey, settings.reloadKey);
+  core.reloadKeyGiven = core.reloadKey != 0;
   std::swap(core.emergencyLightsEnabled, settings.emergencyLightsEnabled);
   core.modelPatterns.swap(settings.modelPatterns);
 }

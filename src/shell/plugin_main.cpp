@@ -55,7 +55,7 @@ void CaptureAfterModelChange(CVehicle* vehicle, int) {
 // The store is asked only for a vehicle whose lights run. Without a reload
 // key the reload costs a drawing one test.
 void RenderLights(CVehicle* vehicle) {
-  if (state.lights.reloadKey != 0) ReloadOnKey();
+  if (state.lights.reloadKeyGiven) ReloadOnKey();
   if (!lights::BeginVehicleDrawing(state.lights, vehicle)) return;
   lights::DrawVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }

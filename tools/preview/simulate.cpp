@@ -52,7 +52,7 @@ class MemoryDrive final : public DriveHost {
   void WriteSettings(const std::string& text) override { settingsText_ = text; }
   // The plugin's reload, from the settings last written.
   std::set<std::string> Draw() override {
-    if (core_.reloadKey != 0 && lights::ReloadKeyPressed(core_)) {
+    if (core_.reloadKeyGiven && lights::ReloadKeyPressed(core_)) {
       shell::Settings read = shell::ReadSettings(shell::IniFile::FromText(settingsText_));
       lights::ChangeSettings(core_, read.lights, [this](auto follow) { follow(vehicle_, record_); });
     }
