@@ -31,7 +31,7 @@ struct DriveSettings {
   std::string plugin;  // the plugin file; a copy of it is what gets loaded
   int key = 0x4C;      // virtual-key code written to the settings and pressed
   int stageKey = 0x4E;  // the same for the key to the next light stage
-  int reloadKey = 0x52;  // the same for the key that reloads the settings, when there is a reload
+  int reloadKey = 0x7A;  // the same for the key that reloads the settings, when there is a reload
   std::uint32_t ms = 3600;
   unsigned fps = 60;
   // Its patterns, when it has any, go into the settings the plugin reads for

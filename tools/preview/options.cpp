@@ -138,7 +138,7 @@ std::string HelpText(const Options& defaults) {
           "  --reload-ini FILE\n"
           "                 a second Kestrune.ini: mid-drive the plugin's settings file\n"
           "                 is written anew with the patterns of its section [Model N]\n"
-          "                 and the reload key (ReloadSettings, 0x52) is pressed, as a\n"
+          "                 and the reload key (ReloadSettings, 0x7A) is pressed, as a\n"
           "                 model maker does after saving; the timeline marks it R\n"
           "  --reload-at MS when the reload key is pressed (default 1.75/6 of the drive,\n"
           "                 while the lights are on)\n"
