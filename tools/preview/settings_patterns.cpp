@@ -8,7 +8,7 @@ std::vector<std::string> TakeSettingsPatterns(const shell::IniFile& settings, st
                                               ModelDescription& model) {
   std::vector<std::string> problems;
   const lights::PatternTable table = lights::ReadModelPatterns(settings.sections, problems);
-  const std::string section = "[" + lights::ModelSectionName(modelId) + "] ";
+  const std::string section = lights::IgnoredPatternLineStart(lights::ModelSectionName(modelId));
   std::vector<std::string> lines;
   for (const std::string& problem : problems) {
     if (problem.rfind(section, 0) == 0) lines.push_back(problem);
