@@ -75,9 +75,8 @@ void LogUnpatchedSite(const host::PatchError& error, void* log) {
 }
 
 void LogSettingsProblems(LogFile& logStream, const Settings& settings) {
-  static_assert(IniFile::kMaxFileBytes == 1024 * 1024, "the line below names the limit");
   if (settings.readInPart) {
-    logStream << kSettingsFileName << " is larger than 1 MB: only its first 1 MB was read";
+    logStream << kReadInPartLine;
     logStream.EndLine();
   }
   const std::vector<std::string>& problems = settings.patternProblems;

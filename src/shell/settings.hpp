@@ -24,6 +24,10 @@ inline constexpr const char* kToggleKeyKey = "EnableEmergencyLights";
 inline constexpr const char* kStageKeyKey = "NextLightStage";
 inline constexpr const char* kReloadKeyKey = "ReloadSettings";
 
+// The line the log writes, and the tools show, for a file past the size limit.
+inline constexpr const char* kReadInPartLine = "Kestrune.ini is larger than 1 MB: only its first 1 MB was read";
+static_assert(IniFile::kMaxFileBytes == 1024 * 1024, "the line above names the limit");
+
 struct Settings {
   lights::LightSettings lights;
   bool log = false;

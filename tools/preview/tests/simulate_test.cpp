@@ -9,6 +9,8 @@
 
 #include "drive.hpp"
 #include "equivalence_cases.hpp"
+#include "settings_patterns.hpp"
+#include "shell/ini_file.hpp"
 #include "simulate.hpp"
 
 namespace {
@@ -49,6 +51,33 @@ TEST(Simulate, ABadPatternGivesTheLogLineAndTheDefaultCycle) {
   EXPECT_EQ(problems[0], "[Model 400] SirenPattern ignored: unknown letter 'x' in phase 2 \"x40\" (l, c, r or -)");
   settings.plugin = KESTRUNE_PLUGIN;
   EXPECT_EQ(preview::FramesText(core), preview::FramesText(preview::Drive(settings)));
+}
+
+// The tools take a settings file as the plugin reads it: a section that
+// starts past the first 1 MB is not there, and the line the log would show says so.
+TEST(Simulate, SettingsAreTakenAsThePluginReadsThem) {
+  const std::string section = "[Model 596]\nSirenPattern=l200 r200\n";
+  const std::string filler = ";" + std::string(1024 * 1024, 'x') + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+    const char* siren;
+  };
+  const Case cases[] = {
+      {"within the first 1 MB", section + filler, {"Kestrune.ini is larger than 1 MB: only its first 1 MB was read"},
+       "l200 r200"},
+      {"past the first 1 MB", filler + section,
+       {"Kestrune.ini is larger than 1 MB: only its first 1 MB was read",
+        "no pattern for model 596, so the default cycles run"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    preview::ModelDescription model;
+    EXPECT_EQ(preview::TakeSettingsPatterns(shell::IniFile::FromText(c.text), 596, model), c.lines);
+    EXPECT_EQ(model.sirenPattern, c.siren);
+  }
 }
 
 // A reload mid-drive, by the plugin reading its file anew and by the core:
