@@ -2,9 +2,9 @@
 // the plugin state: the settings, the vehicle store, the log, the restore list
 // and the patterns. The host events are function-local statics made at their
 // first subscription (the store's three while the store is made, model set and
-// drawing during start-up); start-up's handlers come off every event, and its
-// two events are taken down, with it, so that no handler of the lights runs
-// once the objects made ahead of start-up begin to go.
+// drawing during start-up); start-up's handlers come off their events with
+// it, and the two events it made are taken down, so that no handler of the
+// lights runs once the objects made ahead of start-up begin to go.
 #include "shell/plugin_main.hpp"
 
 #include <cstddef>
