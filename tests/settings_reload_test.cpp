@@ -298,31 +298,31 @@ TEST(SettingsReload, TheLogFollowsTheReloadedSettingsAndIsNeverCut) {
   struct Case {
     const char* what;
     bool logAtStart;
+    std::vector<bool> reloads;  // Log in each reloaded file; a model set follows each
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"on from the start", true,
-       {"Version: 1.0", modelLine, problems[0], problems[1], reloaded, modelLine, problems[0], problems[1], reloaded}},
-      {"off at the start", false, {problems[0], problems[1], reloaded}},
+      {"on, kept on",
+       true,
+       {true, true},
+       {"Version: 1.0", modelLine, problems[0], problems[1], reloaded, modelLine, problems[0], problems[1], reloaded,
+        modelLine}},
+      {"on, off, on again: appended",
+       true,
+       {false, true},
+       {"Version: 1.0", modelLine, problems[0], problems[1], reloaded, modelLine}},
+      {"off, on, off", false, {true, false}, {problems[0], problems[1], reloaded, modelLine}},
+      {"on, switched off", true, {false, false}, {"Version: 1.0", modelLine}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReloadRun run(kLightsOn + (c.logAtStart ? logOn : "") + kKeys + Signal("l10000"));
     CVehicle* vehicle = run.Spawn(0);
-    // Each press after a drawing with the key up.
-    const auto reload = [&](const std::string& ini) {
-      run.Draw(vehicle);
-      run.Reload(vehicle, ini);
-    };
-    reload(kLightsOn + logOn + kKeys + twoModels);
-    if (c.logAtStart) {
-      run.game().SetModel(vehicle, 596);  // logged while the log is on
-      reload(kLightsOn + logOn + kKeys + twoModels);
+    for (const bool log : c.reloads) {
+      run.Draw(vehicle);  // the key up between two presses
+      run.Reload(vehicle, kLightsOn + (log ? logOn : "") + kKeys + twoModels);
+      run.game().SetModel(vehicle, 596);  // logged only while the log is on
     }
-    // Off: neither a model set nor a reload writes a line.
-    reload(kLightsOn + kKeys + twoModels);
-    run.game().SetModel(vehicle, 596);
-    reload(kLightsOn + kKeys + twoModels);
     EXPECT_EQ(run.Log(), Lines(c.log));
   }
 }
