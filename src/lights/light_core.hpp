@@ -2,8 +2,8 @@
 // What the light code keeps for all vehicles together: its settings, given at
 // start-up and at each reload (UseSettings), the models' patterns, the keys'
 // last accepted times, the restore list of the vehicle drawn last and where
-// to log. Each vehicle's own
-// state is its VehExtended record, which the caller finds and hands in.
+// to log. Each vehicle's own state is its VehExtended record, which the
+// caller finds and hands in.
 
 #include <cstdint>
 
