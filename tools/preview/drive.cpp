@@ -75,7 +75,7 @@ class TestHostDrive final : public DriveHost {
 
 }  // namespace
 
-Timeline Drive(const DriveSettings& settings) {
+Timeline Drive(const DriveSettings& settings, std::vector<std::string>* /*problems*/) {
   if (settings.fps == 0) throw DriveError("the frame rate must be above 0");
   TempFolder folder;
   const fs::path source(settings.plugin);

@@ -44,6 +44,10 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       options.help = true;
       continue;
     }
+    if (name == "--no-png") {
+      options.png = false;
+      continue;
+    }
     std::string value;
     const std::size_t equals = name.find('=');
     const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
@@ -53,7 +57,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-                       name == "--model-id";
+                       name == "--model-id" || name == "--stage";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -75,6 +79,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--txd") options.txd = value;
     if (name == "--ini") options.ini = value;
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
+    if (name == "--stage") options.stage = static_cast<int>(number(1, 4, "a light stage"));
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
     // The keyboard knows 256 codes and code 0 is none at all.
@@ -91,6 +96,9 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   }
   // The settings hold patterns per model number; without one there is nothing to take.
   if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
+  if (options.stage != 0 && (options.ini.empty() || !IsModelFile(options.model))) {
+    throw UsageError("--stage goes with --model FILE.dff and --ini (see --help)");
+  }
   return options;
 }
 
@@ -123,6 +131,8 @@ std::string HelpText(const Options& defaults) {
           "                 stages' SirenPattern2 to StrobePattern4; they replace any\n"
           "                 patterns of a model description\n"
           "  --model-id N   the vehicle's model number, 0 to 65535 (default 400)\n"
+          "  --stage N      with --ini, a FILE.dff model's light stage N driven alone,\n"
+          "                 from switching on (default: every stage, stepped by the key)\n"
           "  --ms N         drive length in ms of host clock, 1 to "
        << kMaxDriveMs << " (default " << defaults.ms
        << ")\n"
@@ -138,6 +148,7 @@ std::string HelpText(const Options& defaults) {
           "                 (sample.html for the sample): the car from above and from\n"
           "                 behind with its lights as the plugin lit them, to open in\n"
           "                 any browser\n"
+          "  --no-png       leave the PNG to the caller\n"
           "                 (default "
        << defaults.svg
        << ")\n"

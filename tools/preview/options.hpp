@@ -19,6 +19,8 @@ struct Options {
   std::string plugin;
   std::string ini;      // settings whose "[Model N]" patterns the drive uses; empty: none
   int modelId = -1;     // the vehicle's model number; -1: the drive's own
+  int stage = 0;        // a model file's light stage driven alone; 0: every stage, stepped by the key
+  bool png = true;      // false: the caller makes the PNG of the SVG
 };
 
 class UsageError : public std::runtime_error {
