@@ -71,13 +71,12 @@ bool VehicleDrivenByPlayer(const CVehicle* vehicle) {
 
 std::uint16_t VehicleModelIndex(const CVehicle* vehicle) { return host::VehicleModelIndex(vehicle); }
 
-LightTextures ModelLightTextures(std::uint16_t modelIndex) {
+LightTextures ModelLightTextures(std::uint16_t modelIndex, const char* offName, const char* onName) {
   HostModelInfo* info = HostGetModelInfo(modelIndex);
   if (info == nullptr) return {};
   HostTextureDictionary* dictionary = TextureDictionaryAt(ModelInfoTextureDictionary(info));
   if (dictionary == nullptr) return {};
-  return LightTextures{HostFindNamedTexture(dictionary, "vehiclespclights"),
-                       HostFindNamedTexture(dictionary, "vehiclespclights_on")};
+  return LightTextures{HostFindNamedTexture(dictionary, offName), HostFindNamedTexture(dictionary, onName)};
 }
 
 HostClump* VehicleClump(const CVehicle* vehicle) { return host::VehicleClump(vehicle); }

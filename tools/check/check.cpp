@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "model_file.hpp"
+#include "modelfile/host_model.hpp"
 #include "modelfile/reader.hpp"
 #include "settings_patterns.hpp"
 #include "shell/ini_file.hpp"
@@ -101,7 +102,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
     for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
     return result;
   }
-  drive.hostModel = preview::HostModelOf(model, dictionary);
+  drive.hostModel = modelfile::HostModelOf(model, dictionary);
   drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
   std::vector<std::string> problems;
   result.timeline = (options.runner != nullptr ? options.runner : preview::Simulate)(drive, &problems);

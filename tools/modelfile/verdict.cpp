@@ -100,7 +100,7 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // same for every stage of a model, so watched once.
 struct NodeRuns {
   explicit NodeRuns(const Model& model)
-      : positions(WatchNodes(model, true, kWatchMs)), cycles(WatchNodes(model, false, kWatchMs)) {}
+      : positions(WatchPositions(model, kWatchMs)), cycles(WatchDefaultCycles(model, kWatchMs)) {}
   LightsSeen positions;
   LightsSeen cycles;
 };

@@ -25,8 +25,8 @@ inline constexpr std::array<std::string_view, 8> kNodeNames = [] {
   return names;
 }();
 
-inline constexpr std::string_view kLightTexture = "vehiclespclights";
-inline constexpr std::string_view kLitTexture = "vehiclespclights_on";
+using lights::kLightTexture;
+using lights::kLitTexture;
 
 struct NodeReport {
   std::string_view name;           // one of kNodeNames

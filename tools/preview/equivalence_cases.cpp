@@ -4,6 +4,7 @@
 
 #include "lights/light_pattern.hpp"
 #include "model_file.hpp"
+#include "modelfile/host_model.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/writer.hpp"
 #include "settings_patterns.hpp"
@@ -67,7 +68,7 @@ testhost::ModelSpec RotatedLightBarModel() {
   const modelfile::ModelResult model = modelfile::ReadModel(w::WriteModel(desc), "rotated.dff");
   const modelfile::DictionaryResult dictionary =
       modelfile::ReadDictionary(w::WriteDictionary({"vehiclespclights", "vehiclespclights_on"}), "rotated.txd");
-  return HostModelOf(std::get<modelfile::Model>(model), std::get<modelfile::Dictionary>(dictionary));
+  return modelfile::HostModelOf(std::get<modelfile::Model>(model), std::get<modelfile::Dictionary>(dictionary));
 }
 
 EquivalenceCase Case(std::string name, ModelDescription model,

@@ -1,7 +1,7 @@
 #include "simulate.hpp"
 
 #include "drive_loop.hpp"
-#include "host/memory_host.hpp"
+#include "memory_host/memory_host.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
 #include "lights/light_pattern.hpp"
@@ -11,25 +11,6 @@
 namespace preview {
 
 namespace {
-
-host::MemoryModel MemoryModelOf(const testhost::ModelSpec& spec) {
-  host::MemoryModel model;
-  for (const testhost::NodeSpec& node : spec.nodes) {
-    host::MemoryModel::Node memoryNode{node.name, {}};
-    for (const auto& geometry : node.geometries) {
-      memoryNode.objects.emplace_back();
-      for (testhost::Shows shows : geometry) {
-        memoryNode.objects.back().push_back(shows == testhost::Shows::OffTexture  ? host::MemoryTexture::Off
-                                            : shows == testhost::Shows::OnTexture ? host::MemoryTexture::On
-                                                                                  : host::MemoryTexture::Other);
-      }
-    }
-    model.nodes.push_back(std::move(memoryNode));
-  }
-  model.offTexture = spec.offTexture;
-  model.onTexture = spec.onTexture;
-  return model;
-}
 
 // One vehicle of the model in a host in memory, the player in it, and the
 // light core set up as the plugin sets itself up from the same settings.
@@ -42,7 +23,7 @@ class MemoryDrive final : public DriveHost {
     core_.emergencyLightsEnabled = true;
     std::vector<std::string> ignored;
     core_.modelPatterns = lights::ReadModelPatterns(ini.sections, problems != nullptr ? *problems : ignored);
-    host_.DefineModel(settings.modelIndex, MemoryModelOf(model));
+    host_.DefineModel(settings.modelIndex, model);
     vehicle_ = host_.CreateVehicle(settings.modelIndex);
     lights::CaptureLightTextures(core_, vehicle_, &record_);
     host_.SetDriver(vehicle_, host::MemoryHost::Driver::Player);

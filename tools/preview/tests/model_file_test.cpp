@@ -13,6 +13,7 @@
 #include "drive.hpp"
 #include "lit_runs.hpp"
 #include "model_file.hpp"
+#include "modelfile/host_model.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
 #include "program.hpp"
@@ -165,7 +166,7 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
     settings.ms = 1000;
     settings.script = {{200, EventKind::KeyPress}};
     settings.model.name = c.file;
-    settings.hostModel = HostModelOf(files.model, files.dictionary);
+    settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
     const Timeline timeline = Drive(settings);
     EXPECT_EQ(SirenRuns(timeline), c.siren);
     EXPECT_NE(Summary(timeline).find(c.summary), std::string::npos) << Summary(timeline);
