@@ -150,6 +150,7 @@ class Judgement {
         if (seen.insert(material.texture).second) AddNearMiss(material.texture, false);
       }
     }
+    AddAlwaysLit();
   }
 
   Verdict Take() { return std::move(verdict_); }
@@ -184,6 +185,7 @@ class Judgement {
       if (atomic.geometry >= model_.geometries.size()) continue;
       for (const Material& material : model_.geometries[atomic.geometry].materials) {
         if (material.texture == kLightTexture) ++node.lightMaterials;
+        if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
       }
     }
   }
@@ -329,6 +331,12 @@ class Judgement {
   std::string NothingVisible(std::size_t i) const {
     const NodeReport& node = verdict_.nodes[i];
     if (node.objects == 0) return "found, but no object hangs on it, so nothing visible switches on it";
+    if (node.lightMaterials == 0 && node.alwaysLitMaterials > 0) {
+      return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
+             Quote(kLightTexture) + ", so the plugin switches nothing on it; " +
+             (node.alwaysLitMaterials == 1 ? "its material showing " : "its materials showing ") +
+             Quote(kLitTexture) + " glow all the time, whether the lights are on or off";
+    }
     if (node.lightMaterials == 0) {
       return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
              Quote(kLightTexture) + ", so nothing visible switches on it";
@@ -337,8 +345,33 @@ class Judgement {
   }
 
   std::string Switches(std::size_t i) const {
-    return Count(verdict_.nodes[i].lightMaterials, "material switches", "materials switch") + " to " +
-           Quote(kLitTexture);
+    std::string text = Count(verdict_.nodes[i].lightMaterials, "material switches", "materials switch") + " to " +
+                       Quote(kLitTexture);
+    const std::size_t glowing = verdict_.nodes[i].alwaysLitMaterials;
+    if (glowing > 0) text += "; " + Count(glowing, "other glows", "others glow") + " all the time (see below)";
+    return text;
+  }
+
+  // Every frame with materials made with the lit texture: the plugin only
+  // ever switches the light texture, so these show it whatever it does.
+  void AddAlwaysLit() {
+    for (std::size_t f = 0; f < model_.frames.size(); ++f) {
+      std::size_t count = 0;
+      for (const Atomic& atomic : model_.atomics) {
+        if (atomic.frame != f || atomic.geometry >= model_.geometries.size()) continue;
+        for (const Material& material : model_.geometries[atomic.geometry].materials) {
+          if (material.texture == kLitTexture) ++count;
+        }
+      }
+      if (count == 0) continue;
+      const std::string& name = model_.frames[f].name;
+      verdict_.lines.push_back(
+          (count == 1 ? "a material" : std::to_string(count) + " materials") + " of " +
+          (name.empty() ? std::string("an unnamed frame") : "the frame " + Quote(name)) + (count == 1 ? " shows " : " show ") +
+          Quote(kLitTexture) + " all the time, so " + (count == 1 ? "it glows" : "they glow") +
+          " whether the lights are on or off: give " + (count == 1 ? "it " : "them ") + Quote(kLightTexture) +
+          " instead, which the plugin switches to " + Quote(kLitTexture) + " while the light is lit");
+    }
   }
 
   // Lit by the light code in the model as it is, at some drawing.
@@ -363,12 +396,70 @@ class Judgement {
              "\"siren_r\" (or \"strobelight_l\", \"strobelight_r\")" + end;
     }
     // A pattern starts wherever it says, so only the default cycles can fail to start.
-    if (!used_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr && patterns_.strobe == nullptr) {
-      return "neither cycle can start: the sirens start at \"siren_l\" (or \"siren1_l\") and the strobes at "
-             "\"strobelight_l\"; add the missing left node" + end;
+    const bool anyStrobe = Present(kStrobeLeft) || Present(kStrobeRight);
+    if (anySiren_ && anyStrobe && !used_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr &&
+        patterns_.strobe == nullptr) {
+      return "neither cycle can start: the sirens start at " + Quote(kNodeNames[0]) + " (or " +
+             Quote(kNodeNames[1]) + ") and the strobes at " + Quote(kNodeNames[kStrobeLeft]) +
+             "; add the missing left node" + end;
     }
+    // Each cycle with nodes says what keeps it dark.
+    std::string reasons;
+    for (const bool siren : {true, false}) {
+      const std::string reason = CycleReason(siren);
+      if (!reason.empty()) reasons += (reasons.empty() ? "" : "; ") + reason;
+    }
+    if (!reasons.empty()) return reasons + end;
     return "no light node that the cycles reach has an object with a material using " + Quote(kLightTexture) +
            ": give the lights' materials that texture" + end;
+  }
+
+  // Why the nodes of the siren or the strobe cycle light nothing, as the runs
+  // show it: the default cycle stays at its missing first node, the pattern
+  // lights no node the model has, or the nodes it does light have no material
+  // to switch. Empty when the cycle has no node.
+  std::string CycleReason(bool siren) const {
+    const std::size_t first = siren ? 0 : kSirenNodes;
+    const std::size_t end = siren ? kSirenNodes : kNodeNames.size();
+    bool any = false;
+    for (std::size_t i = first; i < end; ++i) any = any || Present(i);
+    if (!any) return {};
+    const lights::LightPattern* pattern = siren ? patterns_.siren : patterns_.strobe;
+    std::vector<std::size_t> reached;
+    if (pattern == nullptr) {
+      if (siren && !used_[0]) {
+        return "the siren cycle begins at the left node and never leaves it, and the model has neither " +
+               Quote(kNodeNames[0]) + " nor " + Quote(kNodeNames[1]) + ": add a frame named " +
+               Quote(kNodeNames[0]) + " for the left siren light";
+      }
+      if (!siren && !Present(kStrobeLeft)) {
+        return "the strobe cycle begins at " + Quote(kNodeNames[kStrobeLeft]) +
+               " and never leaves it, and the model has no such node: add a frame named " +
+               Quote(kNodeNames[kStrobeLeft]) + " for the left strobe";
+      }
+      for (std::size_t i = first; i < end; ++i) {
+        if (cycles_[i].runs > 0) reached.push_back(i);
+      }
+    } else {
+      for (std::size_t i = first; i < end; ++i) {
+        if (Present(i) && Serving(i) == i && !PatternLengths(i).empty()) reached.push_back(i);
+      }
+      if (reached.empty()) {
+        return std::string("the model's ") + (siren ? "siren" : "strobe") + " pattern \"" +
+               PatternWritten(*pattern, siren) + "\" lights only positions the model has no node for";
+      }
+    }
+    std::string names;
+    bool glowing = false;
+    for (const std::size_t i : reached) {
+      names += (names.empty() ? "" : ", ") + Quote(kNodeNames[i]);
+      glowing = glowing || verdict_.nodes[i].alwaysLitMaterials > 0;
+    }
+    return std::string(siren ? "the siren nodes " : "the strobe nodes ") +
+           (pattern != nullptr ? "the pattern lights (" : "the cycle reaches (") + names +
+           ") have no object with a material using " + Quote(kLightTexture) +
+           ": give those lights' materials that texture" +
+           (glowing ? " instead of " + Quote(kLitTexture) + ", which glows all the time and is never switched" : "");
   }
 
   std::string Lacking() const {
