@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "drive_settings.hpp"
+#include "lights/light_phases.hpp"
 #include "modelfile/verdict.hpp"
 #include "scene.hpp"
 #include "timeline.hpp"
@@ -44,7 +45,7 @@ using DriveRunner = preview::Timeline (*)(const preview::DriveSettings& settings
 struct CheckOptions {
   // The bytes of a settings file (Kestrune.ini); none: no settings file.
   std::optional<std::string_view> settings;
-  std::uint16_t modelNumber = 400;
+  std::uint16_t modelNumber = lights::kDefaultModelNumber;
   // 0: every stage, stepped by the key in the drive; N: stage N alone, run
   // from switching on as if it were the model's only one. The verdict always
   // describes every stage.

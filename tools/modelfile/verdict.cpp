@@ -392,8 +392,9 @@ class Judgement {
     }
     const auto present = [](const NodeReport& node) { return node.present; };
     if (std::none_of(verdict_.nodes.begin(), verdict_.nodes.end(), present)) {
-      return "the model has no light node: name the frames of its lights \"siren_l\", \"siren_c\", "
-             "\"siren_r\" (or \"strobelight_l\", \"strobelight_r\")" + end;
+      return "the model has no light node: name the frames of its lights " + Quote(kNodeNames[0]) + ", " +
+             Quote(kNodeNames[2]) + ", " + Quote(kNodeNames[4]) + " (or " + Quote(kNodeNames[kStrobeLeft]) + ", " +
+             Quote(kNodeNames[kStrobeRight]) + ")" + end;
     }
     // A pattern starts wherever it says, so only the default cycles can fail to start.
     const bool anyStrobe = Present(kStrobeLeft) || Present(kStrobeRight);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lights/light_phases.hpp"
 #include "model_description.hpp"
 #include "model_spec.hpp"
 #include "timeline.hpp"
@@ -36,7 +37,7 @@ struct DriveSettings {
   // Its patterns, when it has any, go into the settings the plugin reads for
   // the model number `modelIndex`, so that the plugin itself runs them.
   ModelDescription model = SampleModel();
-  std::uint16_t modelIndex = 400;
+  std::uint16_t modelIndex = lights::kDefaultModelNumber;
   // When set, the vehicle is built from this instead of `model`'s nodes and
   // textures: a model read from a file keeps its own frames, objects and
   // materials. `model.name` still titles the drive.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "lights/light_phases.hpp"
 #include "model_description.hpp"
 
 namespace preview {
@@ -130,7 +131,8 @@ std::string HelpText(const Options& defaults) {
           "                 gives the model's SirenPattern and StrobePattern, and its\n"
           "                 stages' SirenPattern2 to StrobePattern4; they replace any\n"
           "                 patterns of a model description\n"
-          "  --model-id N   the vehicle's model number, 0 to 65535 (default 400)\n"
+          "  --model-id N   the vehicle's model number, 0 to 65535 (default "
+       << lights::kDefaultModelNumber << ")\n"
           "  --stage N      with --ini, a FILE.dff model's light stage N driven alone,\n"
           "                 from switching on (default: every stage, stepped by the key)\n"
           "  --ms N         drive length in ms of host clock, 1 to "
@@ -170,7 +172,7 @@ std::string HelpText(const Options& defaults) {
   }
   text << "  texture NAME   the model's texture dictionary holds NAME, one of:\n"
           "                 "
-       << kOffTextureName << ", " << kOnTextureName
+       << lights::kLightTexture << ", " << lights::kLitTexture
        << "\n"
           "  siren-pattern PHASES, strobe-pattern PHASES\n"
           "                 the model's patterns, as SirenPattern and StrobePattern in\n"
@@ -181,10 +183,10 @@ std::string HelpText(const Options& defaults) {
           "  node siren_l -0.5 0 1.2\n"
           "  node siren_r 0.5 0 1.2\n"
           "  texture "
-       << kOffTextureName
+       << lights::kLightTexture
        << "\n"
           "  texture "
-       << kOnTextureName << "\n";
+       << lights::kLitTexture << "\n";
   return text.str();
 }
 

@@ -10,6 +10,7 @@
 #include <emscripten/emscripten.h>
 
 #include "check/check.hpp"
+#include "lights/light_phases.hpp"
 #include "page.hpp"
 
 namespace {
@@ -36,6 +37,9 @@ std::string result;
 }  // namespace
 
 extern "C" {
+
+// The model number the page takes when its field is empty: the tools' own.
+EMSCRIPTEN_KEEPALIVE int kestrune_default_model_number() { return lights::kDefaultModelNumber; }
 
 // Names and pattern texts end in NUL; `settings` null: no settings file;
 // `siren` or `strobe` null: that pattern as the settings give it. Without
