@@ -221,7 +221,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
        {"texture dictionary " + otherTxd,
         "verdict: the texture dictionary lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this "
         "car never lights\n",
-        "no drive: nothing on this car would light\n", "wrote " + (Folder() / "program.html").string()},
+        "no drive: nothing on this car would light\n", "wrote " + (Folder() / "program.html").generic_string() + "\n"},
        "",
        {"Kestrune preview:", "phases:", ".svg"}},
       {{"--model", bare},
