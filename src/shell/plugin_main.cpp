@@ -50,9 +50,9 @@ void CaptureAfterModelChange(CVehicle* vehicle, int) {
 }
 
 // The store is asked only for a vehicle whose lights run.
-void RenderLights(CVehicle* vehicle) {
-  if (!lights::BeginVehicleDrawing(state.lights, vehicle)) return;
-  lights::DrawVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
+void LightBeforeRender(CVehicle* vehicle) {
+  if (!lights::RestoreAndCheckLights(state.lights, vehicle)) return;
+  lights::LightVehicleNodes(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }
 
 // Upper-case hexadecimal, `digits` wide, zero-filled.
@@ -124,7 +124,7 @@ void StartUp(PluginState& plugin, PluginMain& pluginMain) {
   pluginMain.modelSet->Before(&RestoreBeforeModelChange);
   pluginMain.modelSet->After(&CaptureAfterModelChange);
   pluginMain.render = &host::OnVehicleRender();
-  pluginMain.render->Before(&RenderLights);
+  pluginMain.render->Before(&LightBeforeRender);
   host::OnVehicleDestroyed().Before(&RestoreBeforeDestruction);
   if (plugin.logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, &plugin.logStream);
 }

@@ -40,7 +40,7 @@ LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std
   std::array<bool, kNodeNames.size()> wasLit{};
   for (std::uint32_t now = 0; now <= ms; ++now) {
     host.clock = now;
-    lights::RenderVehicleLights(core, vehicle, &record);
+    lights::LightVehicleForDrawing(core, vehicle, &record);
     const std::vector<std::string> lit = host.LitNodes(vehicle);
     for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
       bool isLit = false;

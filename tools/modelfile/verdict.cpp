@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "lights/light_pattern.hpp"
 #include "modelfile/light_run.hpp"
 
 namespace modelfile {
@@ -33,25 +34,18 @@ std::uint32_t WatchMs(const Patterns& patterns) {
 
 // The node a pattern phase names, as the index of its first name in
 // kNodeNames; kNodeNames.size() for a dark phase.
-std::size_t PatternNode(const lights::PatternPhase& phase, bool siren) {
+std::size_t PatternNode(const lights::PatternPhase& phase, lights::PatternKind kind) {
   if (phase.position == lights::PatternPhase::kDark) return kNodeNames.size();
-  return siren ? 2 * std::size_t{phase.position} : kSirenNodes + phase.position;
+  return kind == lights::PatternKind::Siren ? 2 * std::size_t{phase.position} : kSirenNodes + phase.position;
 }
 
-std::string PatternWritten(const lights::LightPattern& pattern, bool siren) {
-  std::string text;
-  for (std::size_t i = 0; i < pattern.count; ++i) {
-    const lights::PatternPhase& phase = pattern.phases[i];
-    if (i > 0) text += ' ';
-    if (phase.position == lights::PatternPhase::kDark) {
-      text += lights::kDarkLetter;
-    } else {
-      text += siren ? lights::kSirenPositions[phase.position].letter : lights::kStrobePositions[phase.position].letter;
-    }
-    text += std::to_string(phase.ms);
-  }
-  return text;
+// Which cycle light node i belongs to.
+lights::PatternKind KindOf(std::size_t i) {
+  return i < kSirenNodes ? lights::PatternKind::Siren : lights::PatternKind::Strobe;
 }
+
+// Where a texture name was found.
+enum class Where { Dictionary, Material };
 
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -122,9 +116,9 @@ class Judgement {
     seen_ = WatchModel(model, dictionary, patterns, WatchMs(patterns));
     for (std::size_t p = 0; p < 3; ++p) {
       if (nodeRuns.positions[2 * p].runs > 0) {
-        used_[p] = 2 * p;
+        servingNode_[p] = 2 * p;
       } else if (nodeRuns.positions[2 * p + 1].runs > 0) {
-        used_[p] = 2 * p + 1;
+        servingNode_[p] = 2 * p + 1;
       }
     }
     for (std::size_t i = 0; i < kSirenNodes; ++i) anySiren_ = anySiren_ || Present(i);
@@ -143,11 +137,11 @@ class Judgement {
                                  Quote(node.name) + "; names are matched exactly");
       }
     }
-    for (const std::string& name : dictionary.textures) AddNearMiss(name, true);
+    for (const std::string& name : dictionary.textures) AddNearMiss(name, Where::Dictionary);
     std::set<std::string> seen;
     for (const Geometry& geometry : model.geometries) {
       for (const Material& material : geometry.materials) {
-        if (seen.insert(material.texture).second) AddNearMiss(material.texture, false);
+        if (seen.insert(material.texture).second) AddNearMiss(material.texture, Where::Material);
       }
     }
     AddAlwaysLit();
@@ -191,7 +185,7 @@ class Judgement {
   }
 
   std::string Phase(std::size_t p) const {
-    const std::size_t i = *used_[p];
+    const std::size_t i = *servingNode_[p];
     return std::string(PhaseWord(p)) + " (" + Quote(kNodeNames[i]) + ", " + DefaultMs(i) + " ms)";
   }
 
@@ -203,7 +197,7 @@ class Judgement {
   // its two names that the model has.
   std::optional<std::size_t> Serving(std::size_t i) const {
     if (i >= kSirenNodes) return Present(i) ? std::optional<std::size_t>(i) : std::nullopt;
-    return used_[i / 2];
+    return servingNode_[i / 2];
   }
 
   // The lengths of the pattern's phases at node i's position, e.g. "80, 80 ms".
@@ -212,20 +206,21 @@ class Judgement {
     const std::size_t position = i < kSirenNodes ? (i / 2) * 2 : i;
     std::string lengths;
     for (std::size_t k = 0; k < pattern.count; ++k) {
-      if (PatternNode(pattern.phases[k], i < kSirenNodes) != position) continue;
+      if (PatternNode(pattern.phases[k], KindOf(i)) != position) continue;
       lengths += (lengths.empty() ? "" : ", ") + std::to_string(pattern.phases[k].ms);
     }
     return lengths.empty() ? lengths : lengths + " ms";
   }
 
   // A pattern's phases in words: each lit node or dark, with its length.
-  std::string PatternLine(bool siren) const {
+  std::string PatternLine(lights::PatternKind kind) const {
+    const bool siren = kind == lights::PatternKind::Siren;
     const lights::LightPattern& pattern = siren ? *patterns_.siren : *patterns_.strobe;
     std::string line = std::string(siren ? "sirens" : "strobes") + ": the model's pattern \"" +
-                       PatternWritten(pattern, siren) + "\": ";
+                       lights::PatternText(pattern, kind) + "\": ";
     for (std::size_t k = 0; k < pattern.count; ++k) {
       const lights::PatternPhase& phase = pattern.phases[k];
-      const std::size_t node = PatternNode(phase, siren);
+      const std::size_t node = PatternNode(phase, kind);
       std::string shown;
       if (node == kNodeNames.size()) {
         shown = "dark";
@@ -242,15 +237,15 @@ class Judgement {
 
   // Whether the default siren cycle reaches phase p at all, and whether it
   // goes round only once before it stalls.
-  bool Reaches(std::size_t p) const { return used_[p] && cycles_[*used_[p]].runs > 0; }
-  bool SirensOnce() const { return !used_[0] || cycles_[*used_[0]].runs <= 1; }
+  bool Reaches(std::size_t p) const { return servingNode_[p] && cycles_[*servingNode_[p]].runs > 0; }
+  bool SirensOnce() const { return !servingNode_[0] || cycles_[*servingNode_[0]].runs <= 1; }
 
   std::string MissingSirenConsequence(std::size_t p) const {
     if (!anySiren_) return "no siren node at all: the cycle stays at left and nothing lights";
     if (p == 0) return "the siren cycle stalls at left, so no siren lights";
-    if (!used_[0]) return "the cycle never gets this far, it stalls at left";
+    if (!servingNode_[0]) return "the cycle never gets this far, it stalls at left";
     if (p == 1) {
-      return used_[2] ? "the centre is skipped and the cycle alternates left and right" : "the centre is skipped";
+      return servingNode_[2] ? "the centre is skipped and the cycle alternates left and right" : "the centre is skipped";
     }
     return "the cycle stalls at the right phase: nothing more lights until the lights are switched off and on";
   }
@@ -263,7 +258,7 @@ class Judgement {
     }
     if (i < kSirenNodes) {
       const std::size_t other = i ^ 1;
-      if (used_[i / 2] == other) {
+      if (servingNode_[i / 2] == other) {
         return note + (i % 2 == 0 ? "; " + Quote(kNodeNames[other]) + " is used instead"
                                   : "; not needed, " + Quote(kNodeNames[other]) + " is used");
       }
@@ -298,7 +293,7 @@ class Judgement {
 
   std::string PresentNote(std::size_t i) const {
     const bool siren = i < kSirenNodes;
-    if (siren && used_[i / 2] && *used_[i / 2] != i) {
+    if (siren && servingNode_[i / 2] && *servingNode_[i / 2] != i) {
       return "found, but " + Quote(kNodeNames[i ^ 1]) + " is tried first, so this node never lights";
     }
     if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
@@ -398,7 +393,7 @@ class Judgement {
     }
     // A pattern starts wherever it says, so only the default cycles can fail to start.
     const bool anyStrobe = Present(kStrobeLeft) || Present(kStrobeRight);
-    if (anySiren_ && anyStrobe && !used_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr &&
+    if (anySiren_ && anyStrobe && !servingNode_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr &&
         patterns_.strobe == nullptr) {
       return "neither cycle can start: the sirens start at " + Quote(kNodeNames[0]) + " (or " +
              Quote(kNodeNames[1]) + ") and the strobes at " + Quote(kNodeNames[kStrobeLeft]) +
@@ -406,8 +401,8 @@ class Judgement {
     }
     // Each cycle with nodes says what keeps it dark.
     std::string reasons;
-    for (const bool siren : {true, false}) {
-      const std::string reason = CycleReason(siren);
+    for (const lights::PatternKind kind : {lights::PatternKind::Siren, lights::PatternKind::Strobe}) {
+      const std::string reason = CycleReason(kind);
       if (!reason.empty()) reasons += (reasons.empty() ? "" : "; ") + reason;
     }
     if (!reasons.empty()) return reasons + end;
@@ -419,7 +414,8 @@ class Judgement {
   // show it: the default cycle stays at its missing first node, the pattern
   // lights no node the model has, or the nodes it does light have no material
   // to switch. Empty when the cycle has no node.
-  std::string CycleReason(bool siren) const {
+  std::string CycleReason(lights::PatternKind kind) const {
+    const bool siren = kind == lights::PatternKind::Siren;
     const std::size_t first = siren ? 0 : kSirenNodes;
     const std::size_t end = siren ? kSirenNodes : kNodeNames.size();
     bool any = false;
@@ -428,7 +424,7 @@ class Judgement {
     const lights::LightPattern* pattern = siren ? patterns_.siren : patterns_.strobe;
     std::vector<std::size_t> reached;
     if (pattern == nullptr) {
-      if (siren && !used_[0]) {
+      if (siren && !servingNode_[0]) {
         return "the siren cycle begins at the left node and never leaves it, and the model has neither " +
                Quote(kNodeNames[0]) + " nor " + Quote(kNodeNames[1]) + ": add a frame named " +
                Quote(kNodeNames[0]) + " for the left siren light";
@@ -447,7 +443,7 @@ class Judgement {
       }
       if (reached.empty()) {
         return std::string("the model's ") + (siren ? "siren" : "strobe") + " pattern \"" +
-               PatternWritten(*pattern, siren) + "\" lights only positions the model has no node for";
+               lights::PatternText(*pattern, kind) + "\" lights only positions the model has no node for";
       }
     }
     std::string names;
@@ -478,19 +474,19 @@ class Judgement {
   }
 
   std::string SirenLine() const {
-    if (patterns_.siren != nullptr) return PatternLine(true);
+    if (patterns_.siren != nullptr) return PatternLine(lights::PatternKind::Siren);
     if (!anySiren_) return "sirens: no siren node at all, so the cycle stays at left and nothing lights";
-    if (!used_[0]) {
+    if (!servingNode_[0]) {
       return "sirens: no left node (" + Quote(kNodeNames[0]) + " or " + Quote(kNodeNames[1]) +
              "), so the cycle stalls at left and no siren lights";
     }
-    if (!used_[2]) {
-      const std::string lit = used_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
+    if (!servingNode_[2]) {
+      const std::string lit = servingNode_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
       return "sirens: no right node (" + Quote(kNodeNames[4]) + " or " + Quote(kNodeNames[5]) + "): " + lit +
              ", then the cycle stalls at the right phase and nothing more lights until the lights are switched "
              "off and on";
     }
-    if (!used_[1]) {
+    if (!servingNode_[1]) {
       return "sirens: no centre node, so the centre is skipped and the cycle alternates left and right: " +
              Phase(0) + " → " + Phase(2) + " → left, repeating";
     }
@@ -498,7 +494,7 @@ class Judgement {
   }
 
   std::string StrobeLine() const {
-    if (patterns_.strobe != nullptr) return PatternLine(false);
+    if (patterns_.strobe != nullptr) return PatternLine(lights::PatternKind::Strobe);
     const bool left = Present(kStrobeLeft);
     const bool right = Present(kStrobeRight);
     if (!left && !right) return "strobes: no strobe node, so no strobe lights";
@@ -514,7 +510,8 @@ class Judgement {
     return "strobes: " + leftName + " and " + rightName + " alternate every " + DefaultMs(kStrobeLeft) + " ms";
   }
 
-  void AddNearMiss(const std::string& name, bool inDictionary) {
+  void AddNearMiss(const std::string& name, Where where) {
+    const bool inDictionary = where == Where::Dictionary;
     const std::optional<std::string_view> meant = NearMiss(name);
     if (!meant) return;
     verdict_.nearMisses.push_back(TextureNearMiss{name, *meant, inDictionary});
@@ -529,7 +526,7 @@ class Judgement {
   Patterns patterns_;
   Verdict verdict_;
   std::array<std::size_t, 8> duplicates_{};
-  std::optional<std::size_t> used_[3];  // node serving each siren phase
+  std::optional<std::size_t> servingNode_[3];  // node serving each siren phase
   const LightsSeen& cycles_;  // the default cycles over the model's node names
   LightsSeen seen_{};    // the model itself, with its patterns
   bool anySiren_ = false;

@@ -66,7 +66,7 @@ class TestHostDrive final : public DriveHost {
   void SetClock(std::uint32_t ms) override { game_.SetClock(ms); }
   void SetSiren(bool on) override { game_.SetSiren(vehicle_, on); }
   void SetKeyDown(int key, bool down) override { testhost::SetKeyDown(key, down); }
-  std::set<std::string> Draw() override { return game_.Render(vehicle_).LitNodes(); }
+  std::set<std::string> DrawAndSeeLitNodes() override { return game_.Render(vehicle_).LitNodes(); }
 
  private:
   testhost::Game& game_;

@@ -20,8 +20,8 @@ class DriveHost {
   virtual void SetClock(std::uint32_t ms) = 0;
   virtual void SetSiren(bool on) = 0;
   virtual void SetKeyDown(int key, bool down) = 0;
-  // Draws the vehicle and answers the nodes the lights lit in that drawing.
-  virtual std::set<std::string> Draw() = 0;
+  // Draws the vehicle and answers the nodes the plugin lit in that drawing.
+  virtual std::set<std::string> DrawAndSeeLitNodes() = 0;
 
  protected:
   ~DriveHost() = default;

@@ -32,8 +32,8 @@ class MemoryDrive final : public DriveHost {
   void SetClock(std::uint32_t ms) override { host_.clock = ms; }
   void SetSiren(bool on) override { host_.SetSiren(vehicle_, on); }
   void SetKeyDown(int key, bool down) override { host_.SetKeyDown(key, down); }
-  std::set<std::string> Draw() override {
-    lights::RenderVehicleLights(core_, vehicle_, &record_);
+  std::set<std::string> DrawAndSeeLitNodes() override {
+    lights::LightVehicleForDrawing(core_, vehicle_, &record_);
     const std::vector<std::string> lit = host_.LitNodes(vehicle_);
     return std::set<std::string>(lit.begin(), lit.end());
   }
