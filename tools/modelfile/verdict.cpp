@@ -574,12 +574,4 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
   return verdict;
 }
 
-PreviewSummary Summarize(const Model& model, const Dictionary& dictionary) {
-  const Verdict verdict = Judge(model, dictionary);
-  PreviewSummary summary;
-  for (std::size_t i = 0; i < kNodeNames.size(); ++i) summary.found[i] = verdict.nodes[i].present;
-  summary.texturesPresent = verdict.hasLightTexture && verdict.hasLitTexture;
-  return summary;
-}
-
 }  // namespace modelfile

@@ -76,12 +76,4 @@ Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& 
 // lights when it lights in any stage. One stage gives the verdict above.
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages);
 
-// Just what a simulated vehicle needs to behave like this one.
-struct PreviewSummary {
-  std::array<bool, 8> found{};   // per kNodeNames: the plugin finds the node
-  bool texturesPresent = false;  // the dictionary holds both light textures
-};
-
-PreviewSummary Summarize(const Model& model, const Dictionary& dictionary);
-
 }  // namespace modelfile

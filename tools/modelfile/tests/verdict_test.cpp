@@ -51,9 +51,9 @@ std::pair<Model, Dictionary> Read(const w::ModelDesc& desc, const std::vector<st
   return {std::get<Model>(model), std::get<Dictionary>(dictionary)};
 }
 
-std::string Found(const PreviewSummary& summary) {
+std::string Found(const Verdict& verdict) {
   std::string flags;
-  for (bool found : summary.found) flags += found ? '1' : '0';
+  for (const NodeReport& node : verdict.nodes) flags += node.present ? '1' : '0';
   return flags;
 }
 
@@ -137,11 +137,10 @@ TEST(Judge, SaysWhatThePluginWillDo) {
   for (const Vehicle& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
-    const PreviewSummary summary = Summarize(model, dictionary);
-    EXPECT_EQ(Found(summary), c.found);
-    EXPECT_EQ(summary.texturesPresent, c.texturesPresent);
-
     const Verdict verdict = Judge(model, dictionary);
+    EXPECT_EQ(Found(verdict), c.found);
+    EXPECT_EQ(verdict.hasLightTexture && verdict.hasLitTexture, c.texturesPresent);
+
     const std::string lines = Joined(verdict.lines);
     EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
     const std::string& note = verdict.nodes[Index(c.node)].note;
