@@ -154,14 +154,17 @@ int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
     out << "no drive: nothing on this car would light\n";
     return WriteFile(PagePath(options), RenderPage(result.timeline, result.scene, result.notes), out, err) ? 0 : 1;
   }
-  const std::size_t stagesDriven = options.stage == 0 ? std::max<std::size_t>(1, result.stageNames.size()) : 1;
-  // A pattern the plugin ignores does not run.
-  const auto running = [](const std::string& pattern, const std::string& problem) {
-    return problem.empty() ? pattern : std::string();
+  // A stage picked alone is named in the heading; a pattern the plugin ignores does not run.
+  const auto stage = static_cast<std::size_t>(options.stage);
+  const bool alone = stage >= 1 && stage <= result.stageNames.size();
+  const auto running = [&](const std::string& pattern, const std::string& problem) {
+    return problem.empty() && !alone ? pattern : std::string();
   };
-  out << DriveHeading(fs::path(options.model).filename().string(), checkOptions.modelNumber,
-                      running(result.sirenPattern, result.sirenProblem),
-                      running(result.strobePattern, result.strobeProblem), stagesDriven, options,
+  std::string name = fs::path(options.model).filename().string();
+  if (alone) name += ", light stage " + std::to_string(stage) + " alone (" + result.stageNames[stage - 1] + ")";
+  out << DriveHeading(name, checkOptions.modelNumber, running(result.sirenPattern, result.sirenProblem),
+                      running(result.strobePattern, result.strobeProblem),
+                      alone ? 1 : std::max<std::size_t>(1, result.stageNames.size()), options,
                       DriveSettings{}.stageKey);
   return WriteDrive(options, result.timeline, result.scene, result.notes, out, err) ? 0 : 1;
 }

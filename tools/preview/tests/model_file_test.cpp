@@ -281,6 +281,20 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
     EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
   }
 
+  // A stage driven alone, as the checker page's stage selector drives it.
+  const std::string staged = WriteFile("stages.ini", "[Model 596]\nSirenPattern=l10000\nSirenPattern2=r10000\n");
+  std::ostringstream alone, aloneErr;
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", staged, "--model-id", "596", "--stage", "2"}, defaults, alone,
+                       aloneErr),
+            0)
+      << aloneErr.str();
+  EXPECT_NE(alone.str().find("Kestrune preview: patterned.dff, light stage 2 alone (siren pattern r10000, default "
+                             "strobes), model 596, plugin "),
+            std::string::npos)
+      << alone.str();
+  EXPECT_NE(alone.str().find("phases: siren_r 1200 ms (cut short only), strobelight_l "), std::string::npos)
+      << alone.str();
+
   std::ostringstream none, noneErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr),
             0);
