@@ -58,7 +58,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-                       name == "--model-id" || name == "--stage";
+                       name == "--model-id" || name == "--stage" || name == "--siren-pattern" ||
+                       name == "--strobe-pattern";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -80,6 +81,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--txd") options.txd = value;
     if (name == "--ini") options.ini = value;
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
+    if (name == "--siren-pattern") options.sirenPattern = value;
+    if (name == "--strobe-pattern") options.strobePattern = value;
     if (name == "--stage") options.stage = static_cast<int>(number(1, 4, "a light stage"));
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
@@ -97,6 +100,9 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   }
   // The settings hold patterns per model number; without one there is nothing to take.
   if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
+  if ((options.sirenPattern || options.strobePattern) && !IsModelFile(options.model)) {
+    throw UsageError("--siren-pattern and --strobe-pattern go with --model FILE.dff (see --help)");
+  }
   if (options.stage != 0 && (options.ini.empty() || !IsModelFile(options.model))) {
     throw UsageError("--stage goes with --model FILE.dff and --ini (see --help)");
   }
@@ -135,6 +141,10 @@ std::string HelpText(const Options& defaults) {
        << lights::kDefaultModelNumber << ")\n"
           "  --stage N      with --ini, a FILE.dff model's light stage N driven alone,\n"
           "                 from switching on (default: every stage, stepped by the key)\n"
+          "  --siren-pattern PHASES, --strobe-pattern PHASES\n"
+          "                 a FILE.dff model's stage 1 patterns instead of those of\n"
+          "                 --ini, as the checker page's pattern fields give them (\"\"\n"
+          "                 takes the pattern away)\n"
           "  --ms N         drive length in ms of host clock, 1 to "
        << kMaxDriveMs << " (default " << defaults.ms
        << ")\n"

@@ -2,6 +2,7 @@
 // The drive program's command line.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct Options {
   std::string ini;      // settings whose "[Model N]" patterns the drive uses; empty: none
   int modelId = -1;     // the vehicle's model number; -1: the drive's own
   int stage = 0;        // a model file's light stage driven alone; 0: every stage, stepped by the key
+  // A model file's stage 1 patterns instead of the settings' own, as the
+  // checker page's pattern fields give them; "" takes the pattern away.
+  std::optional<std::string> sirenPattern, strobePattern;
   bool png = true;      // false: the caller makes the PNG of the SVG
 };
 

@@ -120,6 +120,8 @@ int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
   if (settingsBytes) checkOptions.settings = *settingsBytes;
   if (options.modelId >= 0) checkOptions.modelNumber = static_cast<std::uint16_t>(options.modelId);
   checkOptions.stage = options.stage;
+  checkOptions.sirenPattern = options.sirenPattern;
+  checkOptions.strobePattern = options.strobePattern;
   checkOptions.key = options.key;
   checkOptions.ms = options.ms;
   checkOptions.fps = options.fps;
@@ -148,7 +150,12 @@ int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
     }
     return 1;
   }
-  for (const std::string& line : result.settingsLines) out << options.ini << ": " << line << "\n";
+  // Lines about the pattern options name no file.
+  for (const std::string& line : result.settingsLines) {
+    const bool field = (options.sirenPattern && line == result.sirenProblem) ||
+                       (options.strobePattern && line == result.strobeProblem);
+    out << (field || options.ini.empty() ? "" : options.ini + ": ") << line << "\n";
+  }
   out << result.notes << "\n";
   if (!result.Driven()) {
     out << "no drive: nothing on this car would light\n";

@@ -295,6 +295,23 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   EXPECT_NE(alone.str().find("phases: siren_r 1200 ms (cut short only), strobelight_l "), std::string::npos)
       << alone.str();
 
+  // The pattern fields of the checker page, on the command line: they replace
+  // the settings' stage 1 patterns and their problems name no file.
+  std::ostringstream fields, fieldsErr;
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596", "--siren-pattern", "x5",
+                        "--strobe-pattern", "", "--ms", "1000"},
+                       defaults, fields, fieldsErr),
+            0)
+      << fieldsErr.str();
+  EXPECT_EQ(fields.str().rfind("[Model 596] SirenPattern ignored: unknown letter 'x' in phase 1 \"x5\" (l, c, r or "
+                               "-)\n",
+                               0),
+            0u)
+      << fields.str();
+  EXPECT_EQ(fields.str().find("StrobePattern ignored"), std::string::npos) << fields.str();
+  EXPECT_NE(fields.str().find(ini + ": no pattern for model 596, so the default cycles run\n"), std::string::npos)
+      << fields.str();
+
   std::ostringstream none, noneErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr),
             0);
