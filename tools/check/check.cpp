@@ -27,7 +27,7 @@ void SetPattern(shell::IniFile& settings, const std::string& section, const char
 
 // The line about that key of the section, or "".
 std::string ProblemOf(const std::vector<std::string>& lines, const std::string& section, const char* key) {
-  const std::string start = "[" + section + "] " + key + " ignored: ";
+  const std::string start = lights::IgnoredPatternLineStart(section, key);
   for (const std::string& line : lines) {
     if (line.rfind(start, 0) == 0) return line;
   }
@@ -104,6 +104,12 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
   drive.hostModel = modelfile::HostModelOf(model, dictionary);
   drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
+  if (options.reloadSettings) {
+    drive.reloaded = drive.model;
+    result.reloadSettingsLines = preview::TakeSettingsPatterns(shell::IniFile::FromText(*options.reloadSettings),
+                                                               options.modelNumber, *drive.reloaded);
+    drive.script.push_back({preview::ReloadMs(drive.ms, options.reloadAt), preview::EventKind::Reload});
+  }
   std::vector<std::string> problems;
   result.timeline = (options.runner != nullptr ? options.runner : preview::Simulate)(drive, &problems);
   for (const std::string& problem : problems) {

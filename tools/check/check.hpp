@@ -11,6 +11,7 @@
 //   settingsLines  what the settings say about the model's patterns: each
 //                  pattern the plugin would ignore, as its log words it, or
 //                  that there is no pattern for the model
+//   reloadSettingsLines   the same for the settings a reload brings
 //   sirenPattern, strobePattern   stage 1's patterns in use, as written
 //   sirenProblem, strobeProblem   the line of settingsLines about each, or ""
 //   stageNames     a model with light stages: each stage in words, stage 1 first
@@ -55,6 +56,11 @@ struct CheckOptions {
   std::optional<std::string> strobePattern;
   // False: the verdict alone, with no drive.
   bool drive = true;
+  // A second settings file whose patterns for the model a reload brings
+  // mid-drive, the reload key pressed at `reloadAt` ms (-1: the drive's own
+  // time); none: no reload.
+  std::optional<std::string_view> reloadSettings;
+  std::int64_t reloadAt = -1;
   // The drive: its key, length, frame rate, the plugin file for a runner that
   // loads it, and the runner (null: the light core over the model in memory).
   int key = 0x4C;
@@ -67,6 +73,7 @@ struct CheckOptions {
 struct CheckResult {
   std::vector<std::string> errors;
   std::vector<std::string> settingsLines;
+  std::vector<std::string> reloadSettingsLines;  // the same for the reload's settings
   std::string sirenPattern, strobePattern;
   std::string sirenProblem, strobeProblem;
   std::vector<std::string> stageNames;

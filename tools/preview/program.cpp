@@ -85,7 +85,8 @@ std::optional<std::string> ReadBytes(const std::string& path) {
 
 // "Kestrune preview: car.dff, model 596, siren pattern …, plugin …, key 0x4C, 3600 ms at 60 fps".
 std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, const std::string& siren,
-                         const std::string& strobe, std::size_t stageCount, const Options& options, int stageKey) {
+                         const std::string& strobe, std::size_t stageCount, const Options& options, int stageKey,
+                         int reloadKey) {
   std::ostringstream out;
   out << "Kestrune preview: " << name << ", model " << modelIndex;
   if (!siren.empty()) out << ", siren pattern \"" << siren << "\"";
@@ -93,6 +94,9 @@ std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, cons
   if (stageCount > 1) {
     out << ", " << stageCount << " light stages (stage key 0x" << std::hex << std::uppercase << stageKey << std::dec
         << ")";
+  }
+  if (reloadKey != 0) {
+    out << ", reload key 0x" << std::hex << std::uppercase << reloadKey << std::dec << " with " << options.reloadIni;
   }
   out << ", plugin " << options.plugin << ", key 0x" << std::hex << std::uppercase << options.key << std::dec << ", "
       << options.ms << " ms at " << options.fps << " fps\n";
@@ -108,16 +112,19 @@ int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string dictionary = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
   const std::optional<std::string> modelBytes = ReadBytes(options.model);
   const std::optional<std::string> dictionaryBytes = ReadBytes(dictionary);
-  std::optional<std::string> settingsBytes;
-  if (!options.ini.empty()) {
-    settingsBytes = ReadBytes(options.ini);
-    if (!settingsBytes) {
-      err << "kestrune_preview: cannot open " << options.ini << "\n";
+  std::optional<std::string> settingsBytes, reloadBytes;
+  for (const auto& [path, bytes] : {std::pair{&options.ini, &settingsBytes}, std::pair{&options.reloadIni, &reloadBytes}}) {
+    if (path->empty()) continue;
+    *bytes = ReadBytes(*path);
+    if (!*bytes) {
+      err << "kestrune_preview: cannot open " << *path << "\n";
       return 1;
     }
   }
   check::CheckOptions checkOptions;
   if (settingsBytes) checkOptions.settings = *settingsBytes;
+  if (reloadBytes) checkOptions.reloadSettings = *reloadBytes;
+  checkOptions.reloadAt = options.reloadAt;
   if (options.modelId >= 0) checkOptions.modelNumber = static_cast<std::uint16_t>(options.modelId);
   checkOptions.stage = options.stage;
   checkOptions.sirenPattern = options.sirenPattern;
@@ -156,6 +163,7 @@ int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
                        (options.strobePattern && line == result.strobeProblem);
     out << (field || options.ini.empty() ? "" : options.ini + ": ") << line << "\n";
   }
+  for (const std::string& line : result.reloadSettingsLines) out << options.reloadIni << ": " << line << "\n";
   out << result.notes << "\n";
   if (!result.Driven()) {
     out << "no drive: nothing on this car would light\n";
@@ -172,23 +180,24 @@ int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
   out << DriveHeading(name, checkOptions.modelNumber, running(result.sirenPattern, result.sirenProblem),
                       running(result.strobePattern, result.strobeProblem),
                       alone ? 1 : std::max<std::size_t>(1, result.stageNames.size()), options,
-                      DriveSettings{}.stageKey);
+                      DriveSettings{}.stageKey, checkOptions.reloadSettings ? DriveSettings{}.reloadKey : 0);
   return WriteDrive(options, result.timeline, result.scene, result.notes, out, err) ? 0 : 1;
 }
 
 // Takes the patterns of the settings' section for the model as the plugin
 // reads them: a pattern it would ignore is reported as its log would, and the
 // default cycle runs instead. False (message printed) when the file cannot be read.
-bool TakeIniPatterns(const Options& options, ModelDescription& model, std::ostream& out, std::ostream& err) {
-  std::ifstream file(options.ini, std::ios::binary);
+bool TakeIniPatterns(const std::string& path, const Options& options, ModelDescription& model, std::ostream& out,
+                     std::ostream& err) {
+  std::ifstream file(path, std::ios::binary);
   if (!file.is_open()) {
-    err << "kestrune_preview: cannot open " << options.ini << "\n";
+    err << "kestrune_preview: cannot open " << path << "\n";
     return false;
   }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const shell::IniFile ini = shell::IniFile::FromText(text);
   for (const std::string& line : TakeSettingsPatterns(ini, static_cast<std::uint16_t>(options.modelId), model)) {
-    out << options.ini << ": " << line << "\n";
+    out << path << ": " << line << "\n";
   }
   return true;
 }
@@ -219,7 +228,11 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     return 1;
   }
   if (options.modelId >= 0) settings.modelIndex = static_cast<std::uint16_t>(options.modelId);
-  if (!options.ini.empty() && !TakeIniPatterns(options, settings.model, out, err)) return 1;
+  if (!options.ini.empty() && !TakeIniPatterns(options.ini, options, settings.model, out, err)) return 1;
+  if (!options.reloadIni.empty()) {
+    settings.reloaded = settings.model;
+    if (!TakeIniPatterns(options.reloadIni, options, *settings.reloaded, out, err)) return 1;
+  }
   const Scene scene = SceneOf(settings.model);
   const ModelFiles files = FilesOf(settings.model);
   const StageReadings patterns(settings.model);
@@ -239,8 +252,10 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   settings.ms = options.ms;
   settings.fps = options.fps;
   settings.script = DefaultScript(options.ms, settings.model.StageCount() > 1);
+  if (settings.reloaded) settings.script.push_back({ReloadMs(options.ms, options.reloadAt), EventKind::Reload});
   out << DriveHeading(settings.model.name, settings.modelIndex, settings.model.sirenPattern,
-                      settings.model.strobePattern, settings.model.StageCount(), options, settings.stageKey)
+                      settings.model.strobePattern, settings.model.StageCount(), options, settings.stageKey,
+                      settings.reloaded ? settings.reloadKey : 0)
       << std::flush;
   Timeline timeline;
   try {

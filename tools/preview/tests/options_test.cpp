@@ -88,6 +88,10 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
   EXPECT_EQ(ParseOptions({"--model", "car.dff", "--ini", "K.ini", "--model-id", "1", "--stage", "4"}, Options{}).stage,
             4);
   EXPECT_FALSE(ParseOptions({"--no-png"}, Options{}).png);
+  const Options reload = ParseOptions({"--reload-ini=B.ini", "--model-id", "596", "--reload-at", "0"}, Options{});
+  EXPECT_EQ(reload.reloadIni, "B.ini");
+  EXPECT_EQ(reload.reloadAt, 0);
+  EXPECT_EQ(ParseOptions({"--reload-ini", "B.ini", "--model-id", "596"}, Options{}).reloadAt, -1) << "the drive's own time";
 
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--ini", "Kestrune.ini"}, "--ini goes with --model-id N (see --help)"},
@@ -99,6 +103,15 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
       {{"--model", "car.txt", "--ini", "K.ini", "--model-id", "1", "--stage", "2"},
        "--stage goes with --model FILE.dff and --ini (see --help)"},
       {{"--model", "car.dff", "--stage", "2"}, "--stage goes with --model FILE.dff and --ini (see --help)"},
+      {{"--reload-ini", "B.ini"}, "--reload-ini goes with --model-id N (see --help)"},
+      {{"--reload-ini=", "--model-id", "596"}, "--reload-ini needs a file name"},
+      {{"--reload-at", "900", "--model-id", "596"}, "--reload-at goes with --reload-ini FILE (see --help)"},
+      {{"--reload-ini", "B.ini", "--model-id", "596", "--reload-at", "3600"},
+       "--reload-at must lie within the drive (--ms 3600)"},
+      {{"--reload-ini", "B.ini", "--model-id", "596", "--reload-at", "500", "--ms", "400"},
+       "--reload-at must lie within the drive (--ms 400)"},
+      {{"--reload-ini", "B.ini", "--model-id", "596", "--reload-at", "0x"},
+       "--reload-at needs a time in ms from 0 to 59999, got '0x'"},
   };
   for (const auto& [arguments, message] : cases) {
     try {
