@@ -1,32 +1,22 @@
 #include "pack/car_check.hpp"
 
-#include <variant>
+#include <utility>
 
-#include "model_description.hpp"
-#include "modelfile/reader.hpp"
-#include "settings_patterns.hpp"
-#include "shell/ini_file.hpp"
+#include "check/check.hpp"
 
 namespace pack {
 
 CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::string_view dictionary,
                     std::string_view dictionaryName, std::optional<std::string_view> settings,
                     std::optional<std::uint16_t> number) {
-  CarVerdict result;
-  // Both files are read even when the first fails, so one check names every fault.
-  const modelfile::ModelResult readModel = modelfile::ReadModel(model, modelName);
-  const modelfile::DictionaryResult readDictionary = modelfile::ReadDictionary(dictionary, dictionaryName);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&readModel)) result.errors.push_back(error->message);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&readDictionary)) result.errors.push_back(error->message);
-  if (!result.errors.empty()) return result;
-  preview::ModelDescription description;
+  check::CheckOptions options;
+  options.drive = false;  // the table needs the verdict alone
   if (settings && number) {
-    preview::TakeSettingsPatterns(shell::IniFile::FromText(*settings), *number, description);
+    options.settings = *settings;
+    options.modelNumber = *number;
   }
-  const preview::StageReadings patterns(description);
-  result.verdict = modelfile::JudgeStages(std::get<modelfile::Model>(readModel),
-                                          std::get<modelfile::Dictionary>(readDictionary), patterns.View());
-  return result;
+  check::CheckResult checked = check::CheckModel(model, modelName, dictionary, dictionaryName, options);
+  return {std::move(checked.errors), std::move(checked.verdict)};
 }
 
 Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,

@@ -25,6 +25,7 @@ let module = null, instance = null;
 const compiled = WebAssembly.compile(Uint8Array.from(atob(WASM), function (c) { return c.charCodeAt(0); }))
   .then(function (m) { module = m; });
 
+
 // The few system calls the module imports, answered without a system.
 function imports() {
   const view = function () { return new DataView(instance.exports.memory.buffer); };
@@ -56,14 +57,21 @@ function imports() {
   return wanted;
 }
 
-async function ready() {
-  await compiled;
-  if (!instance) {
-    instance = await WebAssembly.instantiate(module, imports());
-    if (instance.exports._initialize) instance.exports._initialize();
+// One instance at a time, made once for every caller that asks meanwhile.
+let instancing = null;
+function ready() {
+  if (!instancing) {
+    instancing = compiled.then(function () { return WebAssembly.instantiate(module, imports()); })
+      .then(function (made) {
+        instance = made;
+        if (instance.exports._initialize) instance.exports._initialize();
+        return instance.exports;
+      });
   }
-  return instance.exports;
+  return instancing;
 }
+// The field shows the number a check takes when it is left empty.
+ready().then(function (e) { numberInput.placeholder = String(e.kestrune_default_model_number()); });
 
 // One call of kestrune_check; its JSON answer, parsed.
 async function check(number, siren, strobe, stage, withDrive) {
@@ -89,6 +97,7 @@ async function check(number, siren, strobe, stage, withDrive) {
   } catch (failure) {
     // A module that stopped midway is not to be trusted with the next file.
     instance = null;
+    instancing = null;
     throw failure;
   } finally {
     if (instance) blocks.forEach(function (at) { e.free(at); });
@@ -100,9 +109,11 @@ function show(box, text) {
   box.hidden = text === "";
 }
 
-function modelNumber() {
+// An empty or unreadable field: the module's default number, which the field
+// then shows.
+function modelNumber(e) {
   const n = Number(numberInput.value);
-  return Number.isInteger(n) && numberInput.value.trim() !== "" ? n : 400;
+  return Number.isInteger(n) && numberInput.value.trim() !== "" ? n : e.kestrune_default_model_number();
 }
 
 function showFailure(answer) {
@@ -129,7 +140,7 @@ async function run(started) {
     show(errorsBox, "waiting for " + missing.join(" and "));
     return;
   }
-  const number = modelNumber();
+  const number = modelNumber(await ready());
   const siren = fieldsFromSettings ? null : sirenInput.value, strobe = fieldsFromSettings ? null : strobeInput.value;
   let answer = await ask(number, siren, strobe, Number(stageSelect.value), false);
   stats.lastMs = performance.now() - started;
