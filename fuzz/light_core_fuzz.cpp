@@ -2,7 +2,8 @@
 // bytes become the models (named nodes whose objects carry materials, and
 // which of the two light textures their dictionaries hold), the settings
 // (master switch, toggle and stage keys, per-model patterns and stages), then
-// a sequence of host events and key states on up to six vehicles. The core is
+// a sequence of host events, key states and settings read anew on up to six
+// vehicles. The core is
 // driven as the plugin drives it: its drawing in two halves, the last
 // drawing's changes put back before a destruction or a model set, the light
 // textures captured after one. Checked from the host's memory alone:
@@ -32,8 +33,10 @@
 #include "lights/light_core.hpp"
 #include "lights/light_pattern.hpp"
 #include "lights/light_phases.hpp"
+#include "lights/light_settings.hpp"
 #include "lights/texture_capture.hpp"
 #include "shell/ini_file.hpp"
+#include "shell/settings.hpp"
 
 namespace {
 
@@ -141,39 +144,16 @@ std::string ReadSettings(Bytes& in) {
   return text;
 }
 
-// The light core set up from the settings as the plugin's start-up sets it
-// up. Readings are kept by text: most inputs differ only in their steps.
-void ApplySettings(lights::LightCore& core, const std::string& text) {
-  struct Reading {
-    std::int32_t toggleKey = 0;
-    std::int32_t stageKey = 0;
-    bool enabled = false;
-    lights::PatternTable patterns;
-  };
-  static std::map<std::string, Reading> readings;
+// The settings as the plugin reads them. Readings are kept by text: most
+// inputs differ only in their steps.
+lights::LightSettings ReadLightSettings(const std::string& text) {
+  static std::map<std::string, lights::LightSettings> readings;
   auto found = readings.find(text);
   if (found == readings.end()) {
     if (readings.size() >= 4096) readings.clear();
-    const shell::IniFile settings = shell::IniFile::FromText(text);
-    auto key = [&](const char* name) {
-      try {
-        return settings.IntValue("Commands", name, 0);
-      } catch (const std::exception&) {
-        return 0;  // an unreadable key code means no key
-      }
-    };
-    Reading reading;
-    reading.toggleKey = key("EnableEmergencyLights");
-    reading.stageKey = key("NextLightStage");
-    reading.enabled = settings.FlagValue("Settings", "EmergencyLights", false);
-    std::vector<std::string> problems;
-    reading.patterns = lights::ReadModelPatterns(settings.sections, problems);
-    found = readings.emplace(text, std::move(reading)).first;
+    found = readings.emplace(text, shell::ReadSettings(shell::IniFile::FromText(text)).lights).first;
   }
-  core.toggleKey = found->second.toggleKey;
-  core.stageKey = found->second.stageKey;
-  core.emergencyLightsEnabled = found->second.enabled;
-  core.modelPatterns = found->second.patterns;  // the records point into the core's own copy
+  return found->second;  // the core gets its own copy: records point into it
 }
 
 // --- The host's materials, as the light core must leave them ---
@@ -479,6 +459,16 @@ void Step(World& w, Bytes& in) {
       w.host.SetDriver(v.vehicle, drivers[arg & 3]);
       return;
     }
+    case 12: {  // the settings read anew between drawings, as at a reload
+      lights::LightSettings settings = ReadLightSettings(ReadSettings(in));
+      lights::ChangeSettings(w.core, settings, [&w](auto follow) {
+        for (World::Vehicle& v : w.vehicles) {
+          if (v.live && v.record != nullptr) follow(v.vehicle, *v.record);
+        }
+      });
+      CheckOriginal(w, "after the settings were read anew");
+      return;
+    }
     default:  // a frame: every live vehicle drawn in turn, 16 ms on
       w.host.clock += 16;
       for (std::size_t i = 0; i < kMaxVehicles; ++i) {
@@ -494,7 +484,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes in(data, size);
   World w;
   for (std::uint16_t model : kModels) w.host.DefineModel(model, ReadModel(in));
-  ApplySettings(w.core, ReadSettings(in));
+  lights::LightSettings settings = ReadLightSettings(ReadSettings(in));
+  lights::UseSettings(w.core, settings);
   TakeMaterials(w);
   w.host.clock = in.Word();
   while (!in.Empty()) Step(w, in);

@@ -5,6 +5,7 @@
 set(KESTRUNE_LIGHT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lights/highlight.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights/light_cycles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lights/light_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights/texture_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lights/toggle_control.cpp)
 # The reading of light patterns.
@@ -12,6 +13,7 @@ set(KESTRUNE_PATTERN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/lights/light_pattern.cpp)
 # The settings file, over the operating-system seam.
 set(KESTRUNE_SETTINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/shell/ini_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/os_${KESTRUNE_SYSTEM}.cpp)
 # The host port over the host in memory, which the light code runs on outside the game.
 set(KESTRUNE_MEMORY_HOST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/host_port_memory.cpp)

@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "shell/settings.hpp"
+
 namespace testhost {
 
 namespace fs = std::filesystem;
@@ -49,7 +51,7 @@ PluginSession::PluginSession(const std::string& plugin, const std::optional<std:
 PluginSession::~PluginSession() { Unload(); }
 
 void PluginSession::WriteSettings(const std::string& ini) {
-  const std::string file = folder_.File("Kestrune.ini");
+  const std::string file = folder_.File(shell::kSettingsFileName);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << ini;
   out.close();

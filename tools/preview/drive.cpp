@@ -17,14 +17,21 @@ namespace {
 // The test host with the real plugin loaded, one vehicle and the player in it.
 class TestHostDrive final : public DriveHost {
  public:
-  TestHostDrive(testhost::Game& game, CVehicle* vehicle) : game_(game), vehicle_(vehicle) {}
-  void SetClock(std::uint32_t ms) override { game_.SetClock(ms); }
-  void SetSiren(bool on) override { game_.SetSiren(vehicle_, on); }
+  TestHostDrive(testhost::PluginSession& session, CVehicle* vehicle) : session_(session), vehicle_(vehicle) {}
+  void SetClock(std::uint32_t ms) override { session_.game().SetClock(ms); }
+  void SetSiren(bool on) override { session_.game().SetSiren(vehicle_, on); }
   void SetKeyDown(int key, bool down) override { testhost::SetKeyDown(key, down); }
-  std::set<std::string> Draw() override { return game_.Render(vehicle_).LitNodes(); }
+  void WriteSettings(const std::string& text) override {
+    try {
+      session_.WriteSettings(text);
+    } catch (const std::exception& e) {
+      throw DriveError(e.what());
+    }
+  }
+  std::set<std::string> Draw() override { return session_.game().Render(vehicle_).LitNodes(); }
 
  private:
-  testhost::Game& game_;
+  testhost::PluginSession& session_;
   CVehicle* vehicle_;
 };
 
@@ -53,7 +60,7 @@ Timeline Drive(const DriveSettings& settings) {
     CVehicle* vehicle = game.CreateVehicle(0, settings.modelIndex);
     game.PutPlayerIn(vehicle);
 
-    TestHostDrive host(game, vehicle);
+    TestHostDrive host(*session, vehicle);
     RunScript(settings, host, timeline);
     session->Unload();
   }

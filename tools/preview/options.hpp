@@ -19,6 +19,8 @@ struct Options {
   std::string plugin;
   std::string ini;      // settings whose "[Model N]" patterns the drive uses; empty: none
   int modelId = -1;     // the vehicle's model number; -1: the drive's own
+  std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
+  std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time
 };
 
 class UsageError : public std::runtime_error {
