@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -27,6 +26,7 @@
 #include "game.hpp"
 #include "light_rules.hpp"
 #include "platform.hpp"
+#include "session.hpp"
 
 namespace {
 
@@ -106,9 +106,10 @@ struct Start {
 };
 
 struct World {
-  std::unique_ptr<Game> game;
-  testhost::PluginModule plugin;
-  std::string folder;  // the plugin's copy and its settings, and the current folder for its log
+  // The plugin's copy and its settings in a folder that is also the current
+  // folder, for its log; the session's game.
+  std::unique_ptr<testhost::PluginSession> session;
+  Game* game = nullptr;
   std::vector<std::uint8_t> hostSites;  // the sites as the host has them
   Start started;
   std::vector<int> models;
@@ -236,22 +237,20 @@ int LoadBias(dl_phdr_info* info, std::size_t, void* data) {
 void RemoveFolder() {
   if (world != nullptr) {
     std::error_code ignored;
-    fs::remove_all(world->folder, ignored);
+    fs::remove_all(world->session->folder().Path(), ignored);
   }
 }
 
 // The host's program starts with the plugin as `start` says: the plugin of
 // the last start goes first, which puts its sites back.
 void StartPlugin(World& w, const Start& start) {
-  w.plugin.Unload();
+  w.session->Unload();
   if (w.game->SiteBytes() != w.hostSites) Broken("the unloaded plugin left a site patched");
   w.game->SetBuild(start.build);
-  const fs::path folder(w.folder);
-  const fs::path plugin = folder / fs::path(KESTRUNE_PLUGIN).filename();
-  std::ofstream(folder / "Kestrune.ini", std::ios::trunc) << SettingsText(start);
+  w.session->WriteSettings(SettingsText(start));
   std::string error;
-  if (!w.plugin.Load(plugin.string(), &error)) Broken("the plugin did not load: " + error);
-  std::pair<std::string, long> bias{plugin.string(), -1};
+  if (!w.session->TryLoad(&error)) Broken("the plugin did not load: " + error);
+  std::pair<std::string, long> bias{w.session->PluginPath(), -1};
   dl_iterate_phdr(&LoadBias, &bias);
   if (bias.second != 0) Broken("the plugin was not loaded at its link address (bias " + std::to_string(bias.second) + ")");
   const bool patched = w.game->SiteBytes() != w.hostSites;
@@ -264,20 +263,17 @@ void StartPlugin(World& w, const Start& start) {
 void SetUpWorld() {
   world = new World;
   World& w = *world;
-  w.game = std::make_unique<Game>();
+  // The plugin reads "Kestrune.ini" beside its own file and writes its log
+  // into the current folder: both are the session's folder.
+  w.session = std::make_unique<testhost::PluginSession>(KESTRUNE_PLUGIN, std::nullopt, testhost::HostBuild::V1001,
+                                                        "kestrune-fuzz-");
+  w.game = &w.session->game();
+  std::atexit(&RemoveFolder);
+  if (chdir(w.session->folder().Path().c_str()) != 0) Broken("cannot enter the temporary folder");
   DefineModels(w);
   w.rules = std::make_unique<kestrune_reliability::LightRules>(*w.game, w.models);
   w.lastWords = w.game->MaterialWords();
   w.hostSites = w.game->SiteBytes();
-
-  // The plugin reads "Kestrune.ini" beside its own file and writes its log
-  // into the current folder: both are a folder of the fuzzer's own.
-  char folderTemplate[] = "/tmp/kestrune-fuzz-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) Broken("no temporary folder");
-  w.folder = folderTemplate;
-  std::atexit(&RemoveFolder);
-  fs::copy_file(KESTRUNE_PLUGIN, fs::path(w.folder) / fs::path(KESTRUNE_PLUGIN).filename());
-  if (chdir(folderTemplate) != 0) Broken("cannot enter the temporary folder");
   StartPlugin(w, Start{});
 }
 
@@ -376,7 +372,7 @@ void Reload(World& w, Bytes& in) {
   Start next = ReadStart(in);
   next.build = w.started.build;
   Render(w, w.cursor, false);
-  std::ofstream(fs::path(w.folder) / "Kestrune.ini", std::ios::trunc) << SettingsText(next);
+  w.session->WriteSettings(SettingsText(next));
   w.started = next;
   PressKey(w, kToggleKey, w.keysDown[0]);  // the toggle key is the one the new settings name
   testhost::SetKeyDown(kReloadKey, true);

@@ -7,31 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace kestrune_test {
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder() {
-  std::random_device random;
-  const fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path candidate = base / ("kestrune-test-" + std::to_string(random()));
-    if (fs::create_directory(candidate)) {
-      path_ = candidate.string();
-      return;
-    }
-  }
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempFolder::File(const std::string& name) const { return (fs::path(path_) / name).string(); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -49,13 +29,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
 PluginSession::PluginSession(std::optional<std::string> ini, testhost::HostBuild build)
-    : pluginPath_(folder_.File(fs::path(KESTRUNE_PLUGIN).filename().string())), game_(build) {
-  fs::copy_file(KESTRUNE_PLUGIN, pluginPath_);
-  if (ini) WriteFile(folder_.File("Kestrune.ini"), *ini);
+    : testhost::PluginSession(KESTRUNE_PLUGIN, ini, build, "kestrune-test-") {
   testhost::SetKeyDown(kToggleKey, false);
 }
-
-PluginSession::~PluginSession() { Unload(); }
 
 bool PluginSession::Load() {
   std::string error;
@@ -64,13 +40,9 @@ bool PluginSession::Load() {
   return loaded;
 }
 
-bool PluginSession::TryLoad(std::string* error) { return module_.Load(pluginPath_, error); }
-
-void PluginSession::Unload() { module_.Unload(); }
-
 testhost::Drawing PluginSession::PressKeyAndRender(CVehicle* vehicle, int key) {
   testhost::SetKeyDown(key, true);
-  testhost::Drawing drawing = game_.Render(vehicle);
+  testhost::Drawing drawing = game().Render(vehicle);
   testhost::SetKeyDown(key, false);
   return drawing;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A test session: a folder holding a copy of the real plugin and, when given,
-// its "Kestrune.ini", a fake game, and the plugin loaded into it.
+// What the tests share: the test host's plugin session with the real plugin,
+// files, runs with a log, sample models and what drawings showed.
 
 #include <cstdint>
 #include <optional>
@@ -10,23 +10,12 @@
 
 #include "game.hpp"
 #include "platform.hpp"
+#include "session.hpp"
 
 namespace kestrune_test {
 
 // A fresh temporary folder, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  // In the system's own form, so that the plugin sees its folder as the system names it.
-  std::string File(const std::string& name) const;
-
- private:
-  std::string path_;
-};
+using testhost::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadFile(const std::string& path);
@@ -36,28 +25,17 @@ bool FileExists(const std::string& path);
 constexpr int kToggleKey = 0x56;
 inline const char* const kLightsIni = "[Settings]\nEmergencyLights = 1\n[Commands]\nEnableEmergencyLights = 0x56\n";
 
-class PluginSession {
+// The test host's plugin session with the real plugin, the toggle key up.
+class PluginSession : public testhost::PluginSession {
  public:
   // `ini` is written as "Kestrune.ini" beside the plugin copy; none when empty optional.
   explicit PluginSession(std::optional<std::string> ini = std::string(kLightsIni),
                          testhost::HostBuild build = testhost::HostBuild::V1001);
-  ~PluginSession();
 
-  testhost::Game& game() { return game_; }
-  const TempFolder& folder() const { return folder_; }
   bool Load();    // loads the copy; false if the system refused (a test failure)
-  bool TryLoad(std::string* error = nullptr);  // the same, where a refusal is one of the outcomes
-  void Unload();
-  bool Loaded() const { return module_.Loaded(); }
 
   // Presses the toggle key, renders once, releases it.
   testhost::Drawing PressKeyAndRender(CVehicle* vehicle, int key = kToggleKey);
-
- private:
-  TempFolder folder_;
-  std::string pluginPath_;  // the copy; made once, so that a load allocates nothing of the test's
-  testhost::Game game_;
-  testhost::PluginModule module_;
 };
 
 // The plugin loaded with `ini`, run from a current folder of its own, where

@@ -8,19 +8,18 @@
 // log) and the wall time of the drawings, with and without the plugin loaded.
 #include <dlfcn.h>
 #include <link.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game.hpp"
 #include "platform.hpp"
+#include "session.hpp"
 
 namespace {
 
@@ -104,15 +103,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // A folder of fixed name length, so that every run reads the same bytes.
-  char folderName[] = "/tmp/kestrune-bench-XXXXXX";
-  if (mkdtemp(folderName) == nullptr) return 1;
-  const fs::path folder(folderName);
-  const fs::path plugin = folder / fs::path(options.plugin).filename();
-  fs::copy_file(options.plugin, plugin);
-  std::ofstream(folder / "Kestrune.ini") << "[Settings]\nEmergencyLights = 1\n[Commands]\nEnableEmergencyLights = 0x56\n";
-
-  testhost::Game game;
+  // The session's folder name is always as long, so that every run reads the same bytes.
+  testhost::PluginSession session(options.plugin, std::string("[Settings]\nEmergencyLights = 1\n[Commands]\nEnableEmergencyLights = 0x56\n"),
+                                  testhost::HostBuild::V1001, "kestrune-bench-");
+  testhost::Game& game = session.game();
   game.recordDrawings = false;  // the host's own bookkeeping is not what we measure
   testhost::ModelSpec spec;
   for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"})
@@ -121,13 +115,12 @@ int main(int argc, char** argv) {
 
   long long withPlugin = 0;
   {
-    testhost::PluginModule module;
     std::string error;
-    if (!module.Load(plugin.string(), &error)) {
-      std::fprintf(stderr, "cannot load %s: %s\n", plugin.c_str(), error.c_str());
+    if (!session.TryLoad(&error)) {
+      std::fprintf(stderr, "cannot load %s: %s\n", session.PluginPath().c_str(), error.c_str());
       return 1;
     }
-    CodeRange code{plugin.filename().string()};
+    CodeRange code{fs::path(session.PluginPath()).filename().string()};
     dl_iterate_phdr(&FindCode, &code);
     std::printf("plugin code: 0x%08lx-0x%08lx\n", static_cast<unsigned long>(code.start),
                 static_cast<unsigned long>(code.end));
@@ -135,11 +128,11 @@ int main(int argc, char** argv) {
     const std::vector<CVehicle*> vehicles = CreateScene(game, options);
     withPlugin = DrawScene(game, vehicles, options.drawings);
     for (CVehicle* vehicle : vehicles) game.DestroyVehicle(vehicle);
+    session.Unload();
   }
   const std::vector<CVehicle*> vehicles = CreateScene(game, options);
   const long long hostAlone = DrawScene(game, vehicles, options.drawings);
 
-  fs::remove_all(folder);
   const double perDrawing = options.drawings > 0 ? 1.0 / static_cast<double>(options.drawings) : 0.0;
   std::printf("drawings: %ld of %u vehicles, lights %s\n", options.drawings, options.vehicles,
               options.lit ? "lit" : "off");

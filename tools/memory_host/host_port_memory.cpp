@@ -75,6 +75,7 @@ bool MemoryHost::SlotOf(const CVehicle* vehicle, std::uint32_t& index) const {
   return false;
 }
 
+void MemoryHost::SetModel(CVehicle* vehicle, std::uint16_t model) { reinterpret_cast<Vehicle*>(vehicle)->model = model; }
 void MemoryHost::SetSiren(CVehicle* vehicle, bool on) { reinterpret_cast<Vehicle*>(vehicle)->siren = on; }
 void MemoryHost::SetHealth(CVehicle* vehicle, float health) { reinterpret_cast<Vehicle*>(vehicle)->health = health; }
 void MemoryHost::SetDriver(CVehicle* vehicle, Driver driver) { reinterpret_cast<Vehicle*>(vehicle)->driver = driver; }

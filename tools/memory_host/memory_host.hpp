@@ -54,6 +54,8 @@ class MemoryHost {
   // A vehicle of a defined model, healthy, driven by nobody.
   CVehicle* CreateVehicle(std::uint16_t model);
 
+  // The host gives the vehicle another model, defined or not.
+  void SetModel(CVehicle* vehicle, std::uint16_t model);
   void SetSiren(CVehicle* vehicle, bool on);
   void SetHealth(CVehicle* vehicle, float health);
   void SetDriver(CVehicle* vehicle, Driver driver);

@@ -6,6 +6,7 @@
 //   node equivalence.mjs --wasm FILE --ini package/Kestrune.ini --out DIR [--against DIR]
 import { readFileSync, writeFileSync, mkdirSync, readdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
+import { createRequire } from 'node:module';
 
 function options(argv) {
   const known = new Set(['--wasm', '--ini', '--out', '--against']);
@@ -22,51 +23,15 @@ function options(argv) {
   return out;
 }
 
-// The module reads no files, clock or environment; what it imports from the
-// system answers "nothing there", and anything it would print goes to stderr.
-function systemImports(module, memory) {
-  const ENOSYS = 52;
-  const wasi = {
-    proc_exit(code) { throw new Error(`the module exited with ${code}`); },
-    environ_sizes_get(count, size) {
-      const view = new DataView(memory().buffer);
-      view.setUint32(count, 0, true);
-      view.setUint32(size, 0, true);
-      return 0;
-    },
-    environ_get() { return 0; },
-    fd_write(fd, iovs, iovsLength, written) {
-      const view = new DataView(memory().buffer);
-      let total = 0;
-      for (let i = 0; i < iovsLength; ++i) {
-        const base = view.getUint32(iovs + 8 * i, true);
-        const length = view.getUint32(iovs + 8 * i + 4, true);
-        process.stderr.write(Buffer.from(memory().buffer, base, length));
-        total += length;
-      }
-      view.setUint32(written, total, true);
-      return 0;
-    },
-  };
-  const env = { emscripten_notify_memory_growth() {} };
-  const imports = {};
-  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
-    if (kind !== 'function') throw new Error(`the module imports a ${kind} ${from}.${name}`);
-    imports[from] ??= {};
-    if (from === 'wasi_snapshot_preview1') {
-      imports[from][name] = wasi[name] ?? (() => ENOSYS);
-    } else {
-      imports[from][name] = env[name] ?? (() => { throw new Error(`the module called ${from}.${name}`); });
-    }
-  }
-  return imports;
-}
+// The module reads no files or environment; anything it would print goes to stderr.
+const systemImports = createRequire(import.meta.url)('./system_calls.js');
+const toStderr = (fd, bytes) => process.stderr.write(bytes);
 
 function coreFrames(wasmFile, iniText) {
   const module = new WebAssembly.Module(readFileSync(wasmFile));
   let instance;
   const memory = () => instance.exports.memory;
-  instance = new WebAssembly.Instance(module, systemImports(module, memory));
+  instance = new WebAssembly.Instance(module, systemImports(module, memory, toStderr));
   const core = instance.exports;
   core._initialize?.();
   const text = (pointer, size) => Buffer.from(memory().buffer, pointer, size).toString('latin1');

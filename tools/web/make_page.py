@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes Kestrune-check.html: the checker page's template with the preview
 page's style, markup and drawing script, the checker's own style and script,
-and the WebAssembly module in base64, all inline."""
+the module's system calls, and the WebAssembly module in base64, all inline."""
 import argparse
 import base64
 import pathlib
@@ -10,6 +10,7 @@ parser = argparse.ArgumentParser(description=__doc__)
 parser.add_argument("--wasm", required=True)
 parser.add_argument("--preview", required=True, help="tools/preview: the shared page parts")
 parser.add_argument("--page", required=True, help="tools/web/page: the checker's own parts")
+parser.add_argument("--system", required=True, help="tools/web/system_calls.js: the module's system calls")
 parser.add_argument("--out", required=True)
 args = parser.parse_args()
 
@@ -21,6 +22,7 @@ parts = {
     "/*CHECKER_STYLE*/": (page / "checker.css").read_text(),
     "<!--PAGE_DRIVE-->": (preview / "page_drive.html").read_text(),
     "/*PAGE_SCRIPT*/": (preview / "page_script.js").read_text(),
+    "/*SYSTEM_CALLS*/": pathlib.Path(args.system).read_text(),
     "/*CHECKER_SCRIPT*/": (page / "checker.js").read_text(),
 }
 for marker, text in parts.items():

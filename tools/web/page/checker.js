@@ -25,44 +25,13 @@ let module = null, instance = null;
 const compiled = WebAssembly.compile(Uint8Array.from(atob(WASM), function (c) { return c.charCodeAt(0); }))
   .then(function (m) { module = m; });
 
-
-// The few system calls the module imports, answered without a system.
-function imports() {
-  const view = function () { return new DataView(instance.exports.memory.buffer); };
-  const calls = {
-    proc_exit: function (code) { throw new Error("the checker stopped (exit code " + code + ")"); },
-    fd_write: function (fd, iovs, count, written) {
-      const v = view();
-      let n = 0;
-      for (let i = 0; i < count; ++i) n += v.getUint32(iovs + 8 * i + 4, true);
-      v.setUint32(written, n, true);
-      return 0;
-    },
-    environ_sizes_get: function (count, size) { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; },
-    args_sizes_get: function (count, size) { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; },
-    environ_get: function () { return 0; },
-    args_get: function () { return 0; },
-    clock_time_get: function (id, precision, out) {
-      view().setBigUint64(out, BigInt(Math.round(performance.now() * 1e6)), true);
-      return 0;
-    },
-    emscripten_notify_memory_growth: function () {},
-  };
-  const wanted = {};
-  WebAssembly.Module.imports(module).forEach(function (i) {
-    wanted[i.module] = wanted[i.module] || {};
-    // Anything else: "not supported here".
-    wanted[i.module][i.name] = calls[i.name] || function () { return 52; };
-  });
-  return wanted;
-}
-
 // One instance at a time, made once for every caller that asks meanwhile.
 let instancing = null;
 function ready() {
   if (!instancing) {
-    instancing = compiled.then(function () { return WebAssembly.instantiate(module, imports()); })
-      .then(function (made) {
+    instancing = compiled.then(function () {
+      return WebAssembly.instantiate(module, kestruneSystemImports(module, function () { return instance.exports.memory; }));
+    }).then(function (made) {
         instance = made;
         if (instance.exports._initialize) instance.exports._initialize();
         return instance.exports;
