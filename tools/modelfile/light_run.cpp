@@ -42,9 +42,8 @@ host::MemoryModel MemoryModelOf(const Model& model, bool probe) {
   return memory;
 }
 
-// Switched on by the host's siren at clock 0, so that the first phases run
-// their whole length, and drawn every millisecond.
-LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::uint32_t ms) {
+// Switched on by the host's siren at clock `from`, and drawn every millisecond.
+LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::uint32_t ms, std::uint32_t from = 0) {
   host::MemoryHost host;
   host.DefineModel(kModelNumber, model);
   CVehicle* vehicle = host.CreateVehicle(kModelNumber);
@@ -65,7 +64,7 @@ LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::
   LightsSeen seen{};
   std::array<std::uint32_t, kNodeNames.size()> began{};
   std::array<bool, kNodeNames.size()> wasLit{};
-  for (std::uint32_t now = 0; now <= ms; ++now) {
+  for (std::uint32_t now = from; now <= from + ms; ++now) {
     host.clock = now;
     lights::RenderVehicleLights(core, vehicle, &record);
     const std::vector<std::string> lit = host.LitNodes(vehicle);
@@ -79,11 +78,18 @@ LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::
       // its last.
       if (isLit && !wasLit[i]) {
         ++seen[i].runs;
-        began[i] = now == 0 ? 0 : now - 1;
+        began[i] = now == from ? from : now - 1;
       }
-      if (!isLit && wasLit[i] && now - 1 - began[i] > seen[i].longestMs) seen[i].longestMs = now - 1 - began[i];
+      if (!isLit && wasLit[i]) {
+        const std::uint32_t lasted = now - 1 - began[i];
+        if (seen[i].runs == 1) seen[i].firstMs = lasted;
+        if (lasted > seen[i].longestMs) seen[i].longestMs = lasted;
+      }
       wasLit[i] = isLit;
     }
+  }
+  for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
+    if (wasLit[i] && seen[i].runs == 1) seen[i].firstMs = from + ms - began[i];
   }
   return seen;
 }
@@ -103,14 +109,14 @@ LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Pa
   return Watch(memory, patterns, ms);
 }
 
-LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms) {
-  if (!everyPosition) return Watch(MemoryModelOf(model, true), Patterns{}, ms);
+LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms, std::uint32_t switchOnAt) {
+  if (!everyPosition) return Watch(MemoryModelOf(model, true), Patterns{}, ms, switchOnAt);
   // Each position lit for 100 ms in turn.
   lights::LightPattern siren;
   for (std::uint8_t p = 0; p < lights::kSirenPositions.size(); ++p) siren.phases[siren.count++] = {p, 100};
   lights::LightPattern strobe;
   for (std::uint8_t p = 0; p < lights::kStrobePositions.size(); ++p) strobe.phases[strobe.count++] = {p, 100};
-  return Watch(MemoryModelOf(model, true), Patterns{&siren, &strobe}, ms);
+  return Watch(MemoryModelOf(model, true), Patterns{&siren, &strobe}, ms, switchOnAt);
 }
 
 }  // namespace modelfile

@@ -16,6 +16,7 @@ namespace modelfile {
 struct NodeSeen {
   std::size_t runs = 0;        // separate stretches of drawings it was lit in
   std::uint32_t longestMs = 0;  // the longest, from its first drawing to the one it stepped in
+  std::uint32_t firstMs = 0;    // the first, measured alike; 0: a single drawing
 };
 
 // Per light node, in kNodeNames order.
@@ -30,7 +31,10 @@ LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Pa
 // light and the dictionary both textures, so that the runs show which nodes
 // the cycles reach rather than what the model lets show. With `everyPosition`
 // the sirens and strobes run a pattern that visits each position in turn,
-// showing which node serves it; otherwise the default cycles run.
-LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms);
+// showing which node serves it; otherwise the default cycles run. The lights
+// come on at clock `switchOnAt`: at 0 the first phases run their whole
+// length; later, as in a game that has run a while, they show what the
+// plugin does with the first phase after switching on.
+LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms, std::uint32_t switchOnAt = 0);
 
 }  // namespace modelfile

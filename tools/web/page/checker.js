@@ -8,13 +8,18 @@ const fileInput = byId("files"), chosen = byId("chosen"), drop = byId("drop");
 const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
 const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
 const driveBox = byId("drive"), stageChoice = byId("stage-choice"), stageSelect = byId("stage-pick");
+const sectionBox = byId("section-box"), reading = byId("reading");
 const encoder = new TextEncoder(), decoder = new TextDecoder();
 
-// What has been given so far; a new file of a kind replaces the old one.
+// What has been given so far; a new file of a kind replaces the old one. A
+// model file or dictionary too large to read carries its refusal instead of
+// its bytes.
 const files = { model: null, dictionary: null, settings: null };
-// The pattern fields show the settings' texts until edited; a new settings
-// file or model number fills them afresh.
-let fieldsFromSettings = true;
+// The pattern fields' edits, by the settings key they set ("SirenPattern2"):
+// the fields show the picked stage's patterns, from the settings until
+// edited; a new settings file or model number drops the edits.
+let edits = {};
+const fieldKeys = { siren: "SirenPattern", strobe: "StrobePattern" };
 // For whoever inspects the page: how many checks ran, how long the last one
 // took to its verdict and to its picture (from the files' arrival or the
 // edit), and its answer.
@@ -65,8 +70,35 @@ async function ready() {
   return instance.exports;
 }
 
+function textAt(e, at) {
+  const memory = new Uint8Array(e.memory.buffer);
+  let end = at;
+  while (memory[end] !== 0) ++end;
+  return decoder.decode(memory.subarray(at, end));
+}
+
+// The line that refuses a model file or dictionary of this size unread, or "".
+async function sizeRefusal(file) {
+  const e = await ready();
+  const name = encoder.encode(file.name + "\0");
+  const at = e.malloc(name.length);
+  if (!at) throw new Error("not enough memory for the files");
+  try {
+    new Uint8Array(e.memory.buffer, at, name.length).set(name);
+    return textAt(e, e.kestrune_size_refusal(file.size, at));
+  } finally {
+    e.free(at);
+  }
+}
+
+// The edits as kestrune_check takes them: "Key<TAB>text" lines.
+function editLines() {
+  const keys = Object.keys(edits);
+  return keys.length ? keys.map(function (k) { return k + "\t" + edits[k].replace(/[\t\n\r]/g, " "); }).join("\n") : null;
+}
+
 // One call of kestrune_check; its JSON answer, parsed.
-async function check(number, siren, strobe, stage, withDrive) {
+async function check(number, stage, withDrive) {
   const e = await ready();
   const blocks = [];
   const put = function (bytes) {
@@ -80,12 +112,9 @@ async function check(number, siren, strobe, stage, withDrive) {
   try {
     const m = files.model, d = files.dictionary, s = files.settings;
     const at = e.kestrune_check(put(m.bytes), m.bytes.length, text(m.name), put(d.bytes), d.bytes.length,
-                                text(d.name), s ? put(s.bytes) : 0, s ? s.bytes.length : 0, number, text(siren),
-                                text(strobe), stage, withDrive ? 1 : 0);
-    const memory = new Uint8Array(e.memory.buffer);
-    let end = at;
-    while (memory[end] !== 0) ++end;
-    return JSON.parse(decoder.decode(memory.subarray(at, end)));
+                                text(d.name), s ? put(s.bytes) : 0, s ? s.bytes.length : 0, text(number),
+                                text(editLines()), stage, withDrive ? 1 : 0);
+    return JSON.parse(textAt(e, at));
   } catch (failure) {
     // A module that stopped midway is not to be trusted with the next file.
     instance = null;
@@ -100,21 +129,18 @@ function show(box, text) {
   box.hidden = text === "";
 }
 
-function modelNumber() {
-  const n = Number(numberInput.value);
-  return Number.isInteger(n) && numberInput.value.trim() !== "" ? n : 400;
-}
-
+// Nothing of an earlier car stays beside a message.
 function showFailure(answer) {
   show(errorsBox, answer.errors.join("\n"));
   show(settingsBox, ""); show(verdictBox, "");
   byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
+  sectionBox.hidden = true;
   driveBox.hidden = true;
 }
 
-async function ask(number, siren, strobe, stage, withDrive) {
+async function ask(number, stage, withDrive) {
   try {
-    return await check(number, siren, strobe, stage, withDrive);
+    return await check(number, stage, withDrive);
   } catch (failure) {
     return { errors: [String(failure && failure.message || failure)] };
   }
@@ -126,19 +152,22 @@ async function run(started) {
   if (!files.model) missing.push("the model file (.dff)");
   if (!files.dictionary) missing.push("its texture dictionary (.txd)");
   if (missing.length) {
-    show(errorsBox, "waiting for " + missing.join(" and "));
+    showFailure({ errors: ["waiting for " + missing.join(" and ")] });
     return;
   }
-  const number = modelNumber();
-  const siren = fieldsFromSettings ? null : sirenInput.value, strobe = fieldsFromSettings ? null : strobeInput.value;
-  let answer = await ask(number, siren, strobe, Number(stageSelect.value), false);
+  const refused = [files.model, files.dictionary].filter(function (f) { return f.refusal; });
+  let answer = refused.length ? { errors: refused.map(function (f) { return f.refusal; }) }
+                              : await ask(numberInput.value, Number(stageSelect.value), false);
   stats.lastMs = performance.now() - started;
   if (answer.errors.length === 0) {
     show(errorsBox, "");
-    if (fieldsFromSettings) {
-      sirenInput.value = answer.siren; strobeInput.value = answer.strobe;
-      fieldsFromSettings = false;
-    }
+    // The fields show the stage the answer is for; the one being typed in keeps its text.
+    fieldKeys.siren = answer.sirenKey; fieldKeys.strobe = answer.strobeKey;
+    byId("siren-key").textContent = answer.sirenKey; byId("strobe-key").textContent = answer.strobeKey;
+    if (document.activeElement !== sirenInput) sirenInput.value = answer.siren;
+    if (document.activeElement !== strobeInput) strobeInput.value = answer.strobe;
+    byId("section").textContent = answer.section;
+    sectionBox.hidden = false;
     const settingsName = files.settings ? files.settings.name + ": " : "";
     // Stage 1's two patterns come from the fields, whose own lines say what
     // is wrong with them; the other lines name the settings file.
@@ -153,7 +182,7 @@ async function run(started) {
     offerStages(answer.stages);
     // Let the verdict be drawn before the drive is worked out.
     await new Promise(function (done) { requestAnimationFrame(function () { setTimeout(done, 0); }); });
-    answer = await ask(number, siren, strobe, Number(stageSelect.value), true);
+    answer = await ask(numberInput.value, Number(stageSelect.value), true);
   }
   if (answer.errors.length) {
     showFailure(answer);
@@ -187,20 +216,38 @@ function offerStages(names) {
   stageSelect.value = String(picked < wanted.length ? picked : 0);
 }
 
-// Files are sorted by their ending; anything else is named and left alone.
+// Says that files are being read when that takes more than half a second;
+// the returned function ends it.
+function readingSign(names) {
+  const timer = setTimeout(function () {
+    reading.textContent = "reading " + names.join(", ") + "…";
+    reading.hidden = false;
+  }, 500);
+  return function () { clearTimeout(timer); reading.hidden = true; };
+}
+
+// Files are sorted by their ending; anything else is named and left alone. A
+// model file or dictionary past the readers' limit is refused unread.
 async function take(list) {
   const started = performance.now();
   const ignored = [];
-  for (const file of Array.from(list)) {
-    const kind = { dff: "model", txd: "dictionary", ini: "settings" }[file.name.split(".").pop().toLowerCase()];
-    if (!kind) { ignored.push(file.name); continue; }
-    files[kind] = { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
-    if (kind === "settings") fieldsFromSettings = true;
+  const done = readingSign(Array.from(list).map(function (f) { return f.name; }));
+  try {
+    for (const file of Array.from(list)) {
+      const kind = { dff: "model", txd: "dictionary", ini: "settings" }[file.name.split(".").pop().toLowerCase()];
+      if (!kind) { ignored.push(file.name); continue; }
+      const refusal = kind === "settings" ? "" : await sizeRefusal(file);
+      files[kind] = { name: file.name, refusal: refusal,
+                      bytes: refusal ? null : new Uint8Array(await file.arrayBuffer()) };
+      if (kind === "settings") edits = {};
+    }
+    chosen.textContent = ["model", "dictionary", "settings"].filter(function (k) { return files[k]; })
+      .map(function (k) { return files[k].name; }).join(", ") +
+      (ignored.length ? " (not a .dff, .txd or .ini file: " + ignored.join(", ") + ")" : "");
+    await run(started);
+  } finally {
+    done();
   }
-  chosen.textContent = ["model", "dictionary", "settings"].filter(function (k) { return files[k]; })
-    .map(function (k) { return files[k].name; }).join(", ") +
-    (ignored.length ? " (not a .dff, .txd or .ini file: " + ignored.join(", ") + ")" : "");
-  await run(started);
 }
 
 fileInput.addEventListener("change", function () {
@@ -213,12 +260,12 @@ document.addEventListener("drop", function (e) {
   drop.classList.remove("over");
   take(e.dataTransfer.files);
 });
-// Every edit runs the car again at once.
-sirenInput.addEventListener("input", function () { run(performance.now()); });
-strobeInput.addEventListener("input", function () { run(performance.now()); });
+// Every edit runs the car again at once; a field edits the key it shows.
+sirenInput.addEventListener("input", function () { edits[fieldKeys.siren] = sirenInput.value; run(performance.now()); });
+strobeInput.addEventListener("input", function () { edits[fieldKeys.strobe] = strobeInput.value; run(performance.now()); });
 stageSelect.addEventListener("change", function () { run(performance.now()); });
 numberInput.addEventListener("input", function () {
-  if (files.settings) fieldsFromSettings = true;
+  if (files.settings) edits = {};
   run(performance.now());
 });
 return state;
