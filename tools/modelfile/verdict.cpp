@@ -336,8 +336,8 @@ class Judgement {
       else note += FirstCut(i);
     } else if (!once) {
       const std::size_t other = i == kStrobeLeft ? kStrobeRight : kStrobeLeft;
-      note = "lights for " + length + FirstCut(i) + ", alternating with the other strobe" +
-             (Visible(other) ? "" : ", on which nothing visible switches");
+      note = "lights for " + length + ", alternating with the other strobe" +
+             (Visible(other) ? "" : ", on which nothing visible switches") + FirstCut(i);
     } else {
       note = "lights once for " + length + " per switch-on, then the strobe cycle stalls";
     }

@@ -127,8 +127,8 @@ TEST(Judge, SaysWhatThePluginWillDo) {
        "strobes: only \"strobelight_l\" shows, lit 100 ms, then dark as long, as nothing visible switches on "
        "\"strobelight_r\"; the first \"strobelight_l\" after switching on: one drawing",
        "strobelight_l",
-       "lights for 100 ms; the first after switching on: one drawing, alternating with the other strobe, on which "
-       "nothing visible switches"},
+       "lights for 100 ms, alternating with the other strobe, on which nothing visible switches; the first after "
+       "switching on: one drawing"},
       {"strobes with nothing visible on either", {{"siren_l"}, {"strobelight_l", "lamp"}, {"strobelight_r", "", 0}},
        kBoth, "10000011", true,
        "strobes: the cycle runs on \"strobelight_l\" and \"strobelight_r\", but nothing visible switches on either, "

@@ -226,10 +226,122 @@ function readingSign(names) {
   return function () { clearTimeout(timer); reading.hidden = true; };
 }
 
+// A whole pack: the model archives, vehicle lists and loose model files
+// given, every car in one table (see Pack below); a row opens that car in
+// the single-car view.
+const packBox = byId("pack"), carsBody = byId("cars").tBodies[0], onlyLights = byId("only-lights");
+let pack = null;  // { table, cars }: the table shown and how to read each row's car
+
+function showPack(result) {
+  pack = result;
+  packBox.hidden = false;
+  byId("pack-summary").textContent = result.table.summary;
+  show(byId("pack-notes"), result.table.notes.join("\n"));
+  onlyLights.checked = result.table.filterFirst;
+  fillRows();
+}
+
+function fillRows() {
+  carsBody.textContent = "";
+  pack.table.rows.forEach(function (row, i) {
+    if (onlyLights.checked && !row.hasLightNodes) return;
+    const tr = document.createElement("tr");
+    tr.dataset.car = String(i);
+    [row.number, row.model, row.dictionary, row.nodes.join(", "), row.outcome].forEach(function (text, c) {
+      const td = document.createElement("td");
+      td.textContent = text;
+      if (c === 4) td.className = row.kind;
+      tr.appendChild(td);
+    });
+    carsBody.appendChild(tr);
+  });
+}
+
+onlyLights.addEventListener("change", fillRows);
+byId("copy-table").addEventListener("click", function () {
+  const done = function (word) { byId("copied").textContent = word; };
+  navigator.clipboard.writeText(pack.table.tsv).then(function () { done("copied"); },
+                                                     function () { done("the browser did not allow copying"); });
+});
+carsBody.addEventListener("click", function (e) {
+  const tr = e.target.closest("tr");
+  if (tr) openCar(Number(tr.dataset.car));
+});
+
+// A row's car in the full view: its two files' bytes as the pack gave them,
+// its model number when the vehicle list gave one.
+async function openCar(i) {
+  const started = performance.now();
+  const car = pack.cars[i];
+  Array.from(carsBody.rows).forEach(function (tr) { tr.classList.toggle("open", tr.dataset.car === String(i)); });
+  const done = readingSign([car.modelFile, car.dictionaryFile]);
+  try {
+    files.model = await Pack.part(car.modelFile, car.model);
+    files.dictionary = await Pack.part(car.dictionaryFile, car.dictionary);
+    if (car.number !== null) {
+      if (files.settings) edits = {};
+      numberInput.value = String(car.number);
+    }
+    chosen.textContent = car.modelFile + ", " + car.dictionaryFile + (files.settings ? ", " + files.settings.name : "");
+    await run(started);
+  } finally {
+    done();
+  }
+  verdictBox.scrollIntoView({ block: "nearest" });
+}
+
+// What a file is, by its ending.
+function kindOf(name) {
+  return { dff: "model", txd: "dictionary", ini: "settings", img: "archive", dir: "archive directory",
+           ide: "vehicle list" }[name.split(".").pop().toLowerCase()] || "other";
+}
+
+// More than one model or dictionary, an archive or a vehicle list: the table;
+// otherwise the one car.
+function isPack(list) {
+  let models = 0, dictionaries = 0, other = false;
+  list.forEach(function (f) {
+    const kind = kindOf(f.name);
+    if (kind === "model") ++models;
+    else if (kind === "dictionary") ++dictionaries;
+    else if (kind !== "settings" && kind !== "other") other = true;
+  });
+  return other || models > 1 || dictionaries > 1;
+}
+
+async function takePack(list) {
+  const started = performance.now();
+  const done = readingSign(list.map(function (f) { return f.name; }));
+  try {
+    const settings = list.filter(function (f) { return kindOf(f.name) === "settings"; }).pop();
+    if (settings) {
+      files.settings = { name: settings.name, bytes: new Uint8Array(await settings.arrayBuffer()) };
+      edits = {};
+    }
+    chosen.textContent = list.length + " files: " + list.slice(0, 4).map(function (f) { return f.name; }).join(", ") +
+      (list.length > 4 ? ", …" : "");
+    showPack(await Pack.check(list, files.settings));
+  } catch (failure) {
+    packBox.hidden = true;
+    showFailure({ errors: [String(failure && failure.message || failure)] });
+  } finally {
+    done();
+  }
+  stats.packMs = performance.now() - started;
+  stats.packs = (stats.packs || 0) + 1;
+  document.body.dataset.packs = String(stats.packs);
+}
+
+function takeAny(fileList) {
+  const list = Array.from(fileList);
+  return isPack(list) ? takePack(list) : take(list);
+}
+
 // Files are sorted by their ending; anything else is named and left alone. A
 // model file or dictionary past the readers' limit is refused unread.
 async function take(list) {
   const started = performance.now();
+  packBox.hidden = true;
   const ignored = [];
   const done = readingSign(Array.from(list).map(function (f) { return f.name; }));
   try {
@@ -251,14 +363,41 @@ async function take(list) {
 }
 
 fileInput.addEventListener("change", function () {
-  take(fileInput.files).then(function () { fileInput.value = ""; });
+  takeAny(fileInput.files).then(function () { fileInput.value = ""; });
 });
+const folderInput = byId("folder");
+folderInput.addEventListener("change", function () {
+  takePack(Array.from(folderInput.files)).then(function () { folderInput.value = ""; });
+});
+// A dropped folder is walked for its files.
+async function droppedFiles(transfer) {
+  const entries = Array.from(transfer.items || []).map(function (item) {
+    return item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+  });
+  if (!entries.some(function (entry) { return entry && entry.isDirectory; })) return Array.from(transfer.files);
+  const found = [];
+  const walk = async function (entry) {
+    if (entry.isFile) {
+      found.push(await new Promise(function (ok, fail) { entry.file(ok, fail); }));
+    } else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise(function (ok, fail) { reader.readEntries(ok, fail); });
+        if (!batch.length) break;
+        for (const child of batch) await walk(child);
+      }
+    }
+  };
+  for (const entry of entries) if (entry) await walk(entry);
+  return found;
+}
+
 document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
 document.addEventListener("dragleave", function () { drop.classList.remove("over"); });
 document.addEventListener("drop", function (e) {
   e.preventDefault();
   drop.classList.remove("over");
-  take(e.dataTransfer.files);
+  droppedFiles(e.dataTransfer).then(takeAny);
 });
 // Every edit runs the car again at once; a field edits the key it shows.
 sirenInput.addEventListener("input", function () { edits[fieldKeys.siren] = sirenInput.value; run(performance.now()); });
