@@ -1,0 +1,33 @@
+#pragma once
+// One car of a pack checked from its two files' bytes: the one per-car check
+// that the checker page and the preview program run, worded as a table row.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modelfile/verdict.hpp"
+#include "pack/pairing.hpp"
+#include "pack/table.hpp"
+
+namespace pack {
+
+struct CarVerdict {
+  std::vector<std::string> errors;  // the readers' messages; empty when both files read
+  modelfile::Verdict verdict;
+};
+
+// The model's verdict with the settings' patterns for its number, when the
+// number and the settings are known.
+CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::string_view dictionary,
+                    std::string_view dictionaryName, std::optional<std::string_view> settings,
+                    std::optional<std::uint16_t> number);
+
+// The car's row: `model` and `dictionary` are the bytes of its parts, unused
+// when a part is missing; `index` is the car's place in the pairing.
+Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
+             std::optional<std::string_view> settings);
+
+}  // namespace pack

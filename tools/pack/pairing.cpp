@@ -1,0 +1,95 @@
+#include "pack/pairing.hpp"
+
+#include <unordered_map>
+
+#include "pack/files.hpp"
+
+namespace pack {
+
+void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory) {
+  for (const Entry& entry : directory.entries) {
+    files.push_back({entry.name, std::string(BaseName(archiveName)), {file, entry.offset, entry.size}, true});
+  }
+}
+
+void AddLoose(std::vector<Stored>& files, std::size_t file, std::string_view path, std::uint64_t size) {
+  files.push_back({std::string(BaseName(path)), std::string(path), {file, 0, size}});
+}
+
+namespace {
+
+class Index {
+ public:
+  explicit Index(const std::vector<Stored>& files) : files_(files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto [at, fresh] = first_.emplace(Lower(files[i].name), i);
+      if (!fresh) twice_.emplace(at->first, i);
+    }
+  }
+
+  // The first file of that name; a second one given is listed once.
+  std::optional<Part> Find(const std::string& name, std::vector<std::string>& problems) {
+    const std::string key = Lower(name);
+    const auto at = first_.find(key);
+    if (at == first_.end()) return std::nullopt;
+    const auto again = twice_.find(key);
+    if (again != twice_.end()) {
+      const Stored& used = files_[at->second];
+      const Stored& other = files_[again->second];
+      problems.push_back(used.name + " is given twice, in " + used.where + " and in " + other.where +
+                         "; the first is used");
+      twice_.erase(again);
+    }
+    return files_[at->second].part;
+  }
+
+ private:
+  const std::vector<Stored>& files_;
+  std::unordered_map<std::string, std::size_t> first_;
+  std::unordered_map<std::string, std::size_t> twice_;
+};
+
+}  // namespace
+
+Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::string_view listName) {
+  Pairing pairing;
+  pairing.numbersKnown = list != nullptr;
+  for (const Stored& file : files) pairing.fromArchive = pairing.fromArchive || file.archived;
+  Index index(files);
+  const auto pair = [&](std::optional<std::uint16_t> number, const std::string& model, const std::string& dictionary) {
+    PairedCar car;
+    car.number = number;
+    car.model = model;
+    car.dictionary = dictionary;
+    car.modelFile = car.model + ".dff";
+    car.dictionaryFile = car.dictionary + ".txd";
+    car.modelPart = index.Find(car.modelFile, pairing.problems);
+    car.dictionaryPart = index.Find(car.dictionaryFile, pairing.problems);
+    return car;
+  };
+  if (list) {
+    for (const ListedCar& listed : list->cars) {
+      PairedCar car = pair(listed.number, listed.model, listed.dictionary);
+      std::string missing;
+      if (!car.modelPart) missing = car.modelFile;
+      if (!car.dictionaryPart) missing += (missing.empty() ? "" : " and ") + car.dictionaryFile;
+      if (!missing.empty()) {
+        pairing.problems.push_back(std::string(BaseName(listName)) + " line " + std::to_string(listed.line) +
+                                   ": model " + std::to_string(listed.number) + " (" + listed.model + "): " + missing +
+                                   (car.modelPart || car.dictionaryPart ? " is" : " are") +
+                                   " not among the files given");
+      }
+      pairing.cars.push_back(std::move(car));
+    }
+    return pairing;
+  }
+  std::unordered_map<std::string, bool> seen;
+  for (const Stored& file : files) {
+    if (KindOf(file.name) != Kind::model || !seen.emplace(Lower(file.name), true).second) continue;
+    const std::string stem(Stem(file.name));
+    pairing.cars.push_back(pair(std::nullopt, stem, stem));
+  }
+  return pairing;
+}
+
+}  // namespace pack

@@ -1,0 +1,103 @@
+#include "pack/table.hpp"
+
+#include <algorithm>
+
+#include "pack/files.hpp"
+
+namespace pack {
+
+namespace {
+
+std::string Join(const std::vector<std::string>& items, const char* between) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? between : "") + items[i];
+  return out;
+}
+
+std::string NumberText(const Row& row) { return row.number ? std::to_string(*row.number) : "?"; }
+
+// Tabs and line ends would break the tab-separated form; messages have none,
+// but names come from the files.
+std::string Cell(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+std::vector<std::string> Cells(const Row& row, bool fromArchive) {
+  return {NumberText(row), Cell(row.model), Cell(row.dictionary), Cell(Join(row.nodes, ", ")),
+          Cell(OutcomeText(row, fromArchive))};
+}
+
+const std::vector<std::string> kHeader = {"number", "model", "dictionary", "light nodes", "outcome"};
+
+}  // namespace
+
+bool HasLightNodes(const Row& row) { return row.outcome == Outcome::lights || row.outcome == Outcome::neverLights; }
+
+std::string OutcomeText(const Row& row, bool fromArchive) {
+  switch (row.outcome) {
+    case Outcome::lights: return "lights: " + Join(row.lit, ", ");
+    case Outcome::neverLights: return "never lights: " + row.detail;
+    case Outcome::noLightNodes: return "no light nodes";
+    case Outcome::damaged: return "damaged: " + row.detail;
+    case Outcome::missing: break;
+  }
+  return std::string(fromArchive ? "not in the archive: " : "not among the files given: ") + row.detail;
+}
+
+Table MakeTable(std::vector<Row> rows, bool numbersKnown, bool fromArchive) {
+  Table table;
+  table.fromArchive = fromArchive;
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    if (a.number != b.number) return a.number < b.number;
+    return Lower(a.model) < Lower(b.model);
+  });
+  std::size_t counts[5] = {};
+  for (const Row& row : rows) ++counts[static_cast<int>(row.outcome)];
+  const std::size_t lights = counts[static_cast<int>(Outcome::lights)];
+  const std::size_t never = counts[static_cast<int>(Outcome::neverLights)];
+  const std::size_t damaged = counts[static_cast<int>(Outcome::damaged)];
+  const std::size_t missing = counts[static_cast<int>(Outcome::missing)];
+  table.summary = std::to_string(rows.size()) + (rows.size() == 1 ? " vehicle: " : " vehicles: ") +
+                  std::to_string(lights + never) + " with light nodes, " + std::to_string(lights) +
+                  (lights == 1 ? " lights, " : " light, ") + std::to_string(never) +
+                  (never == 1 ? " never lights" : " never light");
+  if (damaged) table.summary += ", " + std::to_string(damaged) + " damaged";
+  if (missing) table.summary += ", " + std::to_string(missing) + (fromArchive ? " not in the archive" : " not given");
+  if (!numbersKnown) {
+    table.numbers = "model numbers unknown (no vehicles.ide): each model is paired with the dictionary of its own "
+                    "name, and the settings' [Model N] patterns are not applied";
+  }
+  table.rows = std::move(rows);
+  return table;
+}
+
+std::string TableText(const Table& table) {
+  std::vector<std::vector<std::string>> lines = {kHeader};
+  for (const Row& row : table.rows) lines.push_back(Cells(row, table.fromArchive));
+  std::vector<std::size_t> width(kHeader.size(), 0);
+  for (const auto& line : lines) {
+    for (std::size_t c = 0; c + 1 < line.size(); ++c) width[c] = std::max(width[c], line[c].size());
+  }
+  std::string out = table.summary + "\n";
+  if (!table.numbers.empty()) out += table.numbers + "\n";
+  for (const auto& line : lines) {
+    std::string text;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      text += line[c];
+      if (c + 1 < line.size()) text += std::string(width[c] - line[c].size() + 2, ' ');
+    }
+    out += text + "\n";
+  }
+  return out;
+}
+
+std::string TabSeparated(const Table& table) {
+  std::string out = Join(kHeader, "\t") + "\n";
+  for (const Row& row : table.rows) out += Join(Cells(row, table.fromArchive), "\t") + "\n";
+  return out;
+}
+
+}  // namespace pack

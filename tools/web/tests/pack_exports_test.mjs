@@ -1,0 +1,188 @@
+// The checker page's pack exports (tools/web/pack_exports.cpp) driven in node
+// as the page drives them: each file read only in the slices the module asks
+// for, over the small pack that kestrune_pack_fixtures writes.
+//   node pack_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_pack_fixtures
+import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { join, basename } from 'node:path';
+import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+if (!args.wasm || !args.fixtures) throw new Error('usage: pack_exports_test.mjs --wasm FILE --fixtures PROGRAM');
+const folder = mkdtempSync(join(tmpdir(), 'kestrune-pack-'));
+process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+execFileSync(args.fixtures, [folder]);
+
+const module = await WebAssembly.compile(readFileSync(args.wasm));
+let instance;
+const imports = {};
+for (const { module: from, name } of WebAssembly.Module.imports(module)) {
+  imports[from] ??= {};
+  imports[from][name] = name === 'proc_exit' ? (code) => { throw new Error(`exit ${code}`); } : () => 52;
+}
+instance = await WebAssembly.instantiate(module, imports);
+const e = instance.exports;
+if (e._initialize) e._initialize();
+
+// One export call: texts and byte buffers copied in, the JSON answer parsed.
+function call(name, ...values) {
+  const blocks = [];
+  const put = (bytes) => {
+    const at = e.malloc(Math.max(bytes.length, 1));
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    blocks.push(at);
+    return at;
+  };
+  const args = [];
+  for (const v of values) {
+    if (v === null) args.push(0);
+    else if (typeof v === 'string') args.push(put(new TextEncoder().encode(v + '\0')));
+    else if (v instanceof Uint8Array) args.push(put(v), v.length);
+    else args.push(v);
+  }
+  try {
+    const at = e[name](...args);
+    const bytes = new Uint8Array(e.memory.buffer, at);
+    return JSON.parse(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))));
+  } finally {
+    blocks.forEach((b) => e.free(b));
+  }
+}
+
+// A file as the page has it: a name, a size, and slices read on demand.
+class Given {
+  constructor(path, name = basename(path)) {
+    this.path = path;
+    this.name = name;
+    this.size = fstatSync(this.fd = openSync(path, 'r')).size;
+    this.read = 0;
+  }
+  slice(offset, size) {
+    const bytes = new Uint8Array(Math.min(size, Math.max(this.size - offset, 0)));
+    readSync(this.fd, bytes, 0, bytes.length, offset);
+    this.read += bytes.length;
+    return bytes;
+  }
+  close() { closeSync(this.fd); }
+}
+
+// The page's steps over the files given; returns what each step said.
+function checkPack(files) {
+  call('kestrune_pack_reset');
+  const said = { directories: {}, list: null };
+  const byName = Object.fromEntries(files.map((f) => [f.name.toLowerCase(), f]));
+  files.forEach((file, index) => {
+    const kind = call('kestrune_pack_kind', file.name).kind;
+    if (kind === 'archive') {
+      const dir = file.name.replace(/\.img$/i, '.dir');
+      const dirName = byName[dir.toLowerCase()] ? dir : null;
+      let answer = call('kestrune_pack_directory', index, file.name, file.slice(0, 8), file.size, dirName);
+      if (answer.need) answer = call('kestrune_pack_directory', index, file.name, file.slice(0, answer.need), file.size, dirName);
+      if (answer.readDirectoryFile) {
+        const d = byName[dir.toLowerCase()];
+        answer = Object.assign(call('kestrune_pack_version1', index, file.name, file.size, d.slice(0, d.size), d.name),
+                               { what: answer.what });
+      }
+      said.directories[file.name] = answer;
+    } else if (kind === 'model' || kind === 'dictionary') {
+      call('kestrune_pack_loose', index, file.name, file.size);
+    } else if (kind === 'vehicle list') {
+      said.list = call('kestrune_pack_list', file.name, file.slice(0, file.size));
+    } else if (kind === 'settings') {
+      call('kestrune_pack_settings', file.slice(0, file.size));
+    }
+  });
+  said.pairing = call('kestrune_pack_pair');
+  const part = (p) => (p ? files[p.file].slice(p.offset, p.size) : null);
+  said.pairing.cars.forEach((car, i) => {
+    const row = call('kestrune_pack_check', i, part(car.modelPart), part(car.dictionaryPart));
+    assert.equal(row.car, i);
+  });
+  said.table = call('kestrune_pack_table');
+  return said;
+}
+
+const at = (name) => new Given(join(folder, name));
+const expectedRows =
+  'number\tmodel\tdictionary\tlight nodes\toutcome\n' +
+  '400\tlandstal\tlandstal\t\tno light nodes\n' +
+  '596\tcopcarla\tcopcarla\tsiren_l, siren_c, siren_r\tlights: siren_l, siren_c, siren_r\n' +
+  '597\tcopcarsf\tcopcarsf\tsiren_l, siren_r\tnever lights: the texture dictionary lacks "vehiclespclights_on": ' +
+  'add it beside "vehiclespclights", or this car never lights\n' +
+  '598\tcopcarvg\tcopcarvg\t\tdamaged: copcarvg.dff: offset 0x30: Frame List: Struct missing\n' +
+  '599\tcopcarru\tcopcarru\t\tnot in the archive: copcarru.txd\n' +
+  '601\tswatvan\tswatvan\tsiren_l, siren_r, strobelight_l, strobelight_r\tlights: siren_l, strobelight_l, strobelight_r\n';
+let failed = 0, passed = 0;
+function test(name, body) {
+  try {
+    body();
+    passed++;
+  } catch (error) {
+    failed++;
+    console.error(`FAILED ${name}: ${error.message}`);
+  }
+}
+
+test('a version 2 archive with its vehicle list and settings', () => {
+  const files = [at('gta3.img'), at('vehicles.ide'), at('Kestrune.ini')];
+  const said = checkPack(files);
+  assert.deepEqual(said.directories['gta3.img'], { need: 0, what: '', readDirectoryFile: false, entries: 11, problems: [] });
+  assert.deepEqual(said.list, { cars: 6, problems: [] });
+  assert.equal(said.pairing.numbersKnown, true);
+  assert.deepEqual(said.pairing.problems,
+    ['vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not among the files given']);
+  assert.deepEqual(said.pairing.cars[0].modelPart, { file: 0, offset: 2048, size: 2048 });
+  assert.equal(said.table.summary, '6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive');
+  assert.equal(said.table.numbers, '');
+  assert.equal(said.table.large, false);
+  assert.equal(said.table.text, expectedRows);
+  assert.deepEqual(said.table.rows[1], {
+    car: 0, number: 596, model: 'copcarla', dictionary: 'copcarla', nodes: ['siren_l', 'siren_c', 'siren_r'],
+    lit: ['siren_l', 'siren_c', 'siren_r'], outcome: 'lights', hasLightNodes: true,
+    text: 'lights: siren_l, siren_c, siren_r' });
+  // The header, the directory (8 + 11 × 32 bytes) and the cars' eleven files of one sector each, nothing else.
+  assert.equal(files[0].read, 8 + 8 + 11 * 32 + 11 * 2048);
+  files.forEach((f) => f.close());
+});
+
+test('a version 1 archive is read through its directory file', () => {
+  const files = [at('old.img'), at('old.dir'), at('vehicles.ide'), at('Kestrune.ini')];
+  const said = checkPack(files);
+  assert.equal(said.directories['old.img'].what, 'old.img has no header, as a version 1 archive has: its directory is read from old.dir');
+  assert.equal(said.directories['old.img'].entries, 11);
+  assert.equal(said.table.text, expectedRows);
+  files.forEach((f) => f.close());
+});
+
+test('a file that is no archive says so, and the loose files are still checked', () => {
+  const loose = readdirSync(join(folder, 'loose')).sort().map((n) => new Given(join(folder, 'loose', n), 'loose/' + n));
+  const files = [at('picture.img'), ...loose];
+  const said = checkPack(files);
+  assert.equal(said.directories['picture.img'].what,
+    'picture.img is no model archive (no "VER2" header, and its size is not whole 2,048-byte sectors as a version 1 ' +
+    "archive's is); nothing is read from it");
+  assert.equal(said.pairing.numbersKnown, false);
+  assert.equal(said.table.summary, '6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not given');
+  assert.match(said.table.numbers, /^model numbers unknown/);
+  // No number, so no pattern of the settings: the swat van lights both sirens.
+  assert.equal(said.table.rows.map((r) => `${r.number} ${r.model} ${r.outcome}`).join('; '),
+    'null copcarla lights; null copcarru missing; null copcarsf neverLights; null copcarvg damaged; ' +
+    'null landstal noLightNodes; null swatvan lights');
+  assert.deepEqual(said.table.rows[5].lit, ['siren_l', 'siren_r', 'strobelight_l', 'strobelight_r']);
+  assert.equal(said.table.rows[1].text, 'not among the files given: copcarru.txd');
+  files.forEach((f) => f.close());
+});
+
+test('a short head is answered with the bytes needed', () => {
+  call('kestrune_pack_reset');
+  const file = at('gta3.img');
+  assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 4), file.size, null), { need: 8 });
+  assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 8), file.size, null), { need: 8 + 11 * 32 });
+  assert.deepEqual(call('kestrune_pack_check', 3, null, null), { errors: ['no such car'] });
+  file.close();
+});
+
+console.log(`pack exports: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
