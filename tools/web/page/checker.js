@@ -77,19 +77,44 @@ function textAt(e, at) {
   return decoder.decode(memory.subarray(at, end));
 }
 
-// The line that refuses a model file or dictionary of this size unread, or "".
-async function sizeRefusal(file) {
+// One call of an export that answers in text: a string argument goes in
+// NUL-terminated, null as a null pointer, a Uint8Array as its pointer and
+// its length (null bytes as 0, 0), a number as it is.
+async function call(name, args) {
   const e = await ready();
-  const name = encoder.encode(file.name + "\0");
-  const at = e.malloc(name.length);
-  if (!at) throw new Error("not enough memory for the files");
+  const blocks = [];
+  const put = function (bytes) {
+    const at = e.malloc(Math.max(bytes.length, 1));
+    if (!at) throw new Error("not enough memory for the files");
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    blocks.push(at);
+    return at;
+  };
+  const flat = [];
+  args.forEach(function (a) {
+    if (a instanceof Uint8Array) flat.push(put(a), a.length);
+    else if (a && a.bytes === null) flat.push(0, 0);
+    else if (typeof a === "string") flat.push(put(encoder.encode(a + "\0")));
+    else flat.push(a === null ? 0 : a);
+  });
   try {
-    new Uint8Array(e.memory.buffer, at, name.length).set(name);
-    return textAt(e, e.kestrune_size_refusal(file.size, at));
+    return textAt(e, e[name].apply(null, flat));
+  } catch (failure) {
+    instance = null;  // a module that stopped midway is not to be trusted again
+    throw failure;
   } finally {
-    e.free(at);
+    if (instance) blocks.forEach(function (at) { e.free(at); });
   }
 }
+
+async function callJson(name, args) {
+  const answer = JSON.parse(await call(name, args));
+  if (answer.errors && answer.errors.length) throw new Error(answer.errors.join("\n"));
+  return answer;
+}
+
+// The line that refuses a model file or dictionary of this size unread, or "".
+function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, file.name]); }
 
 // The edits as kestrune_check takes them: "Key<TAB>text" lines.
 function editLines() {
@@ -129,7 +154,7 @@ function show(box, text) {
   box.hidden = text === "";
 }
 
-// Nothing of an earlier car stays beside a message.
+// Nothing of an earlier car stays beside a message, or when a pack comes.
 function showFailure(answer) {
   show(errorsBox, answer.errors.join("\n"));
   show(settingsBox, ""); show(verdictBox, "");
@@ -226,6 +251,96 @@ function readingSign(names) {
   return function () { clearTimeout(timer); reading.hidden = true; };
 }
 
+// The pack check's steps in the module (tools/web/pack_exports.cpp), over the
+// files given: only an archive's directory and each car's two entries are
+// read, through File.slice, never a whole archive.
+const Pack = (function () {
+  let given = [], fromArchive = false;
+  const bytesOf = async function (blob) { return new Uint8Array(await blob.arrayBuffer()); };
+  const nameOf = function (f) { return f.webkitRelativePath || f.name; };
+  const stem = function (name) { return name.replace(/^.*[\\/]/, "").replace(/\.[^.]*$/, "").toLowerCase(); };
+  const partBlob = function (part) { return given[part.file].slice(part.offset, part.offset + part.size); };
+
+  // An archive's directory: its first 64 KB, then as many bytes as it asks for.
+  async function directory(i, kinds, notes) {
+    const file = given[i];
+    const beside = given.find(function (f, j) {
+      return kinds[j] === "archive directory" && stem(f.name) === stem(file.name);
+    });
+    let head = Math.min(file.size, 65536), read;
+    for (;;) {
+      read = await callJson("kestrune_pack_directory", [i, file.name, await bytesOf(file.slice(0, head)), file.size,
+                                                        beside ? beside.name : null]);
+      if (!read.need || read.need <= head) break;
+      head = Math.min(read.need, file.size);
+    }
+    if (read.readDirectoryFile && beside) {
+      read = await callJson("kestrune_pack_version1", [i, file.name, file.size, await bytesOf(beside), beside.name]);
+    }
+    if (read.what) notes.push(read.what);
+    notes.push.apply(notes, read.problems || []);
+  }
+
+  // Every car of the files given, in one table; `progress` hears how far the checks are.
+  async function check(list, settings, progress) {
+    given = list;
+    const notes = [];
+    await callJson("kestrune_pack_reset", []);
+    const kinds = [];
+    for (const f of given) kinds.push((await callJson("kestrune_pack_kind", [f.name])).kind);
+    for (let i = 0; i < given.length; ++i) {
+      if (kinds[i] === "archive") await directory(i, kinds, notes);
+      else if (kinds[i] === "model" || kinds[i] === "dictionary") {
+        await callJson("kestrune_pack_loose", [i, nameOf(given[i]), given[i].size]);
+      }
+    }
+    // The game's own list first, if there are several.
+    const lists = given.filter(function (f, i) { return kinds[i] === "vehicle list"; }).sort(function (a, b) {
+      return (b.name.toLowerCase() === "vehicles.ide") - (a.name.toLowerCase() === "vehicles.ide");
+    });
+    if (lists.length) {
+      const read = await callJson("kestrune_pack_list", [lists[0].name, await bytesOf(lists[0])]);
+      notes.push.apply(notes, read.problems);
+      lists.slice(1).forEach(function (f) { notes.push(f.name + ": not read; the vehicle list is " + lists[0].name); });
+    }
+    await callJson("kestrune_pack_settings", [settings ? settings.bytes : null]);
+    const pairing = await callJson("kestrune_pack_pair", []);
+    fromArchive = pairing.fromArchive;
+    notes.push.apply(notes, pairing.problems);
+    let shown = performance.now();
+    for (let c = 0; c < pairing.cars.length; ++c) {
+      const car = pairing.cars[c];
+      const model = car.modelPart && car.modelPart.size <= LIMIT ? await bytesOf(partBlob(car.modelPart)) : null;
+      const dictionary = car.dictionaryPart && car.dictionaryPart.size <= LIMIT
+        ? await bytesOf(partBlob(car.dictionaryPart)) : null;
+      await callJson("kestrune_pack_check", [c, model || { bytes: null }, dictionary || { bytes: null }]);
+      // Now and then the page draws, so that it says how far it is.
+      if (performance.now() - shown > 200) {
+        progress(c + 1, pairing.cars.length);
+        await new Promise(function (done) { setTimeout(done, 0); });
+        shown = performance.now();
+      }
+    }
+    const table = await callJson("kestrune_pack_table", []);
+    if (table.numbers) notes.unshift(table.numbers);
+    return { table: table, notes: notes, cars: pairing.cars };
+  }
+
+  // A car's file as the single-car view takes it: its bytes, or the line that
+  // says why there are none.
+  async function part(fileName, where) {
+    if (!where) {
+      return { name: fileName, refusal: fileName + (fromArchive ? ": not in the archive" : ": not among the files given") };
+    }
+    const refusal = await sizeRefusal({ name: fileName, size: where.size });
+    return { name: fileName, refusal: refusal, bytes: refusal ? null : await bytesOf(partBlob(where)) };
+  }
+
+  return { check: check, part: part };
+})();
+// Parts past this are never read: the model reader refuses them anyway, and says so in the row.
+const LIMIT = 64 * 1024 * 1024;
+
 // A whole pack: the model archives, vehicle lists and loose model files
 // given, every car in one table (see Pack below); a row opens that car in
 // the single-car view.
@@ -236,32 +351,46 @@ function showPack(result) {
   pack = result;
   packBox.hidden = false;
   byId("pack-summary").textContent = result.table.summary;
-  show(byId("pack-notes"), result.table.notes.join("\n"));
-  onlyLights.checked = result.table.filterFirst;
+  show(byId("pack-notes"), result.notes.join("\n"));
+  onlyLights.checked = result.table.large;
   fillRows();
 }
 
 function fillRows() {
   carsBody.textContent = "";
-  pack.table.rows.forEach(function (row, i) {
+  const rows = document.createDocumentFragment();
+  pack.table.rows.forEach(function (row) {
     if (onlyLights.checked && !row.hasLightNodes) return;
     const tr = document.createElement("tr");
-    tr.dataset.car = String(i);
-    [row.number, row.model, row.dictionary, row.nodes.join(", "), row.outcome].forEach(function (text, c) {
-      const td = document.createElement("td");
-      td.textContent = text;
-      if (c === 4) td.className = row.kind;
-      tr.appendChild(td);
-    });
-    carsBody.appendChild(tr);
+    tr.dataset.car = String(row.car);
+    [row.number === null ? "?" : String(row.number), row.model, row.dictionary, row.nodes.join(", "), row.text]
+      .forEach(function (text, c) {
+        const td = document.createElement("td");
+        td.textContent = text;
+        if (c === 4) td.className = row.outcome;
+        tr.appendChild(td);
+      });
+    rows.appendChild(tr);
   });
+  carsBody.appendChild(rows);
 }
 
 onlyLights.addEventListener("change", fillRows);
 byId("copy-table").addEventListener("click", function () {
   const done = function (word) { byId("copied").textContent = word; };
-  navigator.clipboard.writeText(pack.table.tsv).then(function () { done("copied"); },
-                                                     function () { done("the browser did not allow copying"); });
+  // A page opened from disk may be refused the clipboard's own interface; a
+  // selected text copied the old way still goes.
+  const fallback = function () {
+    const area = document.createElement("textarea");
+    area.value = pack.table.text;
+    document.body.appendChild(area);
+    area.select();
+    const copied = document.execCommand("copy");
+    area.remove();
+    done(copied ? "copied" : "the browser did not allow copying");
+  };
+  (navigator.clipboard ? navigator.clipboard.writeText(pack.table.text) : Promise.reject())
+    .then(function () { done("copied"); }, fallback);
 });
 carsBody.addEventListener("click", function (e) {
   const tr = e.target.closest("tr");
@@ -276,8 +405,8 @@ async function openCar(i) {
   Array.from(carsBody.rows).forEach(function (tr) { tr.classList.toggle("open", tr.dataset.car === String(i)); });
   const done = readingSign([car.modelFile, car.dictionaryFile]);
   try {
-    files.model = await Pack.part(car.modelFile, car.model);
-    files.dictionary = await Pack.part(car.dictionaryFile, car.dictionary);
+    files.model = await Pack.part(car.modelFile, car.modelPart);
+    files.dictionary = await Pack.part(car.dictionaryFile, car.dictionaryPart);
     if (car.number !== null) {
       if (files.settings) edits = {};
       numberInput.value = String(car.number);
@@ -290,37 +419,39 @@ async function openCar(i) {
   verdictBox.scrollIntoView({ block: "nearest" });
 }
 
-// What a file is, by its ending.
-function kindOf(name) {
-  return { dff: "model", txd: "dictionary", ini: "settings", img: "archive", dir: "archive directory",
-           ide: "vehicle list" }[name.split(".").pop().toLowerCase()] || "other";
-}
+// What a file is, by its ending, as the pack check tells the kinds apart.
+async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
 // More than one model or dictionary, an archive or a vehicle list: the table;
 // otherwise the one car.
-function isPack(list) {
+async function isPack(list) {
   let models = 0, dictionaries = 0, other = false;
-  list.forEach(function (f) {
-    const kind = kindOf(f.name);
+  for (const f of list) {
+    const kind = await kindOf(f.name);
     if (kind === "model") ++models;
     else if (kind === "dictionary") ++dictionaries;
     else if (kind !== "settings" && kind !== "other") other = true;
-  });
+  }
   return other || models > 1 || dictionaries > 1;
 }
 
 async function takePack(list) {
   const started = performance.now();
+  showFailure({ errors: [] });
   const done = readingSign(list.map(function (f) { return f.name; }));
   try {
-    const settings = list.filter(function (f) { return kindOf(f.name) === "settings"; }).pop();
+    let settings = null;
+    for (const f of list) if (await kindOf(f.name) === "settings") settings = f;
     if (settings) {
       files.settings = { name: settings.name, bytes: new Uint8Array(await settings.arrayBuffer()) };
       edits = {};
     }
     chosen.textContent = list.length + " files: " + list.slice(0, 4).map(function (f) { return f.name; }).join(", ") +
       (list.length > 4 ? ", …" : "");
-    showPack(await Pack.check(list, files.settings));
+    showPack(await Pack.check(list, files.settings, function (done, all) {
+      reading.textContent = "checked " + done + " of " + all + " cars…";
+      reading.hidden = false;
+    }));
   } catch (failure) {
     packBox.hidden = true;
     showFailure({ errors: [String(failure && failure.message || failure)] });
@@ -332,9 +463,9 @@ async function takePack(list) {
   document.body.dataset.packs = String(stats.packs);
 }
 
-function takeAny(fileList) {
+async function takeAny(fileList) {
   const list = Array.from(fileList);
-  return isPack(list) ? takePack(list) : take(list);
+  return (await isPack(list)) ? takePack(list) : take(list);
 }
 
 // Files are sorted by their ending; anything else is named and left alone. A
@@ -346,7 +477,7 @@ async function take(list) {
   const done = readingSign(Array.from(list).map(function (f) { return f.name; }));
   try {
     for (const file of Array.from(list)) {
-      const kind = { dff: "model", txd: "dictionary", ini: "settings" }[file.name.split(".").pop().toLowerCase()];
+      const kind = { model: "model", dictionary: "dictionary", settings: "settings" }[await kindOf(file.name)];
       if (!kind) { ignored.push(file.name); continue; }
       const refusal = kind === "settings" ? "" : await sizeRefusal(file);
       files[kind] = { name: file.name, refusal: refusal,
@@ -397,7 +528,12 @@ document.addEventListener("dragleave", function () { drop.classList.remove("over
 document.addEventListener("drop", function (e) {
   e.preventDefault();
   drop.classList.remove("over");
-  droppedFiles(e.dataTransfer).then(takeAny);
+  droppedFiles(e.dataTransfer).then(takeAny, function () {
+    // Some browsers keep a dropped folder from a page opened from disk.
+    packBox.hidden = true;
+    showFailure({ errors: ["this browser did not let the page read the dropped folder: pick it with the folder"
+                           + " button instead"] });
+  });
 });
 // Every edit runs the car again at once; a field edits the key it shows.
 sirenInput.addEventListener("input", function () { edits[fieldKeys.siren] = sirenInput.value; run(performance.now()); });

@@ -18,7 +18,11 @@ same files:
      selector and the fields showing the same stage, the model number read as
      the settings read it, a file of another kind named plainly, a file past
      the readers' limit refused unread, the sign that files are being read,
-     and the timeline's marks explained.
+     and the timeline's marks explained;
+  7. a whole pack: a model archive with its vehicle list dropped on the page,
+     several model files at once, a folder picked, each in one table; the
+     filter, the table copied as tab-separated text, and a row's click opening
+     that car as the single-car view shows it.
 
 Prints the page's size and the time to its first verdict.
 
@@ -335,6 +339,9 @@ def main():
         # --- 6. The single-car view's edges. ---
         check_edges(browser, checks, folder, give, field, pick_stage, text_of, answer, args, scratch)
 
+        # --- 7. A whole pack in one table. ---
+        check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch)
+
         # --- 5. Nothing left the page; the policy holds. ---
         requests = [e["params"]["request"]["url"] for e in browser.events
                     if e.get("method") == "Network.requestWillBeSent"]
@@ -470,6 +477,122 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
                      " else setTimeout(poll, 5); })(); })")
     checks.expect(browser.evaluate("document.getElementById('reading').hidden"), "the sign stays after reading")
     browser.evaluate("Blob.prototype.arrayBuffer = window.__slowRead")
+
+
+def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch):
+    pack = folder / "pack"
+
+    def given(how, paths):
+        """The files dropped on the page or set on a file input; waits for the table."""
+        before = int(browser.evaluate("Number(document.body.dataset.packs || 0)"))
+        paths = [str(pack / p) for p in paths]
+        if how == "drop":
+            data = {"items": [], "files": paths, "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                browser.send("Input.dispatchDragEvent", {"type": kind, "x": 200, "y": 150, "data": data})
+        else:
+            root = browser.send("DOM.getDocument")["root"]["nodeId"]
+            node = browser.send("DOM.querySelector", {"nodeId": root, "selector": how})["nodeId"]
+            browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": paths})
+        browser.evaluate("new Promise(function (done) { (function poll() {"
+                         f" if (Number(document.body.dataset.packs || 0) > {before}) done(true);"
+                         " else setTimeout(poll, 5); })(); })")
+
+    def rows():
+        return browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+                                " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+
+    def toggle_filter():
+        browser.evaluate("document.getElementById('only-lights').click()")
+
+    nodes = "siren_l, siren_c, siren_r, strobelight_l, strobelight_r"
+    unknown = ("model numbers unknown (no vehicles.ide): each model is paired with the dictionary of its own name,"
+               " and the settings' [Model N] patterns are not applied")
+    cases = (
+        ("the archive and its vehicle list, dropped", "drop", ["gta3.img", "vehicles.ide"],
+         "5 vehicles: 2 with light nodes, 1 lights, 1 never lights, 1 damaged, 1 not in the archive", [
+             ["541", "bullet", "bullet", "", "no light nodes"],
+             ["596", "copcarla", "copcarla", nodes, "lights: " + nodes],
+             ["597", "copcarsf", "copcarsf", nodes, "never lights: the texture dictionary lacks"
+              " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights"],
+             ["598", "copcarvg", "copcarvg", "", f"damaged: copcarvg.dff: offset {damaged_offset}: Geometry List >"
+              " Geometry 1: size 4294967295 runs past the end of its parent"],
+             ["599", "copcarru", "copcarru", "", "not in the archive: copcarru.txd"]]),
+        # Never paired by which came last: each model with the dictionary of its own name.
+        ("three model files and one dictionary", "#files", ["loose/bullet.dff", "loose/cop.dff",
+                                                             "loose/copcarla.dff", "loose/cop.txd"],
+         "3 vehicles: 1 with light nodes, 1 lights, 0 never light, 2 not given", [
+             ["?", "bullet", "bullet", "", "not among the files given: bullet.txd"],
+             ["?", "cop", "cop", nodes, "lights: " + nodes],
+             ["?", "copcarla", "copcarla", "", "not among the files given: copcarla.txd"]]),
+        ("a folder picked", "#folder", ["folder"], "2 vehicles: 1 with light nodes, 1 lights, 0 never light", [
+            ["?", "police", "police", nodes, "lights: " + nodes],
+            ["?", "taxi", "taxi", "", "no light nodes"]]),
+    )
+    for what, how, paths, summary, table in cases:
+        given(how, paths)
+        checks.equal(text_of("pack-summary"), summary, f"the summary of {what}")
+        checks.equal(rows(), table, f"the table of {what}")
+        checks.expect(text_of("verdict") is None and text_of("drive") is None,
+                      f"a car of before stays shown beside the table of {what}")
+        checks.expect(not browser.evaluate("document.getElementById('only-lights').checked"),
+                      f"the filter is on for the few cars of {what}")
+    checks.equal(text_of("pack-notes"), unknown, "the notes of a folder without a vehicle list")
+
+    # A large pack shows its cars with light nodes first; the filter lets the rest in.
+    given("#files", ["big.img", "big.ide"])
+    checks.equal(text_of("pack-summary"), "41 vehicles: 1 with light nodes, 1 lights, 0 never light",
+                 "the summary of the large pack")
+    checks.equal(rows(), [["599", "police", "police", nodes, "lights: " + nodes]], "the large pack, filtered")
+    toggle_filter()
+    shown = rows()
+    checks.expect(len(shown) == 41 and shown[0] == ["400", "civil10", "generic", "", "no light nodes"],
+                  f"the large pack unfiltered: {shown[:2]}")
+
+    # The small pack again: filtered by hand, copied, and a car opened from its row.
+    given("drop", ["gta3.img", "vehicles.ide"])
+    toggle_filter()
+    checks.equal([r[1] for r in rows()], ["copcarla", "copcarsf"], "the archive's cars with light nodes")
+    copied = browser.evaluate("new Promise(function (done) { navigator.clipboard.writeText = function (text) {"
+                              " done(text); return Promise.resolve(); };"
+                              " document.getElementById('copy-table').click(); })")
+    checks.equal(copied, "number\tmodel\tdictionary\tlight nodes\toutcome\n"
+                 "541\tbullet\tbullet\t\tno light nodes\n"
+                 f"596\tcopcarla\tcopcarla\t{nodes}\tlights: {nodes}\n"
+                 f"597\tcopcarsf\tcopcarsf\t{nodes}\tnever lights: the texture dictionary lacks"
+                 " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights\n"
+                 f"598\tcopcarvg\tcopcarvg\t\tdamaged: copcarvg.dff: offset {damaged_offset}: Geometry List >"
+                 " Geometry 1: size 4294967295 runs past the end of its parent\n"
+                 "599\tcopcarru\tcopcarru\t\tnot in the archive: copcarru.txd\n", "the table copied")
+
+    def click_row(model):
+        before = int(browser.evaluate("Number(document.body.dataset.checks || 0)"))
+        browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).find(function (r) {"
+                         f" return r.cells[1].textContent === {json.dumps(model)}; }}).click()")
+        browser.evaluate("new Promise(function (done) { (function poll() {"
+                         f" if (Number(document.body.dataset.checks || 0) > {before}) done(true);"
+                         " else setTimeout(poll, 5); })(); })")
+
+    toggle_filter()
+    click_row("copcarla")
+    alone = scratch / "copcarla"
+    alone.mkdir()
+    shutil.copy(folder / "car.dff", alone / "copcarla.dff")
+    shutil.copy(folder / "car.txd", alone / "copcarla.txd")
+    # The settings given before still hold for every car.
+    shutil.copy(folder / "Kestrune.ini", alone / "Kestrune.ini")
+    run, opened = cli_run(args.preview.resolve(), alone,
+                          ["--model", "copcarla.dff", "--ini", "Kestrune.ini", "--model-id", "596"],
+                          scratch / "cli-copcarla")
+    checks.equal(text_of("verdict"), verdict_block(run.stdout), "the verdict of the car opened from its row")
+    checks.equal(browser.evaluate("document.getElementById('model-number').value"), "596",
+                 "the model number of the car opened from its row")
+    if checks.expect(bool(opened and opened["frames"]), f"no drive of copcarla: {run.stderr}"):
+        check_instants(browser, checks, answer()["page"], opened, stages=True)
+    checks.expect(text_of("pack") is not None, "the table went away when a car was opened")
+    click_row("copcarru")
+    checks.equal(text_of("errors"), "copcarru.txd: not in the archive", "a car opened without its dictionary")
+    checks.expect(text_of("drive") is None, "copcarla stays pictured beside copcarru's message")
 
 
 def check_instants(browser, checks, mine, reference, stages=False):
