@@ -333,15 +333,14 @@ class Judgement {
     if (siren) {
       note = "lights for " + length + " in the " + PhaseWord(i / 2) + " phase";
       if (once) note += ", once per switch-on before the cycle stalls";
-      else note += FirstCut(i);
     } else if (!once) {
       const std::size_t other = i == kStrobeLeft ? kStrobeRight : kStrobeLeft;
       note = "lights for " + length + ", alternating with the other strobe" +
-             (Visible(other) ? "" : ", on which nothing visible switches") + FirstCut(i);
+             (Visible(other) ? "" : ", on which nothing visible switches");
     } else {
       note = "lights once for " + length + " per switch-on, then the strobe cycle stalls";
     }
-    return note + ": " + Switches(i);
+    return note + ": " + Switches(i) + (once ? std::string() : FirstCut(i));
   }
 
   std::string PresentPatternNote(std::size_t i) const {

@@ -90,6 +90,11 @@ TEST(Judge, SaysWhatThePluginWillDo) {
        "sirens: left (\"siren_l\", 150 ms; the first after switching on: one drawing) → centre (\"siren_c\", 150 ms) "
        "→ right (\"siren_r\", 150 ms) → left, repeating",
        "siren_c", "lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\""},
+      {"complete: the first left phase", kFullSet, kBoth, "10101011", true,
+       "strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms; the first \"strobelight_l\" after "
+       "switching on: one drawing",
+       "siren_l", "lights for 150 ms in the left phase: 1 material switches to \"vehiclespclights_on\"; the first "
+       "after switching on: one drawing"},
       {"second names", {{"siren1_l"}, {"siren1_c"}, {"siren1_r"}}, kBoth, "01010100", true,
        "sirens: left (\"siren1_l\", 100 ms; the first after switching on: one drawing) → centre (\"siren1_c\", 100 "
        "ms) → right (\"siren1_r\", 100 ms)",
@@ -127,8 +132,8 @@ TEST(Judge, SaysWhatThePluginWillDo) {
        "strobes: only \"strobelight_l\" shows, lit 100 ms, then dark as long, as nothing visible switches on "
        "\"strobelight_r\"; the first \"strobelight_l\" after switching on: one drawing",
        "strobelight_l",
-       "lights for 100 ms, alternating with the other strobe, on which nothing visible switches; the first after "
-       "switching on: one drawing"},
+       "lights for 100 ms, alternating with the other strobe, on which nothing visible switches: 1 material "
+       "switches to \"vehiclespclights_on\"; the first after switching on: one drawing"},
       {"strobes with nothing visible on either", {{"siren_l"}, {"strobelight_l", "lamp"}, {"strobelight_r", "", 0}},
        kBoth, "10000011", true,
        "strobes: the cycle runs on \"strobelight_l\" and \"strobelight_r\", but nothing visible switches on either, "
