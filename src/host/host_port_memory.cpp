@@ -85,6 +85,26 @@ MemoryHost::Model* MemoryHost::FindModel(std::uint16_t index) {
   return found != models_.end() ? &found->second : nullptr;
 }
 
+const HostFrame* MemoryHost::FindNode(const CVehicle* vehicle, const std::string& name) const {
+  const auto model = models_.find(Of(vehicle).model);
+  if (model == models_.end()) return nullptr;
+  for (const auto& frame : model->second.clump.frames) {
+    if (frame->name == name) return frame.get();
+  }
+  return nullptr;
+}
+
+bool MemoryHost::ShowsLit(const CVehicle* vehicle, const HostFrame* node) const {
+  const auto model = models_.find(Of(vehicle).model);
+  if (model == models_.end() || node == nullptr) return false;
+  for (const auto& object : node->objects) {
+    for (const auto& material : object) {
+      if (material->texture == model->second.on.word) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> MemoryHost::LitNodes(const CVehicle* vehicle) const {
   std::vector<std::string> lit;
   const auto model = models_.find(Of(vehicle).model);
@@ -136,8 +156,9 @@ HostClump* VehicleClump(const CVehicle* vehicle) {
 
 HostFrame* FindNode(HostClump* clump, const char* name) {
   if (clump == nullptr) return nullptr;
+  // The first letter first: the light code looks nodes up at every drawing.
   for (const auto& frame : clump->frames) {
-    if (frame->name == name) return frame.get();
+    if (frame->name[0] == name[0] && frame->name == name) return frame.get();
   }
   return nullptr;
 }

@@ -73,6 +73,10 @@ class MemoryHost {
   // The vehicle's nodes that show the lit texture on some material now, in
   // the model's node order.
   std::vector<std::string> LitNodes(const CVehicle* vehicle) const;
+  // The same for one node, found once (the first so named, as the light code
+  // finds it) and asked about at every drawing without a name compared.
+  const HostFrame* FindNode(const CVehicle* vehicle, const std::string& name) const;
+  bool ShowsLit(const CVehicle* vehicle, const HostFrame* node) const;
 
   // What the port asks.
   struct Vehicle {

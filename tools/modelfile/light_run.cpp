@@ -64,13 +64,14 @@ LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::
   LightsSeen seen{};
   std::array<std::uint32_t, kNodeNames.size()> began{};
   std::array<bool, kNodeNames.size()> wasLit{};
+  // Only the first node of a name is ever found, so only it can light.
+  std::array<const host::HostFrame*, kNodeNames.size()> nodes{};
+  for (std::size_t i = 0; i < kNodeNames.size(); ++i) nodes[i] = host.FindNode(vehicle, std::string(kNodeNames[i]));
   for (std::uint32_t now = from; now <= from + ms; ++now) {
     host.clock = now;
     lights::RenderVehicleLights(core, vehicle, &record);
-    const std::vector<std::string> lit = host.LitNodes(vehicle);
     for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
-      bool isLit = false;
-      for (const std::string& name : lit) isLit = isLit || name == kNodeNames[i];
+      const bool isLit = host.ShowsLit(vehicle, nodes[i]);
       // A phase begins with the step that ends the one before, and the
       // drawing that steps still shows the old phase: a node first shown
       // in this drawing began in the one before, unless the lights came on

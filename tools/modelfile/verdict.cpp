@@ -20,8 +20,11 @@ const char* PhaseWord(std::size_t p) { return lights::kSirenPositions[p].word; }
 // Long enough for the default cycles to go round more than once, and for a
 // pattern to show every phase.
 constexpr std::uint32_t kWatchMs = 1000;
-// A clock at which the game has run for a while, as when a player switches on.
+// A clock at which the game has run for a while, as when a player switches
+// on; watched long enough for the first phases, which the longest default
+// phase bounds.
 constexpr std::uint32_t kLateSwitchOnMs = 60000;
+constexpr std::uint32_t kFirstPhasesMs = 2 * lights::kSirenPositions[0].first.phaseMs;
 std::uint32_t WatchMs(const Patterns& patterns) {
   std::uint32_t longest = 0;
   for (const lights::LightPattern* pattern : {patterns.siren, patterns.strobe}) {
@@ -104,7 +107,7 @@ struct NodeRuns {
   explicit NodeRuns(const Model& model)
       : positions(WatchNodes(model, true, kWatchMs)),
         cycles(WatchNodes(model, false, kWatchMs)),
-        switchedOn(WatchNodes(model, false, kWatchMs, kLateSwitchOnMs)) {}
+        switchedOn(WatchNodes(model, false, kFirstPhasesMs, kLateSwitchOnMs)) {}
   LightsSeen positions;
   LightsSeen cycles;
   LightsSeen switchedOn;  // the default cycles switched on in a game that has run a while

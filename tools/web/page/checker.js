@@ -79,7 +79,7 @@ function textAt(e, at) {
 
 // One call of an export that answers in text: a string argument goes in
 // NUL-terminated, null as a null pointer, a Uint8Array as its pointer and
-// its length (null bytes as 0, 0), a number as it is.
+// its length ({ bytes: null } as 0 and its size, or 0), a number as it is.
 async function call(name, args) {
   const e = await ready();
   const blocks = [];
@@ -93,7 +93,7 @@ async function call(name, args) {
   const flat = [];
   args.forEach(function (a) {
     if (a instanceof Uint8Array) flat.push(put(a), a.length);
-    else if (a && a.bytes === null) flat.push(0, 0);
+    else if (a && a.bytes === null) flat.push(0, a.size || 0);
     else if (typeof a === "string") flat.push(put(encoder.encode(a + "\0")));
     else flat.push(a === null ? 0 : a);
   });
@@ -307,13 +307,30 @@ const Pack = (function () {
     const pairing = await callJson("kestrune_pack_pair", []);
     fromArchive = pairing.fromArchive;
     notes.push.apply(notes, pairing.problems);
+    // Each read is a trip to the browser's file reading: a few cars are read
+    // ahead while one is checked, so that the two overlap.
+    const cars = pairing.cars, ahead = [];
+    const readPart = async function (part, name) {
+      if (!part) return { bytes: null };
+      // Too large to be a model file: its size alone, for the module's refusal.
+      if (await sizeRefusal({ name: name, size: part.size })) return { bytes: null, size: part.size };
+      return bytesOf(partBlob(part));
+    };
+    const readCar = function (c) {
+      return c < cars.length ? Promise.all([readPart(cars[c].modelPart, cars[c].modelFile),
+                                            readPart(cars[c].dictionaryPart, cars[c].dictionaryFile)]) : null;
+    };
+    for (let c = 0; c < READ_AHEAD; ++c) ahead.push(readCar(c));
     let shown = performance.now();
-    for (let c = 0; c < pairing.cars.length; ++c) {
-      const car = pairing.cars[c];
-      const model = car.modelPart && car.modelPart.size <= LIMIT ? await bytesOf(partBlob(car.modelPart)) : null;
-      const dictionary = car.dictionaryPart && car.dictionaryPart.size <= LIMIT
-        ? await bytesOf(partBlob(car.dictionaryPart)) : null;
-      await callJson("kestrune_pack_check", [c, model || { bytes: null }, dictionary || { bytes: null }]);
+    stats.packWaitMs = stats.packCheckMs = 0;
+    for (let c = 0; c < cars.length; ++c) {
+      const waiting = performance.now();
+      const parts = await ahead.shift();
+      ahead.push(readCar(c + READ_AHEAD));
+      const checking = performance.now();
+      await callJson("kestrune_pack_check", [c, parts[0], parts[1]]);
+      stats.packWaitMs += checking - waiting;
+      stats.packCheckMs += performance.now() - checking;
       // Now and then the page draws, so that it says how far it is.
       if (performance.now() - shown > 200) {
         progress(c + 1, pairing.cars.length);
@@ -338,8 +355,7 @@ const Pack = (function () {
 
   return { check: check, part: part };
 })();
-// Parts past this are never read: the model reader refuses them anyway, and says so in the row.
-const LIMIT = 64 * 1024 * 1024;
+const READ_AHEAD = 8;  // cars, at most 600 KB each in a real pack
 
 // A whole pack: the model archives, vehicle lists and loose model files
 // given, every car in one table (see Pack below); a row opens that car in

@@ -104,6 +104,8 @@ def main():
         peak.join()
         heap_after = heap(browser)
         page_ms = browser.evaluate("Checker.stats.packMs")
+        wait_ms = browser.evaluate("Checker.stats.packWaitMs")
+        check_ms = browser.evaluate("Checker.stats.packCheckMs")
         summary = browser.evaluate("document.getElementById('pack-summary').textContent")
         errors = browser.evaluate("(function () { const e = document.getElementById('errors');"
                                   " return e.hidden ? '' : e.textContent; })()")
@@ -115,7 +117,8 @@ def main():
     grew = (peak.peak - rss_before) / 2**20
     print(f"browser: {summary or errors}")
     print(f"browser: the whole table in {page_ms / 1000:.2f} s on the page's clock ({wall:.2f} s from giving the"
-          f" files; target at most {TARGET_S:.0f} s)")
+          f" files; target at most {TARGET_S:.0f} s): checking the cars {check_ms / 1000:.2f} s, waiting for"
+          f" their entries to be read {wait_ms / 1000:.2f} s")
     print(f"browser: memory grew by {grew:.0f} MB at its peak (all of Chromium's processes, resident; target at"
           f" most {TARGET_MB} MB), the page's JavaScript heap by {(heap_after - heap_before) / 2**20:.1f} MB")
     return 0
