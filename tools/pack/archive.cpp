@@ -1,7 +1,7 @@
 #include "pack/archive.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 #include "pack/files.hpp"
 
@@ -43,7 +43,18 @@ struct Written {
 // bytes hold its own directory) and each other, and keeps the sound ones.
 void Settle(const std::vector<Written>& written, std::uint64_t fileSize, std::uint64_t reserved,
             std::string_view archiveName, Directory& directory) {
-  std::unordered_map<std::string, std::size_t> first;
+  // For each entry, the earlier entry of the same name, if any: names sorted
+  // with their places, so that a repeat follows its first.
+  std::vector<std::pair<std::string, std::size_t>> byName;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i].ended && !written[i].name.empty()) byName.emplace_back(Lower(written[i].name), i);
+  }
+  std::sort(byName.begin(), byName.end());
+  std::vector<std::size_t> firstOf(written.size());
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    firstOf[byName[k].second] = k > 0 && byName[k - 1].first == byName[k].first ? firstOf[byName[k - 1].second]
+                                                                               : byName[k].second;
+  }
   std::vector<std::size_t> kept;  // indices into `written`
   for (std::size_t i = 0; i < written.size(); ++i) {
     const Written& entry = written[i];
@@ -57,9 +68,8 @@ void Settle(const std::vector<Written>& written, std::uint64_t fileSize, std::ui
       directory.problems.push_back(label + " has no name; it is not read");
       continue;
     }
-    const auto [at, fresh] = first.emplace(Lower(entry.name), i);
-    if (!fresh) {
-      const Written& earlier = written[at->second];
+    if (firstOf[i] != i) {
+      const Written& earlier = written[firstOf[i]];
       directory.problems.push_back(label + " repeats the name of " + EntryLabel(earlier.index, earlier.name) +
                                    "; the first is used");
       continue;
@@ -78,8 +88,9 @@ void Settle(const std::vector<Written>& written, std::uint64_t fileSize, std::ui
   for (std::size_t i : kept) {
     if (written[i].size > 0) byOffset.push_back(i);
   }
-  std::stable_sort(byOffset.begin(), byOffset.end(),
-                   [&](std::size_t a, std::size_t b) { return written[a].offset < written[b].offset; });
+  std::sort(byOffset.begin(), byOffset.end(), [&](std::size_t a, std::size_t b) {
+    return written[a].offset != written[b].offset ? written[a].offset < written[b].offset : a < b;
+  });
   const Written* furthest = nullptr;
   for (std::size_t i : byOffset) {
     const Written& entry = written[i];

@@ -42,6 +42,14 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
     if (!car.dictionaryPart) row.detail += (row.detail.empty() ? "" : ", ") + car.dictionaryFile;
     return row;
   }
+  for (const auto& [part, name] : {std::pair(car.modelPart, &car.modelFile), std::pair(car.dictionaryPart, &car.dictionaryFile)}) {
+    if (!Readable(part)) {
+      row.outcome = Outcome::damaged;
+      row.detail += (row.detail.empty() ? "" : "; ") + *name + ": " + std::to_string(part->size) +
+                    " bytes, more than the " + std::to_string(kMaxFileBytes >> 20) + " MB a file may have here; not read";
+    }
+  }
+  if (row.outcome == Outcome::damaged) return row;
   const CarVerdict checked = JudgeCar(model, car.modelFile, dictionary, car.dictionaryFile, settings, car.number);
   if (!checked.errors.empty()) {
     row.outcome = Outcome::damaged;

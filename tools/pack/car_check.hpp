@@ -26,7 +26,8 @@ CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::str
                     std::optional<std::uint16_t> number);
 
 // The car's row: `model` and `dictionary` are the bytes of its parts, unused
-// when a part is missing; `index` is the car's place in the pairing.
+// when a part is missing or not Readable; `index` is the car's place in the
+// pairing.
 Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
              std::optional<std::string_view> settings);
 

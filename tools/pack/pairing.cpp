@@ -1,6 +1,7 @@
 #include "pack/pairing.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 
 #include "pack/files.hpp"
 
@@ -21,32 +22,30 @@ namespace {
 class Index {
  public:
   explicit Index(const std::vector<Stored>& files) : files_(files) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const auto [at, fresh] = first_.emplace(Lower(files[i].name), i);
-      if (!fresh) twice_.emplace(at->first, i);
-    }
+    for (std::size_t i = 0; i < files.size(); ++i) byName_.emplace_back(Lower(files[i].name), i);
+    std::sort(byName_.begin(), byName_.end());
   }
 
   // The first file of that name; a second one given is listed once.
   std::optional<Part> Find(const std::string& name, std::vector<std::string>& problems) {
     const std::string key = Lower(name);
-    const auto at = first_.find(key);
-    if (at == first_.end()) return std::nullopt;
-    const auto again = twice_.find(key);
-    if (again != twice_.end()) {
+    auto at = std::lower_bound(byName_.begin(), byName_.end(), std::pair<std::string, std::size_t>(key, 0));
+    if (at == byName_.end() || at->first != key) return std::nullopt;
+    const auto again = at + 1;
+    if (again != byName_.end() && again->first == key && !reported_[again->second]) {
       const Stored& used = files_[at->second];
       const Stored& other = files_[again->second];
       problems.push_back(used.name + " is given twice, in " + used.where + " and in " + other.where +
                          "; the first is used");
-      twice_.erase(again);
+      reported_[again->second] = true;
     }
     return files_[at->second].part;
   }
 
  private:
   const std::vector<Stored>& files_;
-  std::unordered_map<std::string, std::size_t> first_;
-  std::unordered_map<std::string, std::size_t> twice_;
+  std::vector<std::pair<std::string, std::size_t>> byName_;  // lowered names and places, sorted
+  std::vector<bool> reported_ = std::vector<bool>(files_.size());
 };
 
 }  // namespace
@@ -83,9 +82,13 @@ Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::str
     }
     return pairing;
   }
-  std::unordered_map<std::string, bool> seen;
+  std::vector<std::string> seen;  // models already paired, lowered
   for (const Stored& file : files) {
-    if (KindOf(file.name) != Kind::model || !seen.emplace(Lower(file.name), true).second) continue;
+    if (KindOf(file.name) != Kind::model) continue;
+    const std::string key = Lower(file.name);
+    const auto at = std::lower_bound(seen.begin(), seen.end(), key);
+    if (at != seen.end() && *at == key) continue;
+    seen.insert(at, key);
     const std::string stem(Stem(file.name));
     pairing.cars.push_back(pair(std::nullopt, stem, stem));
   }

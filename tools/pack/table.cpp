@@ -50,10 +50,17 @@ std::string OutcomeText(const Row& row, bool fromArchive) {
 Table MakeTable(std::vector<Row> rows, bool numbersKnown, bool fromArchive) {
   Table table;
   table.fromArchive = fromArchive;
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    if (a.number != b.number) return a.number < b.number;
-    return Lower(a.model) < Lower(b.model);
-  });
+  // By number (unknown ones last), then name, then the order given.
+  std::vector<std::pair<std::string, std::size_t>> order;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string number = rows[i].number ? std::to_string(100000 + *rows[i].number) : "~";
+    order.emplace_back(number + Lower(rows[i].model), i);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<Row> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& [key, i] : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
   std::size_t counts[5] = {};
   for (const Row& row : rows) ++counts[static_cast<int>(row.outcome)];
   const std::size_t lights = counts[static_cast<int>(Outcome::lights)];

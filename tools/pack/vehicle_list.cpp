@@ -1,6 +1,6 @@
 #include "pack/vehicle_list.hpp"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "pack/files.hpp"
 
@@ -38,7 +38,7 @@ bool ModelNumber(std::string_view text, std::uint16_t& number) {
 VehicleList ReadVehicleList(std::string_view text, std::string_view fileName) {
   VehicleList list;
   const std::string name(BaseName(fileName));
-  std::unordered_map<std::uint16_t, std::size_t> lineOf;
+  std::vector<bool> listed(65536);  // by model number
   enum class Where { outside, cars, other } where = Where::outside;
   bool sawCars = false;
   std::size_t carsLine = 0;
@@ -81,12 +81,14 @@ VehicleList ReadVehicleList(std::string_view text, std::string_view fileName) {
                               "\" is no model number (0 to 65535); this line is not read");
       continue;
     }
-    const auto [known, fresh] = lineOf.emplace(car.number, lineNumber);
-    if (!fresh) {
+    if (listed[car.number]) {
+      const auto first = std::find_if(list.cars.begin(), list.cars.end(),
+                                      [&](const ListedCar& earlier) { return earlier.number == car.number; });
       list.problems.push_back(here + "model number " + std::to_string(car.number) + " is listed already on line " +
-                              std::to_string(known->second) + "; the first is used");
+                              std::to_string(first->line) + "; the first is used");
       continue;
     }
+    listed[car.number] = true;
     car.model = std::string(columns[1]);
     car.dictionary = std::string(columns[2]);
     car.type = std::string(columns[3]);

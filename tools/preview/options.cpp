@@ -53,7 +53,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-                       name == "--model-id";
+                       name == "--model-id" || name == "--archive" || name == "--ide";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -74,12 +74,15 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--plugin") options.plugin = value;
     if (name == "--txd") options.txd = value;
     if (name == "--ini") options.ini = value;
+    if (name == "--archive") options.archive = value;
+    if (name == "--ide") options.ide = value;
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
     // The keyboard knows 256 codes and code 0 is none at all.
     if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
-    if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini") &&
+    if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
+         name == "--archive" || name == "--ide") &&
         value.empty()) {
       throw UsageError(name + " needs a file name");
     }
@@ -88,6 +91,14 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   // would be silently ignored.
   if (!options.txd.empty() && !IsModelFile(options.model)) {
     throw UsageError("--txd goes with --model FILE.dff (see --help)");
+  }
+  if (!options.ide.empty() && options.archive.empty()) throw UsageError("--ide goes with --archive (see --help)");
+  if (!options.archive.empty()) {
+    // A pack's cars take their numbers from the vehicle list, and nothing is driven.
+    if (!options.model.empty() || !options.txd.empty() || options.modelId >= 0) {
+      throw UsageError("--archive checks every car of a pack; --model, --txd and --model-id go without it (see --help)");
+    }
+    return options;
   }
   // The settings hold patterns per model number; without one there is nothing to take.
   if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
@@ -144,6 +155,20 @@ std::string HelpText(const Options& defaults) {
           "  --plugin FILE  the plugin file to load (default "
        << defaults.plugin
        << ")\n"
+          "  --archive FILE.img\n"
+          "                 check every car of the game's model archive at once and\n"
+          "                 print one table: model number, model, dictionary, light\n"
+          "                 nodes and the outcome; only the archive's directory and\n"
+          "                 the cars' entries are read. A folder in place of the\n"
+          "                 archive: its model and dictionary files (and archives),\n"
+          "                 with any folders in it; a vehicles.ide and a Kestrune.ini\n"
+          "                 found there are used unless --ide or --ini give others.\n"
+          "                 A version 1 archive is read through the .dir file beside it\n"
+          "  --ide FILE     with --archive: the game's vehicles.ide, whose cars section\n"
+          "                 gives each car's model number, model and dictionary;\n"
+          "                 without it each FILE.dff pairs with FILE.txd and the model\n"
+          "                 numbers are unknown. --ini FILE then applies each car's\n"
+          "                 [Model N] patterns\n"
           "  --help         this text\n"
           "\n"
           "Model descriptions (a FILE not ending in .dff): one statement per line, '#'\n"

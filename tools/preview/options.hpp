@@ -19,6 +19,8 @@ struct Options {
   std::string plugin;
   std::string ini;      // settings whose "[Model N]" patterns the drive uses; empty: none
   int modelId = -1;     // the vehicle's model number; -1: the drive's own
+  std::string archive;  // a model archive or a folder whose cars are checked at once; empty: one car
+  std::string ide;      // the vehicle list giving the archive's cars their numbers and files
 };
 
 class UsageError : public std::runtime_error {

@@ -11,6 +11,7 @@
 #include "model_description.hpp"
 #include "model_file.hpp"
 #include "modelfile/verdict.hpp"
+#include "pack_run.hpp"
 #include "page.hpp"
 #include "scene.hpp"
 #include "settings_patterns.hpp"
@@ -137,6 +138,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     out << HelpText(defaults);
     return 0;
   }
+  if (!options.archive.empty()) return RunPackCheck(options, out, err);
 
   DriveSettings settings;
   if (IsModelFile(options.model)) {

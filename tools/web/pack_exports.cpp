@@ -26,8 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +48,7 @@ namespace {
 using preview::Json;
 
 struct Session {
-  std::map<std::size_t, std::vector<pack::Stored>> files;  // by the page's file index, in that order
+  std::vector<std::vector<pack::Stored>> files;  // by the page's file index
   std::optional<pack::VehicleList> list;
   std::string listName;
   std::optional<std::string> settings;
@@ -59,20 +59,44 @@ struct Session {
 Session session;
 std::string answer;
 
-std::string JsonList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
-  return out + "]";
-}
+// A JSON object written member by member: one call each, so that the
+// answers cost little code.
+class Object {
+ public:
+  Object& Text(const char* key, const std::string& value) { return Raw(key, Json(value)); }
+  Object& Number(const char* key, std::uint64_t value) { return Raw(key, std::to_string(value)); }
+  Object& Bool(const char* key, bool value) { return Raw(key, value ? "true" : "false"); }
+  Object& Texts(const char* key, const std::vector<std::string>& items) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) list += ',';
+      list += Json(items[i]);
+    }
+    list += ']';
+    return Raw(key, list);
+  }
+  Object& Raw(const char* key, const std::string& json) {
+    text_ += text_.size() > 1 ? ",\"" : "\"";
+    text_ += key;
+    text_ += "\":";
+    text_ += json;
+    return *this;
+  }
+  std::string Done() { return text_ + "}"; }
 
-std::string Number(std::uint64_t n) { return std::to_string(n); }
-std::string Bool(bool b) { return b ? "true" : "false"; }
+ private:
+  std::string text_ = "{";
+};
+
 std::string Text(const char* text) { return text ? text : ""; }
 
 std::string PartJson(const std::optional<pack::Part>& part) {
   if (!part) return "null";
-  return "{\"file\":" + Number(part->file) + ",\"offset\":" + Number(part->offset) + ",\"size\":" +
-         Number(part->size) + "}";
+  return Object().Number("file", part->file).Number("offset", part->offset).Number("size", part->size).Done();
+}
+
+std::string NumberJson(const std::optional<std::uint16_t>& number) {
+  return number ? std::to_string(*number) : "null";
 }
 
 const char* OutcomeWord(pack::Outcome outcome) {
@@ -87,17 +111,36 @@ const char* OutcomeWord(pack::Outcome outcome) {
 }
 
 std::string RowJson(const pack::Row& row, bool fromArchive) {
-  return "{\"car\":" + Number(row.car) + ",\"number\":" + (row.number ? Number(*row.number) : "null") +
-         ",\"model\":" + Json(row.model) + ",\"dictionary\":" + Json(row.dictionary) +
-         ",\"nodes\":" + JsonList(row.nodes) + ",\"lit\":" + JsonList(row.lit) + ",\"outcome\":\"" +
-         OutcomeWord(row.outcome) + "\",\"hasLightNodes\":" + Bool(pack::HasLightNodes(row)) +
-         ",\"text\":" + Json(pack::OutcomeText(row, fromArchive)) + "}";
+  return Object()
+      .Number("car", row.car)
+      .Raw("number", NumberJson(row.number))
+      .Text("model", row.model)
+      .Text("dictionary", row.dictionary)
+      .Texts("nodes", row.nodes)
+      .Texts("lit", row.lit)
+      .Text("outcome", OutcomeWord(row.outcome))
+      .Bool("hasLightNodes", pack::HasLightNodes(row))
+      .Text("text", pack::OutcomeText(row, fromArchive))
+      .Done();
 }
 
 std::string DirectoryJson(const pack::Directory& directory) {
-  return "{\"need\":0,\"what\":" + Json(directory.what) + ",\"readDirectoryFile\":" +
-         Bool(directory.readDirectoryFile) + ",\"entries\":" + Number(directory.entries.size()) +
-         ",\"problems\":" + JsonList(directory.problems) + "}";
+  return Object()
+      .Number("need", 0)
+      .Text("what", directory.what)
+      .Bool("readDirectoryFile", directory.readDirectoryFile)
+      .Number("entries", directory.entries.size())
+      .Texts("problems", directory.problems)
+      .Done();
+}
+
+// The files of the page's file `file`, emptied for new ones.
+std::vector<pack::Stored>& Slot(int file) {
+  if (file < 0 || file > 1000000) throw std::out_of_range("no such file");
+  if (session.files.size() <= static_cast<std::size_t>(file)) session.files.resize(static_cast<std::size_t>(file) + 1);
+  std::vector<pack::Stored>& slot = session.files[static_cast<std::size_t>(file)];
+  slot.clear();
+  return slot;
 }
 
 template <typename Step>
@@ -127,7 +170,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_reset() {
 // What a file is by its name. → {"kind": "model" | "dictionary" | "archive" |
 // "archive directory" | "vehicle list" | "settings" | "other"}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_kind(const char* name) {
-  return Answer([&] { return std::string("{\"kind\":\"") + pack::KindWord(pack::KindOf(Text(name))) + "\"}"; });
+  return Answer([&] { return Object().Text("kind", pack::KindWord(pack::KindOf(Text(name)))).Done(); });
 }
 
 // An archive's directory from its first `headSize` bytes; `fileSize` is the
@@ -143,9 +186,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_directory(int file, const char* n
   return Answer([&] {
     const pack::Directory directory = pack::ReadDirectory({head, headSize}, static_cast<std::uint64_t>(fileSize),
                                                           Text(name), Text(directoryFile));
-    if (directory.need) return "{\"need\":" + Number(directory.need) + "}";
-    std::vector<pack::Stored>& stored = session.files[static_cast<std::size_t>(file)];
-    stored.clear();
+    if (directory.need) return Object().Number("need", directory.need).Done();
+    std::vector<pack::Stored>& stored = Slot(file);
     pack::AddArchive(stored, static_cast<std::size_t>(file), Text(name), directory);
     return DirectoryJson(directory);
   });
@@ -159,8 +201,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_version1(int file, const char* ar
   return Answer([&] {
     const pack::Directory read = pack::ReadVersion1Directory(
         {directory, directorySize}, Text(directoryName), static_cast<std::uint64_t>(archiveSize), Text(archiveName));
-    std::vector<pack::Stored>& stored = session.files[static_cast<std::size_t>(file)];
-    stored.clear();
+    std::vector<pack::Stored>& stored = Slot(file);
     pack::AddArchive(stored, static_cast<std::size_t>(file), Text(archiveName), read);
     return DirectoryJson(read);
   });
@@ -170,10 +211,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_version1(int file, const char* ar
 // files with their relative path). → {"kind": as kestrune_pack_kind}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_loose(int file, const char* path, double size) {
   return Answer([&] {
-    std::vector<pack::Stored>& stored = session.files[static_cast<std::size_t>(file)];
-    stored.clear();
+    std::vector<pack::Stored>& stored = Slot(file);
     pack::AddLoose(stored, static_cast<std::size_t>(file), Text(path), static_cast<std::uint64_t>(size));
-    return std::string("{\"kind\":\"") + pack::KindWord(pack::KindOf(Text(path))) + "\"}";
+    return Object().Text("kind", pack::KindWord(pack::KindOf(Text(path)))).Done();
   });
 }
 
@@ -183,8 +223,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_list(const char* name, const char
   return Answer([&] {
     session.list = pack::ReadVehicleList({text, size}, Text(name));
     session.listName = Text(name);
-    return "{\"cars\":" + Number(session.list->cars.size()) + ",\"problems\":" + JsonList(session.list->problems) +
-           "}";
+    return Object().Number("cars", session.list->cars.size()).Texts("problems", session.list->problems).Done();
   });
 }
 
@@ -206,22 +245,30 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_settings(const char* text, std::s
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
   return Answer([] {
     std::vector<pack::Stored> files;
-    for (const auto& [index, stored] : session.files) files.insert(files.end(), stored.begin(), stored.end());
+    for (const auto& stored : session.files) files.insert(files.end(), stored.begin(), stored.end());
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
     std::string cars = "[";
     for (std::size_t i = 0; i < session.pairing.cars.size(); ++i) {
       const pack::PairedCar& car = session.pairing.cars[i];
-      cars += std::string(i ? "," : "") + "{\"number\":" + (car.number ? Number(*car.number) : "null") +
-              ",\"model\":" + Json(car.model) + ",\"dictionary\":" + Json(car.dictionary) +
-              ",\"modelFile\":" + Json(car.modelFile) + ",\"dictionaryFile\":" + Json(car.dictionaryFile) +
-              ",\"modelPart\":" + PartJson(car.modelPart) + ",\"dictionaryPart\":" + PartJson(car.dictionaryPart) +
-              "}";
+      if (i) cars += ',';
+      cars += Object()
+                  .Raw("number", NumberJson(car.number))
+                  .Text("model", car.model)
+                  .Text("dictionary", car.dictionary)
+                  .Text("modelFile", car.modelFile)
+                  .Text("dictionaryFile", car.dictionaryFile)
+                  .Raw("modelPart", PartJson(car.modelPart))
+                  .Raw("dictionaryPart", PartJson(car.dictionaryPart))
+                  .Done();
     }
-    return "{\"numbersKnown\":" + Bool(session.pairing.numbersKnown) + ",\"fromArchive\":" +
-           Bool(session.pairing.fromArchive) + ",\"problems\":" + JsonList(session.pairing.problems) +
-           ",\"cars\":" + cars + "]}";
+    return Object()
+        .Bool("numbersKnown", session.pairing.numbersKnown)
+        .Bool("fromArchive", session.pairing.fromArchive)
+        .Texts("problems", session.pairing.problems)
+        .Raw("cars", cars + "]")
+        .Done();
   });
 }
 
@@ -280,11 +327,16 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_table() {
     const pack::Table table = pack::MakeTable(rows, session.pairing.numbersKnown, session.pairing.fromArchive);
     std::string json = "[";
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
-      json += (i ? "," : "") + RowJson(table.rows[i], table.fromArchive);
+      if (i) json += ',';
+      json += RowJson(table.rows[i], table.fromArchive);
     }
-    return "{\"summary\":" + Json(table.summary) + ",\"numbers\":" + Json(table.numbers) +
-           ",\"large\":" + Bool(table.rows.size() > pack::kLargePack) + ",\"rows\":" + json + "],\"text\":" +
-           Json(pack::TabSeparated(table)) + "}";
+    return Object()
+        .Text("summary", table.summary)
+        .Text("numbers", table.numbers)
+        .Bool("large", table.rows.size() > pack::kLargePack)
+        .Raw("rows", json + "]")
+        .Text("text", pack::TabSeparated(table))
+        .Done();
   });
 }
 

@@ -102,5 +102,31 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
   }
 }
 
+TEST(Options, APackIsCheckedFromAnArchiveOrFolder) {
+  const Options options = ParseOptions({"--archive", "models/gta3.img", "--ide=data/vehicles.ide", "--ini", "K.ini"}, Options{});
+  EXPECT_EQ(options.archive, "models/gta3.img");
+  EXPECT_EQ(options.ide, "data/vehicles.ide");
+  EXPECT_EQ(options.ini, "K.ini") << "the numbers come from the vehicle list";
+  EXPECT_EQ(ParseOptions({"--archive", "mods"}, Options{}).archive, "mods");
+
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--ide", "vehicles.ide"}, "--ide goes with --archive (see --help)"},
+      {{"--archive="}, "--archive needs a file name"},
+      {{"--archive", "a.img", "--ide="}, "--ide needs a file name"},
+      {{"--archive", "a.img", "--model", "car.dff"},
+       "--archive checks every car of a pack; --model, --txd and --model-id go without it (see --help)"},
+      {{"--archive", "a.img", "--model-id", "596"},
+       "--archive checks every car of a pack; --model, --txd and --model-id go without it (see --help)"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    try {
+      ParseOptions(arguments, Options{});
+      ADD_FAILURE() << testing::PrintToString(arguments) << ": accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace preview

@@ -1,0 +1,192 @@
+// Writes the synthetic mod pack behind scripts/bench-pack into a folder:
+//   gta3.img      a version 2 model archive of --size bytes (default 1 GiB) with
+//                 --entries entries (default 10,000), --cars of them cars
+//                 (default 250), each a model and a dictionary of 100 to 300 KB;
+//                 sparse: only the cars' files are written, the other entries
+//                 are holes of the file;
+//   vehicles.ide  the cars section listing the cars, numbers from 400;
+//   Kestrune.ini  a siren pattern for every tenth car.
+// The cars vary: most light, some lack the lit texture, some have no light
+// nodes. The same arguments write the same bytes.
+//   kestrune_pack_bench FOLDER [--entries N] [--cars N] [--size BYTES]
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "modelfile/chunks.hpp"
+#include "modelfile/writer.hpp"
+#include "pack/archive.hpp"
+#include "pack/writer.hpp"
+
+namespace {
+
+namespace mw = modelfile::writer;
+namespace fs = std::filesystem;
+
+// A deterministic spread of sizes.
+std::uint32_t Next(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// A body mesh of about `bytes` bytes (vertices and triangles), as a real
+// car's: a grid of quads.
+mw::GeometryDesc Body(std::size_t bytes) {
+  mw::GeometryDesc body{{{"body", ""}}, {}};
+  // Each grid cell costs one vertex (12 bytes) and two triangles (16 bytes).
+  const std::size_t cells = bytes / 28;
+  std::size_t side = 1;
+  while ((side + 1) * (side + 1) <= cells && side < 250) ++side;
+  const std::size_t rows = cells / side;
+  for (std::size_t i = 0; i <= rows; ++i) {
+    for (std::size_t j = 0; j <= side; ++j) {
+      body.vertices.push_back({static_cast<float>(j) * 0.01f - 1, static_cast<float>(i) * 0.01f - 2.4f, 0.5f});
+    }
+  }
+  const auto at = [&](std::size_t i, std::size_t j) { return static_cast<std::uint16_t>((i * (side + 1) + j) & 0xFFFF); };
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t j = 0; j < side; ++j) {
+      body.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      body.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  return body;
+}
+
+std::string CarModel(std::size_t car, std::size_t bytes) {
+  mw::ModelDesc desc;
+  desc.frames = {{"chassis", -1}};
+  desc.geometries = {Body(bytes), {{{"vehiclespclights", ""}}, {}}};
+  desc.atomics = {{0, 0}};
+  // Every seventh car has no light nodes at all.
+  if (car % 7 != 3) {
+    for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+      desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()), 1});
+      desc.frames.push_back({node, 0});
+    }
+  }
+  return mw::WriteModel(desc);
+}
+
+std::string CarDictionary(std::size_t car, std::size_t bytes) {
+  // Every eleventh car lacks the lit texture and never lights.
+  std::vector<std::string> textures = {"body", "vehiclespclights"};
+  if (car % 11 != 5) textures.push_back("vehiclespclights_on");
+  mw::Chunk dictionary = mw::DictionaryChunk(textures);
+  // The body texture's pixels.
+  dictionary.Child(modelfile::chunk::kTextureNative).Child(modelfile::chunk::kStruct).data.append(bytes, '\x5a');
+  return mw::Serialize(dictionary);
+}
+
+std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + pack::kSectorBytes - 1) / pack::kSectorBytes; }
+
+bool Number(const char* text, std::uint64_t& value) {
+  char* end = nullptr;
+  value = std::strtoull(text, &end, 10);
+  return end && *end == '\0' && end != text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t entries = 10000, cars = 250, size = 1ull << 30;
+  if (argc < 2 || argc % 2 != 0) {
+    std::cerr << "usage: kestrune_pack_bench FOLDER [--entries N] [--cars N] [--size BYTES]\n";
+    return 2;
+  }
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    std::uint64_t* target = name == "--entries" ? &entries : name == "--cars" ? &cars : name == "--size" ? &size : nullptr;
+    if (!target || !Number(argv[i + 1], *target)) {
+      std::cerr << "kestrune_pack_bench: bad option " << name << "\n";
+      return 2;
+    }
+  }
+  if (cars * 2 > entries) {
+    std::cerr << "kestrune_pack_bench: " << cars << " cars need " << cars * 2 << " entries\n";
+    return 2;
+  }
+
+  // The cars' files first, to know how much room the other entries share.
+  std::uint32_t state = 12345;
+  std::vector<pack::writer::File> files;
+  std::uint64_t carSectors = 0;
+  for (std::size_t c = 0; c < cars; ++c) {
+    const std::string name = "car" + std::to_string(400 + c);
+    files.push_back({name + ".dff", CarModel(c, 100000 + Next(state) % 200000)});
+    files.push_back({name + ".txd", CarDictionary(c, 100000 + Next(state) % 200000)});
+    carSectors += Sectors(files[files.size() - 2].bytes.size()) + Sectors(files.back().bytes.size());
+  }
+  const std::uint64_t first = Sectors(pack::kHeaderBytes + entries * pack::kEntryBytes);
+  const std::uint64_t total = size / pack::kSectorBytes;
+  const std::uint64_t others = entries - 2 * cars;
+  if (total < first + carSectors + others) {
+    std::cerr << "kestrune_pack_bench: " << size << " bytes cannot hold this pack\n";
+    return 2;
+  }
+  const std::uint64_t otherSectors = others ? std::min<std::uint64_t>((total - first - carSectors) / others, 0xFFFF) : 0;
+
+  // The directory: the cars' pairs spread evenly among the other entries.
+  std::vector<pack::writer::EntryDesc> directory;
+  std::vector<std::pair<std::uint64_t, const std::string*>> writes;
+  std::uint64_t at = first;
+  std::size_t car = 0, other = 0;
+  const std::uint64_t every = cars ? entries / cars : entries + 1;
+  for (std::uint64_t e = 0; e < entries;) {
+    if (car < files.size() && e % every == 0) {
+      for (int k = 0; k < 2; ++k, ++e) {
+        const pack::writer::File& file = files[car++];
+        directory.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(Sectors(file.bytes.size())), file.name});
+        writes.push_back({at * pack::kSectorBytes, &file.bytes});
+        at += Sectors(file.bytes.size());
+      }
+      continue;
+    }
+    static const char* const kinds[] = {".dff", ".txd", ".col", ".ifp"};
+    directory.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(otherSectors),
+                         "obj" + std::to_string(other / 4) + kinds[other % 4]});
+    ++other;
+    at += otherSectors;
+    ++e;
+  }
+
+  const fs::path folder = argv[1];
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const fs::path archive = folder / "gta3.img";
+  fs::remove(archive, error);
+  {
+    std::ofstream out(archive, std::ios::binary);
+    out << pack::writer::Version2Directory(static_cast<std::uint32_t>(entries), directory);
+    for (const auto& [offset, bytes] : writes) {
+      out.seekp(static_cast<std::streamoff>(offset));
+      out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    }
+    if (!out) {
+      std::cerr << "kestrune_pack_bench: cannot write " << archive.string() << "\n";
+      return 1;
+    }
+  }
+  fs::resize_file(archive, size, error);  // the rest stays a hole
+  std::ofstream list(folder / "vehicles.ide", std::ios::binary);
+  std::ofstream settings(folder / "Kestrune.ini", std::ios::binary);
+  list << "# the synthetic pack's cars\ncars\n";
+  for (std::size_t c = 0; c < cars; ++c) {
+    const std::string name = "car" + std::to_string(400 + c);
+    list << 400 + c << ", " << name << ", " << name << ", car, " << name << ", " << name
+         << ", null, normal, 10, 0, 0, -1, 0.7, 0.7, -1\n";
+    if (c % 10 == 0) settings << "[Model " << 400 + c << "]\nSirenPattern = l80 -40 r80 -40\n";
+  }
+  list << "end\n";
+  if (error || !list || !settings) {
+    std::cerr << "kestrune_pack_bench: cannot write the pack into " << folder.string() << "\n";
+    return 1;
+  }
+  std::cout << "wrote " << archive.string() << ": " << size << " bytes, " << entries << " entries, " << cars
+            << " cars (" << carSectors * pack::kSectorBytes << " bytes of car files)\n";
+  return 0;
+}
