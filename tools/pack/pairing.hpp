@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modelfile/reader.hpp"
 #include "pack/archive.hpp"
 #include "pack/vehicle_list.hpp"
 
@@ -22,12 +23,9 @@ struct Part {
   std::uint64_t size = 0;
 };
 
-// Larger model or dictionary files are not read: no car's file comes near it,
-// and reading one would only cost the memory.
-inline constexpr std::uint64_t kMaxFileBytes = 64ull << 20;
-
-// Whether the part is there and small enough to be read.
-inline bool Readable(const std::optional<Part>& part) { return part && part->size <= kMaxFileBytes; }
+// Whether the part is there and small enough to be read: a larger model or
+// dictionary file is refused unread, as the model readers refuse it.
+inline bool Readable(const std::optional<Part>& part) { return part && part->size <= modelfile::kMaxFileBytes; }
 
 // A file that can be read by name: an archive's entry or a loose file.
 struct Stored {

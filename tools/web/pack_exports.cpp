@@ -34,7 +34,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include "modelfile/reader.hpp"
 #include "page.hpp"
 #include "pack/archive.hpp"
 #include "pack/car_check.hpp"
@@ -273,8 +272,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
 }
 
 // Checks car `car` of the pairing from its two parts' bytes (either may be
-// null when that part is missing; null with the part's size when the part is
-// too large to be read, which the row then says). → its row: {"car", "number" (or null),
+// null when that part is missing). → its row: {"car", "number" (or null),
 // "model", "dictionary", "nodes": [the light nodes it has], "lit": [those
 // that light], "outcome": "lights" | "neverLights" | "noLightNodes" |
 // "damaged" | "missing", "hasLightNodes": bool, "text": the outcome in words}
@@ -287,26 +285,6 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_check(int car, const char* model,
     }
     const std::optional<std::string_view> settings =
         session.settings ? std::optional<std::string_view>(*session.settings) : std::nullopt;
-    // A part past the readers' limit comes without its bytes (null, its size):
-    // refused as the readers refuse it, unread.
-    const pack::PairedCar& paired = session.pairing.cars[index];
-    std::string refused;
-    if (!model && paired.modelPart) refused = modelfile::SizeRefusal(modelSize, paired.modelFile);
-    if (!dictionary && paired.dictionaryPart) {
-      const std::string line = modelfile::SizeRefusal(dictionarySize, paired.dictionaryFile);
-      refused += (refused.empty() || line.empty() ? "" : "; ") + line;
-    }
-    if (!refused.empty()) {
-      pack::Row row;
-      row.car = index;
-      row.number = paired.number;
-      row.model = paired.model;
-      row.dictionary = paired.dictionary;
-      row.outcome = pack::Outcome::damaged;
-      row.detail = refused;
-      session.rows[index] = row;
-      return RowJson(row, session.pairing.fromArchive);
-    }
     session.rows[index] = pack::CheckCar(index, session.pairing.cars[index], {model, model ? modelSize : 0},
                                          {dictionary, dictionary ? dictionarySize : 0}, settings);
     return RowJson(*session.rows[index], session.pairing.fromArchive);

@@ -79,7 +79,7 @@ function textAt(e, at) {
 
 // One call of an export that answers in text: a string argument goes in
 // NUL-terminated, null as a null pointer, a Uint8Array as its pointer and
-// its length ({ bytes: null } as 0 and its size, or 0), a number as it is.
+// its length ({ bytes: null } as 0, 0), a number as it is.
 async function call(name, args) {
   const e = await ready();
   const blocks = [];
@@ -93,7 +93,7 @@ async function call(name, args) {
   const flat = [];
   args.forEach(function (a) {
     if (a instanceof Uint8Array) flat.push(put(a), a.length);
-    else if (a && a.bytes === null) flat.push(0, a.size || 0);
+    else if (a && a.bytes === null) flat.push(0, 0);
     else if (typeof a === "string") flat.push(put(encoder.encode(a + "\0")));
     else flat.push(a === null ? 0 : a);
   });
@@ -312,8 +312,8 @@ const Pack = (function () {
     const cars = pairing.cars, ahead = [];
     const readPart = async function (part, name) {
       if (!part) return { bytes: null };
-      // Too large to be a model file: its size alone, for the module's refusal.
-      if (await sizeRefusal({ name: name, size: part.size })) return { bytes: null, size: part.size };
+      // Too large to be a model file: not read; the module's row says so from the part's size.
+      if (await sizeRefusal({ name: name, size: part.size })) return { bytes: null };
       return bytesOf(partBlob(part));
     };
     const readCar = function (c) {
