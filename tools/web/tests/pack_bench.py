@@ -10,6 +10,9 @@ were given, and the page's JavaScript heap as the DevTools protocol reports it.
 A benchmark, not a test: it prints the figures and the targets beside them.
 
   pack_bench.py --page build/web/Kestrune-check.html FILE.img vehicles.ide
+
+With --figures it prints only "SECONDS MEGABYTES" (the table's time on the
+page's clock, the memory's growth at its peak), for scripts/bench-pack.
 """
 import argparse
 import os
@@ -71,6 +74,7 @@ def heap(browser):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--figures", action="store_true", help="print only the seconds and the megabytes")
     parser.add_argument("files", nargs="+", type=pathlib.Path)
     args = parser.parse_args()
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="kestrune-pack-bench-"))
@@ -115,6 +119,9 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     grew = (peak.peak - rss_before) / 2**20
+    if args.figures:
+        print(f"{page_ms / 1000:.2f} {grew:.0f}")
+        return 0 if summary else 1
     print(f"browser: {summary or errors}")
     print(f"browser: the whole table in {page_ms / 1000:.2f} s on the page's clock ({wall:.2f} s from giving the"
           f" files; target at most {TARGET_S:.0f} s): checking the cars {check_ms / 1000:.2f} s, waiting for"
