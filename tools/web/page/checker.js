@@ -256,10 +256,18 @@ function readingSign(names) {
 // read, through File.slice, never a whole archive.
 const Pack = (function () {
   let given = [], fromArchive = false;
-  const bytesOf = async function (blob) { return new Uint8Array(await blob.arrayBuffer()); };
+  // A file that cannot be read (moved, or changed since it was given) is named.
+  const bytesOf = async function (blob, name) {
+    try {
+      return new Uint8Array(await blob.arrayBuffer());
+    } catch (failure) {
+      throw new Error(name + ": " + (failure && failure.message || failure));
+    }
+  };
   const nameOf = function (f) { return f.webkitRelativePath || f.name; };
   const stem = function (name) { return name.replace(/^.*[\\/]/, "").replace(/\.[^.]*$/, "").toLowerCase(); };
   const partBlob = function (part) { return given[part.file].slice(part.offset, part.offset + part.size); };
+  const partName = function (part) { return nameOf(given[part.file]); };
 
   // An archive's directory: its first 64 KB, then as many bytes as it asks for.
   async function directory(i, kinds, notes) {
@@ -269,13 +277,13 @@ const Pack = (function () {
     });
     let head = Math.min(file.size, 65536), read;
     for (;;) {
-      read = await callJson("kestrune_pack_directory", [i, file.name, await bytesOf(file.slice(0, head)), file.size,
+      read = await callJson("kestrune_pack_directory", [i, file.name, await bytesOf(file.slice(0, head), file.name), file.size,
                                                         beside ? beside.name : null]);
       if (!read.need || read.need <= head) break;
       head = Math.min(read.need, file.size);
     }
     if (read.readDirectoryFile && beside) {
-      read = await callJson("kestrune_pack_version1", [i, file.name, file.size, await bytesOf(beside), beside.name]);
+      read = await callJson("kestrune_pack_version1", [i, file.name, file.size, await bytesOf(beside, beside.name), beside.name]);
     }
     if (read.what) notes.push(read.what);
     notes.push.apply(notes, read.problems || []);
@@ -299,7 +307,7 @@ const Pack = (function () {
       return (b.name.toLowerCase() === "vehicles.ide") - (a.name.toLowerCase() === "vehicles.ide");
     });
     if (lists.length) {
-      const read = await callJson("kestrune_pack_list", [lists[0].name, await bytesOf(lists[0])]);
+      const read = await callJson("kestrune_pack_list", [lists[0].name, await bytesOf(lists[0], lists[0].name)]);
       notes.push.apply(notes, read.problems);
       lists.slice(1).forEach(function (f) { notes.push(f.name + ": not read; the vehicle list is " + lists[0].name); });
     }
@@ -314,7 +322,7 @@ const Pack = (function () {
       if (!part) return { bytes: null };
       // Too large to be a model file: not read; the module's row says so from the part's size.
       if (await sizeRefusal({ name: name, size: part.size })) return { bytes: null };
-      return bytesOf(partBlob(part));
+      return bytesOf(partBlob(part), partName(part));
     };
     const readCar = function (c) {
       return c < cars.length ? Promise.all([readPart(cars[c].modelPart, cars[c].modelFile),
@@ -350,7 +358,7 @@ const Pack = (function () {
       return { name: fileName, refusal: fileName + (fromArchive ? ": not in the archive" : ": not among the files given") };
     }
     const refusal = await sizeRefusal({ name: fileName, size: where.size });
-    return { name: fileName, refusal: refusal, bytes: refusal ? null : await bytesOf(partBlob(where)) };
+    return { name: fileName, refusal: refusal, bytes: refusal ? null : await bytesOf(partBlob(where), partName(where)) };
   }
 
   return { check: check, part: part };

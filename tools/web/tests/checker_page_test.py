@@ -481,11 +481,12 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
 
 def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch):
     pack = folder / "pack"
+    shutil.copy(folder / "car.txd", folder / "huge.txd")
 
     def given(how, paths):
         """The files dropped on the page or set on a file input; waits for the table."""
         before = int(browser.evaluate("Number(document.body.dataset.packs || 0)"))
-        paths = [str(pack / p) for p in paths]
+        paths = [str((pack / p).resolve()) for p in paths]
         if how == "drop":
             data = {"items": [], "files": paths, "dragOperationsMask": 1}
             for kind in ("dragEnter", "dragOver", "drop"):
@@ -525,6 +526,12 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
              ["?", "bullet", "bullet", "", "not among the files given: bullet.txd"],
              ["?", "cop", "cop", nodes, "lights: " + nodes],
              ["?", "copcarla", "copcarla", "", "not among the files given: copcarla.txd"]]),
+        # huge.dff (check_edges made it) is three sparse gigabytes: refused unread, the rest still checked.
+        ("a file too large among them", "#files", ["loose/cop.dff", "loose/cop.txd", "../huge.dff", "../huge.txd"],
+         "2 vehicles: 1 with light nodes, 1 lights, 0 never light, 1 damaged", [
+             ["?", "cop", "cop", nodes, "lights: " + nodes],
+             ["?", "huge", "huge", "", "damaged: huge.dff: 3072 MB, more than a model file or texture dictionary can"
+              " be (64 MB at most); not read"]]),
         ("a folder picked", "#folder", ["folder"], "2 vehicles: 1 with light nodes, 1 lights, 0 never light", [
             ["?", "police", "police", nodes, "lights: " + nodes],
             ["?", "taxi", "taxi", "", "no light nodes"]]),
