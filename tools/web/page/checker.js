@@ -348,7 +348,7 @@ const Pack = (function () {
     }
     const table = await callJson("kestrune_pack_table", []);
     if (table.numbers) notes.unshift(table.numbers);
-    return { table: table, notes: notes, cars: pairing.cars };
+    return { table: table, notes: notes, cars: pairing.cars, files: given };
   }
 
   // A car's file as the single-car view takes it: its bytes, or the line that
@@ -489,7 +489,11 @@ async function takePack(list) {
 
 async function takeAny(fileList) {
   const list = Array.from(fileList);
-  return (await isPack(list)) ? takePack(list) : take(list);
+  if (await isPack(list)) return takePack(list);
+  // Settings alone while a pack is shown: the pack again, with them.
+  let settingsOnly = list.length > 0 && !packBox.hidden;
+  for (const f of list) settingsOnly = settingsOnly && await kindOf(f.name) === "settings";
+  return settingsOnly ? takePack(pack.files.concat(list)) : take(list);
 }
 
 // Files are sorted by their ending; anything else is named and left alone. A

@@ -581,6 +581,15 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                          " else setTimeout(poll, 5); })(); })")
 
     toggle_filter()
+    # Settings given alone while the table is shown: the table again, with the settings' patterns.
+    (pack / "stages.ini").write_text("[Model 596]\nSirenPattern = c100\n[Model 597]\nSirenPattern = l100\n")
+    given("#files", ["stages.ini"])
+    checks.equal(rows()[1:3], [
+        ["596", "copcarla", "copcarla", nodes, "lights: siren_c, strobelight_l, strobelight_r"],
+        ["597", "copcarsf", "copcarsf", nodes, "never lights: the texture dictionary lacks"
+         " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights"]],
+        "the archive's cars with the settings given after")
+    given("#files", ["../Kestrune.ini"])
     click_row("copcarla")
     alone = scratch / "copcarla"
     alone.mkdir()
