@@ -544,6 +544,11 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                       f"a car of before stays shown beside the table of {what}")
         checks.expect(not browser.evaluate("document.getElementById('only-lights').checked"),
                       f"the filter is on for the few cars of {what}")
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 1000, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        wide = browser.evaluate("[document.documentElement.scrollWidth, window.innerWidth]")
+        checks.expect(wide[0] <= wide[1], f"at 800 px the table of {what} scrolls sideways: {wide[0]} px wide")
+        browser.send("Emulation.clearDeviceMetricsOverride")
     checks.equal(text_of("pack-notes"), unknown, "the notes of a folder without a vehicle list")
 
     # A large pack shows its cars with light nodes first; the filter lets the rest in.
