@@ -8,11 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "modelfile/reader.hpp"
 #include "modelfile/verdict.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
 
 namespace pack {
+
+// Whether the part is there and small enough to be read: a larger model or
+// dictionary file is refused unread, as the model readers refuse it.
+inline bool Readable(const std::optional<Part>& part) { return part && part->size <= modelfile::kMaxFileBytes; }
 
 struct CarVerdict {
   std::vector<std::string> errors;  // the readers' messages; empty when both files read

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "modelfile/reader.hpp"
 #include "pack/archive.hpp"
 #include "pack/vehicle_list.hpp"
 
@@ -22,10 +21,6 @@ struct Part {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
 };
-
-// Whether the part is there and small enough to be read: a larger model or
-// dictionary file is refused unread, as the model readers refuse it.
-inline bool Readable(const std::optional<Part>& part) { return part && part->size <= modelfile::kMaxFileBytes; }
 
 // A file that can be read by name: an archive's entry or a loose file.
 struct Stored {

@@ -73,5 +73,21 @@ TEST(CheckCar, WithoutTheListModelsPairByNameAndNoPatternApplies) {
             "strobelight_l, strobelight_r\n");
 }
 
+TEST(CheckCar, AFileTooLargeIsRefusedUnread) {
+  PairedCar car;
+  car.number = 596;
+  car.model = car.dictionary = "copcarla";
+  car.modelFile = "copcarla.dff";
+  car.dictionaryFile = "copcarla.txd";
+  car.modelPart = Part{0, 2048, (64u << 20) + 1};
+  car.dictionaryPart = Part{0, 4096, 64u << 20};
+  EXPECT_FALSE(Readable(car.modelPart));
+  EXPECT_TRUE(Readable(car.dictionaryPart));
+  const Row row = CheckCar(0, car, "", "", std::nullopt);
+  EXPECT_EQ(row.outcome, Outcome::damaged);
+  EXPECT_EQ(row.detail,
+            "copcarla.dff: 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
+}
+
 }  // namespace
 }  // namespace pack
