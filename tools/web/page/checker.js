@@ -124,29 +124,9 @@ function editLines() {
 
 // One call of kestrune_check; its JSON answer, parsed.
 async function check(number, stage, withDrive) {
-  const e = await ready();
-  const blocks = [];
-  const put = function (bytes) {
-    const at = e.malloc(Math.max(bytes.length, 1));
-    if (!at) throw new Error("not enough memory for the files");
-    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
-    blocks.push(at);
-    return at;
-  };
-  const text = function (s) { return s === null ? 0 : put(encoder.encode(s + "\0")); };
-  try {
-    const m = files.model, d = files.dictionary, s = files.settings;
-    const at = e.kestrune_check(put(m.bytes), m.bytes.length, text(m.name), put(d.bytes), d.bytes.length,
-                                text(d.name), s ? put(s.bytes) : 0, s ? s.bytes.length : 0, text(number),
-                                text(editLines()), stage, withDrive ? 1 : 0);
-    return JSON.parse(textAt(e, at));
-  } catch (failure) {
-    // A module that stopped midway is not to be trusted with the next file.
-    instance = null;
-    throw failure;
-  } finally {
-    if (instance) blocks.forEach(function (at) { e.free(at); });
-  }
+  const m = files.model, d = files.dictionary, s = files.settings;
+  return JSON.parse(await call("kestrune_check", [m.bytes, m.name, d.bytes, d.name, s ? s.bytes : { bytes: null },
+                                                  number, editLines(), stage, withDrive ? 1 : 0]));
 }
 
 function show(box, text) {
