@@ -174,8 +174,8 @@ async function run(started) {
     byId("section").textContent = answer.section;
     sectionBox.hidden = false;
     const settingsName = files.settings ? files.settings.name + ": " : "";
-    // Stage 1's two patterns come from the fields, whose own lines say what
-    // is wrong with them; the other lines name the settings file.
+    // The shown stage's two patterns come from the fields, whose own lines
+    // say what is wrong with them; the other lines name the settings file.
     show(settingsBox, answer.settings.filter(function (line) {
       return line !== answer.sirenProblem && line !== answer.strobeProblem;
     }).map(function (line) {
