@@ -4,7 +4,8 @@
 // vehicles. An input may open with the plugin's start: the host's version and
 // the settings it loads with (master switch, log, toggle key, per-model light
 // patterns, sound and broken); the plugin is loaded again whenever that
-// differs from the last input's. After every step the host's memory must obey
+// differs from the last input's. A step may write the settings anew and
+// press the reload key. After every step the host's memory must obey
 // the light rules; a broken rule aborts, so that libFuzzer keeps the input.
 #include <link.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@ using kestrune_reliability::Spec;
 constexpr std::uint32_t kSlots = 6;
 constexpr int kToggleKey = 0x56;
 constexpr int kOtherKey = 0x57;
+constexpr int kReloadKey = 0x52;  // every settings file names it
 constexpr int kUndefinedModel = 999;  // no model info at all
 constexpr std::uint8_t kStartMark = 0xFF;  // an input's first byte: the plugin's start follows
 
@@ -163,7 +165,7 @@ std::string SettingsText(const Start& start) {
   std::ostringstream ini;
   ini << "[Settings]\n";
   if (start.lights != nullptr) ini << "EmergencyLights=" << start.lights << "\n";
-  ini << "Log=" << (start.log ? 1 : 0) << "\n[Commands]\n";
+  ini << "Log=" << (start.log ? 1 : 0) << "\n[Commands]\nReloadSettings=0x52\n";
   if (start.key != nullptr) ini << "EnableEmergencyLights=" << start.key << "\n";
   for (std::size_t m = 0; m < start.siren.size(); ++m) {
     if (start.siren[m] == 0 && start.strobe[m] == 0) continue;
@@ -366,6 +368,22 @@ void PressKey(World& w, int key, bool down) {
   w.keyDown = (toggle == kToggleKey && w.keysDown[0]) || (toggle == kOtherKey && w.keysDown[1]);
 }
 
+// The settings file written anew, after the mark's bytes, and the reload key
+// pressed at a drawing of the selected slot: from that drawing on, the plugin
+// runs as the new settings say, in the same host and with the same vehicles.
+// A drawing with the key up comes first, so that each reload is a new press.
+void Reload(World& w, Bytes& in) {
+  Start next = ReadStart(in);
+  next.build = w.started.build;
+  Render(w, w.cursor, false);
+  std::ofstream(fs::path(w.folder) / "Kestrune.ini", std::ios::trunc) << SettingsText(next);
+  w.started = next;
+  PressKey(w, kToggleKey, w.keysDown[0]);  // the toggle key is the one the new settings name
+  testhost::SetKeyDown(kReloadKey, true);
+  Render(w, w.cursor, false);
+  testhost::SetKeyDown(kReloadKey, false);
+}
+
 // Back to a fresh host with no vehicles, started with the plugin as `start`
 // says, and the plugin's shared toggle time brought to a known value: of two
 // presses 150 ms apart the second is always accepted, whatever came before.
@@ -474,6 +492,10 @@ void Step(World& w, Bytes& in) {
       }
       return;
     case 15:
+      if (arg == 15) {
+        Reload(w, in);
+        return;
+      }
       if (arg != 0) {
         game.Advance(arg * 100u);
         break;

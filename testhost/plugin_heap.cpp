@@ -15,6 +15,9 @@ std::atomic<long> releases{0};
 std::atomic<long> failed{0};
 std::atomic<long> attempts{0};
 std::atomic<long> failAt{0};
+void (*releaseHook)(void*) = nullptr;
+void* releaseContext = nullptr;
+bool inReleaseHook = false;
 }  // namespace
 
 bool RefusePluginAllocation() {
@@ -32,7 +35,17 @@ void* CountPluginAllocation(void* block) {
 }
 
 void CountPluginRelease(void* block) {
-  if (block != nullptr) releases.fetch_add(1);
+  if (block == nullptr) return;
+  releases.fetch_add(1);
+  if (releaseHook == nullptr || inReleaseHook) return;
+  inReleaseHook = true;
+  releaseHook(releaseContext);
+  inReleaseHook = false;
+}
+
+void WhenPluginReleases(void (*hook)(void* context), void* context) {
+  releaseHook = hook;
+  releaseContext = context;
 }
 
 PluginHeapCounts PluginHeapCountsNow() {

@@ -22,4 +22,9 @@ PluginHeapCounts PluginHeapCountsNow();
 // 0 turns failing off.
 void FailPluginAllocation(long ordinal);
 
+// Calls `hook(context)` just before the plugin gives a block back, as the
+// host may run while a plugin unloads; not again for what the plugin gives
+// back while the hook runs. Null turns it off.
+void WhenPluginReleases(void (*hook)(void* context), void* context);
+
 }  // namespace testhost

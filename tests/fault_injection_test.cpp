@@ -100,4 +100,59 @@ TEST(FaultInjection, AStartUpThatFailsStandsDownWithALogLine) {
   }
 }
 
+// A reload with its heap failing, at each of its allocations in turn: the
+// settings in use stay whole (the drawing still shows the former pattern, the
+// log says the file was not taken), nothing is left switched, and the first
+// reload that gets all its memory takes the new settings whole.
+TEST(FaultInjection, AReloadThatRunsOutOfMemoryKeepsTheSettingsInUse) {
+  std::set_terminate(&ReportTermination);
+  const std::string keys = "[Settings]\nEmergencyLights = 1\nLog = 1\n[Commands]\nEnableEmergencyLights = 0x56\n"
+                           "ReloadSettings = 0x52\n";
+  const std::string before = keys + "[Model 596]\nSirenPattern = l10000\nStrobePattern = -10000\n";
+  const std::string after = keys + "NextLightStage = 0x4E\n[Model 596]\nSirenPattern = c10000\nStrobePattern = -10000\n"
+                            "SirenPattern2 = r10000\n[Model 597]\nSirenPattern = l80 -40 r80 -40\nStrobePattern = x\n";
+  const std::string kept = std::string("Kestrune.ini could not be read: the settings in use are kept") +
+                           testhost::TextLineEnd();
+  const std::vector<std::string> sirens = kestrune_test::SirenNodeNames();
+  long failures = 0;
+  for (failingAllocation = 1;; ++failingAllocation) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << failingAllocation << " of the reload fails");
+    kestrune_test::LoggedRun run(before);
+    CVehicle* vehicle = run.Spawn(0, 596, kestrune_test::FullModel());
+    CVehicle* wreck = run.Spawn(1, 596, kestrune_test::FullModel());
+    run.game().SetHealth(wreck, 0.0f);  // drawn only to undo the drawing before it
+    const std::vector<std::uint32_t> materials = run.game().MaterialWords();
+    testhost::SetKeyDown(kestrune_test::kToggleKey, true);
+    run.game().Render(vehicle);
+    testhost::SetKeyDown(kestrune_test::kToggleKey, false);
+    run.game().Advance(200);
+    kestrune_test::WriteFile(run.SettingsFile(), after);
+
+    const long failedBefore = testhost::PluginHeapCountsNow().failed;
+    testhost::FailPluginAllocation(failingAllocation);
+    testhost::SetKeyDown(0x52, true);
+    const std::string atPress = kestrune_test::Shown(run.game().Render(vehicle), sirens);
+    testhost::SetKeyDown(0x52, false);
+    testhost::FailPluginAllocation(0);
+    const bool failed = testhost::PluginHeapCountsNow().failed != failedBefore;
+    run.game().Render(wreck);
+    EXPECT_EQ(run.game().MaterialWords(), materials) << "every material has its bits back";
+    run.game().Advance(10);
+    const std::string log = run.Log();
+    if (!failed) {
+      EXPECT_EQ(atPress, "siren_c") << "the new settings, once the reload had its memory";
+      EXPECT_NE(log.find("reloaded: 2 models with patterns"), std::string::npos) << log;
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(atPress, "siren_l") << "the settings in use";
+    EXPECT_EQ(kestrune_test::Shown(run.game().Render(vehicle), sirens), "siren_l");
+    ASSERT_GE(log.size(), kept.size());
+    EXPECT_EQ(log.substr(log.size() - kept.size()), kept);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GE(failures, 5) << "reading the file, its sections and the patterns allocate";
+  std::printf("reloads with one failing allocation: %ld\n", failures);
+}
+
 }  // namespace

@@ -310,7 +310,8 @@ TEST(IniFileDisk, ReadsFileNamedWithColon) {
 }
 
 // Read through the system byte for byte: a 0x1A byte ends nothing, and a file
-// past the limit is read up to the limit's last byte.
+// past the limit is read up to the limit's last byte. The same bytes in memory
+// read alike, as the tools take a settings file.
 TEST(IniFileDisk, ReadsBytesUpToTheLimit) {
   constexpr std::size_t kLimit = IniFile::kMaxFileBytes;
   const std::string head = "[Settings]\r\nfirst = 1\r\n\x1A\r\n";
@@ -341,7 +342,11 @@ TEST(IniFileDisk, ReadsBytesUpToTheLimit) {
       ASSERT_TRUE(out.good());
     }
     const IniFile ini(name);
+    EXPECT_TRUE(ini.fileRead);
     EXPECT_EQ(ini.readInPart, c.readInPart);
+    const IniFile inMemory = IniFile::FromText(c.bytes);
+    EXPECT_EQ(inMemory.readInPart, c.readInPart);
+    EXPECT_EQ(inMemory.sections, ini.sections);
     EXPECT_EQ(ini.TextValue("Settings", "first", kMissing), "1");
     EXPECT_EQ(ini.TextValue("Settings", "\x1A", kMissing), "");
     EXPECT_EQ(ini.TextValue("Settings", "last", kMissing), c.last);
@@ -353,6 +358,7 @@ TEST(IniFileDisk, MissingFileGivesFallbacks) {
   const std::string name = TempSettingsFile("ini_file_test_absent");
   std::filesystem::remove(name);
   const IniFile ini(name);
+  EXPECT_FALSE(ini.fileRead);
   EXPECT_TRUE(ini.sections.empty());
   EXPECT_EQ(ini.TextValue("Settings", "log", kMissing), kMissing);
   EXPECT_EQ(ini.IntValue("Settings", "port", 76), 76);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/event.hpp"
+#include "plugin_heap.hpp"
 #include "plugin_session.hpp"
 
 namespace {
@@ -73,6 +74,54 @@ TEST(PluginLifecycle, UnloadBeforeThePoolsExistAndRepeatedLoadsAreClean) {
     session.Unload();
     ASSERT_EQ(game.SiteBytes(), original) << "round " << round;
   }
+}
+
+// The host runs on while the plugin unloads: at every block the plugin gives
+// back on its way out, the host draws a car whose lights the host's siren
+// asks for, and destroys and creates a car. No light handler of the plugin
+// may act on any of these any more: nothing is lit, and the changes of the
+// last drawing stay as the unload leaves them, never written back into
+// materials the host may have let go. (The store keeps its records for as
+// long as it exists.)
+struct HostDuringUnload {
+  Game* game;
+  CVehicle* sirens;
+  CVehicle* spare;
+  std::vector<std::uint32_t> lit;  // every material's words as the last drawing left them
+  int raised = 0;
+  bool acted = false;
+
+  static void Raise(void* context) {
+    auto& host = *static_cast<HostDuringUnload*>(context);
+    ++host.raised;
+    host.acted = host.acted || !host.game->Render(host.sirens).LitNodes().empty();
+    host.game->DestroyVehicle(host.spare);
+    host.acted = host.acted || host.game->materialWordsAtDestruction != host.lit;
+    host.game->CreateVehicle(2, 596);
+    host.acted = host.acted || host.game->MaterialWords() != host.lit;
+  }
+};
+
+TEST(PluginLifecycle, UnloadTakesEveryHandlerOffBeforeWhatItUsesGoes) {
+  PluginSession session(std::string(kestrune_test::kLightsIni) + "[Model 596]\nSirenPattern = l100 r100\n");
+  Game& game = session.game();
+  ASSERT_TRUE(session.Load());
+  game.CreatePools(4);
+  game.DefineModel(596, FullModel());
+  game.DefineModel(597, FullModel());
+  CVehicle* player = game.CreateVehicle(0, 596);
+  HostDuringUnload host{&game, game.CreateVehicle(1, 597), game.CreateVehicle(2, 596), {}};
+  game.PutPlayerIn(player);
+  game.SetClock(1000);
+  EXPECT_FALSE(session.PressKeyAndRender(player).LitNodes().empty());
+  game.SetSiren(host.sirens, true);
+  host.lit = game.MaterialWords();
+
+  testhost::WhenPluginReleases(&HostDuringUnload::Raise, &host);
+  session.Unload();
+  testhost::WhenPluginReleases(nullptr, nullptr);
+  EXPECT_GT(host.raised, 3) << "the plugin's state gives blocks back as it goes";
+  EXPECT_FALSE(host.acted) << "a handler of the plugin ran while the plugin unloaded";
 }
 
 // Another module that hooks every site after the plugin did, as a second

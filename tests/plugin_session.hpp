@@ -73,6 +73,8 @@ class LoggedRun {
   // A vehicle of `model` (defined as `spec` when new) in `slot`, the player at the wheel.
   CVehicle* Spawn(std::uint32_t slot, int model, const testhost::ModelSpec& spec);
   std::string Log() const;
+  // The plugin's "Kestrune.ini", which a test may write anew while it runs.
+  std::string SettingsFile() const { return session_.folder().File("Kestrune.ini"); }
 
  private:
   TempFolder current_;

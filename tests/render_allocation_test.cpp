@@ -59,8 +59,9 @@ std::string FaultIn(const Drawing& drawing, const testhost::Model& model, const 
 }
 
 TEST(RenderAllocations, SteadyDrawingOfLitVehiclesAllocatesNothing) {
-  // Model 597 runs patterns of its own, chosen when it gets its model.
-  kestrune_test::PluginSession session(std::string(kestrune_test::kLightsIni) +
+  // Model 597 runs patterns of its own, chosen when it gets its model. A
+  // reload key is given, and never pressed: a drawing without a reload.
+  kestrune_test::PluginSession session(std::string(kestrune_test::kLightsIni) + "[Commands]\nReloadSettings = 0x52\n" +
                                        "[Model 597]\nSirenPattern = l80 -40 l80 -40 r80 -40 r80 -40\n"
                                        "StrobePattern = l50 -50 r50 -50\n");
   ASSERT_TRUE(session.Load());

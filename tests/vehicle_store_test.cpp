@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "game.hpp"
+#include "host/events.hpp"
 #include "vehicles/extended_data.hpp"
 
 namespace {
@@ -131,6 +133,35 @@ TEST_F(VehicleStore, ASecondStoreSharesTheSubscriptionsAndIsServedSecond) {
   CVehicle* later = game.CreateVehicle(2, 400);
   EXPECT_NE(store.Lookup(later), nullptr) << "the remaining store is still served";
   EXPECT_EQ(Block::live, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The last store to go takes the shared handlers off the events, which
+// outlive it; a store made later puts them back.
+TEST(VehicleStores, TheLastStoreTakesTheSharedHandlersOffItsEvents) {
+  Game& game = TheGame();
+  const auto handlers = [] {
+    return std::vector<std::size_t>{host::OnPoolsReady().HandlerCount(), host::OnVehicleCreated().HandlerCount(),
+                                    host::OnVehicleDestroyed().HandlerCount()};
+  };
+  const std::vector<std::size_t> none{0, 0, 0};
+  EXPECT_EQ(handlers(), none);
+  {
+    auto first = std::make_unique<plugin::VehicleExtendedData<Block>>();
+    auto second = std::make_unique<plugin::VehicleExtendedData<Block>>();
+    EXPECT_EQ(handlers(), (std::vector<std::size_t>{1, 1, 1}));
+    first.reset();
+    EXPECT_EQ(handlers(), (std::vector<std::size_t>{1, 1, 1})) << "one store is left";
+    game.CreatePools(4);
+    CVehicle* vehicle = game.CreateVehicle(0, 400);
+    EXPECT_NE(second->Lookup(vehicle), nullptr);
+    game.DestroyVehicle(vehicle);
+  }
+  EXPECT_EQ(handlers(), none);
+  EXPECT_EQ(Block::live, 0);
 }
 
 }  // namespace

@@ -105,6 +105,15 @@ class Event {
   bool Before(std::function<void(Args...)> handler) { return Subscribe(before_, std::move(handler)); }
   bool After(std::function<void(Args...)> handler) { return Subscribe(after_, std::move(handler)); }
 
+  // Takes a plain handler off both lists; the others keep their order.
+  void Unsubscribe(Function handler) noexcept {
+    Remove(before_, handler);
+    Remove(after_, handler);
+  }
+
+  // How many handlers the lists hold together.
+  std::size_t HandlerCount() const noexcept { return before_.count + after_.count; }
+
   // Handlers stop and the sites get the host's bytes back now rather than when
   // the event goes, for an owner that leaves before the event does.
   void TakeDown() noexcept { sites_.TakeDown(); }
@@ -148,6 +157,13 @@ class Event {
     ++list.count;
     sites_.InstallOnce();
     return true;
+  }
+  static void Remove(HandlerList& list, Function handler) noexcept {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.count; ++i) {
+      if (list.handlers[i].plain != handler) list.handlers[kept++] = list.handlers[i];
+    }
+    list.count = kept;
   }
   void Run(const HandlerList& list, Args... args) noexcept {
     // The count is read at every step: a handler may subscribe another one

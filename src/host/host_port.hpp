@@ -30,6 +30,8 @@ namespace port {
 // keeps its records by slot.
 bool VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount, std::uint32_t& index);
 std::uint32_t VehicleSlotCount();
+// The vehicle in slot `index` of the pool (below VehicleSlotCount()); null without a pool.
+CVehicle* VehicleInSlot(std::uint32_t index);
 
 // The host's clock in milliseconds; it wraps after 2^32.
 std::uint32_t TimeMs();

@@ -52,6 +52,13 @@ std::uint32_t VehicleSlotCount() {
   return pool != nullptr ? ReadField<std::uint32_t>(pool, layout::kPoolSlotCount) : 0;
 }
 
+CVehicle* VehicleInSlot(std::uint32_t index) {
+  void* pool = HostVehiclePool();
+  if (pool == nullptr) return nullptr;
+  const auto first = ReadField<std::uintptr_t>(pool, layout::kPoolFirst);
+  return reinterpret_cast<CVehicle*>(first + index * layout::kVehicleSize);
+}
+
 std::uint32_t TimeMs() { return HostTimeMs(); }
 
 bool KeyDown(std::int32_t virtualKey) {

@@ -58,6 +58,10 @@ const MemoryHost::Vehicle& MemoryHost::Of(const CVehicle* vehicle) {
   return *reinterpret_cast<const Vehicle*>(vehicle);
 }
 
+CVehicle* MemoryHost::VehicleInSlot(std::uint32_t index) const {
+  return reinterpret_cast<CVehicle*>(vehicles_[index].get());
+}
+
 bool MemoryHost::SlotOf(const CVehicle* vehicle, std::uint32_t& index) const {
   for (std::size_t i = 0; i < vehicles_.size(); ++i) {
     if (reinterpret_cast<const CVehicle*>(vehicles_[i].get()) == vehicle) {
@@ -126,6 +130,8 @@ bool VehicleSlot(const CVehicle* vehicle, std::uint32_t slotCount, std::uint32_t
 }
 
 std::uint32_t VehicleSlotCount() { return Host().SlotCount(); }
+
+CVehicle* VehicleInSlot(std::uint32_t index) { return Host().VehicleInSlot(index); }
 
 std::uint32_t TimeMs() { return Host().clock; }
 

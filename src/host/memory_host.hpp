@@ -94,6 +94,7 @@ class MemoryHost {
   // Vehicles take slots in the order they were made.
   bool SlotOf(const CVehicle* vehicle, std::uint32_t& index) const;
   std::uint32_t SlotCount() const { return static_cast<std::uint32_t>(vehicles_.size()); }
+  CVehicle* VehicleInSlot(std::uint32_t index) const;
   Model* FindModel(std::uint16_t index);
   bool KeyIsDown(std::int32_t virtualKey) const { return keysDown_.count(virtualKey) > 0; }
 

@@ -42,6 +42,8 @@ inline constexpr FileHandle kNoFile = -1;
 // Creates `name` for writing, or cuts an existing one to nothing, shared with
 // every other reader and writer; kNoFile when that cannot be done.
 FileHandle CreateOutputFile(const char* name);
+// Opens `name` for writing at its end, creating it when missing, shared the same way.
+FileHandle AppendOutputFile(const char* name);
 // Writes all `size` bytes at once; false when the system took fewer.
 bool WriteBytes(FileHandle file, const char* bytes, std::size_t size);
 void CloseFile(FileHandle file);

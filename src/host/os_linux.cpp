@@ -94,6 +94,11 @@ FileHandle CreateOutputFile(const char* name) {
   return file < 0 ? kNoFile : file;
 }
 
+FileHandle AppendOutputFile(const char* name) {
+  const int file = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  return file < 0 ? kNoFile : file;
+}
+
 bool WriteBytes(FileHandle file, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(static_cast<int>(file), bytes, size);

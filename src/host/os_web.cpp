@@ -20,6 +20,7 @@ bool ReadFileStart(const std::string&, std::size_t, std::string& bytes, std::uin
   return false;
 }
 FileHandle CreateOutputFile(const char*) { return kNoFile; }
+FileHandle AppendOutputFile(const char*) { return kNoFile; }
 bool WriteBytes(FileHandle, const char*, std::size_t) { return false; }
 void CloseFile(FileHandle) {}
 const char* const kTextLineEnd = "\n";

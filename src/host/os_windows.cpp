@@ -90,6 +90,12 @@ FileHandle CreateOutputFile(const char* name) {
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(file);
 }
 
+FileHandle AppendOutputFile(const char* name) {
+  HANDLE file = CreateFileA(name, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(file);
+}
+
 bool WriteBytes(FileHandle file, const char* bytes, std::size_t size) {
   DWORD written = 0;
   return WriteFile(reinterpret_cast<HANDLE>(file), bytes, static_cast<DWORD>(size), &written, nullptr) != 0 &&

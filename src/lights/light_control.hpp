@@ -29,6 +29,10 @@ void RunSirenCycle(LightCore& core, CVehicle* vehicle, VehExtended& record);
 // The strobe cycle's part of one drawing.
 void RunStrobeCycle(LightCore& core, CVehicle* vehicle, VehExtended& record);
 
+// Whether the reload key went down since the last call, whoever drives: a
+// held key counts once. For a core with a reload key.
+bool ReloadKeyPressed(LightCore& core);
+
 // Gives the record the patterns of one of its model's stages.
 void UseLightStage(VehExtended& record, const StagePatterns& stage);
 

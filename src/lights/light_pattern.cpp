@@ -4,7 +4,6 @@ namespace lights {
 
 namespace {
 
-constexpr std::string_view kSectionPrefix = "Model ";
 constexpr std::size_t kShownPhaseBytes = 24;  // a runaway phase must not flood the log
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
@@ -138,7 +137,13 @@ bool ReadModelNumber(std::string_view digits, std::uint16_t& model) {
   return true;
 }
 
-std::string ModelSectionName(std::uint16_t model) { return std::string(kSectionPrefix) + std::to_string(model); }
+std::string ModelSectionName(std::uint16_t model) { return std::string(kModelSectionPrefix) + std::to_string(model); }
+
+std::string IgnoredPatternLineStart(std::string_view section, std::string_view key) {
+  std::string start = "[" + std::string(section) + "] ";
+  if (!key.empty()) start.append(key).append(" ignored: ");
+  return start;
+}
 
 PatternTable ReadModelPatterns(const SettingsSections& sections, std::vector<std::string>& problems) {
   PatternTable table;
@@ -146,8 +151,8 @@ PatternTable ReadModelPatterns(const SettingsSections& sections, std::vector<std
     const std::string& name = section.first;
     const std::map<std::string, std::string>& keys = section.second;
     std::uint16_t model = 0;
-    if (name.compare(0, kSectionPrefix.size(), kSectionPrefix) != 0) continue;
-    if (!ReadModelNumber(std::string_view(name).substr(kSectionPrefix.size()), model)) continue;
+    if (name.compare(0, kModelSectionPrefix.size(), kModelSectionPrefix) != 0) continue;
+    if (!ReadModelNumber(std::string_view(name).substr(kModelSectionPrefix.size()), model)) continue;
 
     ModelPatterns patterns;
     patterns.stageCount = 0;
@@ -157,7 +162,7 @@ PatternTable ReadModelPatterns(const SettingsSections& sections, std::vector<std
       if (value == keys.end()) return;
       const PatternReading reading = ReadPattern(value->second, kind);
       if (!reading.Ok()) {
-        problems.push_back("[" + name + "] " + key + " ignored: " + DescribeFault(reading, kind));
+        problems.push_back(IgnoredPatternLineStart(name, key) + DescribeFault(reading, kind));
         return;
       }
       has = true;

@@ -55,8 +55,13 @@ std::string StagePatternKey(PatternKind kind, std::size_t stageNumber);
 // zero, at most 65535. False for anything else.
 bool ReadModelNumber(std::string_view digits, std::uint16_t& model);
 
-// The section of a model number, "Model 596" for 596.
+// The section of a model number, "Model 596" for 596: the prefix and the number.
+inline constexpr std::string_view kModelSectionPrefix = "Model ";
 std::string ModelSectionName(std::uint16_t model);
+
+// How a line about an ignored pattern starts: "[Model 596] SirenPattern2
+// ignored: " for a section and key; "[Model 596] " for the section alone.
+std::string IgnoredPatternLineStart(std::string_view section, std::string_view key = {});
 
 // One stage's patterns; a missing one leaves that cycle at its default.
 struct StagePatterns {

@@ -65,6 +65,13 @@ void SwitchOff(VehExtended& r) {
 
 }  // namespace
 
+bool ReloadKeyPressed(LightCore& core) {
+  const bool down = host::port::KeyDown(core.reloadKey);
+  const bool pressed = down && !core.reloadKeyDown;
+  core.reloadKeyDown = down;
+  return pressed;
+}
+
 void UpdateVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (!r.HasLightTextures()) return;
 

@@ -116,7 +116,8 @@ IniFile::IniFile(const std::string& name) : path(FormPath(name, os::OwnModuleFil
 
 IniFile IniFile::FromText(std::string_view text) {
   IniFile ini;
-  ini.ParseLines(text);
+  ini.readInPart = text.size() > kMaxFileBytes;
+  ini.ParseLines(text.substr(0, kMaxFileBytes), !ini.readInPart);
   return ini;
 }
 
@@ -166,6 +167,7 @@ void IniFile::LoadFile() {
   std::string buffer;
   std::uint64_t fileSize = 0;
   if (!os::ReadFileStart(path, kMaxFileBytes, buffer, fileSize)) return;
+  fileRead = true;
   readInPart = fileSize > kMaxFileBytes;
   if (buffer.empty()) return;
   ParseLines(buffer, !readInPart);

@@ -1,6 +1,6 @@
 #pragma once
 // The plugin's settings: an .ini file of [section] headers and key = value
-// lines, read once. A missing or unreadable file is not an error; it just
+// lines, read at start-up and at each reload. A missing or unreadable file is not an error; it just
 // leaves every lookup to its fallback. The file is read as bytes, up to
 // kMaxFileBytes (of a larger file, the lines that end within them); lines end
 // at LF, CR LF or CR, and a file saved as UTF-16 with its byte-order mark reads
@@ -22,7 +22,8 @@ class IniFile {
   // Reads the file that `name` designates (see FormPath) beside this module.
   explicit IniFile(const std::string& name);
 
-  // Settings taken from text in memory instead of a file; `path` stays empty.
+  // Settings taken from the bytes of a file in memory, read as a file of
+  // those bytes is read (the size limit included); `path` stays empty.
   static IniFile FromText(std::string_view text);
 
   // A name holding ':' is used as given; another name is placed in the module's
@@ -43,12 +44,13 @@ class IniFile {
   std::string path;
   std::map<std::string, std::map<std::string, std::string>> sections;
   bool readInPart = false;  // the file was larger than kMaxFileBytes: only its start was read
+  bool fileRead = false;    // the file was opened and read, even if empty; false for FromText
 
  private:
   IniFile() = default;
   void LoadFile();
   // `lastLineWhole` false: the buffer stops inside a file, so its last line may be cut.
-  void ParseLines(std::string_view buffer, bool lastLineWhole = true);
+  void ParseLines(std::string_view buffer, bool lastLineWhole);
 };
 
 }  // namespace shell

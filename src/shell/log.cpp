@@ -4,15 +4,22 @@
 
 namespace shell {
 
-LogFile::~LogFile() {
-  Flush();
-  if (file_ != os::kNoFile) os::CloseFile(file_);
-}
+LogFile::~LogFile() { Close(); }
 
 void LogFile::Open(const char* name) {
-  if (file_ != os::kNoFile) os::CloseFile(file_);
-  used_ = 0;
+  Close();
   file_ = os::CreateOutputFile(name);
+}
+
+void LogFile::OpenToAppend(const char* name) {
+  Close();
+  file_ = os::AppendOutputFile(name);
+}
+
+void LogFile::Close() {
+  Flush();
+  if (file_ != os::kNoFile) os::CloseFile(file_);
+  file_ = os::kNoFile;
 }
 
 LogFile& LogFile::operator<<(std::string_view text) {
@@ -64,8 +71,14 @@ void LogFile::Flush() {
   used_ = 0;
 }
 
+namespace {
+constexpr const char* kLogName = "Kestrune.log";
+}  // namespace
+
+void ReopenLog(LogFile& log) { log.OpenToAppend(kLogName); }
+
 void OpenLog(LogFile& log) {
-  log.Open("Kestrune.log");
+  log.Open(kLogName);
   log << "Version: 1.0";
   log.EndLine();
 }

@@ -24,6 +24,10 @@ class LogFile final : public lights::LogSink {
 
   // Creates `name` in the current folder, or cuts it to nothing.
   void Open(const char* name);
+  // Opens `name` in the current folder to write after what it holds.
+  void OpenToAppend(const char* name);
+  // Writes out what waits and closes the file; later lines go nowhere.
+  void Close();
 
   // Appends the bytes as they are; a line feed among them ends a line.
   LogFile& operator<<(std::string_view text);
@@ -52,5 +56,8 @@ class LogFile final : public lights::LogSink {
 // Opens "Kestrune.log" in the current folder, truncating it, and writes the
 // version line. A log that cannot be opened stays silent.
 void OpenLog(LogFile& log);
+// Opens "Kestrune.log" to go on after its last line, as a reload that
+// switches the log on does.
+void ReopenLog(LogFile& log);
 
 }  // namespace shell

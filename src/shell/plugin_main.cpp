@@ -1,15 +1,15 @@
-// The plugin's start-up and its one owned object, the plugin state: the
-// settings, the vehicle store, the log, the restore list and the patterns.
-// The host events are function-local statics made at their first subscription
-// (the store's three while the store is made, model set and drawing during
-// start-up); the start-up's two are taken down with it, so that no handler of
-// the lights runs once the objects made ahead of start-up begin to go.
+// The plugin's start-up, the reload of its settings, and its one owned object,
+// the plugin state: the settings, the vehicle store, the log, the restore list
+// and the patterns. The host events are function-local statics made at their
+// first subscription (the store's three while the store is made, model set and
+// drawing during start-up); start-up's handlers come off their events with
+// it, and the two events it made are taken down, so that no handler of the
+// lights runs once the objects made ahead of start-up begin to go.
 #include "shell/plugin_main.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "lights/light_pattern.hpp"
 #include "lights/texture_capture.hpp"
 #include "shell/ini_file.hpp"
+#include "shell/settings.hpp"
 
 namespace {
 // Made first and so destroyed last, after every other object of the plugin.
@@ -33,10 +34,12 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kSettingsName = "Kestrune.ini";
 constexpr const char* kStoodDownLine = "Start-up failed (out of memory): the plugin stays off the host until the next start";
+constexpr const char* kKeptLine = " could not be read: the settings in use are kept";
 // A settings file full of broken patterns must not fill the disk with the log.
 constexpr std::size_t kMaxPatternComplaints = 200;
+
+void ReloadOnKey();
 
 // A vehicle about to be destroyed may take its model's materials with it, so
 // the changes made for the last drawing are put back before that.
@@ -49,8 +52,10 @@ void CaptureAfterModelChange(CVehicle* vehicle, int) {
   lights::CaptureLightTextures(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }
 
-// The store is asked only for a vehicle whose lights run.
+// The store is asked only for a vehicle whose lights run. Without a reload
+// key the reload costs a drawing one test.
 void RenderLights(CVehicle* vehicle) {
+  if (state.lights.reloadKeyGiven) ReloadOnKey();
   if (!lights::BeginVehicleDrawing(state.lights, vehicle)) return;
   lights::DrawVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }
@@ -69,63 +74,90 @@ void LogUnpatchedSite(const host::PatchError& error, void* log) {
   logStream.EndLine();
 }
 
-void LogSettingsProblems(LogFile& logStream, bool readInPart, const std::vector<std::string>& patternProblems) {
-  static_assert(IniFile::kMaxFileBytes == 1024 * 1024, "the line below names the limit");
-  if (readInPart) {
-    logStream << kSettingsName << " is larger than 1 MB: only its first 1 MB was read";
+void LogSettingsProblems(LogFile& logStream, const Settings& settings) {
+  if (settings.readInPart) {
+    logStream << kReadInPartLine;
     logStream.EndLine();
   }
-  const std::size_t shown =
-      patternProblems.size() < kMaxPatternComplaints ? patternProblems.size() : kMaxPatternComplaints;
+  const std::vector<std::string>& problems = settings.patternProblems;
+  const std::size_t shown = problems.size() < kMaxPatternComplaints ? problems.size() : kMaxPatternComplaints;
   for (std::size_t i = 0; i < shown; ++i) {
-    logStream << patternProblems[i];
+    logStream << problems[i];
     logStream.EndLine();
   }
-  if (patternProblems.size() > shown) {
-    logStream << "Ignored patterns not listed above: " << patternProblems.size() - shown;
+  if (problems.size() > shown) {
+    logStream << "Ignored patterns not listed above: " << problems.size() - shown;
     logStream.EndLine();
   }
+}
+
+void LogSettingsKept(PluginState& plugin) {
+  if (!plugin.logEnabled) return;
+  plugin.logStream << kSettingsFileName << kKeptLine;
+  plugin.logStream.EndLine();
+}
+
+// Reads the settings file anew, between two drawings: the new settings are
+// built whole, and only then take the place of those in use, so that a file
+// that cannot be read, or a heap that runs out on the way, leaves everything
+// as it was.
+void ReloadSettings(PluginState& plugin) noexcept {
+  lights::LightCore& core = plugin.lights;
+  Settings fresh;
+  try {
+    const IniFile ini(kSettingsFileName);
+    if (!ini.fileRead) {
+      LogSettingsKept(plugin);
+      return;
+    }
+    fresh = ReadSettings(ini);
+  } catch (...) {
+    LogSettingsKept(plugin);
+    return;
+  }
+  lights::ChangeSettings(core, fresh.lights, [&plugin](auto follow) { plugin.VehStore.ForEachBlock(follow); });
+
+  // The light settings went to the core; `fresh.log` is still the new one.
+  if (fresh.log != plugin.logEnabled) {
+    if (fresh.log) {
+      ReopenLog(plugin.logStream);
+      core.log = &plugin.logStream;
+    } else {
+      plugin.logStream.Close();
+      core.log = nullptr;
+    }
+    plugin.logEnabled = fresh.log;
+  }
+  if (!plugin.logEnabled) return;
+  LogSettingsProblems(plugin.logStream, fresh);
+  plugin.logStream << kSettingsFileName << " reloaded: " << core.modelPatterns.size() << " models with patterns";
+  plugin.logStream.EndLine();
+}
+
+// Kept out of line: a drawing without a reload key only tests for one.
+[[gnu::noinline, gnu::cold]] void ReloadOnKey() {
+  if (lights::ReloadKeyPressed(state.lights)) ReloadSettings(state);
 }
 
 bool logOpened = false;
 
 void StartUp(PluginState& plugin, PluginMain& pluginMain) {
-  lights::LightCore& core = plugin.lights;
-  std::vector<std::string> patternProblems;
-  bool settingsReadInPart = false;
-  {
-    IniFile settings(kSettingsName);
-    settingsReadInPart = settings.readInPart;
-    try {
-      core.toggleKey = settings.IntValue("Commands", "EnableEmergencyLights", 0);
-    } catch (const std::invalid_argument&) {
-      core.toggleKey = 0;  // an unreadable key code means no key, not a dead game
-    } catch (const std::out_of_range&) {
-      core.toggleKey = 0;
-    }
-    try {
-      core.stageKey = settings.IntValue("Commands", "NextLightStage", 0);
-    } catch (const std::invalid_argument&) {
-      core.stageKey = 0;
-    } catch (const std::out_of_range&) {
-      core.stageKey = 0;
-    }
-    core.emergencyLightsEnabled = settings.FlagValue("Settings", "EmergencyLights", false);
-    plugin.logEnabled = settings.FlagValue("Settings", "Log", false);
-    core.modelPatterns = lights::ReadModelPatterns(settings.sections, patternProblems);
-  }
+  Settings settings = ReadSettings(IniFile(kSettingsFileName));
+  lights::UseSettings(plugin.lights, settings.lights);
+  plugin.logEnabled = settings.log;
   if (plugin.logEnabled) {
     OpenLog(plugin.logStream);
     logOpened = true;
-    core.log = &plugin.logStream;
-    LogSettingsProblems(plugin.logStream, settingsReadInPart, patternProblems);
+    plugin.lights.log = &plugin.logStream;
+    LogSettingsProblems(plugin.logStream, settings);
   }
   pluginMain.modelSet = &host::OnVehicleModelSet();
   pluginMain.modelSet->Before(&RestoreBeforeModelChange);
   pluginMain.modelSet->After(&CaptureAfterModelChange);
   pluginMain.render = &host::OnVehicleRender();
   pluginMain.render->Before(&RenderLights);
-  host::OnVehicleDestroyed().Before(&RestoreBeforeDestruction);
+  pluginMain.destroyed = &host::OnVehicleDestroyed();
+  pluginMain.destroyed->Before(&RestoreBeforeDestruction);
   if (plugin.logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, &plugin.logStream);
 }
 
@@ -153,8 +185,18 @@ PluginMain::PluginMain(PluginState& plugin) noexcept {
 }
 
 PluginMain::~PluginMain() {
-  if (render != nullptr) render->TakeDown();
-  if (modelSet != nullptr) modelSet->TakeDown();
+  // Every handler start-up subscribed comes off before the state it uses goes;
+  // the store's event of vehicle destruction stays up for the store.
+  if (destroyed != nullptr) destroyed->Unsubscribe(&RestoreBeforeDestruction);
+  if (render != nullptr) {
+    render->Unsubscribe(&RenderLights);
+    render->TakeDown();
+  }
+  if (modelSet != nullptr) {
+    modelSet->Unsubscribe(&RestoreBeforeModelChange);
+    modelSet->Unsubscribe(&CaptureAfterModelChange);
+    modelSet->TakeDown();
+  }
 }
 
 }  // namespace shell

@@ -15,7 +15,8 @@ namespace shell {
 struct PluginState;
 
 // Start-up: constructing it reads the settings, opens the log when asked and
-// wires the light handlers to the host; destroying it takes them off again. A
+// wires the light handlers to the host; destroying it takes every one of them
+// off again. A
 // start-up that fails leaves the plugin inert and the host as it was.
 struct PluginMain {
   explicit PluginMain(PluginState& state) noexcept;
@@ -27,6 +28,7 @@ struct PluginMain {
   // reached is not made at unload just to be taken down.
   host::Event<CVehicle*, int>* modelSet = nullptr;
   host::Event<CVehicle*>* render = nullptr;
+  host::Event<CVehicle*>* destroyed = nullptr;
 };
 
 struct PluginState {
@@ -34,7 +36,7 @@ struct PluginState {
   // are the last to come off the host.
   plugin::VehicleExtendedData<VehExtended> VehStore;
   LogFile logStream;
-  bool logEnabled = false;  // set once at start-up; nothing touches the log while it is false
+  bool logEnabled = false;  // set at start-up and by a reload; nothing touches the log while it is false
   // The settings, the models' patterns and the restore list.
   lights::LightCore lights;
   PluginMain pluginMain{*this};

@@ -24,13 +24,21 @@ void RegisterExtender(ExtenderInterface<CVehicle>* extender) noexcept {
 }
 
 void UnregisterExtender(ExtenderInterface<CVehicle>* extender) noexcept {
-  auto& extenders = Extenders().extenders;
+  ExtenderList& list = Extenders();
+  auto& extenders = list.extenders;
   for (auto it = extenders.begin(); it != extenders.end(); ++it) {
     if (*it == extender) {
       extenders.erase(it);
-      return;
+      break;
     }
   }
+  // The last store takes the shared handlers off with it: nothing of the
+  // plugin stays on an event whose sites outlive the stores.
+  if (!extenders.empty() || !list.subscribed) return;
+  host::OnPoolsReady().Unsubscribe(&AllocateAllSlots);
+  host::OnVehicleCreated().Unsubscribe(&CreateAllBlocks);
+  host::OnVehicleDestroyed().Unsubscribe(&DeleteAllBlocks);
+  list.subscribed = false;
 }
 
 void AllocateAllSlots() {

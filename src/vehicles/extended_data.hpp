@@ -78,6 +78,15 @@ class VehicleExtendedData : public ExtenderInterface<CVehicle> {
     *slot = nullptr;
   }
 
+  // Calls `visit(vehicle, block)` for every vehicle that has a block.
+  template <typename Visit>
+  void ForEachBlock(Visit&& visit) const {
+    for (std::uint32_t i = 0; i < slotCount; ++i) {
+      if (slots[i] == nullptr) continue;
+      if (CVehicle* vehicle = host::port::VehicleInSlot(i)) visit(vehicle, *slots[i]);
+    }
+  }
+
   // The vehicle's block, or null when it has none.
   Block* Lookup(const CVehicle* vehicle) const {
     Block** slot = SlotOf(vehicle);

@@ -6,6 +6,7 @@
 #include "host/memory_host.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
+#include "lights/light_settings.hpp"
 #include "lights/texture_capture.hpp"
 
 namespace modelfile {
@@ -47,16 +48,18 @@ LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::
   host::MemoryHost host;
   host.DefineModel(kModelNumber, model);
   CVehicle* vehicle = host.CreateVehicle(kModelNumber);
-  lights::LightCore core;
-  core.emergencyLightsEnabled = true;
+  lights::LightSettings settings;
+  settings.emergencyLightsEnabled = true;
   if (patterns.siren != nullptr || patterns.strobe != nullptr) {
     lights::ModelPatterns stage;
     stage.stages[0].hasSiren = patterns.siren != nullptr;
     stage.stages[0].hasStrobe = patterns.strobe != nullptr;
     if (patterns.siren != nullptr) stage.stages[0].siren = *patterns.siren;
     if (patterns.strobe != nullptr) stage.stages[0].strobe = *patterns.strobe;
-    core.modelPatterns.emplace(kModelNumber, stage);
+    settings.modelPatterns.emplace(kModelNumber, stage);
   }
+  lights::LightCore core;
+  lights::UseSettings(core, settings);
   VehExtended record;
   lights::CaptureLightTextures(core, vehicle, &record);
   host.SetSiren(vehicle, true);

@@ -10,9 +10,11 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "game.hpp"
 #include "platform.hpp"
+#include "shell/settings.hpp"
 
 namespace preview {
 
@@ -52,9 +54,9 @@ class TempFolder {
   fs::path path_;
 };
 
-void WriteSettings(const fs::path& file, const DriveSettings& settings) {
+void WriteSettingsFile(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary);
-  out << SettingsText(settings);
+  out << text;
   out.close();
   if (!out) throw DriveError("cannot write " + file.string());
 }
@@ -62,15 +64,18 @@ void WriteSettings(const fs::path& file, const DriveSettings& settings) {
 // The test host with the real plugin loaded, one vehicle and the player in it.
 class TestHostDrive final : public DriveHost {
  public:
-  TestHostDrive(testhost::Game& game, CVehicle* vehicle) : game_(game), vehicle_(vehicle) {}
+  TestHostDrive(testhost::Game& game, CVehicle* vehicle, fs::path settingsFile)
+      : game_(game), vehicle_(vehicle), settingsFile_(std::move(settingsFile)) {}
   void SetClock(std::uint32_t ms) override { game_.SetClock(ms); }
   void SetSiren(bool on) override { game_.SetSiren(vehicle_, on); }
   void SetKeyDown(int key, bool down) override { testhost::SetKeyDown(key, down); }
+  void WriteSettings(const std::string& text) override { WriteSettingsFile(settingsFile_, text); }
   std::set<std::string> Draw() override { return game_.Render(vehicle_).LitNodes(); }
 
  private:
   testhost::Game& game_;
   CVehicle* vehicle_;
+  fs::path settingsFile_;
 };
 
 }  // namespace
@@ -84,7 +89,8 @@ Timeline Drive(const DriveSettings& settings) {
   if (!fs::copy_file(source, plugin, error)) {
     throw DriveError("cannot copy the plugin " + settings.plugin + ": " + error.message());
   }
-  WriteSettings(folder.Path() / "Kestrune.ini", settings);
+  const fs::path settingsFile = folder.Path() / shell::kSettingsFileName;
+  WriteSettingsFile(settingsFile, SettingsText(settings));
 
   const testhost::ModelSpec hostModel = DriveModel(settings);
   Timeline timeline = StartTimeline(settings, hostModel);
@@ -106,7 +112,7 @@ Timeline Drive(const DriveSettings& settings) {
     CVehicle* vehicle = game->CreateVehicle(0, settings.modelIndex);
     game->PutPlayerIn(vehicle);
 
-    TestHostDrive host(*game, vehicle);
+    TestHostDrive host(*game, vehicle, settingsFile);
     RunScript(settings, host, timeline);
     module.Unload();
   }

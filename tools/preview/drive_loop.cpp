@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "lights/light_pattern.hpp"
+#include "shell/settings.hpp"
+
 namespace preview {
 
 namespace {
@@ -28,19 +31,24 @@ testhost::ModelSpec DriveModel(const DriveSettings& settings) {
   return host;
 }
 
-std::string SettingsText(const DriveSettings& settings) {
-  std::string out = "; written by the preview for this one drive\n[Settings]\nEmergencyLights=1\n[Commands]\n";
-  out += "EnableEmergencyLights=" + KeyText(settings.key) + "\n";
-  out += "NextLightStage=" + KeyText(settings.stageKey) + "\n";
-  const ModelDescription& model = settings.model;
+std::string SettingsText(const DriveSettings& settings, bool reloaded) {
+  const auto line = [](const std::string& key, const std::string& value) { return key + "=" + value + "\n"; };
+  std::string out = "; written by the preview for this one drive\n[" + std::string(shell::kSettingsSection) + "]\n";
+  out += line(shell::kEmergencyLightsKey, "1");
+  out += "[" + std::string(shell::kCommandsSection) + "]\n";
+  out += line(shell::kToggleKeyKey, KeyText(settings.key));
+  out += line(shell::kStageKeyKey, KeyText(settings.stageKey));
+  if (settings.reloaded) out += line(shell::kReloadKeyKey, KeyText(settings.reloadKey));
+  const ModelDescription& model = reloaded && settings.reloaded ? *settings.reloaded : settings.model;
   if (model.Patterned()) {
-    out += "[Model " + std::to_string(settings.modelIndex) + "]\n";
-    if (!model.sirenPattern.empty()) out += "SirenPattern=" + model.sirenPattern + "\n";
-    if (!model.strobePattern.empty()) out += "StrobePattern=" + model.strobePattern + "\n";
-    for (const ModelDescription::Stage& stage : model.laterStages) {
-      const std::string number = std::to_string(stage.number);
-      if (!stage.sirenPattern.empty()) out += "SirenPattern" + number + "=" + stage.sirenPattern + "\n";
-      if (!stage.strobePattern.empty()) out += "StrobePattern" + number + "=" + stage.strobePattern + "\n";
+    out += "[" + lights::ModelSectionName(settings.modelIndex) + "]\n";
+    const auto stage = [&](std::size_t number, const std::string& siren, const std::string& strobe) {
+      if (!siren.empty()) out += line(lights::StagePatternKey(lights::PatternKind::Siren, number), siren);
+      if (!strobe.empty()) out += line(lights::StagePatternKey(lights::PatternKind::Strobe, number), strobe);
+    };
+    stage(1, model.sirenPattern, model.strobePattern);
+    for (const ModelDescription::Stage& later : model.laterStages) {
+      stage(static_cast<std::size_t>(later.number), later.sirenPattern, later.strobePattern);
     }
   }
   return out;
@@ -57,6 +65,13 @@ Timeline StartTimeline(const DriveSettings& settings, const testhost::ModelSpec&
   } else {
     if (!settings.model.sirenPattern.empty()) timeline.title += ", siren pattern " + settings.model.sirenPattern;
     if (!settings.model.strobePattern.empty()) timeline.title += ", strobe pattern " + settings.model.strobePattern;
+  }
+  if (settings.reloaded) {
+    const ModelDescription& after = *settings.reloaded;
+    timeline.title += "; reloaded: ";
+    for (std::size_t s = 0; s < after.StageCount(); ++s) {
+      timeline.title += (s > 0 ? "; stage " + std::to_string(s + 1) + ": " : "") + after.StageText(s);
+    }
   }
   // A look-alike name is not a row, as the plugin never finds it.
   for (const std::string& name : LightNodeNames()) {
@@ -80,18 +95,25 @@ void RunScript(const DriveSettings& settings, DriveHost& host, Timeline& timelin
 
     bool keyDown = false;
     bool stageKeyDown = false;
+    bool reloadKeyDown = false;
     for (; nextEvent < script.size() && script[nextEvent].ms <= ms; ++nextEvent) {
       const EventKind kind = script[nextEvent].kind;
       if (kind == EventKind::KeyPress) keyDown = true;
       if (kind == EventKind::StageKey) stageKeyDown = true;
+      if (kind == EventKind::Reload && settings.reloaded && !reloadKeyDown) {
+        host.WriteSettings(SettingsText(settings, true));
+        reloadKeyDown = true;
+      }
       if (kind == EventKind::SirenOn || kind == EventKind::SirenOff) host.SetSiren(kind == EventKind::SirenOn);
       timeline.events.push_back(Timeline::Event{timeline.frames.size(), kind});
     }
     if (keyDown) host.SetKeyDown(settings.key, true);
     if (stageKeyDown) host.SetKeyDown(settings.stageKey, true);
+    if (reloadKeyDown) host.SetKeyDown(settings.reloadKey, true);
     const std::set<std::string> lit = host.Draw();
     if (keyDown) host.SetKeyDown(settings.key, false);
     if (stageKeyDown) host.SetKeyDown(settings.stageKey, false);
+    if (reloadKeyDown) host.SetKeyDown(settings.reloadKey, false);
 
     Timeline::Frame seen;
     seen.ms = ms;

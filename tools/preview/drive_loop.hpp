@@ -20,6 +20,8 @@ class DriveHost {
   virtual void SetClock(std::uint32_t ms) = 0;
   virtual void SetSiren(bool on) = 0;
   virtual void SetKeyDown(int key, bool down) = 0;
+  // Writes the settings file the plugin reads anew.
+  virtual void WriteSettings(const std::string& text) = 0;
   // Draws the vehicle and answers the nodes the lights lit in that drawing.
   virtual std::set<std::string> Draw() = 0;
 
@@ -32,8 +34,9 @@ class DriveHost {
 testhost::ModelSpec DriveModel(const DriveSettings& settings);
 
 // The settings file the plugin reads for the drive: the lights on, the keys,
-// and the model's patterns in its "[Model N]" section.
-std::string SettingsText(const DriveSettings& settings);
+// and the model's patterns in its "[Model N]" section; the patterns of
+// `settings.reloaded` instead with `reloaded` set.
+std::string SettingsText(const DriveSettings& settings, bool reloaded = false);
 
 // The timeline's title, rows (the light node names the model carries exactly,
 // in timeline order) and stage names, before any frame.

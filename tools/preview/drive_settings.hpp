@@ -31,6 +31,7 @@ struct DriveSettings {
   std::string plugin;  // the plugin file; a copy of it is what gets loaded
   int key = 0x4C;      // virtual-key code written to the settings and pressed
   int stageKey = 0x4E;  // the same for the key to the next light stage
+  int reloadKey = 0x7A;  // the same for the key that reloads the settings, when there is a reload
   std::uint32_t ms = 3600;
   unsigned fps = 60;
   // Its patterns, when it has any, go into the settings the plugin reads for
@@ -42,6 +43,10 @@ struct DriveSettings {
   // materials. `model.name` still titles the drive.
   std::optional<testhost::ModelSpec> hostModel;
   std::vector<ScriptEvent> script = DefaultScript(3600);
+  // When set, the settings file is written anew with these patterns (of this
+  // description; its nodes are not used) before the script's Reload events
+  // press the reload key.
+  std::optional<ModelDescription> reloaded;
 };
 
 }  // namespace preview

@@ -24,7 +24,9 @@ std::string UncommentedExamples(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    for (std::string_view head : {";[Model ", ";SirenPattern", ";StrobePattern"}) {
+    const std::string heads[] = {";[" + std::string(lights::kModelSectionPrefix),
+                                 ";" + std::string(lights::kSirenPatternKey), ";" + std::string(lights::kStrobePatternKey)};
+    for (const std::string& head : heads) {
       if (line.substr(0, head.size()) == head) out += std::string(line.substr(1)) + "\n";
     }
     start = end + 1;

@@ -53,7 +53,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-                       name == "--model-id" || name == "--archive" || name == "--ide";
+                       name == "--model-id" || name == "--archive" || name == "--ide" || name == "--reload-ini" ||
+                       name == "--reload-at";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -76,13 +77,15 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--ini") options.ini = value;
     if (name == "--archive") options.archive = value;
     if (name == "--ide") options.ide = value;
+    if (name == "--reload-ini") options.reloadIni = value;
+    if (name == "--reload-at") options.reloadAt = number(0, kMaxDriveMs - 1, "a time in ms");
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
     // The keyboard knows 256 codes and code 0 is none at all.
     if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
     if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-         name == "--archive" || name == "--ide") &&
+         name == "--archive" || name == "--ide" || name == "--reload-ini") &&
         value.empty()) {
       throw UsageError(name + " needs a file name");
     }
@@ -102,6 +105,15 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   }
   // The settings hold patterns per model number; without one there is nothing to take.
   if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
+  if (!options.reloadIni.empty() && options.modelId < 0) {
+    throw UsageError("--reload-ini goes with --model-id N (see --help)");
+  }
+  if (options.reloadAt >= 0 && options.reloadIni.empty()) {
+    throw UsageError("--reload-at goes with --reload-ini FILE (see --help)");
+  }
+  if (options.reloadAt >= static_cast<std::int64_t>(options.ms)) {
+    throw UsageError("--reload-at must lie within the drive (--ms " + std::to_string(options.ms) + ")");
+  }
   return options;
 }
 
@@ -134,6 +146,13 @@ std::string HelpText(const Options& defaults) {
           "                 stages' SirenPattern2 to StrobePattern4; they replace any\n"
           "                 patterns of a model description\n"
           "  --model-id N   the vehicle's model number, 0 to 65535 (default 400)\n"
+          "  --reload-ini FILE\n"
+          "                 a second Kestrune.ini: mid-drive the plugin's settings file\n"
+          "                 is written anew with the patterns of its section [Model N]\n"
+          "                 and the reload key (ReloadSettings, 0x7A) is pressed, as a\n"
+          "                 model maker does after saving; the timeline marks it R\n"
+          "  --reload-at MS when the reload key is pressed (default 1.75/6 of the drive,\n"
+          "                 while the lights are on)\n"
           "  --ms N         drive length in ms of host clock, 1 to "
        << kMaxDriveMs << " (default " << defaults.ms
        << ")\n"

@@ -21,6 +21,8 @@ struct Options {
   int modelId = -1;     // the vehicle's model number; -1: the drive's own
   std::string archive;  // a model archive or a folder whose cars are checked at once; empty: one car
   std::string ide;      // the vehicle list giving the archive's cars their numbers and files
+  std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
+  std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time
 };
 
 class UsageError : public std::runtime_error {

@@ -109,16 +109,17 @@ bool PrepareModelFile(const Options& options, DriveSettings& settings, Picture& 
 // Takes the patterns of the settings' section for the model as the plugin
 // reads them: a pattern it would ignore is reported as its log would, and the
 // default cycle runs instead. False (message printed) when the file cannot be read.
-bool TakeIniPatterns(const Options& options, ModelDescription& model, std::ostream& out, std::ostream& err) {
-  std::ifstream file(options.ini, std::ios::binary);
+bool TakeIniPatterns(const std::string& path, const Options& options, ModelDescription& model, std::ostream& out,
+                     std::ostream& err) {
+  std::ifstream file(path, std::ios::binary);
   if (!file.is_open()) {
-    err << "kestrune_preview: cannot open " << options.ini << "\n";
+    err << "kestrune_preview: cannot open " << path << "\n";
     return false;
   }
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const shell::IniFile ini = shell::IniFile::FromText(text);
   for (const std::string& line : TakeSettingsPatterns(ini, static_cast<std::uint16_t>(options.modelId), model)) {
-    out << options.ini << ": " << line << "\n";
+    out << path << ": " << line << "\n";
   }
   return true;
 }
@@ -152,7 +153,11 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     }
   }
   if (options.modelId >= 0) settings.modelIndex = static_cast<std::uint16_t>(options.modelId);
-  if (!options.ini.empty() && !TakeIniPatterns(options, settings.model, out, err)) return 1;
+  if (!options.ini.empty() && !TakeIniPatterns(options.ini, options, settings.model, out, err)) return 1;
+  if (!options.reloadIni.empty()) {
+    settings.reloaded = settings.model;
+    if (!TakeIniPatterns(options.reloadIni, options, *settings.reloaded, out, err)) return 1;
+  }
   Picture picture;
   if (IsModelFile(options.model)) {
     if (!PrepareModelFile(options, settings, picture, out, err)) return 1;
@@ -181,6 +186,11 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   settings.ms = options.ms;
   settings.fps = options.fps;
   settings.script = DefaultScript(options.ms, settings.model.StageCount() > 1);
+  if (settings.reloaded) {
+    const std::uint32_t slot = options.ms / 6;
+    const auto at = options.reloadAt >= 0 ? static_cast<std::uint32_t>(options.reloadAt) : slot + slot * 3 / 4;
+    settings.script.push_back({at, EventKind::Reload});
+  }
 
   out << "Kestrune preview: " << settings.model.name << ", model " << settings.modelIndex;
   if (!settings.model.sirenPattern.empty()) out << ", siren pattern \"" << settings.model.sirenPattern << "\"";
@@ -188,6 +198,10 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   if (settings.model.StageCount() > 1) {
     out << ", " << settings.model.StageCount() << " light stages (stage key 0x" << std::hex << std::uppercase
         << settings.stageKey << std::dec << ")";
+  }
+  if (settings.reloaded) {
+    out << ", reload key 0x" << std::hex << std::uppercase << settings.reloadKey << std::dec << " with "
+        << options.reloadIni;
   }
   out << ", plugin " << settings.plugin << ", key 0x" << std::hex
       << std::uppercase << settings.key << std::dec << ", " << settings.ms << " ms at " << settings.fps << " fps\n"

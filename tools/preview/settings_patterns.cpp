@@ -1,6 +1,7 @@
 #include "settings_patterns.hpp"
 
 #include "shell/ini_file.hpp"
+#include "shell/settings.hpp"
 
 namespace preview {
 
@@ -8,8 +9,9 @@ std::vector<std::string> TakeSettingsPatterns(const shell::IniFile& settings, st
                                               ModelDescription& model) {
   std::vector<std::string> problems;
   const lights::PatternTable table = lights::ReadModelPatterns(settings.sections, problems);
-  const std::string section = "[" + lights::ModelSectionName(modelId) + "] ";
+  const std::string section = lights::IgnoredPatternLineStart(lights::ModelSectionName(modelId));
   std::vector<std::string> lines;
+  if (settings.readInPart) lines.push_back(shell::kReadInPartLine);
   for (const std::string& problem : problems) {
     if (problem.rfind(section, 0) == 0) lines.push_back(problem);
   }

@@ -20,8 +20,9 @@ namespace preview {
 // Sets `model`'s patterns (stage by stage, in the plugin's own written form)
 // from the settings' section for `modelId`, as the plugin reads them: a
 // pattern it would ignore stays out, and that part runs the default cycle.
-// Gives the lines to show: each of the section's ignored patterns as the
-// plugin's log words it, or that the settings have no pattern for the model.
+// Gives the lines to show: that only the file's first 1 MB was read, each of
+// the section's ignored patterns as the plugin's log words them, or that the
+// settings have no pattern for the model.
 std::vector<std::string> TakeSettingsPatterns(const shell::IniFile& settings, std::uint16_t modelId,
                                               ModelDescription& model);
 

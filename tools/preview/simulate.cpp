@@ -4,9 +4,10 @@
 #include "host/memory_host.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
-#include "lights/light_pattern.hpp"
+#include "lights/light_settings.hpp"
 #include "lights/texture_capture.hpp"
 #include "shell/ini_file.hpp"
+#include "shell/settings.hpp"
 
 namespace preview {
 
@@ -36,12 +37,9 @@ host::MemoryModel MemoryModelOf(const testhost::ModelSpec& spec) {
 class MemoryDrive final : public DriveHost {
  public:
   MemoryDrive(const DriveSettings& settings, const testhost::ModelSpec& model, std::vector<std::string>* problems) {
-    const shell::IniFile ini = shell::IniFile::FromText(SettingsText(settings));
-    core_.toggleKey = settings.key;
-    core_.stageKey = settings.stageKey;
-    core_.emergencyLightsEnabled = true;
-    std::vector<std::string> ignored;
-    core_.modelPatterns = lights::ReadModelPatterns(ini.sections, problems != nullptr ? *problems : ignored);
+    shell::Settings read = shell::ReadSettings(shell::IniFile::FromText(SettingsText(settings)));
+    lights::UseSettings(core_, read.lights);
+    if (problems != nullptr) problems->insert(problems->end(), read.patternProblems.begin(), read.patternProblems.end());
     host_.DefineModel(settings.modelIndex, MemoryModelOf(model));
     vehicle_ = host_.CreateVehicle(settings.modelIndex);
     lights::CaptureLightTextures(core_, vehicle_, &record_);
@@ -51,7 +49,13 @@ class MemoryDrive final : public DriveHost {
   void SetClock(std::uint32_t ms) override { host_.clock = ms; }
   void SetSiren(bool on) override { host_.SetSiren(vehicle_, on); }
   void SetKeyDown(int key, bool down) override { host_.SetKeyDown(key, down); }
+  void WriteSettings(const std::string& text) override { settingsText_ = text; }
+  // The plugin's reload, from the settings last written.
   std::set<std::string> Draw() override {
+    if (core_.reloadKeyGiven && lights::ReloadKeyPressed(core_)) {
+      shell::Settings read = shell::ReadSettings(shell::IniFile::FromText(settingsText_));
+      lights::ChangeSettings(core_, read.lights, [this](auto follow) { follow(vehicle_, record_); });
+    }
     lights::RenderVehicleLights(core_, vehicle_, &record_);
     const std::vector<std::string> lit = host_.LitNodes(vehicle_);
     return std::set<std::string>(lit.begin(), lit.end());
@@ -62,6 +66,7 @@ class MemoryDrive final : public DriveHost {
   lights::LightCore core_;
   VehExtended record_;
   CVehicle* vehicle_ = nullptr;
+  std::string settingsText_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ const char* EventLabel(EventKind kind) {
     case EventKind::SirenOn: return "siren on";
     case EventKind::SirenOff: return "siren off";
     case EventKind::StageKey: return "stage key";
+    case EventKind::Reload: return "reload";
   }
   return "?";
 }
@@ -25,6 +26,7 @@ char EventMark(EventKind kind) {
     case EventKind::SirenOn: return 'S';
     case EventKind::SirenOff: return 's';
     case EventKind::StageKey: return 'N';
+    case EventKind::Reload: return 'R';
   }
   return '?';
 }
@@ -204,6 +206,9 @@ std::string RenderText(const Timeline& timeline, std::size_t columns) {
       << EventMark(EventKind::SirenOn) << " " << EventLabel(EventKind::SirenOn) << ", "
       << EventMark(EventKind::SirenOff) << " " << EventLabel(EventKind::SirenOff) << ", ";
   if (staged) out << EventMark(EventKind::StageKey) << " " << EventLabel(EventKind::StageKey) << ", ";
+  const bool reloaded = std::any_of(timeline.events.begin(), timeline.events.end(),
+                                    [](const Timeline::Event& e) { return e.kind == EventKind::Reload; });
+  if (reloaded) out << EventMark(EventKind::Reload) << " " << EventLabel(EventKind::Reload) << " key, ";
   out << "* several\n";
   for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) {
     out << "stage " << s + 1 << ": " << timeline.stageNames[s] << "\n";

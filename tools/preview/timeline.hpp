@@ -10,10 +10,10 @@
 
 namespace preview {
 
-enum class EventKind { KeyPress, SirenOn, SirenOff, StageKey };
+enum class EventKind { KeyPress, SirenOn, SirenOff, StageKey, Reload };
 
-const char* EventLabel(EventKind kind);  // "key", "siren on", "siren off", "stage key"
-char EventMark(EventKind kind);          // 'K', 'S', 's', 'N'
+const char* EventLabel(EventKind kind);  // "key", "siren on", "siren off", "stage key", "reload"
+char EventMark(EventKind kind);          // 'K', 'S', 's', 'N', 'R'
 
 struct Timeline {
   struct Frame {

@@ -87,7 +87,7 @@ std::string SectionText(const shell::IniFile& settings, const std::string& secti
 
 // The line the plugin's log shows for that key of the section, or "".
 std::string ProblemOf(const std::vector<std::string>& lines, const std::string& section, const std::string& key) {
-  const std::string start = "[" + section + "] " + key + " ignored: ";
+  const std::string start = lights::IgnoredPatternLineStart(section, key);
   for (const std::string& line : lines) {
     if (line.rfind(start, 0) == 0) return line;
   }

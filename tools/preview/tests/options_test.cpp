@@ -85,12 +85,25 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
   EXPECT_EQ(options.ini, "Kestrune.ini");
   EXPECT_EQ(options.modelId, 596);
   EXPECT_EQ(ParseOptions({"--model-id", "0"}, Options{}).modelId, 0) << "a model number alone is fine";
+  const Options reload = ParseOptions({"--reload-ini=B.ini", "--model-id", "596", "--reload-at", "0"}, Options{});
+  EXPECT_EQ(reload.reloadIni, "B.ini");
+  EXPECT_EQ(reload.reloadAt, 0);
+  EXPECT_EQ(ParseOptions({"--reload-ini", "B.ini", "--model-id", "596"}, Options{}).reloadAt, -1) << "the drive's own time";
 
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--ini", "Kestrune.ini"}, "--ini goes with --model-id N (see --help)"},
       {{"--ini=", "--model-id", "596"}, "--ini needs a file name"},
       {{"--model-id", "65536"}, "--model-id needs a model number from 0 to 65535, got '65536'"},
       {{"--model-id", "-1"}, "--model-id needs a model number from 0 to 65535, got '-1'"},
+      {{"--reload-ini", "B.ini"}, "--reload-ini goes with --model-id N (see --help)"},
+      {{"--reload-ini=", "--model-id", "596"}, "--reload-ini needs a file name"},
+      {{"--reload-at", "900", "--model-id", "596"}, "--reload-at goes with --reload-ini FILE (see --help)"},
+      {{"--reload-ini", "B.ini", "--model-id", "596", "--reload-at", "3600"},
+       "--reload-at must lie within the drive (--ms 3600)"},
+      {{"--reload-ini", "B.ini", "--model-id", "596", "--reload-at", "500", "--ms", "400"},
+       "--reload-at must lie within the drive (--ms 400)"},
+      {{"--reload-ini", "B.ini", "--model-id", "596", "--reload-at", "0x"},
+       "--reload-at needs a time in ms from 0 to 59999, got '0x'"},
   };
   for (const auto& [arguments, message] : cases) {
     try {

@@ -66,13 +66,14 @@ TEST(SampleIni, LightsACarWithLightNodesWithNoEdit) {
 }
 
 // The commented examples work once their lines are uncommented: the pattern
-// example, and the three-stage example with its stage key.
+// example, the three-stage example with its stage key, and the reload key.
 std::string Uncommented() {
   std::istringstream lines(SampleText());
   std::string uncommented;
   for (std::string line; std::getline(lines, line);) {
     for (const char* start :
-         {";[Model ", ";SirenPattern", ";StrobePattern", ";NextLightStage", "[Commands]", "EnableEmergencyLights"}) {
+         {";[Model ", ";SirenPattern", ";StrobePattern", ";NextLightStage", ";ReloadSettings", "[Commands]",
+          "EnableEmergencyLights"}) {
       if (line.rfind(start, 0) == 0) uncommented += line.substr(line[0] == ';' ? 1 : 0) + "\n";
     }
   }
@@ -96,11 +97,13 @@ TEST(SampleIni, PatternExamplesReadWhenUncommented) {
     EXPECT_TRUE(staged.stages[s].hasSiren && staged.stages[s].hasStrobe) << "stage " << s + 1;
   }
   EXPECT_EQ(ini.IntValue("Commands", "NextLightStage", 0), 0x4E);
+  EXPECT_EQ(ini.IntValue("Commands", "ReloadSettings", 0), 0x7A);
 }
 
 // Uncommented beside the real plugin, N steps the three-stage model's vehicle
 // through its stages while L has its lights on: strobes alone, then the
-// sirens too, then the sirens alone.
+// sirens too, then the sirens alone; F11 reads the file again, here with
+// the lights switched off.
 TEST(SampleIni, TheStageExampleStepsWithItsKey) {
   kestrune_test::PluginSession session("[Settings]\nEmergencyLights=1\n" + Uncommented());
   ASSERT_TRUE(session.Load());
@@ -135,6 +138,9 @@ TEST(SampleIni, TheStageExampleStepsWithItsKey) {
   EXPECT_TRUE(wigWag.siren && !wigWag.strobe) << "stage 3";
   const Seen again = watch(0x4E);
   EXPECT_TRUE(!again.siren && again.strobe) << "back to stage 1";
+  kestrune_test::WriteFile(session.folder().File("Kestrune.ini"), "[Settings]\nEmergencyLights=0\n" + Uncommented());
+  const Seen reloaded = watch(0x7A);
+  EXPECT_TRUE(!reloaded.siren && !reloaded.strobe) << "reloaded with the lights switched off";
 }
 
 }  // namespace

@@ -115,6 +115,20 @@ TEST(Timeline, TextWrapsIntoBlocksWithEventsAndTimeAxis) {
             "ms       100\n");
 }
 
+// A reload is marked R, and named in the legend only when the drive has one.
+TEST(Timeline, AReloadIsMarkedAndNamed) {
+  const Timeline timeline = Make({{"siren_l", ".##.##"}}, 100, {{1, EventKind::KeyPress}, {4, EventKind::Reload}});
+  EXPECT_EQ(RenderText(timeline, 10),
+            "car.txt, 100 fps: one column per frame, # lit, . dark; events: K key, S siren on, s siren off, "
+            "R reload key, * several\n"
+            "\n"
+            "events    K  R\n"
+            "siren_l  .##.##\n"
+            "         |\n"
+            "ms       0\n");
+  EXPECT_NE(RenderSvg(timeline).find(">reload 40</text>"), std::string::npos);
+}
+
 int Count(const std::string& text, const std::string& part) {
   int count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
