@@ -124,7 +124,7 @@ struct HostSteps {
 std::set<std::string> Drawing::LitNodes() const {
   std::set<std::string> lit;
   for (const MaterialState& state : materials) {
-    if (state.texture == onWord) lit.insert(state.node);
+    if (state.texture == onWord && !state.litWhenMade) lit.insert(state.node);
   }
   return lit;
 }
@@ -235,6 +235,7 @@ Model& Game::DefineModel(int index, const ModelSpec& spec) {
                                                              : &m.otherTexture;
         material->texture = Word(texture);
         material->ambient = 0x3F800000;  // 1.0
+        if (shows == Shows::OnTexture) m.litWhenMade.insert(material.get());
         geometry->materials.push_back(material.get());
         m.materials.push_back(std::move(material));
       }
@@ -324,7 +325,8 @@ Drawing Game::TakeDrawing(CVehicle* vehicle) {
   for (const auto& frame : model->frames) {
     for (const Link* link = frame->head.next; link != &frame->head; link = link->next) {
       for (const Material* material : link->geometry->materials) {
-        drawing.materials.push_back(MaterialState{material, frame->name, material->texture, material->ambient});
+        drawing.materials.push_back(MaterialState{material, frame->name, material->texture, material->ambient,
+                                                  model->litWhenMade.count(material) > 0});
       }
     }
   }

@@ -71,13 +71,15 @@ struct MaterialState {
   std::string node;
   std::uint32_t texture;
   std::uint32_t ambient;
+  bool litWhenMade;  // the model gave it the lit texture: it glows whatever the plugin does
 };
 
 struct Drawing {
   CVehicle* vehicle = nullptr;
   std::uint32_t onWord = 0;  // the drawn model's lit texture
   std::vector<MaterialState> materials;
-  // Names of the nodes with at least one material showing the lit texture.
+  // Names of the nodes that the plugin lit: at least one material shows the
+  // lit texture that was not made with it.
   std::set<std::string> LitNodes() const;
 };
 
@@ -92,6 +94,7 @@ struct Model {
   Texture offTexture{"vehiclespclights"};
   Texture onTexture{"vehiclespclights_on"};
   Texture otherTexture{"body"};
+  std::set<const Material*> litWhenMade;
 
   Frame* FindFrame(const std::string& name) const;
   std::uint32_t OffWord() const { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&offTexture)); }

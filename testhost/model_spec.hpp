@@ -1,7 +1,9 @@
 #pragma once
 // A vehicle model described for a host: which nodes it has, which textures
 // each node's materials show, and which light textures its dictionary holds.
-// Plain data, so that hosts other than the test host can take it too.
+// The one description of a model for every host: the test host
+// (Game::DefineModel) and the tools' host in memory (MemoryHost::DefineModel)
+// build from it, and modelfile::HostModelOf makes it from a read model file.
 
 #include <string>
 #include <vector>

@@ -91,8 +91,9 @@ class Event {
  public:
   using Function = void (*)(Args...);
 
-  // Room for every handler the plugin subscribes, and some: a subscription
-  // never allocates, and a stub walks a short array in place.
+  // Room for every handler the plugin subscribes, and some: subscribing a
+  // plain function never allocates (a callable is kept in a list of its own,
+  // which does), and a stub walks a short array in place.
   static constexpr std::size_t kMaxHandlers = 8;
 
   template <std::size_t N>

@@ -103,21 +103,21 @@ inline void* HostTextureDictionaryPool() {
   return *reinterpret_cast<void* volatile const*>(address::kTextureDictionaryPool);
 }
 
-// --- Vehicle fields ---
+// --- Vehicle fields, read where the host keeps them (the port's answers are built on these) ---
 
-inline HostClump* VehicleClump(const CVehicle* vehicle) {
+inline HostClump* ReadVehicleClump(const CVehicle* vehicle) {
   return ReadField<HostClump*>(vehicle, layout::kVehicleClump);
 }
-inline std::uint16_t VehicleModelIndex(const CVehicle* vehicle) {
+inline std::uint16_t ReadVehicleModelIndex(const CVehicle* vehicle) {
   return ReadField<std::uint16_t>(vehicle, layout::kVehicleModelIndex);
 }
-inline bool VehicleHostSiren(const CVehicle* vehicle) {
+inline bool ReadVehicleHostSiren(const CVehicle* vehicle) {
   return (ReadField<std::uint8_t>(vehicle, layout::kVehicleSirenFlags) & layout::kSirenFlagBit) != 0;
 }
-inline HostActor* VehicleDriver(const CVehicle* vehicle) {
+inline HostActor* ReadVehicleDriver(const CVehicle* vehicle) {
   return ReadField<HostActor*>(vehicle, layout::kVehicleDriver);
 }
-inline float VehicleHealth(const CVehicle* vehicle) {
+inline float ReadVehicleHealth(const CVehicle* vehicle) {
   return ReadField<float>(vehicle, layout::kVehicleHealth);
 }
 
@@ -131,10 +131,10 @@ inline std::int16_t ModelInfoTextureDictionary(const HostModelInfo* info) {
 // or the index lies outside its slots.
 HostTextureDictionary* TextureDictionaryAt(std::int32_t index);
 
-inline std::uint32_t* MaterialTextureWord(HostMaterial* material) {
+inline std::uint32_t* MaterialTextureAddress(HostMaterial* material) {
   return FieldAddress<std::uint32_t>(material, layout::kMaterialTexture);
 }
-inline std::uint32_t* MaterialAmbientWord(HostMaterial* material) {
+inline std::uint32_t* MaterialAmbientAddress(HostMaterial* material) {
   return FieldAddress<std::uint32_t>(material, layout::kMaterialAmbient);
 }
 

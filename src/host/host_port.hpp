@@ -47,13 +47,13 @@ bool VehicleHasDriver(const CVehicle* vehicle);
 bool VehicleDrivenByPlayer(const CVehicle* vehicle);
 std::uint16_t VehicleModelIndex(const CVehicle* vehicle);
 
-// The model's "vehiclespclights" and "vehiclespclights_on" from its texture
-// dictionary, each null when absent.
+// The model's textures of these two names from its texture dictionary, each
+// null when absent: the light code asks for its light and lit textures.
 struct LightTextures {
   HostTexture* off = nullptr;
   HostTexture* on = nullptr;
 };
-LightTextures ModelLightTextures(std::uint16_t modelIndex);
+LightTextures ModelLightTextures(std::uint16_t modelIndex, const char* offName, const char* onName);
 
 // The vehicle's nodes, and the first one carrying exactly this name, or null.
 HostClump* VehicleClump(const CVehicle* vehicle);

@@ -65,29 +65,28 @@ bool KeyDown(std::int32_t virtualKey) {
   return (static_cast<std::uint16_t>(os::KeyState(virtualKey)) & kKeyDownBit) != 0;
 }
 
-float VehicleHealth(const CVehicle* vehicle) { return host::VehicleHealth(vehicle); }
+float VehicleHealth(const CVehicle* vehicle) { return ReadVehicleHealth(vehicle); }
 
-bool VehicleHostSiren(const CVehicle* vehicle) { return host::VehicleHostSiren(vehicle); }
+bool VehicleHostSiren(const CVehicle* vehicle) { return ReadVehicleHostSiren(vehicle); }
 
-bool VehicleHasDriver(const CVehicle* vehicle) { return VehicleDriver(vehicle) != nullptr; }
+bool VehicleHasDriver(const CVehicle* vehicle) { return ReadVehicleDriver(vehicle) != nullptr; }
 
 bool VehicleDrivenByPlayer(const CVehicle* vehicle) {
   const HostActor* player = HostFindPlayerActor(-1);
-  return player != nullptr && VehicleDriver(vehicle) == player;
+  return player != nullptr && ReadVehicleDriver(vehicle) == player;
 }
 
-std::uint16_t VehicleModelIndex(const CVehicle* vehicle) { return host::VehicleModelIndex(vehicle); }
+std::uint16_t VehicleModelIndex(const CVehicle* vehicle) { return ReadVehicleModelIndex(vehicle); }
 
-LightTextures ModelLightTextures(std::uint16_t modelIndex) {
+LightTextures ModelLightTextures(std::uint16_t modelIndex, const char* offName, const char* onName) {
   HostModelInfo* info = HostGetModelInfo(modelIndex);
   if (info == nullptr) return {};
   HostTextureDictionary* dictionary = TextureDictionaryAt(ModelInfoTextureDictionary(info));
   if (dictionary == nullptr) return {};
-  return LightTextures{HostFindNamedTexture(dictionary, "vehiclespclights"),
-                       HostFindNamedTexture(dictionary, "vehiclespclights_on")};
+  return LightTextures{HostFindNamedTexture(dictionary, offName), HostFindNamedTexture(dictionary, onName)};
 }
 
-HostClump* VehicleClump(const CVehicle* vehicle) { return host::VehicleClump(vehicle); }
+HostClump* VehicleClump(const CVehicle* vehicle) { return ReadVehicleClump(vehicle); }
 
 HostFrame* FindNode(HostClump* clump, const char* name) { return HostFindFrameByName(clump, name); }
 
@@ -98,9 +97,9 @@ void VisitNodeMaterials(HostFrame* node, MaterialCallback callback, void* data) 
   }
 }
 
-std::uint32_t* MaterialTextureWord(HostMaterial* material) { return host::MaterialTextureWord(material); }
+std::uint32_t* MaterialTextureWord(HostMaterial* material) { return MaterialTextureAddress(material); }
 
-std::uint32_t* MaterialAmbientWord(HostMaterial* material) { return host::MaterialAmbientWord(material); }
+std::uint32_t* MaterialAmbientWord(HostMaterial* material) { return MaterialAmbientAddress(material); }
 
 std::uint32_t TextureWord(const HostTexture* texture) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(texture));

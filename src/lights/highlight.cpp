@@ -7,7 +7,7 @@ namespace {
 constexpr std::uint32_t kLitAmbientBits = 0x42C80000;  // 100.0f
 
 // Called back by the host's material walk, so nothing may escape from it.
-host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) noexcept {
+host::HostMaterial* LightMaterial(host::HostMaterial* material, void* data) noexcept {
   auto& core = *static_cast<LightCore*>(data);
   const VehExtended& record = *core.drawing;
   std::uint32_t* texture = host::port::MaterialTextureWord(material);
@@ -24,10 +24,10 @@ host::HostMaterial* HighlightMaterial(host::HostMaterial* material, void* data) 
 
 }  // namespace
 
-void HighlightFrame(LightCore& core, const VehExtended& record, host::HostFrame* frame) {
+void LightNodeMaterials(LightCore& core, const VehExtended& record, host::HostFrame* frame) {
   if (frame == nullptr) return;
   core.drawing = &record;
-  host::port::VisitNodeMaterials(frame, &HighlightMaterial, &core);
+  host::port::VisitNodeMaterials(frame, &LightMaterial, &core);
 }
 
 }  // namespace lights

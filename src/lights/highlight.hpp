@@ -8,6 +8,6 @@ namespace lights {
 
 // Lights every material of the node's attached objects that shows the
 // record's off texture, saving each change in the restore list.
-void HighlightFrame(LightCore& core, const VehExtended& record, host::HostFrame* frame);
+void LightNodeMaterials(LightCore& core, const VehExtended& record, host::HostFrame* frame);
 
 }  // namespace lights

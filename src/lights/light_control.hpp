@@ -9,16 +9,16 @@ struct CVehicle;
 
 namespace lights {
 
-// Runs before the host draws each vehicle, in two halves so that a host
-// finds the vehicle's record only when it is needed. The first undoes the
-// previous drawing's changes and says whether this vehicle's lights run at
-// all (it is alive and the lights are enabled); the second lights the nodes
-// of its current phases, and does nothing for a vehicle without a record.
-bool BeginVehicleDrawing(LightCore& core, CVehicle* vehicle);
-void DrawVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record);
+// Runs before the host draws each vehicle, in two steps so that a host
+// finds the vehicle's record only when it is needed. The first puts back what
+// the previous drawing lit and says whether this vehicle's lights run at all
+// (it is alive and the lights are enabled); the second lights the nodes of its
+// current phases, and does nothing for a vehicle without a record.
+bool RestoreAndCheckLights(LightCore& core, CVehicle* vehicle);
+void LightVehicleNodes(LightCore& core, CVehicle* vehicle, VehExtended* record);
 
-// Both halves, for a host that has the record at hand.
-void RenderVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record);
+// Both steps, for a host that has the record at hand.
+void LightVehicleForDrawing(LightCore& core, CVehicle* vehicle, VehExtended* record);
 
 // Toggle control, then the siren cycle while the sirens are on.
 void UpdateVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended& record);

@@ -61,7 +61,7 @@ void RunSirenPattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   const PatternPhase phase = PatternDrawing(*r.sirenPattern, r.sirenStep, r.sirenLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
   std::uint32_t defaultLength = 0;  // the pattern sets the length, not the name
-  HighlightFrame(core, r, FindSirenNode(host::port::VehicleClump(vehicle), phase.position, defaultLength));
+  LightNodeMaterials(core, r, FindSirenNode(host::port::VehicleClump(vehicle), phase.position, defaultLength));
 }
 
 void RunStrobePattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
@@ -73,7 +73,7 @@ void RunStrobePattern(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   const PatternPhase phase = PatternDrawing(*r.strobePattern, r.strobeStep, r.strobeLastStep, restart);
   if (phase.position == PatternPhase::kDark) return;
   const char* name = kStrobePositions[phase.position].node.name;
-  HighlightFrame(core, r, host::port::FindNode(host::port::VehicleClump(vehicle), name));
+  LightNodeMaterials(core, r, host::port::FindNode(host::port::VehicleClump(vehicle), name));
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void RunSirenCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (frame == nullptr) return;
 
   // Lit before the time test: the drawing in which the phase steps still shows it.
-  HighlightFrame(core, r, frame);
+  LightNodeMaterials(core, r, frame);
   const std::uint32_t now = host::port::TimeMs();
   if (now - r.sirenLastStep < r.sirenInterval) return;
   r.sirenLastStep = now;
@@ -135,7 +135,7 @@ void RunStrobeCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   if (r.strobeRight) frame = host::port::FindNode(clump, right.name);
   if (frame == nullptr) return;
 
-  HighlightFrame(core, r, frame);
+  LightNodeMaterials(core, r, frame);
   const std::uint32_t now = host::port::TimeMs();
   if (now - r.strobeLastStep < left.phaseMs) return;
   r.strobeLastStep = now;
@@ -148,20 +148,20 @@ void RunStrobeCycle(LightCore& core, CVehicle* vehicle, VehExtended& r) {
   }
 }
 
-bool BeginVehicleDrawing(LightCore& core, CVehicle* vehicle) {
+bool RestoreAndCheckLights(LightCore& core, CVehicle* vehicle) {
   core.restoreList.Undo();
   // NaN is not above zero either.
   return host::port::VehicleHealth(vehicle) > 0.0f && core.emergencyLightsEnabled;
 }
 
-void DrawVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record) {
+void LightVehicleNodes(LightCore& core, CVehicle* vehicle, VehExtended* record) {
   if (record == nullptr) return;
   UpdateVehicleLights(core, vehicle, *record);
   RunStrobeCycle(core, vehicle, *record);
 }
 
-void RenderVehicleLights(LightCore& core, CVehicle* vehicle, VehExtended* record) {
-  if (BeginVehicleDrawing(core, vehicle)) DrawVehicleLights(core, vehicle, record);
+void LightVehicleForDrawing(LightCore& core, CVehicle* vehicle, VehExtended* record) {
+  if (RestoreAndCheckLights(core, vehicle)) LightVehicleNodes(core, vehicle, record);
 }
 
 }  // namespace lights

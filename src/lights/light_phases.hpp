@@ -1,14 +1,23 @@
 #pragma once
 // The light nodes a model may carry, in cycle order, with the lengths of their
-// phases in the default cycle: the one definition that the cycles, the
-// patterns of the settings, the tools and the tests all read. Header only and
-// free of host code, so that tools can use it without the plugin.
+// phases in the default cycle, and the two textures the lights switch between:
+// the one definition that the plugin, the tools, the checker page's module and
+// the fuzz seeds read (tests write their expected values out instead). Header
+// only and free of host code, so that tools can use it without the plugin.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace lights {
+
+// The textures of a model's dictionary: a light material shows the first
+// while its light is off and is switched to the second while it is lit.
+inline constexpr const char* kLightTexture = "vehiclespclights";
+inline constexpr const char* kLitTexture = "vehiclespclights_on";
+
+// The model number the tools take when none is given.
+inline constexpr std::uint16_t kDefaultModelNumber = 400;
 
 struct LightNode {
   const char* name;

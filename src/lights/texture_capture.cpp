@@ -4,6 +4,7 @@
 
 #include "host/host_port.hpp"
 #include "lights/light_control.hpp"
+#include "lights/light_phases.hpp"
 
 namespace lights {
 
@@ -13,7 +14,7 @@ void CaptureLightTextures(LightCore& core, CVehicle* vehicle, VehExtended* recor
 
   const std::uint16_t model = host::port::VehicleModelIndex(vehicle);
   // Both are looked up before either is judged: a model with one of them has none.
-  const host::port::LightTextures textures = host::port::ModelLightTextures(model);
+  const host::port::LightTextures textures = host::port::ModelLightTextures(model, kLightTexture, kLitTexture);
   if (textures.off == nullptr || textures.on == nullptr) return;
   record->offTexture = textures.off;
   record->onTexture = textures.on;

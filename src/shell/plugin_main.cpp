@@ -54,10 +54,10 @@ void CaptureAfterModelChange(CVehicle* vehicle, int) {
 
 // The store is asked only for a vehicle whose lights run. Without a reload
 // key the reload costs a drawing one test.
-void RenderLights(CVehicle* vehicle) {
+void LightBeforeRender(CVehicle* vehicle) {
   if (state.lights.reloadKeyGiven) ReloadOnKey();
-  if (!lights::BeginVehicleDrawing(state.lights, vehicle)) return;
-  lights::DrawVehicleLights(state.lights, vehicle, state.VehStore.Lookup(vehicle));
+  if (!lights::RestoreAndCheckLights(state.lights, vehicle)) return;
+  lights::LightVehicleNodes(state.lights, vehicle, state.VehStore.Lookup(vehicle));
 }
 
 // Upper-case hexadecimal, `digits` wide, zero-filled.
@@ -155,7 +155,7 @@ void StartUp(PluginState& plugin, PluginMain& pluginMain) {
   pluginMain.modelSet->Before(&RestoreBeforeModelChange);
   pluginMain.modelSet->After(&CaptureAfterModelChange);
   pluginMain.render = &host::OnVehicleRender();
-  pluginMain.render->Before(&RenderLights);
+  pluginMain.render->Before(&LightBeforeRender);
   pluginMain.destroyed = &host::OnVehicleDestroyed();
   pluginMain.destroyed->Before(&RestoreBeforeDestruction);
   if (plugin.logEnabled) host::ForEachUnpatchedSite(&LogUnpatchedSite, &plugin.logStream);
@@ -189,7 +189,7 @@ PluginMain::~PluginMain() {
   // the store's event of vehicle destruction stays up for the store.
   if (destroyed != nullptr) destroyed->Unsubscribe(&RestoreBeforeDestruction);
   if (render != nullptr) {
-    render->Unsubscribe(&RenderLights);
+    render->Unsubscribe(&LightBeforeRender);
     render->TakeDown();
   }
   if (modelSet != nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
-// Everything the plugin owns, in one object made when the module loads: its
+// The plugin's state in one object made when the module loads (the host's
+// events and their site patches stand beside it, in host/events.cpp): its
 // members are made top to bottom and go bottom to top, so the vehicle store
 // comes first and goes last, the log outlives everything that writes to it,
 // and start-up runs last, once everything it wires up exists.

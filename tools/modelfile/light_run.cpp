@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_host.hpp"
+#include "memory_host/memory_host.hpp"
+#include "modelfile/host_model.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
 #include "lights/light_settings.hpp"
@@ -13,38 +14,11 @@ namespace modelfile {
 
 namespace {
 
-constexpr std::uint16_t kModelNumber = 400;
-
-// A material that shows the lit texture from the start was not lit by the
-// plugin: it counts as any other.
-host::MemoryTexture Shows(const std::string& texture) {
-  return texture == kLightTexture ? host::MemoryTexture::Off : host::MemoryTexture::Other;
-}
-
-// Only named frames can be looked up; each carries the objects attached to it.
-host::MemoryModel MemoryModelOf(const Model& model, bool probe) {
-  host::MemoryModel memory;
-  for (std::size_t f = 0; f < model.frames.size(); ++f) {
-    if (model.frames[f].name.empty()) continue;
-    host::MemoryModel::Node node{model.frames[f].name, {}};
-    if (probe) {
-      node.objects.push_back({host::MemoryTexture::Off});
-    } else {
-      for (const Atomic& atomic : model.atomics) {
-        if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
-        node.objects.emplace_back();
-        for (const Material& material : model.geometries[atomic.geometry].materials) {
-          node.objects.back().push_back(Shows(material.texture));
-        }
-      }
-    }
-    memory.nodes.push_back(std::move(node));
-  }
-  return memory;
-}
+constexpr std::uint16_t kModelNumber = lights::kDefaultModelNumber;
 
 // Switched on by the host's siren at clock `from`, and drawn every millisecond.
-LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::uint32_t ms, std::uint32_t from = 0) {
+LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std::uint32_t ms,
+                 std::uint32_t from = 0) {
   host::MemoryHost host;
   host.DefineModel(kModelNumber, model);
   CVehicle* vehicle = host.CreateVehicle(kModelNumber);
@@ -72,7 +46,7 @@ LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::
   for (std::size_t i = 0; i < kNodeNames.size(); ++i) nodes[i] = host.FindNode(vehicle, std::string(kNodeNames[i]));
   for (std::uint32_t now = from; now <= from + ms; ++now) {
     host.clock = now;
-    lights::RenderVehicleLights(core, vehicle, &record);
+    lights::LightVehicleForDrawing(core, vehicle, &record);
     for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
       const bool isLit = host.ShowsLit(vehicle, nodes[i]);
       // A phase begins with the step that ends the one before, and the
@@ -101,26 +75,20 @@ LightsSeen Watch(const host::MemoryModel& model, const Patterns& patterns, std::
 }  // namespace
 
 LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Patterns& patterns, std::uint32_t ms) {
-  host::MemoryModel memory = MemoryModelOf(model, false);
-  const auto holds = [&](std::string_view name) {
-    for (const std::string& texture : dictionary.textures) {
-      if (texture == name) return true;
-    }
-    return false;
-  };
-  memory.offTexture = holds(kLightTexture);
-  memory.onTexture = holds(kLitTexture);
-  return Watch(memory, patterns, ms);
+  return Watch(HostModelOf(model, dictionary), patterns, ms);
 }
 
-LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms, std::uint32_t switchOnAt) {
-  if (!everyPosition) return Watch(MemoryModelOf(model, true), Patterns{}, ms, switchOnAt);
+LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms, std::uint32_t switchOnAt) {
+  return Watch(NodeNamesOf(HostModelOf(model, Dictionary{})), Patterns{}, ms, switchOnAt);
+}
+
+LightsSeen WatchPositions(const Model& model, std::uint32_t ms) {
   // Each position lit for 100 ms in turn.
   lights::LightPattern siren;
   for (std::uint8_t p = 0; p < lights::kSirenPositions.size(); ++p) siren.phases[siren.count++] = {p, 100};
   lights::LightPattern strobe;
   for (std::uint8_t p = 0; p < lights::kStrobePositions.size(); ++p) strobe.phases[strobe.count++] = {p, 100};
-  return Watch(MemoryModelOf(model, true), Patterns{&siren, &strobe}, ms, switchOnAt);
+  return Watch(NodeNamesOf(HostModelOf(model, Dictionary{})), Patterns{&siren, &strobe}, ms);
 }
 
 }  // namespace modelfile

@@ -1,8 +1,9 @@
 #pragma once
-// The plugin's own light code run over a model in memory, drawing by drawing
-// at every millisecond, and what it was seen to do with each light node: how
-// often the node lit and for how long. The verdict words only what these runs
-// show, so that it holds the plugin's rules and no copy of them.
+// The plugin's own light code run over a model in the tools' host in memory,
+// drawing by drawing at every millisecond, and what it was seen to do with
+// each light node: how often the plugin lit it and for how long. The verdict
+// takes which nodes light, how often and how long from these runs; the words
+// for why (a cycle that stalls, a name tried first) are its own.
 
 #include <array>
 #include <cstddef>
@@ -27,14 +28,14 @@ using LightsSeen = std::array<NodeSeen, kNodeNames.size()>;
 // the start and watched for `ms`.
 LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Patterns& patterns, std::uint32_t ms);
 
-// The model's node names alone, each found node given a material that can
-// light and the dictionary both textures, so that the runs show which nodes
-// the cycles reach rather than what the model lets show. With `everyPosition`
-// the sirens and strobes run a pattern that visits each position in turn,
-// showing which node serves it; otherwise the default cycles run. The lights
-// come on at clock `switchOnAt`: at 0 the first phases run their whole
-// length; later, as in a game that has run a while, they show what the
-// plugin does with the first phase after switching on.
-LightsSeen WatchNodes(const Model& model, bool everyPosition, std::uint32_t ms, std::uint32_t switchOnAt = 0);
+// The model's node names alone (modelfile::NodeNamesOf), so that the runs
+// show which nodes the cycles reach rather than what the model lets show:
+// with the default cycles, and with patterns that visit each siren and strobe
+// position in turn, which shows the node that serves each position. The
+// lights come on at clock `switchOnAt`: at 0 the first phases run their whole
+// length; later, as in a game that has run a while, the default cycles show
+// what the plugin does with the first phase after switching on.
+LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms, std::uint32_t switchOnAt = 0);
+LightsSeen WatchPositions(const Model& model, std::uint32_t ms);
 
 }  // namespace modelfile

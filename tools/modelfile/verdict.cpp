@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "lights/light_pattern.hpp"
 #include "modelfile/light_run.hpp"
 
 namespace modelfile {
@@ -38,25 +39,18 @@ std::uint32_t WatchMs(const Patterns& patterns) {
 
 // The node a pattern phase names, as the index of its first name in
 // kNodeNames; kNodeNames.size() for a dark phase.
-std::size_t PatternNode(const lights::PatternPhase& phase, bool siren) {
+std::size_t PatternNode(const lights::PatternPhase& phase, lights::PatternKind kind) {
   if (phase.position == lights::PatternPhase::kDark) return kNodeNames.size();
-  return siren ? 2 * std::size_t{phase.position} : kSirenNodes + phase.position;
+  return kind == lights::PatternKind::Siren ? 2 * std::size_t{phase.position} : kSirenNodes + phase.position;
 }
 
-std::string PatternWritten(const lights::LightPattern& pattern, bool siren) {
-  std::string text;
-  for (std::size_t i = 0; i < pattern.count; ++i) {
-    const lights::PatternPhase& phase = pattern.phases[i];
-    if (i > 0) text += ' ';
-    if (phase.position == lights::PatternPhase::kDark) {
-      text += lights::kDarkLetter;
-    } else {
-      text += siren ? lights::kSirenPositions[phase.position].letter : lights::kStrobePositions[phase.position].letter;
-    }
-    text += std::to_string(phase.ms);
-  }
-  return text;
+// Which cycle light node i belongs to.
+lights::PatternKind KindOf(std::size_t i) {
+  return i < kSirenNodes ? lights::PatternKind::Siren : lights::PatternKind::Strobe;
 }
+
+// Where a texture name was found.
+enum class Where { Dictionary, Material };
 
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -105,9 +99,9 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // same for every stage of a model, so watched once.
 struct NodeRuns {
   explicit NodeRuns(const Model& model)
-      : positions(WatchNodes(model, true, kWatchMs)),
-        cycles(WatchNodes(model, false, kWatchMs)),
-        switchedOn(WatchNodes(model, false, kFirstPhasesMs, kLateSwitchOnMs)) {}
+      : positions(WatchPositions(model, kWatchMs)),
+        cycles(WatchDefaultCycles(model, kWatchMs)),
+        switchedOn(WatchDefaultCycles(model, kFirstPhasesMs, kLateSwitchOnMs)) {}
   LightsSeen positions;
   LightsSeen cycles;
   LightsSeen switchedOn;  // the default cycles switched on in a game that has run a while
@@ -130,9 +124,9 @@ class Judgement {
     seen_ = WatchModel(model, dictionary, patterns, WatchMs(patterns));
     for (std::size_t p = 0; p < 3; ++p) {
       if (nodeRuns.positions[2 * p].runs > 0) {
-        used_[p] = 2 * p;
+        servingNode_[p] = 2 * p;
       } else if (nodeRuns.positions[2 * p + 1].runs > 0) {
-        used_[p] = 2 * p + 1;
+        servingNode_[p] = 2 * p + 1;
       }
     }
     for (std::size_t i = 0; i < kSirenNodes; ++i) anySiren_ = anySiren_ || Present(i);
@@ -151,13 +145,14 @@ class Judgement {
                                  Quote(node.name) + "; names are matched exactly");
       }
     }
-    for (const std::string& name : dictionary.textures) AddNearMiss(name, true);
+    for (const std::string& name : dictionary.textures) AddNearMiss(name, Where::Dictionary);
     std::set<std::string> seen;
     for (const Geometry& geometry : model.geometries) {
       for (const Material& material : geometry.materials) {
-        if (seen.insert(material.texture).second) AddNearMiss(material.texture, false);
+        if (seen.insert(material.texture).second) AddNearMiss(material.texture, Where::Material);
       }
     }
+    AddAlwaysLit();
   }
 
   Verdict Take() { return std::move(verdict_); }
@@ -192,12 +187,13 @@ class Judgement {
       if (atomic.geometry >= model_.geometries.size()) continue;
       for (const Material& material : model_.geometries[atomic.geometry].materials) {
         if (material.texture == kLightTexture) ++node.lightMaterials;
+        if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
       }
     }
   }
 
   std::string Phase(std::size_t p) const {
-    const std::size_t i = *used_[p];
+    const std::size_t i = *servingNode_[p];
     return std::string(PhaseWord(p)) + " (" + Quote(kNodeNames[i]) + ", " + DefaultMs(i) + " ms" + FirstCut(i) +
            ")";
   }
@@ -224,7 +220,7 @@ class Judgement {
   // its two names that the model has.
   std::optional<std::size_t> Serving(std::size_t i) const {
     if (i >= kSirenNodes) return Present(i) ? std::optional<std::size_t>(i) : std::nullopt;
-    return used_[i / 2];
+    return servingNode_[i / 2];
   }
 
   // The lengths of the pattern's phases at node i's position, e.g. "80, 80 ms".
@@ -233,20 +229,21 @@ class Judgement {
     const std::size_t position = i < kSirenNodes ? (i / 2) * 2 : i;
     std::string lengths;
     for (std::size_t k = 0; k < pattern.count; ++k) {
-      if (PatternNode(pattern.phases[k], i < kSirenNodes) != position) continue;
+      if (PatternNode(pattern.phases[k], KindOf(i)) != position) continue;
       lengths += (lengths.empty() ? "" : ", ") + std::to_string(pattern.phases[k].ms);
     }
     return lengths.empty() ? lengths : lengths + " ms";
   }
 
   // A pattern's phases in words: each lit node or dark, with its length.
-  std::string PatternLine(bool siren) const {
+  std::string PatternLine(lights::PatternKind kind) const {
+    const bool siren = kind == lights::PatternKind::Siren;
     const lights::LightPattern& pattern = siren ? *patterns_.siren : *patterns_.strobe;
     std::string line = std::string(siren ? "sirens" : "strobes") + ": the model's pattern \"" +
-                       PatternWritten(pattern, siren) + "\": ";
+                       lights::PatternText(pattern, kind) + "\": ";
     for (std::size_t k = 0; k < pattern.count; ++k) {
       const lights::PatternPhase& phase = pattern.phases[k];
-      const std::size_t node = PatternNode(phase, siren);
+      const std::size_t node = PatternNode(phase, kind);
       std::string shown;
       if (node == kNodeNames.size()) {
         shown = "dark";
@@ -263,15 +260,15 @@ class Judgement {
 
   // Whether the default siren cycle reaches phase p at all, and whether it
   // goes round only once before it stalls.
-  bool Reaches(std::size_t p) const { return used_[p] && cycles_[*used_[p]].runs > 0; }
-  bool SirensOnce() const { return !used_[0] || cycles_[*used_[0]].runs <= 1; }
+  bool Reaches(std::size_t p) const { return servingNode_[p] && cycles_[*servingNode_[p]].runs > 0; }
+  bool SirensOnce() const { return !servingNode_[0] || cycles_[*servingNode_[0]].runs <= 1; }
 
   std::string MissingSirenConsequence(std::size_t p) const {
     if (!anySiren_) return "no siren node at all: the cycle stays at left and nothing lights";
     if (p == 0) return "the siren cycle stalls at left, so no siren lights";
-    if (!used_[0]) return "the cycle never gets this far, it stalls at left";
+    if (!servingNode_[0]) return "the cycle never gets this far, it stalls at left";
     if (p == 1) {
-      return used_[2] ? "the centre is skipped and the cycle alternates left and right" : "the centre is skipped";
+      return servingNode_[2] ? "the centre is skipped and the cycle alternates left and right" : "the centre is skipped";
     }
     return "the cycle stalls at the right phase: nothing more lights until the lights are switched off and on";
   }
@@ -284,7 +281,7 @@ class Judgement {
     }
     if (i < kSirenNodes) {
       const std::size_t other = i ^ 1;
-      if (used_[i / 2] == other) {
+      if (servingNode_[i / 2] == other) {
         return note + (i % 2 == 0 ? "; " + Quote(kNodeNames[other]) + " is used instead"
                                   : "; not needed, " + Quote(kNodeNames[other]) + " is used");
       }
@@ -319,7 +316,7 @@ class Judgement {
 
   std::string PresentNote(std::size_t i) const {
     const bool siren = i < kSirenNodes;
-    if (siren && used_[i / 2] && *used_[i / 2] != i) {
+    if (siren && servingNode_[i / 2] && *servingNode_[i / 2] != i) {
       return "found, but " + Quote(kNodeNames[i ^ 1]) + " is tried first, so this node never lights";
     }
     if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
@@ -357,6 +354,12 @@ class Judgement {
   std::string NothingVisible(std::size_t i) const {
     const NodeReport& node = verdict_.nodes[i];
     if (node.objects == 0) return "found, but no object hangs on it, so nothing visible switches on it";
+    if (node.lightMaterials == 0 && node.alwaysLitMaterials > 0) {
+      return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
+             Quote(kLightTexture) + ", so the plugin switches nothing on it; " +
+             (node.alwaysLitMaterials == 1 ? "its material showing " : "its materials showing ") +
+             Quote(kLitTexture) + " glow all the time, whether the lights are on or off";
+    }
     if (node.lightMaterials == 0) {
       return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
              Quote(kLightTexture) + ", so nothing visible switches on it";
@@ -365,8 +368,33 @@ class Judgement {
   }
 
   std::string Switches(std::size_t i) const {
-    return Count(verdict_.nodes[i].lightMaterials, "material switches", "materials switch") + " to " +
-           Quote(kLitTexture);
+    std::string text = Count(verdict_.nodes[i].lightMaterials, "material switches", "materials switch") + " to " +
+                       Quote(kLitTexture);
+    const std::size_t glowing = verdict_.nodes[i].alwaysLitMaterials;
+    if (glowing > 0) text += "; " + Count(glowing, "other glows", "others glow") + " all the time (see below)";
+    return text;
+  }
+
+  // Every frame with materials made with the lit texture: the plugin only
+  // ever switches the light texture, so these show it whatever it does.
+  void AddAlwaysLit() {
+    for (std::size_t f = 0; f < model_.frames.size(); ++f) {
+      std::size_t count = 0;
+      for (const Atomic& atomic : model_.atomics) {
+        if (atomic.frame != f || atomic.geometry >= model_.geometries.size()) continue;
+        for (const Material& material : model_.geometries[atomic.geometry].materials) {
+          if (material.texture == kLitTexture) ++count;
+        }
+      }
+      if (count == 0) continue;
+      const std::string& name = model_.frames[f].name;
+      verdict_.lines.push_back(
+          (count == 1 ? "a material" : std::to_string(count) + " materials") + " of " +
+          (name.empty() ? std::string("an unnamed frame") : "the frame " + Quote(name)) + (count == 1 ? " shows " : " show ") +
+          Quote(kLitTexture) + " all the time, so " + (count == 1 ? "it glows" : "they glow") +
+          " whether the lights are on or off: give " + (count == 1 ? "it " : "them ") + Quote(kLightTexture) +
+          " instead, which the plugin switches to " + Quote(kLitTexture) + " while the light is lit");
+    }
   }
 
   // Lit by the light code in the model as it is, at some drawing.
@@ -387,16 +415,76 @@ class Judgement {
     }
     const auto present = [](const NodeReport& node) { return node.present; };
     if (std::none_of(verdict_.nodes.begin(), verdict_.nodes.end(), present)) {
-      return "the model has no light node: name the frames of its lights \"siren_l\", \"siren_c\", "
-             "\"siren_r\" (or \"strobelight_l\", \"strobelight_r\")" + end;
+      return "the model has no light node: name the frames of its lights " + Quote(kNodeNames[0]) + ", " +
+             Quote(kNodeNames[2]) + ", " + Quote(kNodeNames[4]) + " (or " + Quote(kNodeNames[kStrobeLeft]) + ", " +
+             Quote(kNodeNames[kStrobeRight]) + ")" + end;
     }
     // A pattern starts wherever it says, so only the default cycles can fail to start.
-    if (!used_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr && patterns_.strobe == nullptr) {
-      return "neither cycle can start: the sirens start at \"siren_l\" (or \"siren1_l\") and the strobes at "
-             "\"strobelight_l\"; add the missing left node" + end;
+    const bool anyStrobe = Present(kStrobeLeft) || Present(kStrobeRight);
+    if (anySiren_ && anyStrobe && !servingNode_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr &&
+        patterns_.strobe == nullptr) {
+      return "neither cycle can start: the sirens start at " + Quote(kNodeNames[0]) + " (or " +
+             Quote(kNodeNames[1]) + ") and the strobes at " + Quote(kNodeNames[kStrobeLeft]) +
+             "; add the missing left node" + end;
     }
+    // Each cycle with nodes says what keeps it dark.
+    std::string reasons;
+    for (const lights::PatternKind kind : {lights::PatternKind::Siren, lights::PatternKind::Strobe}) {
+      const std::string reason = CycleReason(kind);
+      if (!reason.empty()) reasons += (reasons.empty() ? "" : "; ") + reason;
+    }
+    if (!reasons.empty()) return reasons + end;
     return "no light node that the cycles reach has an object with a material using " + Quote(kLightTexture) +
            ": give the lights' materials that texture" + end;
+  }
+
+  // Why the nodes of the siren or the strobe cycle light nothing, as the runs
+  // show it: the default cycle stays at its missing first node, the pattern
+  // lights no node the model has, or the nodes it does light have no material
+  // to switch. Empty when the cycle has no node.
+  std::string CycleReason(lights::PatternKind kind) const {
+    const bool siren = kind == lights::PatternKind::Siren;
+    const std::size_t first = siren ? 0 : kSirenNodes;
+    const std::size_t end = siren ? kSirenNodes : kNodeNames.size();
+    bool any = false;
+    for (std::size_t i = first; i < end; ++i) any = any || Present(i);
+    if (!any) return {};
+    const lights::LightPattern* pattern = siren ? patterns_.siren : patterns_.strobe;
+    std::vector<std::size_t> reached;
+    if (pattern == nullptr) {
+      if (siren && !servingNode_[0]) {
+        return "the siren cycle begins at the left node and never leaves it, and the model has neither " +
+               Quote(kNodeNames[0]) + " nor " + Quote(kNodeNames[1]) + ": add a frame named " +
+               Quote(kNodeNames[0]) + " for the left siren light";
+      }
+      if (!siren && !Present(kStrobeLeft)) {
+        return "the strobe cycle begins at " + Quote(kNodeNames[kStrobeLeft]) +
+               " and never leaves it, and the model has no such node: add a frame named " +
+               Quote(kNodeNames[kStrobeLeft]) + " for the left strobe";
+      }
+      for (std::size_t i = first; i < end; ++i) {
+        if (cycles_[i].runs > 0) reached.push_back(i);
+      }
+    } else {
+      for (std::size_t i = first; i < end; ++i) {
+        if (Present(i) && Serving(i) == i && !PatternLengths(i).empty()) reached.push_back(i);
+      }
+      if (reached.empty()) {
+        return std::string("the model's ") + (siren ? "siren" : "strobe") + " pattern \"" +
+               lights::PatternText(*pattern, kind) + "\" lights only positions the model has no node for";
+      }
+    }
+    std::string names;
+    bool glowing = false;
+    for (const std::size_t i : reached) {
+      names += (names.empty() ? "" : ", ") + Quote(kNodeNames[i]);
+      glowing = glowing || verdict_.nodes[i].alwaysLitMaterials > 0;
+    }
+    return std::string(siren ? "the siren nodes " : "the strobe nodes ") +
+           (pattern != nullptr ? "the pattern lights (" : "the cycle reaches (") + names +
+           ") have no object with a material using " + Quote(kLightTexture) +
+           ": give those lights' materials that texture" +
+           (glowing ? " instead of " + Quote(kLitTexture) + ", which glows all the time and is never switched" : "");
   }
 
   std::string Lacking() const {
@@ -414,19 +502,19 @@ class Judgement {
   }
 
   std::string SirenLine() const {
-    if (patterns_.siren != nullptr) return PatternLine(true);
+    if (patterns_.siren != nullptr) return PatternLine(lights::PatternKind::Siren);
     if (!anySiren_) return "sirens: no siren node at all, so the cycle stays at left and nothing lights";
-    if (!used_[0]) {
+    if (!servingNode_[0]) {
       return "sirens: no left node (" + Quote(kNodeNames[0]) + " or " + Quote(kNodeNames[1]) +
              "), so the cycle stalls at left and no siren lights";
     }
-    if (!used_[2]) {
-      const std::string lit = used_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
+    if (!servingNode_[2]) {
+      const std::string lit = servingNode_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
       return "sirens: no right node (" + Quote(kNodeNames[4]) + " or " + Quote(kNodeNames[5]) + "): " + lit +
              ", then the cycle stalls at the right phase and nothing more lights until the lights are switched "
              "off and on";
     }
-    if (!used_[1]) {
+    if (!servingNode_[1]) {
       return "sirens: no centre node, so the centre is skipped and the cycle alternates left and right: " +
              Phase(0) + " → " + Phase(2) + " → left, repeating";
     }
@@ -434,7 +522,7 @@ class Judgement {
   }
 
   std::string StrobeLine() const {
-    if (patterns_.strobe != nullptr) return PatternLine(false);
+    if (patterns_.strobe != nullptr) return PatternLine(lights::PatternKind::Strobe);
     const bool left = Present(kStrobeLeft);
     const bool right = Present(kStrobeRight);
     if (!left && !right) return "strobes: no strobe node, so no strobe lights";
@@ -466,7 +554,8 @@ class Judgement {
     return "strobes: " + leftName + " and " + rightName + " alternate every " + DefaultMs(kStrobeLeft) + " ms" + cut;
   }
 
-  void AddNearMiss(const std::string& name, bool inDictionary) {
+  void AddNearMiss(const std::string& name, Where where) {
+    const bool inDictionary = where == Where::Dictionary;
     const std::optional<std::string_view> meant = NearMiss(name);
     if (!meant) return;
     verdict_.nearMisses.push_back(TextureNearMiss{name, *meant, inDictionary});
@@ -481,7 +570,7 @@ class Judgement {
   Patterns patterns_;
   Verdict verdict_;
   std::array<std::size_t, 8> duplicates_{};
-  std::optional<std::size_t> used_[3];  // node serving each siren phase
+  std::optional<std::size_t> servingNode_[3];  // node serving each siren phase
   const LightsSeen& cycles_;  // the default cycles over the model's node names
   const LightsSeen& switchedOn_;  // the same, switched on late in a game
   LightsSeen seen_{};    // the model itself, with its patterns
@@ -528,14 +617,6 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
   }
   if (anyLights) verdict.neverLights.clear();
   return verdict;
-}
-
-PreviewSummary Summarize(const Model& model, const Dictionary& dictionary) {
-  const Verdict verdict = Judge(model, dictionary);
-  PreviewSummary summary;
-  for (std::size_t i = 0; i < kNodeNames.size(); ++i) summary.found[i] = verdict.nodes[i].present;
-  summary.texturesPresent = verdict.hasLightTexture && verdict.hasLitTexture;
-  return summary;
 }
 
 }  // namespace modelfile

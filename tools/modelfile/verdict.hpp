@@ -1,6 +1,7 @@
 #pragma once
-// What the plugin will do with a vehicle, worked out from its parsed model and
-// texture dictionary without running the plugin.
+// What the plugin will do with a vehicle: its parsed model and texture
+// dictionary, run through the plugin's own light code in the tools' host in
+// memory (light_run.hpp), and put in words.
 
 #include <array>
 #include <cstddef>
@@ -25,17 +26,20 @@ inline constexpr std::array<std::string_view, 8> kNodeNames = [] {
   return names;
 }();
 
-inline constexpr std::string_view kLightTexture = "vehiclespclights";
-inline constexpr std::string_view kLitTexture = "vehiclespclights_on";
+using lights::kLightTexture;
+using lights::kLitTexture;
 
 struct NodeReport {
   std::string_view name;           // one of kNodeNames
   bool present = false;            // a frame has exactly this name
   std::size_t objects = 0;         // atomics on that frame
   std::size_t lightMaterials = 0;  // their material slots whose texture is kLightTexture
+  // Their material slots whose texture is kLitTexture from the start: the
+  // plugin never switches them, so they glow whether the lights are on or off.
+  std::size_t alwaysLitMaterials = 0;
   std::string caseVariant;         // when absent: a frame name equal to it but for letter case
   std::string note;                // what the plugin does with this node, in plain words
-  bool lights = false;             // something visible switches on it in some drive
+  bool lights = false;             // the plugin lights it in some drive
 };
 
 struct TextureNearMiss {
@@ -49,10 +53,12 @@ struct Verdict {
   bool hasLightTexture = false;  // the dictionary holds kLightTexture
   bool hasLitTexture = false;    // the dictionary holds kLitTexture
   std::vector<TextureNearMiss> nearMisses;
-  // Whole-vehicle lines: dictionary, siren cycle, strobe cycle, near misses.
+  // Whole-vehicle lines: dictionary, siren cycle, strobe cycle, letter case,
+  // near misses, materials that show the lit texture from the start.
   std::vector<std::string> lines;
   // Empty when some node lights; otherwise why none ever does and what to
-  // change, in one sentence ending in ", or this car never lights".
+  // change, for each cycle that has nodes, in one sentence ending in ", or
+  // this car never lights".
   std::string neverLights;
 };
 
@@ -69,13 +75,5 @@ Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& 
 // node's note says what it does in each stage where that differs, and a node
 // lights when it lights in any stage. One stage gives the verdict above.
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages);
-
-// Just what a simulated vehicle needs to behave like this one.
-struct PreviewSummary {
-  std::array<bool, 8> found{};   // per kNodeNames: the plugin finds the node
-  bool texturesPresent = false;  // the dictionary holds both light textures
-};
-
-PreviewSummary Summarize(const Model& model, const Dictionary& dictionary);
 
 }  // namespace modelfile

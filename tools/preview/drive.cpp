@@ -70,7 +70,7 @@ class TestHostDrive final : public DriveHost {
   void SetSiren(bool on) override { game_.SetSiren(vehicle_, on); }
   void SetKeyDown(int key, bool down) override { testhost::SetKeyDown(key, down); }
   void WriteSettings(const std::string& text) override { WriteSettingsFile(settingsFile_, text); }
-  std::set<std::string> Draw() override { return game_.Render(vehicle_).LitNodes(); }
+  std::set<std::string> DrawAndSeeLitNodes() override { return game_.Render(vehicle_).LitNodes(); }
 
  private:
   testhost::Game& game_;
@@ -80,7 +80,7 @@ class TestHostDrive final : public DriveHost {
 
 }  // namespace
 
-Timeline Drive(const DriveSettings& settings) {
+Timeline Drive(const DriveSettings& settings, std::vector<std::string>* /*problems*/) {
   if (settings.fps == 0) throw DriveError("the frame rate must be above 0");
   TempFolder folder;
   const fs::path source(settings.plugin);

@@ -5,6 +5,8 @@
 // nothing about the lights.
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "drive_settings.hpp"
 #include "timeline.hpp"
@@ -16,7 +18,9 @@ class DriveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws DriveError when the plugin cannot be set up or loaded.
-Timeline Drive(const DriveSettings& settings);
+// Throws DriveError when the plugin cannot be set up or loaded. The plugin's
+// log stays in its folder: `problems` is left as it is, and only there so
+// that the one check can run this drive in place of the simulated one.
+Timeline Drive(const DriveSettings& settings, std::vector<std::string>* problems = nullptr);
 
 }  // namespace preview

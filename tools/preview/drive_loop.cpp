@@ -110,7 +110,7 @@ void RunScript(const DriveSettings& settings, DriveHost& host, Timeline& timelin
     if (keyDown) host.SetKeyDown(settings.key, true);
     if (stageKeyDown) host.SetKeyDown(settings.stageKey, true);
     if (reloadKeyDown) host.SetKeyDown(settings.reloadKey, true);
-    const std::set<std::string> lit = host.Draw();
+    const std::set<std::string> lit = host.DrawAndSeeLitNodes();
     if (keyDown) host.SetKeyDown(settings.key, false);
     if (stageKeyDown) host.SetKeyDown(settings.stageKey, false);
     if (reloadKeyDown) host.SetKeyDown(settings.reloadKey, false);

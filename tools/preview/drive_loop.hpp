@@ -22,8 +22,8 @@ class DriveHost {
   virtual void SetKeyDown(int key, bool down) = 0;
   // Writes the settings file the plugin reads anew.
   virtual void WriteSettings(const std::string& text) = 0;
-  // Draws the vehicle and answers the nodes the lights lit in that drawing.
-  virtual std::set<std::string> Draw() = 0;
+  // Draws the vehicle and answers the nodes the plugin lit in that drawing.
+  virtual std::set<std::string> DrawAndSeeLitNodes() = 0;
 
  protected:
   ~DriveHost() = default;

@@ -4,6 +4,11 @@
 
 namespace preview {
 
+std::uint32_t ReloadMs(std::uint32_t driveMs, std::int64_t at) {
+  const std::uint32_t slot = driveMs / 6;
+  return at >= 0 ? static_cast<std::uint32_t>(at) : slot + slot * 3 / 4;
+}
+
 std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs, bool stages) {
   const std::uint32_t slot = driveMs / 6;
   std::vector<ScriptEvent> script{{slot, EventKind::KeyPress},

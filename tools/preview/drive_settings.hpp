@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lights/light_phases.hpp"
 #include "model_description.hpp"
 #include "model_spec.hpp"
 #include "timeline.hpp"
@@ -27,6 +28,10 @@ struct ScriptEvent {
 // (for three stages) the wrap back to the first.
 std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs, bool stages = false);
 
+// When a drive presses the reload key: at `at` ms, or when -1 at 1.75/6 of
+// the drive, while the lights are on.
+std::uint32_t ReloadMs(std::uint32_t driveMs, std::int64_t at);
+
 struct DriveSettings {
   std::string plugin;  // the plugin file; a copy of it is what gets loaded
   int key = 0x4C;      // virtual-key code written to the settings and pressed
@@ -37,7 +42,7 @@ struct DriveSettings {
   // Its patterns, when it has any, go into the settings the plugin reads for
   // the model number `modelIndex`, so that the plugin itself runs them.
   ModelDescription model = SampleModel();
-  std::uint16_t modelIndex = 400;
+  std::uint16_t modelIndex = lights::kDefaultModelNumber;
   // When set, the vehicle is built from this instead of `model`'s nodes and
   // textures: a model read from a file keeps its own frames, objects and
   // materials. `model.name` still titles the drive.

@@ -4,6 +4,7 @@
 
 #include "lights/light_pattern.hpp"
 #include "model_file.hpp"
+#include "modelfile/host_model.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/writer.hpp"
 #include "settings_patterns.hpp"
@@ -43,9 +44,19 @@ ModelDescription Without(ModelDescription model, std::initializer_list<const cha
   return model;
 }
 
+// The model written to files and read back, as a model maker's files are.
+ModelFiles Read(const modelfile::writer::ModelDesc& desc, const char* name) {
+  namespace w = modelfile::writer;
+  ModelFiles files;
+  files.model = std::get<modelfile::Model>(modelfile::ReadModel(w::WriteModel(desc), std::string(name) + ".dff"));
+  files.dictionary = std::get<modelfile::Dictionary>(modelfile::ReadDictionary(
+      w::WriteDictionary({lights::kLightTexture, lights::kLitTexture}), std::string(name) + ".txd"));
+  return files;
+}
+
 // A light bar turned a quarter about the vertical and tilted, its nodes
 // placed through it: the same names, other frames, a mesh of its own.
-testhost::ModelSpec RotatedLightBarModel() {
+ModelFiles RotatedLightBarModel() {
   namespace w = modelfile::writer;
   w::ModelDesc desc;
   desc.frames.push_back({"chassis", -1, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
@@ -56,7 +67,7 @@ testhost::ModelSpec RotatedLightBarModel() {
   body.triangles = {{0, 1, 2}};
   desc.geometries.push_back(body);
   w::GeometryDesc lamp;
-  lamp.materials = {{"vehiclespclights", ""}, {"lamp_glass", ""}};
+  lamp.materials = {{lights::kLightTexture, ""}, {"lamp_glass", ""}};
   desc.geometries.push_back(lamp);
   desc.atomics.push_back({0, 0});
   const char* nodes[] = {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"};
@@ -66,10 +77,23 @@ testhost::ModelSpec RotatedLightBarModel() {
     desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1), 1});
     x += 0.3f;
   }
-  const modelfile::ModelResult model = modelfile::ReadModel(w::WriteModel(desc), "rotated.dff");
-  const modelfile::DictionaryResult dictionary =
-      modelfile::ReadDictionary(w::WriteDictionary({"vehiclespclights", "vehiclespclights_on"}), "rotated.txd");
-  return HostModelOf(std::get<modelfile::Model>(model), std::get<modelfile::Dictionary>(dictionary));
+  return Read(desc, "rotated");
+}
+
+// Every light node with a light material, but the centre's one object made
+// with the lit texture: it glows all the time, and the plugin never lights it.
+ModelFiles CentreLitFromTheStartModel() {
+  namespace w = modelfile::writer;
+  w::ModelDesc desc;
+  desc.frames.push_back({"chassis", -1});
+  desc.geometries.push_back({{{lights::kLightTexture, ""}, {"glass", ""}}, {}});
+  desc.geometries.push_back({{{lights::kLitTexture, ""}, {"glass", ""}}, {}});
+  for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+    desc.frames.push_back({node, 0});
+    const bool centre = std::string_view(node) == "siren_c";
+    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1), centre ? 1u : 0u});
+  }
+  return Read(desc, "centre-lit");
 }
 
 EquivalenceCase Case(std::string name, ModelDescription model,
@@ -79,6 +103,15 @@ EquivalenceCase Case(std::string name, ModelDescription model,
   c.settings.model = std::move(model);
   c.settings.ms = kDriveMs;
   c.settings.script = std::move(script);
+  c.files = FilesOf(c.settings.model);
+  return c;
+}
+
+EquivalenceCase FileCase(std::string name, ModelFiles files) {
+  EquivalenceCase c = Case(std::move(name), SampleModel());
+  c.settings.model.name = c.name + ".dff";
+  c.settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
+  c.files = std::move(files);
   return c;
 }
 
@@ -102,10 +135,8 @@ std::vector<EquivalenceCase> EquivalenceCases(std::string_view packageIni) {
   cases.push_back(Case("no-centre-node", Without(SampleModel(), {"siren_c", "siren1_c"})));
   cases.push_back(Case("no-right-node", Without(SampleModel(), {"siren_r", "siren1_r"})));
 
-  EquivalenceCase rotated = Case("rotated-light-bar-file", SampleModel());
-  rotated.settings.model.name = "rotated.dff";
-  rotated.settings.hostModel = RotatedLightBarModel();
-  cases.push_back(std::move(rotated));
+  cases.push_back(FileCase("rotated-light-bar-file", RotatedLightBarModel()));
+  cases.push_back(FileCase("centre-lit-from-the-start-file", CentreLitFromTheStartModel()));
 
   // The key while the host's siren holds the lights, the siren going while the
   // key had them on, presses closer than the key's spacing, a press in the

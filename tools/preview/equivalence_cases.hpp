@@ -2,7 +2,8 @@
 // Drives that the real plugin in the test host and the light core over the
 // model in memory must see alike, frame by frame: the sample drive, every
 // pattern example of the release's Kestrune.ini, models that lack the centre
-// or the right siren node, a model file whose light bar is rotated, and the
+// or the right siren node, a model file whose light bar is rotated, a model
+// file whose centre light shows the lit texture from the start, and the
 // toggle key and the host's siren taking turns.
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "drive_settings.hpp"
+#include "model_file.hpp"
 #include "timeline.hpp"
 
 namespace preview {
@@ -17,6 +19,7 @@ namespace preview {
 struct EquivalenceCase {
   std::string name;  // a file name's worth: letters, digits and '-'
   DriveSettings settings;  // `plugin` left empty
+  ModelFiles files;        // the model as read from files, which the verdict judges
 };
 
 // `packageIni` is the text of the release's Kestrune.ini; its commented

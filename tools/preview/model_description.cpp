@@ -108,7 +108,7 @@ const std::vector<std::string>& LightNodeNames() {
 }
 
 ModelDescription ParseModelDescription(std::string_view text, const std::string& fileName) {
-  static const std::vector<std::string> textures{kOffTextureName, kOnTextureName};
+  static const std::vector<std::string> textures{lights::kLightTexture, lights::kLitTexture};
   ModelDescription model;
   model.name = BaseName(fileName);
   std::map<std::string, int> seenOnLine;  // "node x" / "texture x" -> line
@@ -175,7 +175,7 @@ ModelDescription ParseModelDescription(std::string_view text, const std::string&
     }
     if (isNode) {
       model.nodes.push_back(name);
-    } else if (name == kOffTextureName) {
+    } else if (name == lights::kLightTexture) {
       model.offTexture = true;
     } else {
       model.onTexture = true;
@@ -207,11 +207,22 @@ ModelDescription SampleModel() {
 }
 
 modelfile::Vec3 StandardPosition(const std::string& node) {
-  static const std::map<std::string, modelfile::Vec3> places{
-      {"siren_l", {-0.55f, -0.1f, 1.15f}},      {"siren_c", {0.0f, -0.1f, 1.15f}},
-      {"siren_r", {0.55f, -0.1f, 1.15f}},       {"siren1_l", {-0.3f, 2.4f, 0.2f}},
-      {"siren1_c", {0.0f, 2.4f, 0.2f}},         {"siren1_r", {0.3f, 2.4f, 0.2f}},
-      {"strobelight_l", {-0.7f, 2.3f, 0.45f}}, {"strobelight_r", {0.7f, 2.3f, 0.45f}}};
+  // Per position, left to right: the first siren names on the roof bar, the
+  // second in the grille, the strobes at the headlights.
+  static const std::map<std::string, modelfile::Vec3> places = [] {
+    const float x[] = {-0.55f, 0.0f, 0.55f};
+    const float grilleX[] = {-0.3f, 0.0f, 0.3f};
+    const float strobeX[] = {-0.7f, 0.7f};
+    std::map<std::string, modelfile::Vec3> all;
+    for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
+      all[lights::kSirenPositions[p].first.name] = {x[p], -0.1f, 1.15f};
+      all[lights::kSirenPositions[p].second.name] = {grilleX[p], 2.4f, 0.2f};
+    }
+    for (std::size_t p = 0; p < lights::kStrobePositions.size(); ++p) {
+      all[lights::kStrobePositions[p].node.name] = {strobeX[p], 2.3f, 0.45f};
+    }
+    return all;
+  }();
   const auto found = places.find(node);
   return found == places.end() ? modelfile::Vec3{} : found->second;
 }

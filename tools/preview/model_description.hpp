@@ -30,9 +30,6 @@ namespace preview {
 // The light node names, in the order the timeline shows them.
 const std::vector<std::string>& LightNodeNames();
 
-constexpr const char* kOffTextureName = "vehiclespclights";
-constexpr const char* kOnTextureName = "vehiclespclights_on";
-
 struct ModelDescription {
   std::string name;                // what the preview calls the model
   std::vector<std::string> nodes;  // in the order given

@@ -21,12 +21,6 @@ std::string Printable(std::string text) {
   return text;
 }
 
-testhost::Shows ShowsOf(const modelfile::Material& material) {
-  if (material.texture == modelfile::kLightTexture) return testhost::Shows::OffTexture;
-  if (material.texture == modelfile::kLitTexture) return testhost::Shows::OnTexture;
-  return testhost::Shows::Other;
-}
-
 }  // namespace
 
 std::string DictionaryBeside(const std::string& modelPath) {
@@ -49,29 +43,6 @@ ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dicti
     files.dictionary = std::move(std::get<modelfile::Dictionary>(dictionary));
   }
   return files;
-}
-
-testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary) {
-  testhost::ModelSpec host;
-  for (std::size_t f = 0; f < model.frames.size(); ++f) {
-    if (model.frames[f].name.empty()) continue;
-    testhost::NodeSpec node{model.frames[f].name, {}};
-    for (const modelfile::Atomic& atomic : model.atomics) {
-      // A model built by hand rather than read may hold any index.
-      if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
-      std::vector<testhost::Shows>& materials = node.geometries.emplace_back();
-      for (const modelfile::Material& material : model.geometries[atomic.geometry].materials) {
-        materials.push_back(ShowsOf(material));
-      }
-    }
-    host.nodes.push_back(std::move(node));
-  }
-  const auto holds = [&](std::string_view name) {
-    return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) != dictionary.textures.end();
-  };
-  host.offTexture = holds(modelfile::kLightTexture);
-  host.onTexture = holds(modelfile::kLitTexture);
-  return host;
 }
 
 ModelFiles FilesOf(const ModelDescription& description) {

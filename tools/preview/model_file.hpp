@@ -1,12 +1,10 @@
 #pragma once
 // A real model file and its texture dictionary for the preview: read with the
-// modelfile readers, judged node by node, and turned into a test host model
-// with the file's own frames, objects and materials.
+// modelfile readers, and the verdict on them as text.
 
 #include <string>
 #include <vector>
 
-#include "model_spec.hpp"
 #include "model_description.hpp"
 #include "modelfile/model.hpp"
 #include "modelfile/verdict.hpp"
@@ -23,11 +21,6 @@ struct ModelFiles {
 };
 
 ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dictionaryPath);
-
-// One node per named frame (unnamed ones cannot be looked up), one geometry
-// per object attached to it, each material showing the light texture, the lit
-// texture or something else by its exact texture name.
-testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary);
 
 // A described model as if read from files: one frame per node at its
 // position, with one object whose material shows the light texture.

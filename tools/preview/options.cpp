@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "lights/light_phases.hpp"
 #include "model_description.hpp"
 
 namespace preview {
@@ -44,6 +45,10 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       options.help = true;
       continue;
     }
+    if (name == "--no-png") {
+      options.png = false;
+      continue;
+    }
     std::string value;
     const std::size_t equals = name.find('=');
     const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
@@ -53,7 +58,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-                       name == "--model-id" || name == "--archive" || name == "--ide" || name == "--reload-ini" ||
+                       name == "--model-id" || name == "--archive" || name == "--ide" || name == "--stage" ||
+                       name == "--siren-pattern" || name == "--strobe-pattern" || name == "--reload-ini" ||
                        name == "--reload-at";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
@@ -80,6 +86,9 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--reload-ini") options.reloadIni = value;
     if (name == "--reload-at") options.reloadAt = number(0, kMaxDriveMs - 1, "a time in ms");
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
+    if (name == "--siren-pattern") options.sirenPattern = value;
+    if (name == "--strobe-pattern") options.strobePattern = value;
+    if (name == "--stage") options.stage = static_cast<int>(number(1, 4, "a light stage"));
     if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
     if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
     // The keyboard knows 256 codes and code 0 is none at all.
@@ -105,6 +114,12 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   }
   // The settings hold patterns per model number; without one there is nothing to take.
   if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
+  if ((options.sirenPattern || options.strobePattern) && !IsModelFile(options.model)) {
+    throw UsageError("--siren-pattern and --strobe-pattern go with --model FILE.dff (see --help)");
+  }
+  if (options.stage != 0 && (options.ini.empty() || !IsModelFile(options.model))) {
+    throw UsageError("--stage goes with --model FILE.dff and --ini (see --help)");
+  }
   if (!options.reloadIni.empty() && options.modelId < 0) {
     throw UsageError("--reload-ini goes with --model-id N (see --help)");
   }
@@ -145,7 +160,14 @@ std::string HelpText(const Options& defaults) {
           "                 gives the model's SirenPattern and StrobePattern, and its\n"
           "                 stages' SirenPattern2 to StrobePattern4; they replace any\n"
           "                 patterns of a model description\n"
-          "  --model-id N   the vehicle's model number, 0 to 65535 (default 400)\n"
+          "  --model-id N   the vehicle's model number, 0 to 65535 (default "
+       << lights::kDefaultModelNumber << ")\n"
+          "  --stage N      with --ini, a FILE.dff model's light stage N driven alone,\n"
+          "                 from switching on (default: every stage, stepped by the key)\n"
+          "  --siren-pattern PHASES, --strobe-pattern PHASES\n"
+          "                 a FILE.dff model's stage 1 patterns instead of those of\n"
+          "                 --ini, as the checker page's pattern fields give them (\"\"\n"
+          "                 takes the pattern away)\n"
           "  --reload-ini FILE\n"
           "                 a second Kestrune.ini: mid-drive the plugin's settings file\n"
           "                 is written anew with the patterns of its section [Model N]\n"
@@ -168,6 +190,7 @@ std::string HelpText(const Options& defaults) {
           "                 (sample.html for the sample): the car from above and from\n"
           "                 behind with its lights as the plugin lit them, to open in\n"
           "                 any browser\n"
+          "  --no-png       leave the PNG to the caller\n"
           "                 (default "
        << defaults.svg
        << ")\n"
@@ -203,7 +226,7 @@ std::string HelpText(const Options& defaults) {
   }
   text << "  texture NAME   the model's texture dictionary holds NAME, one of:\n"
           "                 "
-       << kOffTextureName << ", " << kOnTextureName
+       << lights::kLightTexture << ", " << lights::kLitTexture
        << "\n"
           "  siren-pattern PHASES, strobe-pattern PHASES\n"
           "                 the model's patterns, as SirenPattern and StrobePattern in\n"
@@ -214,10 +237,10 @@ std::string HelpText(const Options& defaults) {
           "  node siren_l -0.5 0 1.2\n"
           "  node siren_r 0.5 0 1.2\n"
           "  texture "
-       << kOffTextureName
+       << lights::kLightTexture
        << "\n"
           "  texture "
-       << kOnTextureName << "\n";
+       << lights::kLitTexture << "\n";
   return text.str();
 }
 

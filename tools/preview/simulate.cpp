@@ -1,7 +1,7 @@
 #include "simulate.hpp"
 
 #include "drive_loop.hpp"
-#include "host/memory_host.hpp"
+#include "memory_host/memory_host.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
 #include "lights/light_settings.hpp"
@@ -13,25 +13,6 @@ namespace preview {
 
 namespace {
 
-host::MemoryModel MemoryModelOf(const testhost::ModelSpec& spec) {
-  host::MemoryModel model;
-  for (const testhost::NodeSpec& node : spec.nodes) {
-    host::MemoryModel::Node memoryNode{node.name, {}};
-    for (const auto& geometry : node.geometries) {
-      memoryNode.objects.emplace_back();
-      for (testhost::Shows shows : geometry) {
-        memoryNode.objects.back().push_back(shows == testhost::Shows::OffTexture  ? host::MemoryTexture::Off
-                                            : shows == testhost::Shows::OnTexture ? host::MemoryTexture::On
-                                                                                  : host::MemoryTexture::Other);
-      }
-    }
-    model.nodes.push_back(std::move(memoryNode));
-  }
-  model.offTexture = spec.offTexture;
-  model.onTexture = spec.onTexture;
-  return model;
-}
-
 // One vehicle of the model in a host in memory, the player in it, and the
 // light core set up as the plugin sets itself up from the same settings.
 class MemoryDrive final : public DriveHost {
@@ -40,7 +21,7 @@ class MemoryDrive final : public DriveHost {
     shell::Settings read = shell::ReadSettings(shell::IniFile::FromText(SettingsText(settings)));
     lights::UseSettings(core_, read.lights);
     if (problems != nullptr) problems->insert(problems->end(), read.patternProblems.begin(), read.patternProblems.end());
-    host_.DefineModel(settings.modelIndex, MemoryModelOf(model));
+    host_.DefineModel(settings.modelIndex, model);
     vehicle_ = host_.CreateVehicle(settings.modelIndex);
     lights::CaptureLightTextures(core_, vehicle_, &record_);
     host_.SetDriver(vehicle_, host::MemoryHost::Driver::Player);
@@ -51,12 +32,12 @@ class MemoryDrive final : public DriveHost {
   void SetKeyDown(int key, bool down) override { host_.SetKeyDown(key, down); }
   void WriteSettings(const std::string& text) override { settingsText_ = text; }
   // The plugin's reload, from the settings last written.
-  std::set<std::string> Draw() override {
+  std::set<std::string> DrawAndSeeLitNodes() override {
     if (core_.reloadKeyGiven && lights::ReloadKeyPressed(core_)) {
       shell::Settings read = shell::ReadSettings(shell::IniFile::FromText(settingsText_));
       lights::ChangeSettings(core_, read.lights, [this](auto follow) { follow(vehicle_, record_); });
     }
-    lights::RenderVehicleLights(core_, vehicle_, &record_);
+    lights::LightVehicleForDrawing(core_, vehicle_, &record_);
     const std::vector<std::string> lit = host_.LitNodes(vehicle_);
     return std::set<std::string>(lit.begin(), lit.end());
   }

@@ -1,28 +1,23 @@
 // The model checker page's one entry: the model file, its texture dictionary
-// and optionally the settings go in as bytes; the verdict, the settings'
-// messages and the drive's picture data come out as one JSON object, made by
-// the same code as the preview program's.
+// and optionally the settings go in as bytes; the one check's result comes
+// out as one JSON object, the drive's picture data in the page's own form.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
 
-#include "drive_settings.hpp"
-#include "model_file.hpp"
+#include "check/check.hpp"
+#include "lights/light_pattern.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/verdict.hpp"
-#include "page.hpp"
-#include "scene.hpp"
-#include "settings_patterns.hpp"
 #include "shell/ini_file.hpp"
-#include "simulate.hpp"
-#include "timeline.hpp"
+#include "lights/light_phases.hpp"
+#include "page.hpp"
 
 namespace {
 
@@ -34,155 +29,41 @@ std::string JsonList(const std::vector<std::string>& items) {
   return out + "]";
 }
 
-// The text of a pattern field put into the model's section as the settings
-// file would hold it: trimmed, and no key at all when empty.
-void SetPattern(shell::IniFile& settings, const std::string& section, const std::string& key, std::string_view text) {
-  const std::string_view value = shell::IniFile::TrimText(text, true, true);
-  if (value.empty()) {
-    auto found = settings.sections.find(section);
-    if (found != settings.sections.end()) found->second.erase(key);
-  } else {
-    settings.sections[section][key] = std::string(value);
-  }
+std::string Answer(const check::CheckResult& r, bool withDrive) {
+  if (!r.errors.empty()) return "{\"errors\":" + JsonList(r.errors) + "}";
+  return "{\"errors\":[],\"notes\":" + Json(r.notes) + ",\"neverLights\":" + Json(r.verdict.neverLights) +
+         ",\"settings\":" + JsonList(r.settingsLines) + ",\"siren\":" + Json(r.sirenPattern) +
+         ",\"strobe\":" + Json(r.strobePattern) + ",\"sirenProblem\":" + Json(r.sirenProblem) +
+         ",\"strobeProblem\":" + Json(r.strobeProblem) + ",\"shown\":{\"sirenKey\":" + Json(r.shown.sirenKey) +
+         ",\"strobeKey\":" + Json(r.shown.strobeKey) + ",\"siren\":" + Json(r.shown.siren) +
+         ",\"strobe\":" + Json(r.shown.strobe) + ",\"sirenProblem\":" + Json(r.shown.sirenProblem) +
+         ",\"strobeProblem\":" + Json(r.shown.strobeProblem) + "},\"section\":" + Json(r.section) +
+         ",\"stages\":" + JsonList(r.stageNames) +
+         ",\"page\":" + (withDrive ? preview::PageData(r.timeline, r.scene) : std::string("null")) + "}";
 }
 
-// The pattern keys a model's section may hold, stage by stage.
-std::vector<std::string> PatternKeys() {
-  std::vector<std::string> keys;
-  for (std::size_t number = 1; number <= lights::kMaxLightStages; ++number) {
-    keys.push_back(lights::StagePatternKey(lights::PatternKind::Siren, number));
-    keys.push_back(lights::StagePatternKey(lights::PatternKind::Strobe, number));
-  }
-  return keys;
-}
-
-// The pattern fields' edits, one "Key<TAB>text" per line, over the settings'
-// section; a key that is no pattern key is left alone.
-void ApplyEdits(shell::IniFile& settings, const std::string& section, std::string_view edits) {
-  const std::vector<std::string> keys = PatternKeys();
-  while (!edits.empty()) {
-    const std::size_t end = std::min(edits.find('\n'), edits.size());
-    const std::string_view line = edits.substr(0, end);
-    edits.remove_prefix(std::min(end + 1, edits.size()));
+// The pattern fields' edits, one "Key<TAB>text" per line.
+std::vector<std::pair<std::string, std::string>> Edits(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> edits;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
     const std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
-    const std::string key(line.substr(0, tab));
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
-    SetPattern(settings, section, key, line.substr(tab + 1));
+    if (tab != std::string_view::npos) edits.emplace_back(line.substr(0, tab), line.substr(tab + 1));
   }
+  return edits;
 }
 
-// The model's section as its pattern keys now stand, ready to paste into the
-// settings file.
-std::string SectionText(const shell::IniFile& settings, const std::string& section) {
-  std::string text = "[" + section + "]\n";
-  const auto found = settings.sections.find(section);
-  for (const std::string& key : PatternKeys()) {
-    if (found == settings.sections.end()) break;
-    const auto value = found->second.find(key);
-    if (value != found->second.end()) text += key + " = " + value->second + "\n";
+// The model number as the settings read a section's number; an empty field
+// takes the tools' default. False for anything else.
+bool ReadNumber(std::string_view text, std::uint16_t& number) {
+  text = shell::IniFile::TrimText(text, true, true);
+  if (text.empty()) {
+    number = lights::kDefaultModelNumber;
+    return true;
   }
-  return text;
-}
-
-// The line the plugin's log shows for that key of the section, or "".
-std::string ProblemOf(const std::vector<std::string>& lines, const std::string& section, const std::string& key) {
-  const std::string start = lights::IgnoredPatternLineStart(section, key);
-  for (const std::string& line : lines) {
-    if (line.rfind(start, 0) == 0) return line;
-  }
-  return "";
-}
-
-std::string Check(std::string_view modelBytes, const char* modelName, std::string_view dictionaryBytes,
-                  const char* dictionaryName, const char* settingsText, std::size_t settingsSize,
-                  std::uint16_t modelNumber, const char* edits, int stage, bool withDrive) {
-  // Both files are read even when the first fails, so one check names every fault.
-  std::vector<std::string> errors;
-  modelfile::ModelResult readModel = modelfile::ReadModel(modelBytes, modelName);
-  modelfile::DictionaryResult readDictionary = modelfile::ReadDictionary(dictionaryBytes, dictionaryName);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&readModel)) errors.push_back(error->message);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&readDictionary)) errors.push_back(error->message);
-  if (!errors.empty()) return "{\"errors\":" + JsonList(errors) + "}";
-  const modelfile::Model& model = std::get<modelfile::Model>(readModel);
-  const modelfile::Dictionary& dictionary = std::get<modelfile::Dictionary>(readDictionary);
-
-  // The settings, with the pattern fields' edits in the model's section.
-  shell::IniFile settings =
-      shell::IniFile::FromText(settingsText ? std::string_view(settingsText, settingsSize) : std::string_view());
-  const std::string section = lights::ModelSectionName(modelNumber);
-  if (edits) ApplyEdits(settings, section, edits);
-  bool anyPattern = false;
-  if (const auto found = settings.sections.find(section); found != settings.sections.end()) {
-    for (const std::string& key : PatternKeys()) anyPattern = anyPattern || found->second.count(key) > 0;
-  }
-
-  preview::DriveSettings drive;
-  drive.model = preview::ModelDescription{};
-  drive.model.name = modelName;
-  drive.modelIndex = modelNumber;
-  std::vector<std::string> lines;
-  if (settingsText || anyPattern) {
-    lines = preview::TakeSettingsPatterns(settings, modelNumber, drive.model);
-  }
-
-  const preview::StageReadings patterns(drive.model);
-  const modelfile::Verdict verdict = modelfile::JudgeStages(model, dictionary, patterns.View());
-  std::vector<std::string> stageNames;
-  if (drive.model.StageCount() > 1) {
-    for (std::size_t s = 0; s < drive.model.StageCount(); ++s) stageNames.push_back(drive.model.StageText(s));
-  }
-  // The pattern fields show and edit the picked stage (stage 1 when every
-  // stage runs), by the number its keys carry.
-  const bool picked = stage >= 1 && static_cast<std::size_t>(stage) <= drive.model.StageCount() &&
-                      drive.model.StageCount() > 1;
-  const std::size_t fieldNumber =
-      picked && stage > 1 ? static_cast<std::size_t>(drive.model.laterStages[static_cast<std::size_t>(stage) - 2].number)
-                          : 1;
-  const std::string sirenKey = lights::StagePatternKey(lights::PatternKind::Siren, fieldNumber);
-  const std::string strobeKey = lights::StagePatternKey(lights::PatternKind::Strobe, fieldNumber);
-  // A stage picked on its own runs from switching on as if it were the
-  // model's only one; the verdict still describes them all.
-  if (picked) {
-    if (stage > 1) {
-      const preview::ModelDescription::Stage& chosen = drive.model.laterStages[static_cast<std::size_t>(stage) - 2];
-      drive.model.sirenPattern = chosen.sirenPattern;
-      drive.model.strobePattern = chosen.strobePattern;
-    }
-    drive.model.laterStages.clear();
-  }
-  const std::string notes = "Model " + std::string(modelName) + ", texture dictionary " + dictionaryName + "\n" +
-                            preview::VerdictText(verdict);
-  std::string page = "null";
-  if (withDrive) {
-    const preview::Scene scene = preview::SceneOf(model);
-    preview::Timeline timeline;
-    if (!verdict.neverLights.empty()) {
-      // A drive would only show every node dark; the picture still shows where they are.
-      timeline.title = drive.model.name;
-      for (const preview::NodePlace& node : scene.nodes) timeline.rows.push_back(node.name);
-    } else {
-      drive.hostModel = preview::HostModelOf(model, dictionary);
-      drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
-      std::vector<std::string> problems;
-      timeline = preview::Simulate(drive, &problems);
-      for (const std::string& problem : problems) {
-        bool known = false;
-        for (const std::string& line : lines) known = known || line == problem;
-        if (!known) lines.push_back(problem);
-      }
-    }
-    page = preview::PageData(timeline, scene);
-  }
-
-  return "{\"errors\":[],\"notes\":" + Json(notes) + ",\"neverLights\":" + Json(verdict.neverLights) +
-         ",\"settings\":" + JsonList(lines) + ",\"sirenKey\":" + Json(sirenKey) + ",\"strobeKey\":" +
-         Json(strobeKey) + ",\"siren\":" + Json(settings.TextValue(section, sirenKey, "")) +
-         ",\"strobe\":" + Json(settings.TextValue(section, strobeKey, "")) +
-         ",\"sirenProblem\":" + Json(ProblemOf(lines, section, sirenKey)) +
-         ",\"strobeProblem\":" + Json(ProblemOf(lines, section, strobeKey)) +
-         ",\"section\":" + Json(SectionText(settings, section)) +
-         ",\"stages\":" + JsonList(stageNames) + ",\"page\":" + page + "}";
+  return lights::ReadModelNumber(text, number);
 }
 
 // The field's text quoted as typed, cut short and without control bytes.
@@ -200,28 +81,36 @@ std::string result;
 
 extern "C" {
 
+// The model number the page takes when its field is empty: the tools' own.
+EMSCRIPTEN_KEEPALIVE int kestrune_default_model_number() { return lights::kDefaultModelNumber; }
+
 // Names, the model number and the edits end in NUL; `settings` null: no
 // settings file; `edits` null: the patterns as the settings give them, else
 // lines "Key<TAB>text" that set (or with empty text remove) pattern keys of
 // the model's section. The model number is read as the settings read a
-// section's number. Without `withDrive` the answer has the verdict and the
-// settings' lines but no picture ("page" null), so that the page can show the
-// verdict first. `stage` 0 runs every stage of the model, stepped by the key;
-// 1 and up runs that one alone, and the answer's pattern texts, keys and
-// problems are that stage's (stage 1's otherwise). The result stays valid
-// until the next call.
+// section's number, an empty one as the default. Without `withDrive` the
+// answer has the verdict and the settings' lines but no picture ("page"
+// null), so that the page can show the verdict first. `stage` 0 runs every
+// stage of the model, stepped by the key; 1 and up runs that one alone, and
+// "shown" holds that stage's keys, texts and problems (stage 1's otherwise).
+// The result stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t modelSize, const char* modelName,
                                                 const char* dictionary, std::size_t dictionarySize,
                                                 const char* dictionaryName, const char* settings,
                                                 std::size_t settingsSize, const char* modelNumber, const char* edits,
                                                 int stage, int withDrive) {
   try {
-    std::uint16_t number = 0;
-    if (!lights::ReadModelNumber(shell::IniFile::TrimText(modelNumber, true, true), number)) {
+    check::CheckOptions options;
+    if (!ReadNumber(modelNumber, options.modelNumber)) {
       result = "{\"errors\":[" + Json(ModelNumberMessage(modelNumber)) + "]}";
     } else {
-      result = Check({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, settings,
-                     settingsSize, number, edits, stage, withDrive != 0);
+      if (settings) options.settings = std::string_view(settings, settingsSize);
+      options.stage = stage;
+      if (edits) options.patternEdits = Edits(edits);
+      options.drive = withDrive != 0;
+      result = Answer(check::CheckModel({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
+                                        options),
+                      options.drive);
     }
   } catch (const std::exception& e) {
     result = "{\"errors\":[" + Json(std::string("the check failed: ") + e.what()) + "]}";

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "lights/light_phases.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/verdict.hpp"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const modelfile::ModelResult model = modelfile::ReadModel(bytes, "fuzz.dff");
   (void)modelfile::ReadDictionary(bytes, "fuzz.txd");
   if (const auto* m = std::get_if<modelfile::Model>(&model)) {
-    const modelfile::Dictionary lit{{"vehiclespclights", "vehiclespclights_on"}};
+    const modelfile::Dictionary lit{{lights::kLightTexture, lights::kLitTexture}};
     (void)modelfile::Judge(*m, lit);
     (void)modelfile::Placements(*m);
   }

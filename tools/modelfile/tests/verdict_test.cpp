@@ -51,9 +51,9 @@ std::pair<Model, Dictionary> Read(const w::ModelDesc& desc, const std::vector<st
   return {std::get<Model>(model), std::get<Dictionary>(dictionary)};
 }
 
-std::string Found(const PreviewSummary& summary) {
+std::string Found(const Verdict& verdict) {
   std::string flags;
-  for (bool found : summary.found) flags += found ? '1' : '0';
+  for (const NodeReport& node : verdict.nodes) flags += node.present ? '1' : '0';
   return flags;
 }
 
@@ -155,11 +155,10 @@ TEST(Judge, SaysWhatThePluginWillDo) {
   for (const Vehicle& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
-    const PreviewSummary summary = Summarize(model, dictionary);
-    EXPECT_EQ(Found(summary), c.found);
-    EXPECT_EQ(summary.texturesPresent, c.texturesPresent);
-
     const Verdict verdict = Judge(model, dictionary);
+    EXPECT_EQ(Found(verdict), c.found);
+    EXPECT_EQ(verdict.hasLightTexture && verdict.hasLitTexture, c.texturesPresent);
+
     const std::string lines = Joined(verdict.lines);
     EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
     const std::string& note = verdict.nodes[Index(c.node)].note;
@@ -186,9 +185,12 @@ TEST(Judge, NamesTheOneReasonACarNeverLights) {
        "lights"},
       {"no node", {}, kBoth, "the model has no light node: name the frames of its lights"},
       {"no left nodes", {{"siren_c"}, {"siren_r"}, {"strobelight_r"}}, kBoth, "neither cycle can start"},
-      {"no light material where the cycles reach",
+      // Each cycle says what keeps it dark: the sirens their materials, the strobes their missing left node.
+      {"no light material where the sirens reach, no left strobe",
        {{"siren_l", "glass"}, {"siren_c", "glass"}, {"siren_r", "glass"}, {"strobelight_r"}}, kBoth,
-       "no light node that the cycles reach has an object with a material using \"vehiclespclights\""},
+       "the siren nodes the cycle reaches (\"siren_l\", \"siren_c\", \"siren_r\") have no object with a material "
+       "using \"vehiclespclights\": give those lights' materials that texture; the strobe cycle begins at "
+       "\"strobelight_l\" and never leaves it"},
       // The cycle steps through a node it finds, lit or not.
       {"dark left node, lit centre", {{"siren_l", "glass"}, {"siren_c"}}, kBoth, ""},
       {"left strobe alone", {{"strobelight_l"}}, kBoth, ""},
@@ -211,7 +213,9 @@ TEST(Judge, NamesTheOneReasonACarNeverLights) {
   const lights::PatternReading sides = lights::ReadPattern("l100 r100", lights::PatternKind::Siren);
   ASSERT_TRUE(centre.Ok() && sides.Ok());
   EXPECT_EQ(Judge(model, dictionary, {&centre.pattern, nullptr}).neverLights, "");
-  EXPECT_EQ(Judge(model, dictionary, {&sides.pattern, nullptr}).neverLights.rfind("no light node that", 0), 0u);
+  EXPECT_EQ(Judge(model, dictionary, {&sides.pattern, nullptr}).neverLights,
+            "the model's siren pattern \"l100 r100\" lights only positions the model has no node for, or this car "
+            "never lights");
 }
 
 TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {

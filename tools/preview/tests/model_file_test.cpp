@@ -13,6 +13,7 @@
 #include "drive.hpp"
 #include "lit_runs.hpp"
 #include "model_file.hpp"
+#include "modelfile/host_model.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
 #include "program.hpp"
@@ -165,7 +166,7 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
     settings.ms = 1000;
     settings.script = {{200, EventKind::KeyPress}};
     settings.model.name = c.file;
-    settings.hostModel = HostModelOf(files.model, files.dictionary);
+    settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
     const Timeline timeline = Drive(settings);
     EXPECT_EQ(SirenRuns(timeline), c.siren);
     EXPECT_NE(Summary(timeline).find(c.summary), std::string::npos) << Summary(timeline);
@@ -220,7 +221,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
        {"texture dictionary " + otherTxd,
         "verdict: the texture dictionary lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this "
         "car never lights\n",
-        "no drive: nothing on this car would light\n", "wrote " + (Folder() / "program.html").string()},
+        "no drive: nothing on this car would light\n", "wrote " + (Folder() / "program.html").generic_string() + "\n"},
        "",
        {"Kestrune preview:", "phases:", ".svg"}},
       {{"--model", bare},
@@ -279,6 +280,37 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
        }) {
     EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
   }
+
+  // A stage driven alone, as the checker page's stage selector drives it.
+  const std::string staged = WriteFile("stages.ini", "[Model 596]\nSirenPattern=l10000\nSirenPattern2=r10000\n");
+  std::ostringstream alone, aloneErr;
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", staged, "--model-id", "596", "--stage", "2"}, defaults, alone,
+                       aloneErr),
+            0)
+      << aloneErr.str();
+  EXPECT_NE(alone.str().find("Kestrune preview: patterned.dff, light stage 2 alone (siren pattern r10000, default "
+                             "strobes), model 596, plugin "),
+            std::string::npos)
+      << alone.str();
+  EXPECT_NE(alone.str().find("phases: siren_r 1200 ms (cut short only), strobelight_l "), std::string::npos)
+      << alone.str();
+
+  // The pattern fields of the checker page, on the command line: they replace
+  // the settings' stage 1 patterns and their problems name no file.
+  std::ostringstream fields, fieldsErr;
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596", "--siren-pattern", "x5",
+                        "--strobe-pattern", "", "--ms", "1000"},
+                       defaults, fields, fieldsErr),
+            0)
+      << fieldsErr.str();
+  EXPECT_EQ(fields.str().rfind("[Model 596] SirenPattern ignored: unknown letter 'x' in phase 1 \"x5\" (l, c, r or "
+                               "-)\n",
+                               0),
+            0u)
+      << fields.str();
+  EXPECT_EQ(fields.str().find("StrobePattern ignored"), std::string::npos) << fields.str();
+  EXPECT_NE(fields.str().find(ini + ": no pattern for model 596, so the default cycles run\n"), std::string::npos)
+      << fields.str();
 
   std::ostringstream none, noneErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr),

@@ -85,6 +85,9 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
   EXPECT_EQ(options.ini, "Kestrune.ini");
   EXPECT_EQ(options.modelId, 596);
   EXPECT_EQ(ParseOptions({"--model-id", "0"}, Options{}).modelId, 0) << "a model number alone is fine";
+  EXPECT_EQ(ParseOptions({"--model", "car.dff", "--ini", "K.ini", "--model-id", "1", "--stage", "4"}, Options{}).stage,
+            4);
+  EXPECT_FALSE(ParseOptions({"--no-png"}, Options{}).png);
   const Options reload = ParseOptions({"--reload-ini=B.ini", "--model-id", "596", "--reload-at", "0"}, Options{});
   EXPECT_EQ(reload.reloadIni, "B.ini");
   EXPECT_EQ(reload.reloadAt, 0);
@@ -95,6 +98,11 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
       {{"--ini=", "--model-id", "596"}, "--ini needs a file name"},
       {{"--model-id", "65536"}, "--model-id needs a model number from 0 to 65535, got '65536'"},
       {{"--model-id", "-1"}, "--model-id needs a model number from 0 to 65535, got '-1'"},
+      {{"--model", "car.dff", "--ini", "K.ini", "--model-id", "1", "--stage", "5"},
+       "--stage needs a light stage from 1 to 4, got '5'"},
+      {{"--model", "car.txt", "--ini", "K.ini", "--model-id", "1", "--stage", "2"},
+       "--stage goes with --model FILE.dff and --ini (see --help)"},
+      {{"--model", "car.dff", "--stage", "2"}, "--stage goes with --model FILE.dff and --ini (see --help)"},
       {{"--reload-ini", "B.ini"}, "--reload-ini goes with --model-id N (see --help)"},
       {{"--reload-ini=", "--model-id", "596"}, "--reload-ini needs a file name"},
       {{"--reload-at", "900", "--model-id", "596"}, "--reload-at goes with --reload-ini FILE (see --help)"},

@@ -17,6 +17,7 @@
 
 #include "drive.hpp"
 #include "model_file.hpp"
+#include "modelfile/host_model.hpp"
 #include "modelfile/writer.hpp"
 #include "page.hpp"
 #include "program.hpp"
@@ -263,7 +264,7 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
   settings.ms = 1200;
   settings.script = DefaultScript(1200);
   settings.model.name = "roofbar.dff";
-  settings.hostModel = HostModelOf(files.model, files.dictionary);
+  settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
   const Timeline timeline = Drive(settings);
   const Image first = CheckInstants(page, "roofbar", {260u, 330u}, timeline, scene);
   if (first.width != 0) CheckBody(first, scene, {0, 1.0f, 0}, {1.05f, 1.0f, 0});

@@ -30,6 +30,7 @@ let module = null, instance = null;
 const compiled = WebAssembly.compile(Uint8Array.from(atob(WASM), function (c) { return c.charCodeAt(0); }))
   .then(function (m) { module = m; });
 
+
 // The few system calls the module imports, answered without a system.
 function imports() {
   const view = function () { return new DataView(instance.exports.memory.buffer); };
@@ -61,14 +62,21 @@ function imports() {
   return wanted;
 }
 
-async function ready() {
-  await compiled;
-  if (!instance) {
-    instance = await WebAssembly.instantiate(module, imports());
-    if (instance.exports._initialize) instance.exports._initialize();
+// One instance at a time, made once for every caller that asks meanwhile.
+let instancing = null;
+function ready() {
+  if (!instancing) {
+    instancing = compiled.then(function () { return WebAssembly.instantiate(module, imports()); })
+      .then(function (made) {
+        instance = made;
+        if (instance.exports._initialize) instance.exports._initialize();
+        return instance.exports;
+      });
   }
-  return instance.exports;
+  return instancing;
 }
+// The field shows the number a check takes when it is left empty.
+ready().then(function (e) { numberInput.placeholder = String(e.kestrune_default_model_number()); });
 
 function textAt(e, at) {
   const memory = new Uint8Array(e.memory.buffer);
@@ -100,7 +108,9 @@ async function call(name, args) {
   try {
     return textAt(e, e[name].apply(null, flat));
   } catch (failure) {
-    instance = null;  // a module that stopped midway is not to be trusted again
+    // A module that stopped midway is not to be trusted with the next file.
+    instance = null;
+    instancing = null;
     throw failure;
   } finally {
     if (instance) blocks.forEach(function (at) { e.free(at); });
@@ -167,22 +177,23 @@ async function run(started) {
   if (answer.errors.length === 0) {
     show(errorsBox, "");
     // The fields show the stage the answer is for; the one being typed in keeps its text.
-    fieldKeys.siren = answer.sirenKey; fieldKeys.strobe = answer.strobeKey;
-    byId("siren-key").textContent = answer.sirenKey; byId("strobe-key").textContent = answer.strobeKey;
-    if (document.activeElement !== sirenInput) sirenInput.value = answer.siren;
-    if (document.activeElement !== strobeInput) strobeInput.value = answer.strobe;
+    const shown = answer.shown;
+    fieldKeys.siren = shown.sirenKey; fieldKeys.strobe = shown.strobeKey;
+    byId("siren-key").textContent = shown.sirenKey; byId("strobe-key").textContent = shown.strobeKey;
+    if (document.activeElement !== sirenInput) sirenInput.value = shown.siren;
+    if (document.activeElement !== strobeInput) strobeInput.value = shown.strobe;
     byId("section").textContent = answer.section;
     sectionBox.hidden = false;
     const settingsName = files.settings ? files.settings.name + ": " : "";
     // The shown stage's two patterns come from the fields, whose own lines
     // say what is wrong with them; the other lines name the settings file.
     show(settingsBox, answer.settings.filter(function (line) {
-      return line !== answer.sirenProblem && line !== answer.strobeProblem;
+      return line !== shown.sirenProblem && line !== shown.strobeProblem;
     }).map(function (line) {
       return /^\[/.test(line) ? settingsName + line : line;
     }).join("\n"));
-    byId("siren-problem").textContent = answer.sirenProblem;
-    byId("strobe-problem").textContent = answer.strobeProblem;
+    byId("siren-problem").textContent = shown.sirenProblem;
+    byId("strobe-problem").textContent = shown.strobeProblem;
     show(verdictBox, answer.notes);
     offerStages(answer.stages);
     // Let the verdict be drawn before the drive is worked out.

@@ -1,9 +1,10 @@
 #pragma once
-// A host kept in memory: models made of named nodes whose objects carry
-// materials, vehicles of those models, a clock and a keyboard. The light
-// code's port (host_port_memory.cpp) reads the one MemoryHost alive, so that
-// the plugin's own light code runs over a model without the game: the model
-// checker and its page are built on it. Not for the plugin itself.
+// The tools' host, kept in memory: models made of named nodes whose objects
+// carry materials, vehicles of those models, a clock and a keyboard. The
+// light code's port (host_port_memory.cpp) reads the one MemoryHost alive, so
+// that the plugin's own light code runs over a model without the game: the
+// verdict, the simulated drive and the checker page are built on it. Not for
+// the plugin itself.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/host_port.hpp"
+#include "model_spec.hpp"
 
 namespace host {
 
@@ -21,6 +23,7 @@ namespace host {
 struct HostMaterial {
   std::uint32_t texture = 0;
   std::uint32_t ambient = 0;
+  bool litWhenMade = false;  // showed the lit texture before the plugin touched it
 };
 struct HostTexture {
   std::uint32_t word = 0;
@@ -31,19 +34,6 @@ struct HostFrame {
 };
 struct HostClump {
   std::vector<std::unique_ptr<HostFrame>> frames;
-};
-
-// Which texture a material shows when its model is made.
-enum class MemoryTexture { Off, On, Other };
-
-struct MemoryModel {
-  struct Node {
-    std::string name;
-    std::vector<std::vector<MemoryTexture>> objects;  // each object's materials
-  };
-  std::vector<Node> nodes;
-  bool offTexture = true;  // its dictionary holds "vehiclespclights"
-  bool onTexture = true;   // and "vehiclespclights_on"
 };
 
 class MemoryHost {
@@ -60,7 +50,7 @@ class MemoryHost {
   static MemoryHost* Current();
 
   // A model by its number; defining a number again replaces it.
-  void DefineModel(std::uint16_t index, const MemoryModel& model);
+  void DefineModel(std::uint16_t index, const testhost::ModelSpec& model);
   // A vehicle of a defined model, healthy, driven by nobody.
   CVehicle* CreateVehicle(std::uint16_t model);
 
@@ -70,8 +60,10 @@ class MemoryHost {
   void SetKeyDown(std::int32_t virtualKey, bool down);
   std::uint32_t clock = 0;
 
-  // The vehicle's nodes that show the lit texture on some material now, in
-  // the model's node order.
+  // The vehicle's nodes that the plugin lit: some material shows the lit
+  // texture now that did not when the model was made. In the model's node
+  // order. A material made with the lit texture glows whatever the plugin
+  // does, so it never counts.
   std::vector<std::string> LitNodes(const CVehicle* vehicle) const;
   // The same for one node, found once (the first so named, as the light code
   // finds it) and asked about at every drawing without a name compared.

@@ -1,7 +1,9 @@
 // The light code's host port over a MemoryHost, and the MemoryHost itself.
 #include <cstring>
 
-#include "host/memory_host.hpp"
+#include "memory_host/memory_host.hpp"
+
+#include "lights/light_phases.hpp"
 
 namespace host {
 
@@ -12,7 +14,7 @@ MemoryHost* current = nullptr;
 MemoryHost& Host() { return *current; }
 
 // Texture words of a model: distinct per model and texture, never zero.
-std::uint32_t WordOf(std::uint16_t model, MemoryTexture texture) {
+std::uint32_t WordOf(std::uint16_t model, testhost::Shows texture) {
   return (static_cast<std::uint32_t>(model) << 2) | (static_cast<std::uint32_t>(texture) + 1);
 }
 
@@ -26,21 +28,22 @@ MemoryHost::~MemoryHost() {
 
 MemoryHost* MemoryHost::Current() { return current; }
 
-void MemoryHost::DefineModel(std::uint16_t index, const MemoryModel& spec) {
+void MemoryHost::DefineModel(std::uint16_t index, const testhost::ModelSpec& spec) {
   Model& model = models_[index];
   model = Model{};
-  model.off.word = WordOf(index, MemoryTexture::Off);
-  model.on.word = WordOf(index, MemoryTexture::On);
+  model.off.word = WordOf(index, testhost::Shows::OffTexture);
+  model.on.word = WordOf(index, testhost::Shows::OnTexture);
   model.hasOff = spec.offTexture;
   model.hasOn = spec.onTexture;
-  for (const MemoryModel::Node& node : spec.nodes) {
+  for (const testhost::NodeSpec& node : spec.nodes) {
     auto frame = std::make_unique<HostFrame>();
     frame->name = node.name;
-    for (const auto& object : node.objects) {
+    for (const auto& object : node.geometries) {
       frame->objects.emplace_back();
-      for (MemoryTexture shows : object) {
+      for (testhost::Shows shows : object) {
         auto material = std::make_unique<HostMaterial>();
         material->texture = WordOf(index, shows);
+        material->litWhenMade = shows == testhost::Shows::OnTexture;
         frame->objects.back().push_back(std::move(material));
       }
     }
@@ -103,7 +106,7 @@ bool MemoryHost::ShowsLit(const CVehicle* vehicle, const HostFrame* node) const 
   if (model == models_.end() || node == nullptr) return false;
   for (const auto& object : node->objects) {
     for (const auto& material : object) {
-      if (material->texture == model->second.on.word) return true;
+      if (material->texture == model->second.on.word && !material->litWhenMade) return true;
     }
   }
   return false;
@@ -116,7 +119,9 @@ std::vector<std::string> MemoryHost::LitNodes(const CVehicle* vehicle) const {
   for (const auto& frame : model->second.clump.frames) {
     bool shows = false;
     for (const auto& object : frame->objects) {
-      for (const auto& material : object) shows = shows || material->texture == model->second.on.word;
+      for (const auto& material : object) {
+        shows = shows || (material->texture == model->second.on.word && !material->litWhenMade);
+      }
     }
     if (shows) lit.push_back(frame->name);
   }
@@ -149,10 +154,13 @@ bool VehicleDrivenByPlayer(const CVehicle* vehicle) {
 
 std::uint16_t VehicleModelIndex(const CVehicle* vehicle) { return MemoryHost::Of(vehicle).model; }
 
-LightTextures ModelLightTextures(std::uint16_t modelIndex) {
+LightTextures ModelLightTextures(std::uint16_t modelIndex, const char* offName, const char* onName) {
   MemoryHost::Model* model = Host().FindModel(modelIndex);
   if (model == nullptr) return {};
-  return LightTextures{model->hasOff ? &model->off : nullptr, model->hasOn ? &model->on : nullptr};
+  // A model's dictionary in memory holds at most the two light textures.
+  const bool off = model->hasOff && std::strcmp(offName, lights::kLightTexture) == 0;
+  const bool on = model->hasOn && std::strcmp(onName, lights::kLitTexture) == 0;
+  return LightTextures{off ? &model->off : nullptr, on ? &model->on : nullptr};
 }
 
 HostClump* VehicleClump(const CVehicle* vehicle) {

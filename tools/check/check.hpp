@@ -1,0 +1,108 @@
+#pragma once
+// The one check of a model: its model file and texture dictionary (and
+// optionally the settings, the model number and a light stage) go in as
+// bytes; the verdict, its notes and the drive's frames come out. The command
+// line (scripts/run --model) and the checker page both call it and only word
+// or draw what it returns.
+//
+// The result, in the order a front end shows it:
+//   errors         the readers' messages, model first; when there are any,
+//                  nothing else is filled
+//   settingsLines  what the settings say about the model's patterns: each
+//                  pattern the plugin would ignore, as its log words it, or
+//                  that there is no pattern for the model
+//   reloadSettingsLines   the same for the settings a reload brings
+//   sirenPattern, strobePattern   stage 1's patterns in use, as written
+//   sirenProblem, strobeProblem   the line of settingsLines about each, or ""
+//   shown          the stage whose patterns the checker page's fields show and
+//                  edit: its keys, their texts and the lines about them
+//   section        the model's section as its pattern keys stand, ready to
+//                  paste into the settings file
+//   stageNames     a model with light stages: each stage in words, stage 1 first
+//   verdict        what the plugin does with each light node, and why a car
+//                  never lights (verdict.neverLights) when it never does
+//   notes          the verdict as text, headed by the files' names
+//   scene          the car's body and where its light nodes sit
+//   timeline       the drive's frames: which nodes the plugin lit in each;
+//                  rows but no frames when there was no drive (asked for none,
+//                  or the car never lights)
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "drive_settings.hpp"
+#include "lights/light_phases.hpp"
+#include "modelfile/verdict.hpp"
+#include "scene.hpp"
+#include "timeline.hpp"
+
+namespace check {
+
+// Runs a drive: the light core over the model in memory (preview::Simulate,
+// the default), or the real plugin in the test host. `problems` gets the
+// lines the plugin's log shows for the settings written for the drive.
+using DriveRunner = preview::Timeline (*)(const preview::DriveSettings& settings,
+                                          std::vector<std::string>* problems);
+
+struct CheckOptions {
+  // The bytes of a settings file (Kestrune.ini); none: no settings file.
+  std::optional<std::string_view> settings;
+  std::uint16_t modelNumber = lights::kDefaultModelNumber;
+  // 0: every stage, stepped by the key in the drive; N: stage N alone, run
+  // from switching on as if it were the model's only one. The verdict always
+  // describes every stage.
+  int stage = 0;
+  // Stage 1's patterns instead of the settings' own; "" takes the pattern away.
+  std::optional<std::string> sirenPattern;
+  std::optional<std::string> strobePattern;
+  // Pattern keys of the model's section ("SirenPattern2") set to these texts
+  // before the settings are read, as the checker page's fields edit any stage;
+  // "" takes the key away. Keys that are no pattern key are left alone.
+  std::vector<std::pair<std::string, std::string>> patternEdits;
+  // False: the verdict alone, with no drive.
+  bool drive = true;
+  // A second settings file whose patterns for the model a reload brings
+  // mid-drive, the reload key pressed at `reloadAt` ms (-1: the drive's own
+  // time); none: no reload.
+  std::optional<std::string_view> reloadSettings;
+  std::int64_t reloadAt = -1;
+  // The drive: its key, length, frame rate, the plugin file for a runner that
+  // loads it, and the runner (null: the light core over the model in memory).
+  int key = 0x4C;
+  std::uint32_t ms = 3600;
+  unsigned fps = 60;
+  std::string plugin;
+  DriveRunner runner = nullptr;
+};
+
+struct CheckResult {
+  std::vector<std::string> errors;
+  std::vector<std::string> settingsLines;
+  std::vector<std::string> reloadSettingsLines;  // the same for the reload's settings
+  std::string sirenPattern, strobePattern;
+  std::string sirenProblem, strobeProblem;
+  // The picked stage, or stage 1 when every stage runs.
+  struct ShownStage {
+    std::string sirenKey, strobeKey;
+    std::string siren, strobe;
+    std::string sirenProblem, strobeProblem;
+  } shown;
+  std::string section;
+  std::vector<std::string> stageNames;
+  modelfile::Verdict verdict;
+  std::string notes;
+  preview::Scene scene;
+  preview::Timeline timeline;
+
+  bool Driven() const { return !timeline.frames.empty(); }
+};
+
+// Exceptions of the runner pass through.
+CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
+                       std::string_view dictionaryName, const CheckOptions& options = {});
+
+}  // namespace check

@@ -1,0 +1,246 @@
+// The one check against what the light code does: on the Windows build the
+// drives are Kestrune.asi's own, in the test host under wine. The verdict and
+// the drive give one answer for every model of the equivalence set, and each
+// reason a car never lights belongs to a model that the plugin leaves dark
+// and lights once that reason is fixed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "check/check.hpp"
+#include "drive.hpp"
+#include "equivalence_cases.hpp"
+#include "modelfile/host_model.hpp"
+#include "modelfile/reader.hpp"
+#include "modelfile/writer.hpp"
+#include "settings_patterns.hpp"
+
+namespace {
+
+namespace w = modelfile::writer;
+
+std::string PackageIni() {
+  std::ifstream file(KESTRUNE_SOURCE_DIR "/package/Kestrune.ini", std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << "package/Kestrune.ini";
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool LitInSomeFrame(const preview::Timeline& timeline, const std::string& node) {
+  for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
+    if (timeline.rows[row] != node) continue;
+    for (const preview::Timeline::Frame& frame : timeline.frames) {
+      if (frame.lit[row]) return true;
+    }
+  }
+  return false;
+}
+
+bool AnyLit(const preview::Timeline& timeline) {
+  for (std::size_t f = 0; f < timeline.frames.size(); ++f) {
+    if (timeline.AnyLit(f)) return true;
+  }
+  return false;
+}
+
+// A node the verdict says the plugin lights is one the plugin's drive lit,
+// and the reverse; a material made with the lit texture counts for neither.
+TEST(Check, TheVerdictAndTheDriveSayAlikeWhatLights) {
+  const std::vector<preview::EquivalenceCase> cases = preview::EquivalenceCases(PackageIni());
+  bool sawAlwaysLit = false;
+  for (const preview::EquivalenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    preview::DriveSettings settings = c.settings;
+    settings.plugin = KESTRUNE_PLUGIN;
+    const preview::Timeline drive = preview::Drive(settings);
+    const preview::StageReadings patterns(c.settings.model);
+    const modelfile::Verdict verdict = modelfile::JudgeStages(c.files.model, c.files.dictionary, patterns.View());
+    for (const modelfile::NodeReport& node : verdict.nodes) {
+      EXPECT_EQ(node.lights, LitInSomeFrame(drive, std::string(node.name))) << node.name << ": " << node.note;
+      sawAlwaysLit = sawAlwaysLit || node.alwaysLitMaterials > 0;
+    }
+  }
+  EXPECT_TRUE(sawAlwaysLit) << "the set holds a model with a material made with the lit texture";
+
+  // That model's centre: never lit, and the verdict says why and what to do.
+  for (const preview::EquivalenceCase& c : cases) {
+    if (c.name != "centre-lit-from-the-start-file") continue;
+    const modelfile::Verdict verdict = modelfile::Judge(c.files.model, c.files.dictionary);
+    EXPECT_EQ(verdict.nodes[2].name, "siren_c");
+    EXPECT_FALSE(verdict.nodes[2].lights);
+    EXPECT_EQ(verdict.nodes[2].note,
+              "found, but none of the materials of its 1 object use \"vehiclespclights\", so the plugin switches "
+              "nothing on it; its material showing \"vehiclespclights_on\" glow all the time, whether the lights "
+              "are on or off");
+    std::string lines;
+    for (const std::string& line : verdict.lines) lines += line + "\n";
+    EXPECT_NE(lines.find("a material of the frame \"siren_c\" shows \"vehiclespclights_on\" all the time, so it "
+                         "glows whether the lights are on or off: give it \"vehiclespclights\" instead, which the "
+                         "plugin switches to \"vehiclespclights_on\" while the light is lit\n"),
+              std::string::npos)
+        << lines;
+  }
+}
+
+struct Node {
+  std::string name;  // empty: a frame left unnamed
+  std::string texture = "vehiclespclights";
+};
+
+// A chassis with a body, then one frame per node with one object: the node's
+// texture and glass.
+std::string ModelBytes(const std::vector<Node>& nodes) {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}};
+  desc.geometries = {{{{"body", ""}}, {}}};
+  desc.atomics = {{0, 0}};
+  for (const Node& node : nodes) {
+    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()),
+                            static_cast<std::uint32_t>(desc.geometries.size())});
+    desc.frames.push_back({node.name, 0});
+    desc.geometries.push_back({{{node.texture, ""}, {"glass", ""}}, {}});
+  }
+  return w::WriteModel(desc);
+}
+
+preview::Timeline PluginDrive(const preview::DriveSettings& settings, std::vector<std::string>* problems) {
+  preview::DriveSettings withPlugin = settings;
+  withPlugin.plugin = KESTRUNE_PLUGIN;
+  return preview::Drive(withPlugin, problems);
+}
+
+// Each reason a car never lights, on the model that shows it: the plugin
+// lights nothing on that model, and lights something once the model is
+// changed as the reason says.
+TEST(Check, EachReasonACarNeverLightsIsWhatThePluginDoes) {
+  const std::vector<std::string> both = {"body", "vehiclespclights", "vehiclespclights_on"};
+  const std::vector<Node> full = {{"siren_l"}, {"siren_c"}, {"siren_r"}, {"strobelight_l"}, {"strobelight_r"}};
+  struct Case {
+    const char* what;
+    std::vector<Node> nodes;
+    std::vector<std::string> textures;
+    std::vector<std::string> says;  // the reason holds each of these
+    std::vector<std::string> not_;  // and none of these
+    std::vector<Node> fixedNodes;
+    std::vector<std::string> fixedTextures;
+  };
+  const Case cases[] = {
+      {"a police car whose left siren frame was left unnamed, strobes without a light material",
+       {{""}, {"siren_c"}, {"siren_r"}, {"strobelight_l", "glass"}, {"strobelight_r", "glass"}},
+       both,
+       {"the siren cycle begins at the left node and never leaves it, and the model has neither \"siren_l\" nor "
+        "\"siren1_l\": add a frame named \"siren_l\" for the left siren light; ",
+        "the strobe nodes the cycle reaches (\"strobelight_l\", \"strobelight_r\") have no object with a material "
+        "using \"vehiclespclights\": give those lights' materials that texture, or this car never lights"},
+       {"no light node that the cycles reach"},
+       {{"siren_l"}, {"siren_c"}, {"siren_r"}, {"strobelight_l", "glass"}, {"strobelight_r", "glass"}},
+       both},
+      {"no left siren node and no strobes",
+       {{"siren_c"}, {"siren_r"}},
+       both,
+       {"the siren cycle begins at the left node and never leaves it", "add a frame named \"siren_l\""},
+       {"strobe"},
+       {{"siren1_l"}, {"siren_c"}, {"siren_r"}},
+       both},
+      {"no left node in either cycle",
+       {{"siren_c"}, {"siren_r"}, {"strobelight_r"}},
+       both,
+       {"neither cycle can start: the sirens start at \"siren_l\" (or \"siren1_l\") and the strobes at "
+        "\"strobelight_l\"; add the missing left node, or this car never lights"},
+       {},
+       {{"siren_c"}, {"siren_r"}, {"strobelight_l"}, {"strobelight_r"}},
+       both},
+      {"no light texture in the dictionary",
+       full,
+       {"body"},
+       {"the texture dictionary lacks \"vehiclespclights\" and \"vehiclespclights_on\": add both, or this car "
+        "never lights"},
+       {},
+       full,
+       both},
+      {"no lit texture in the dictionary",
+       full,
+       {"vehiclespclights"},
+       {"the texture dictionary lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\""},
+       {},
+       full,
+       both},
+      {"no light node",
+       {{"lamp_l"}, {"lamp_r"}},
+       both,
+       {"the model has no light node: name the frames of its lights \"siren_l\", \"siren_c\", \"siren_r\""},
+       {},
+       {{"siren_l"}, {"lamp_r"}},
+       both},
+      {"no light material anywhere",
+       {{"siren_l", "glass"}, {"siren_c", "glass"}, {"siren_r", "glass"}, {"strobelight_l", "glass"},
+        {"strobelight_r", "glass"}},
+       both,
+       {"the siren nodes the cycle reaches (\"siren_l\", \"siren_c\", \"siren_r\") have no object with a material "
+        "using \"vehiclespclights\"",
+        "; the strobe nodes the cycle reaches (\"strobelight_l\", \"strobelight_r\") have no object"},
+       {},
+       {{"siren_l", "glass"}, {"siren_c"}, {"siren_r", "glass"}, {"strobelight_l", "glass"},
+        {"strobelight_r", "glass"}},
+       both},
+      {"strobes only, without a light material",
+       {{"strobelight_l", "glass"}, {"strobelight_r", "glass"}},
+       both,
+       {"the strobe nodes the cycle reaches (\"strobelight_l\", \"strobelight_r\") have no object with a material "
+        "using \"vehiclespclights\""},
+       {"siren"},
+       {{"strobelight_l"}, {"strobelight_r", "glass"}},
+       both},
+      {"strobes only, no left strobe",
+       {{"strobelight_r"}},
+       both,
+       {"the strobe cycle begins at \"strobelight_l\" and never leaves it, and the model has no such node: add a "
+        "frame named \"strobelight_l\" for the left strobe"},
+       {"siren"},
+       {{"strobelight_l"}, {"strobelight_r"}},
+       both},
+      {"every light made with the lit texture",
+       {{"siren_l", "vehiclespclights_on"}, {"siren_c", "vehiclespclights_on"}, {"siren_r", "vehiclespclights_on"}},
+       both,
+       {"give those lights' materials that texture instead of \"vehiclespclights_on\", which glows all the time "
+        "and is never switched"},
+       {},
+       {{"siren_l"}, {"siren_c", "vehiclespclights_on"}, {"siren_r", "vehiclespclights_on"}},
+       both},
+  };
+  check::CheckOptions options;
+  options.ms = 1200;
+  options.runner = PluginDrive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const check::CheckResult broken = check::CheckModel(ModelBytes(c.nodes), "car.dff",
+                                                        w::WriteDictionary(c.textures), "car.txd", options);
+    ASSERT_TRUE(broken.errors.empty());
+    const std::string& reason = broken.verdict.neverLights;
+    for (const std::string& text : c.says) EXPECT_NE(reason.find(text), std::string::npos) << reason;
+    for (const std::string& text : c.not_) EXPECT_EQ(reason.find(text), std::string::npos) << reason;
+    EXPECT_FALSE(broken.Driven()) << "a car that never lights is not driven";
+    EXPECT_NE(broken.notes.find("verdict: " + reason), std::string::npos) << broken.notes;
+
+    // The plugin itself, on the same model: nothing lights.
+    const auto read = [](const std::string& model, const std::vector<std::string>& textures) {
+      return modelfile::HostModelOf(std::get<modelfile::Model>(modelfile::ReadModel(model, "car.dff")),
+                                    std::get<modelfile::Dictionary>(modelfile::ReadDictionary(
+                                        w::WriteDictionary(textures), "car.txd")));
+    };
+    preview::DriveSettings settings;
+    settings.ms = options.ms;
+    settings.script = preview::DefaultScript(options.ms);
+    settings.hostModel = read(ModelBytes(c.nodes), c.textures);
+    EXPECT_FALSE(AnyLit(PluginDrive(settings, nullptr)));
+
+    const check::CheckResult fixed = check::CheckModel(ModelBytes(c.fixedNodes), "car.dff",
+                                                       w::WriteDictionary(c.fixedTextures), "car.txd", options);
+    EXPECT_EQ(fixed.verdict.neverLights, "");
+    EXPECT_TRUE(AnyLit(fixed.timeline)) << "the fix lights the car";
+  }
+}
+
+}  // namespace
