@@ -425,15 +425,16 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
         checks.expect(f"<b>{label}</b>" in marks, f"the timeline's mark \"{label}\" is not explained: {marks}")
 
     # The model number as the settings read it; after a message no picture of the car before stays.
-    for typed in ("4294967892", "596.5", "-1", "65536", "0596", "", "5e2"):
+    for typed in ("4294967892", "596.5", "-1", "65536", "0596", "5e2"):
         field("#model-number", typed)
         checks.equal(text_of("errors"), f"the model number \"{typed}\" is not one the settings read: a whole number"
                      " from 0 to 65535, without sign or leading zeros", f"the model number {typed!r}")
         checks.expect(text_of("verdict") is None and text_of("drive") is None and text_of("section-box") is None,
                       f"the car stays shown beside the message for the model number {typed!r}")
-    field("#model-number", " 65535 ")
-    checks.expect(text_of("errors") is None and "[Model 65535]" in (text_of("section") or ""),
-                  f"the model number 65535 was refused: {text_of('errors')}")
+    for typed, section in ((" 65535 ", "[Model 65535]"), ("", "[Model 400]")):
+        field("#model-number", typed)
+        checks.expect(text_of("errors") is None and section in (text_of("section") or ""),
+                      f"the model number {typed!r} was not read as {section}: {text_of('errors')}")
     field("#model-number", "400")
 
     # Files that are no model file, or too large to be one.
