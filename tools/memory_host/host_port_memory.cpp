@@ -1,5 +1,6 @@
 // The light code's host port over a MemoryHost, and the MemoryHost itself.
 #include <cstring>
+#include <string_view>
 
 #include "memory_host/memory_host.hpp"
 
@@ -170,9 +171,11 @@ HostClump* VehicleClump(const CVehicle* vehicle) {
 
 HostFrame* FindNode(HostClump* clump, const char* name) {
   if (clump == nullptr) return nullptr;
-  // The first letter first: the light code looks nodes up at every drawing.
+  // Measured once, compared by length first: the light code looks nodes up
+  // at every drawing.
+  const std::string_view wanted(name);
   for (const auto& frame : clump->frames) {
-    if (frame->name[0] == name[0] && frame->name == name) return frame.get();
+    if (frame->name == wanted) return frame.get();
   }
   return nullptr;
 }
