@@ -47,20 +47,6 @@ PatternReading Fault(PatternFault fault, std::size_t phase, std::string_view tex
   return reading;
 }
 
-// A decimal section number as the log writes model numbers: no sign, no
-// leading zero, at most 65535.
-bool ReadModelNumber(std::string_view digits, std::uint16_t& model) {
-  if (digits.empty() || digits.size() > 5 || (digits.size() > 1 && digits[0] == '0')) return false;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    if (!IsDigit(c)) return false;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (value > 0xFFFF) return false;
-  model = static_cast<std::uint16_t>(value);
-  return true;
-}
-
 }  // namespace
 
 PatternReading ReadPattern(std::string_view text, PatternKind kind) {
@@ -137,6 +123,18 @@ std::string StagePatternKey(PatternKind kind, std::size_t stageNumber) {
   std::string key = kind == PatternKind::Siren ? kSirenPatternKey : kStrobePatternKey;
   if (stageNumber > 1) key += std::to_string(stageNumber);
   return key;
+}
+
+bool ReadModelNumber(std::string_view digits, std::uint16_t& model) {
+  if (digits.empty() || digits.size() > 5 || (digits.size() > 1 && digits[0] == '0')) return false;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value > 0xFFFF) return false;
+  model = static_cast<std::uint16_t>(value);
+  return true;
 }
 
 std::string ModelSectionName(std::uint16_t model) { return std::string(kModelSectionPrefix) + std::to_string(model); }

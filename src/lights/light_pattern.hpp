@@ -51,6 +51,10 @@ inline constexpr std::size_t kMaxLightStages = 4;
 // The key of a part in the stage of that number, "SirenPattern3" for stage 3.
 std::string StagePatternKey(PatternKind kind, std::size_t stageNumber);
 
+// A model number as a section name writes it: decimal, no sign, no leading
+// zero, at most 65535. False for anything else.
+bool ReadModelNumber(std::string_view digits, std::uint16_t& model);
+
 // The section of a model number, "Model 596" for 596: the prefix and the number.
 inline constexpr std::string_view kModelSectionPrefix = "Model ";
 std::string ModelSectionName(std::uint16_t model);

@@ -1,5 +1,6 @@
 #include "check.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "model_file.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 // A pattern field put into the model's section as the settings file would
 // hold it: trimmed, and no key at all when empty.
-void SetPattern(shell::IniFile& settings, const std::string& section, const char* key, const std::string& text) {
+void SetPattern(shell::IniFile& settings, const std::string& section, const std::string& key, std::string_view text) {
   const std::string_view value = shell::IniFile::TrimText(text, true, true);
   if (value.empty()) {
     auto found = settings.sections.find(section);
@@ -26,12 +27,34 @@ void SetPattern(shell::IniFile& settings, const std::string& section, const char
 }
 
 // The line about that key of the section, or "".
-std::string ProblemOf(const std::vector<std::string>& lines, const std::string& section, const char* key) {
+std::string ProblemOf(const std::vector<std::string>& lines, const std::string& section, const std::string& key) {
   const std::string start = lights::IgnoredPatternLineStart(section, key);
   for (const std::string& line : lines) {
     if (line.rfind(start, 0) == 0) return line;
   }
   return "";
+}
+
+// The pattern keys a model's section may hold, stage by stage.
+std::vector<std::string> PatternKeys() {
+  std::vector<std::string> keys;
+  for (std::size_t number = 1; number <= lights::kMaxLightStages; ++number) {
+    keys.push_back(lights::StagePatternKey(lights::PatternKind::Siren, number));
+    keys.push_back(lights::StagePatternKey(lights::PatternKind::Strobe, number));
+  }
+  return keys;
+}
+
+// The model's section as its pattern keys stand, ready to paste.
+std::string SectionText(const shell::IniFile& settings, const std::string& section) {
+  std::string text = "[" + section + "]\n";
+  const auto found = settings.sections.find(section);
+  if (found == settings.sections.end()) return text;
+  for (const std::string& key : PatternKeys()) {
+    const auto value = found->second.find(key);
+    if (value != found->second.end()) text += key + " = " + value->second + "\n";
+  }
+  return text;
 }
 
 // The file's own name, without the folders a command line gave.
@@ -59,6 +82,17 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   const std::string section = lights::ModelSectionName(options.modelNumber);
   if (options.sirenPattern) SetPattern(settings, section, lights::kSirenPatternKey, *options.sirenPattern);
   if (options.strobePattern) SetPattern(settings, section, lights::kStrobePatternKey, *options.strobePattern);
+  const std::vector<std::string> patternKeys = PatternKeys();
+  bool anyPattern = false;
+  for (const auto& [key, text] : options.patternEdits) {
+    if (std::find(patternKeys.begin(), patternKeys.end(), key) != patternKeys.end()) {
+      SetPattern(settings, section, key, text);
+    }
+  }
+  if (const auto found = settings.sections.find(section); found != settings.sections.end()) {
+    for (const std::string& key : patternKeys) anyPattern = anyPattern || found->second.count(key) > 0;
+  }
+  result.section = SectionText(settings, section);
   result.sirenPattern = settings.TextValue(section, lights::kSirenPatternKey, "");
   result.strobePattern = settings.TextValue(section, lights::kStrobePatternKey, "");
 
@@ -70,7 +104,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   drive.ms = options.ms;
   drive.fps = options.fps;
   drive.plugin = options.plugin;
-  if (options.settings || !result.sirenPattern.empty() || !result.strobePattern.empty()) {
+  if (options.settings || anyPattern) {
     result.settingsLines = preview::TakeSettingsPatterns(settings, options.modelNumber, drive.model);
   }
   result.sirenProblem = ProblemOf(result.settingsLines, section, lights::kSirenPatternKey);
@@ -84,9 +118,22 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   if (stages > 1) {
     for (std::size_t s = 0; s < stages; ++s) result.stageNames.push_back(drive.model.StageText(s));
   }
+  // The fields show the picked stage (stage 1 when every stage runs), by the
+  // number its keys carry.
+  const bool picked = options.stage >= 1 && static_cast<std::size_t>(options.stage) <= stages && stages > 1;
+  const std::size_t shownNumber =
+      picked && options.stage > 1
+          ? static_cast<std::size_t>(drive.model.laterStages[static_cast<std::size_t>(options.stage) - 2].number)
+          : 1;
+  result.shown.sirenKey = lights::StagePatternKey(lights::PatternKind::Siren, shownNumber);
+  result.shown.strobeKey = lights::StagePatternKey(lights::PatternKind::Strobe, shownNumber);
+  result.shown.siren = settings.TextValue(section, result.shown.sirenKey, "");
+  result.shown.strobe = settings.TextValue(section, result.shown.strobeKey, "");
+  result.shown.sirenProblem = ProblemOf(result.settingsLines, section, result.shown.sirenKey);
+  result.shown.strobeProblem = ProblemOf(result.settingsLines, section, result.shown.strobeKey);
   // A stage picked on its own runs from switching on as if it were the
   // model's only one; the verdict still describes them all.
-  if (options.stage >= 1 && static_cast<std::size_t>(options.stage) <= stages && stages > 1) {
+  if (picked) {
     if (options.stage > 1) {
       const preview::ModelDescription::Stage& picked = drive.model.laterStages[static_cast<std::size_t>(options.stage) - 2];
       drive.model.sirenPattern = picked.sirenPattern;

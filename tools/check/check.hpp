@@ -14,6 +14,10 @@
 //   reloadSettingsLines   the same for the settings a reload brings
 //   sirenPattern, strobePattern   stage 1's patterns in use, as written
 //   sirenProblem, strobeProblem   the line of settingsLines about each, or ""
+//   shown          the stage whose patterns the checker page's fields show and
+//                  edit: its keys, their texts and the lines about them
+//   section        the model's section as its pattern keys stand, ready to
+//                  paste into the settings file
 //   stageNames     a model with light stages: each stage in words, stage 1 first
 //   verdict        what the plugin does with each light node, and why a car
 //                  never lights (verdict.neverLights) when it never does
@@ -27,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drive_settings.hpp"
@@ -54,6 +59,10 @@ struct CheckOptions {
   // Stage 1's patterns instead of the settings' own; "" takes the pattern away.
   std::optional<std::string> sirenPattern;
   std::optional<std::string> strobePattern;
+  // Pattern keys of the model's section ("SirenPattern2") set to these texts
+  // before the settings are read, as the checker page's fields edit any stage;
+  // "" takes the key away. Keys that are no pattern key are left alone.
+  std::vector<std::pair<std::string, std::string>> patternEdits;
   // False: the verdict alone, with no drive.
   bool drive = true;
   // A second settings file whose patterns for the model a reload brings
@@ -76,6 +85,13 @@ struct CheckResult {
   std::vector<std::string> reloadSettingsLines;  // the same for the reload's settings
   std::string sirenPattern, strobePattern;
   std::string sirenProblem, strobeProblem;
+  // The picked stage, or stage 1 when every stage runs.
+  struct ShownStage {
+    std::string sirenKey, strobeKey;
+    std::string siren, strobe;
+    std::string sirenProblem, strobeProblem;
+  } shown;
+  std::string section;
   std::vector<std::string> stageNames;
   modelfile::Verdict verdict;
   std::string notes;

@@ -1,5 +1,6 @@
 // The light code's host port over a MemoryHost, and the MemoryHost itself.
 #include <cstring>
+#include <string_view>
 
 #include "memory_host/memory_host.hpp"
 
@@ -93,6 +94,26 @@ MemoryHost::Model* MemoryHost::FindModel(std::uint16_t index) {
   return found != models_.end() ? &found->second : nullptr;
 }
 
+const HostFrame* MemoryHost::FindNode(const CVehicle* vehicle, const std::string& name) const {
+  const auto model = models_.find(Of(vehicle).model);
+  if (model == models_.end()) return nullptr;
+  for (const auto& frame : model->second.clump.frames) {
+    if (frame->name == name) return frame.get();
+  }
+  return nullptr;
+}
+
+bool MemoryHost::ShowsLit(const CVehicle* vehicle, const HostFrame* node) const {
+  const auto model = models_.find(Of(vehicle).model);
+  if (model == models_.end() || node == nullptr) return false;
+  for (const auto& object : node->objects) {
+    for (const auto& material : object) {
+      if (material->texture == model->second.on.word && !material->litWhenMade) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> MemoryHost::LitNodes(const CVehicle* vehicle) const {
   std::vector<std::string> lit;
   const auto model = models_.find(Of(vehicle).model);
@@ -151,8 +172,11 @@ HostClump* VehicleClump(const CVehicle* vehicle) {
 
 HostFrame* FindNode(HostClump* clump, const char* name) {
   if (clump == nullptr) return nullptr;
+  // Measured once, compared by length first: the light code looks nodes up
+  // at every drawing.
+  const std::string_view wanted(name);
   for (const auto& frame : clump->frames) {
-    if (frame->name == name) return frame.get();
+    if (frame->name == wanted) return frame.get();
   }
   return nullptr;
 }

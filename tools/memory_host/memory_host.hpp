@@ -67,6 +67,10 @@ class MemoryHost {
   // order. A material made with the lit texture glows whatever the plugin
   // does, so it never counts.
   std::vector<std::string> LitNodes(const CVehicle* vehicle) const;
+  // The same for one node, found once (the first so named, as the light code
+  // finds it) and asked about at every drawing without a name compared.
+  const HostFrame* FindNode(const CVehicle* vehicle, const std::string& name) const;
+  bool ShowsLit(const CVehicle* vehicle, const HostFrame* node) const;
 
   // What the port asks.
   struct Vehicle {

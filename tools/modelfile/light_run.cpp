@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::uint16_t kModelNumber = lights::kDefaultModelNumber;
 
-// Switched on by the host's siren at clock 0, so that the first phases run
-// their whole length, and drawn every millisecond.
-LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std::uint32_t ms) {
+// Switched on by the host's siren at clock `from`, and drawn every millisecond.
+LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std::uint32_t ms,
+                 std::uint32_t from = 0) {
   host::MemoryHost host;
   host.DefineModel(kModelNumber, model);
   CVehicle* vehicle = host.CreateVehicle(kModelNumber);
@@ -41,13 +41,14 @@ LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std
   LightsSeen seen{};
   std::array<std::uint32_t, kNodeNames.size()> began{};
   std::array<bool, kNodeNames.size()> wasLit{};
-  for (std::uint32_t now = 0; now <= ms; ++now) {
+  // Only the first node of a name is ever found, so only it can light.
+  std::array<const host::HostFrame*, kNodeNames.size()> nodes{};
+  for (std::size_t i = 0; i < kNodeNames.size(); ++i) nodes[i] = host.FindNode(vehicle, std::string(kNodeNames[i]));
+  for (std::uint32_t now = from; now <= from + ms; ++now) {
     host.clock = now;
     lights::LightVehicleForDrawing(core, vehicle, &record);
-    const std::vector<std::string> lit = host.LitNodes(vehicle);
     for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
-      bool isLit = false;
-      for (const std::string& name : lit) isLit = isLit || name == kNodeNames[i];
+      const bool isLit = host.ShowsLit(vehicle, nodes[i]);
       // A phase begins with the step that ends the one before, and the
       // drawing that steps still shows the old phase: a node first shown
       // in this drawing began in the one before, unless the lights came on
@@ -55,11 +56,18 @@ LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std
       // its last.
       if (isLit && !wasLit[i]) {
         ++seen[i].runs;
-        began[i] = now == 0 ? 0 : now - 1;
+        began[i] = now == from ? from : now - 1;
       }
-      if (!isLit && wasLit[i] && now - 1 - began[i] > seen[i].longestMs) seen[i].longestMs = now - 1 - began[i];
+      if (!isLit && wasLit[i]) {
+        const std::uint32_t lasted = now - 1 - began[i];
+        if (seen[i].runs == 1) seen[i].firstMs = lasted;
+        if (lasted > seen[i].longestMs) seen[i].longestMs = lasted;
+      }
       wasLit[i] = isLit;
     }
+  }
+  for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
+    if (wasLit[i] && seen[i].runs == 1) seen[i].firstMs = from + ms - began[i];
   }
   return seen;
 }
@@ -70,8 +78,8 @@ LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Pa
   return Watch(HostModelOf(model, dictionary), patterns, ms);
 }
 
-LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms) {
-  return Watch(NodeNamesOf(HostModelOf(model, Dictionary{})), Patterns{}, ms);
+LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms, std::uint32_t switchOnAt) {
+  return Watch(NodeNamesOf(HostModelOf(model, Dictionary{})), Patterns{}, ms, switchOnAt);
 }
 
 LightsSeen WatchPositions(const Model& model, std::uint32_t ms) {

@@ -17,6 +17,7 @@ namespace modelfile {
 struct NodeSeen {
   std::size_t runs = 0;        // separate stretches of drawings it was lit in
   std::uint32_t longestMs = 0;  // the longest, from its first drawing to the one it stepped in
+  std::uint32_t firstMs = 0;    // the first, measured alike; 0: a single drawing
 };
 
 // Per light node, in kNodeNames order.
@@ -30,8 +31,11 @@ LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Pa
 // The model's node names alone (modelfile::NodeNamesOf), so that the runs
 // show which nodes the cycles reach rather than what the model lets show:
 // with the default cycles, and with patterns that visit each siren and strobe
-// position in turn, which shows the node that serves each position.
-LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms);
+// position in turn, which shows the node that serves each position. The
+// lights come on at clock `switchOnAt`: at 0 the first phases run their whole
+// length; later, as in a game that has run a while, the default cycles show
+// what the plugin does with the first phase after switching on.
+LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms, std::uint32_t switchOnAt = 0);
 LightsSeen WatchPositions(const Model& model, std::uint32_t ms);
 
 }  // namespace modelfile

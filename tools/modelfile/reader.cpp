@@ -1,5 +1,6 @@
 #include "modelfile/reader.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "modelfile/chunks.hpp"
@@ -100,6 +102,7 @@ class Parser {
   }
   std::string_view Bytes(std::size_t at, std::size_t n) const { return bytes_.substr(at, n); }
   std::size_t Size() const { return bytes_.size(); }
+  const std::string& File() const { return file_; }
 
   // Bytes that resolving repeated materials has copied so far.
   std::size_t repeatedBytes = 0;
@@ -478,8 +481,41 @@ Atomic ReadAtomic(Parser& parser, const Chunk& atomic, const Model& model) {
   return result;
 }
 
-// The single top-level chunk; bytes after it are not ours to judge.
+// What a file is when it is plainly no chunk file at all, by how it begins;
+// empty when it is not recognised.
+std::string_view ForeignKind(std::string_view bytes) {
+  const auto begins = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
+  static constexpr struct {
+    std::string_view magic, kind;
+  } kKinds[] = {
+      {"\x89PNG", "a PNG image"},        {"\xFF\xD8\xFF", "a JPEG image"}, {"GIF8", "a GIF image"},
+      {"DDS ", "a DDS image"},           {"BM", "a BMP image"},            {"PK\x03\x04", "a ZIP archive"},
+      {"Rar!", "a RAR archive"},         {"7z\xBC\xAF", "a 7-Zip archive"}, {"VER2", "a model archive (.img)"},
+      {"MZ", "a Windows program"},
+  };
+  for (const auto& k : kKinds) {
+    if (begins(k.magic)) return k.kind;
+  }
+  // A settings file or a list such as vehicles.ide: nothing but text.
+  const std::string_view start = bytes.substr(0, 64);
+  const bool text = !start.empty() && std::all_of(start.begin(), start.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7F) || b >= 0x80;
+  });
+  return text ? "a text file" : std::string_view();
+}
+
+std::string_view KindWord(std::uint32_t type) { return type == kClump ? "a model file" : "a texture dictionary"; }
+
+// The single top-level chunk; bytes after it are not ours to judge. A file
+// of another kind is named as such before its first bytes are read as a chunk.
 Chunk Root(Parser& parser, std::uint32_t type) {
+  if (parser.Size() >= 4 && parser.U32At(0) != type) {
+    const std::uint32_t found = parser.U32At(0);
+    std::string_view kind = ForeignKind(parser.Bytes(0, parser.Size()));
+    if (kind.empty() && (found == kClump || found == kTextureDictionary)) kind = KindWord(found);
+    if (!kind.empty()) throw Failure{parser.File() + ": this is " + std::string(kind) + ", not " + std::string(KindWord(type))};
+  }
   Children top(parser, 0, parser.Size(), "the file");
   std::optional<Chunk> root = top.Next();
   if (!root) parser.Fail(0, "the file is empty");
@@ -554,6 +590,7 @@ Dictionary ParseDictionary(Parser& parser) {
 
 template <typename T, typename Parse>
 std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Parse parse) {
+  if (std::string refused = SizeRefusal(bytes.size(), name); !refused.empty()) return ReadError{refused};
   try {
     Parser parser(bytes, name);
     return parse(parser);
@@ -562,15 +599,30 @@ std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Pa
   }
 }
 
-std::optional<std::string> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+// The file's bytes, or the one line that says why they were not read.
+std::variant<std::string, ReadError> Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return ReadError{path + ": cannot open the file"};
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    if (std::string refused = SizeRefusal(static_cast<std::uint64_t>(size), path); !refused.empty()) {
+      return ReadError{refused};
+    }
+  }
+  in.seekg(0);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
 }  // namespace
+
+std::string SizeRefusal(std::uint64_t size, std::string_view displayName) {
+  if (size <= kMaxFileBytes) return {};
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  return std::string(displayName) + ": " + Num((size + kMiB - 1) / kMiB) + " MB, more than a model file or " +
+         "texture dictionary can be (" + Num(kMaxFileBytes / kMiB) + " MB at most); not read";
+}
 
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName) {
   return Run<Model>(bytes, displayName, ParseModel);
@@ -581,15 +633,15 @@ DictionaryResult ReadDictionary(std::string_view bytes, std::string_view display
 }
 
 ModelResult ReadModelFile(const std::string& path) {
-  std::optional<std::string> bytes = Slurp(path);
-  if (!bytes) return ReadError{path + ": cannot open the file"};
-  return ReadModel(*bytes, path);
+  std::variant<std::string, ReadError> bytes = Slurp(path);
+  if (auto* error = std::get_if<ReadError>(&bytes)) return *error;
+  return ReadModel(std::get<std::string>(bytes), path);
 }
 
 DictionaryResult ReadDictionaryFile(const std::string& path) {
-  std::optional<std::string> bytes = Slurp(path);
-  if (!bytes) return ReadError{path + ": cannot open the file"};
-  return ReadDictionary(*bytes, path);
+  std::variant<std::string, ReadError> bytes = Slurp(path);
+  if (auto* error = std::get_if<ReadError>(&bytes)) return *error;
+  return ReadDictionary(std::get<std::string>(bytes), path);
 }
 
 }  // namespace modelfile

@@ -2,6 +2,7 @@
 // Readers for the model file and the texture dictionary. They never throw and
 // never read outside the buffer: any damage comes back as a ReadError.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,16 @@
 
 namespace modelfile {
 
-// `displayName` only labels error messages (usually the file name).
+// No vehicle's model file or texture dictionary comes near this; a larger
+// file is refused unread rather than read whole.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+
+// The one line that refuses a file of `size` bytes, or "" when it may be read.
+std::string SizeRefusal(std::uint64_t size, std::string_view displayName);
+
+// `displayName` only labels error messages (usually the file name). A file
+// that is plainly something else (an image, an archive, a text, the other of
+// the two kinds) is named as what it is.
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName);
 DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName);
 

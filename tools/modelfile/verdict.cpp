@@ -21,6 +21,11 @@ const char* PhaseWord(std::size_t p) { return lights::kSirenPositions[p].word; }
 // Long enough for the default cycles to go round more than once, and for a
 // pattern to show every phase.
 constexpr std::uint32_t kWatchMs = 1000;
+// A clock at which the game has run for a while, as when a player switches
+// on; watched long enough for the first phases, which the longest default
+// phase bounds.
+constexpr std::uint32_t kLateSwitchOnMs = 60000;
+constexpr std::uint32_t kFirstPhasesMs = 2 * lights::kSirenPositions[0].first.phaseMs;
 std::uint32_t WatchMs(const Patterns& patterns) {
   std::uint32_t longest = 0;
   for (const lights::LightPattern* pattern : {patterns.siren, patterns.strobe}) {
@@ -94,15 +99,18 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // same for every stage of a model, so watched once.
 struct NodeRuns {
   explicit NodeRuns(const Model& model)
-      : positions(WatchPositions(model, kWatchMs)), cycles(WatchDefaultCycles(model, kWatchMs)) {}
+      : positions(WatchPositions(model, kWatchMs)),
+        cycles(WatchDefaultCycles(model, kWatchMs)),
+        switchedOn(WatchDefaultCycles(model, kFirstPhasesMs, kLateSwitchOnMs)) {}
   LightsSeen positions;
   LightsSeen cycles;
+  LightsSeen switchedOn;  // the default cycles switched on in a game that has run a while
 };
 
 class Judgement {
  public:
   Judgement(const Model& model, const Dictionary& dictionary, const Patterns& patterns, const NodeRuns& nodeRuns)
-      : model_(model), patterns_(patterns), cycles_(nodeRuns.cycles) {
+      : model_(model), patterns_(patterns), cycles_(nodeRuns.cycles), switchedOn_(nodeRuns.switchedOn) {
     const auto holds = [&](std::string_view name) {
       return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) !=
              dictionary.textures.end();
@@ -186,8 +194,23 @@ class Judgement {
 
   std::string Phase(std::size_t p) const {
     const std::size_t i = *servingNode_[p];
-    return std::string(PhaseWord(p)) + " (" + Quote(kNodeNames[i]) + ", " + DefaultMs(i) + " ms)";
+    return std::string(PhaseWord(p)) + " (" + Quote(kNodeNames[i]) + ", " + DefaultMs(i) + " ms" + FirstCut(i) +
+           ")";
   }
+
+  // When the first phase of node i after switching on is shorter than the
+  // cycle's: how the plugin cuts it, e.g. "; the first after switching on: one drawing".
+  std::string FirstCut(std::size_t i) const {
+    const NodeSeen& late = switchedOn_[i];
+    if (late.runs == 0 || late.firstMs >= cycles_[i].longestMs) return {};
+    return "; the first after switching on: " + FirstLength(i);
+  }
+  std::string FirstLength(std::size_t i) const {
+    const std::uint32_t ms = switchedOn_[i].firstMs;
+    return ms == 0 ? "one drawing" : std::to_string(ms) + " ms";
+  }
+  // Whether something visible switches on node i.
+  bool Visible(std::size_t i) const { return Present(i) && verdict_.nodes[i].lightMaterials > 0; }
 
   const lights::LightPattern* PatternOf(std::size_t i) const {
     return i < kSirenNodes ? patterns_.siren : patterns_.strobe;
@@ -304,15 +327,20 @@ class Judgement {
     }
     if (const std::string nothing = NothingVisible(i); !nothing.empty()) return nothing;
     std::string note;
+    const bool once = siren ? SirensOnce() : cycles_[kStrobeLeft].runs <= 1;
+    // Lit only once per switch-on, a node lasts what its first phase lasts.
+    const std::string length = once && !FirstCut(i).empty() ? FirstLength(i) : DefaultMs(i) + " ms";
     if (siren) {
-      note = "lights for " + DefaultMs(i) + " ms in the " + PhaseWord(i / 2) + " phase";
-      if (SirensOnce()) note += ", once per switch-on before the cycle stalls";
-    } else if (cycles_[kStrobeLeft].runs > 1) {
-      note = "lights for " + DefaultMs(i) + " ms, alternating with the other strobe";
+      note = "lights for " + length + " in the " + PhaseWord(i / 2) + " phase";
+      if (once) note += ", once per switch-on before the cycle stalls";
+    } else if (!once) {
+      const std::size_t other = i == kStrobeLeft ? kStrobeRight : kStrobeLeft;
+      note = "lights for " + length + ", alternating with the other strobe" +
+             (Visible(other) ? "" : ", on which nothing visible switches");
     } else {
-      note = "lights once for " + DefaultMs(i) + " ms per switch-on, then the strobe cycle stalls";
+      note = "lights once for " + length + " per switch-on, then the strobe cycle stalls";
     }
-    return note + ": " + Switches(i);
+    return note + ": " + Switches(i) + (once ? std::string() : FirstCut(i));
   }
 
   std::string PresentPatternNote(std::size_t i) const {
@@ -504,10 +532,26 @@ class Judgement {
       return "strobes: no " + leftName + ", so the strobe cycle stalls at its first phase and no strobe lights";
     }
     if (!right) {
-      return "strobes: " + leftName + " lights once for " + DefaultMs(kStrobeLeft) +
-             " ms, then the strobe cycle stalls at the missing " + rightName;
+      const std::string length =
+          FirstCut(kStrobeLeft).empty() ? DefaultMs(kStrobeLeft) + " ms" : FirstLength(kStrobeLeft);
+      return "strobes: " + leftName + " lights once for " + length + ", then the strobe cycle stalls at the missing " +
+             rightName;
     }
-    return "strobes: " + leftName + " and " + rightName + " alternate every " + DefaultMs(kStrobeLeft) + " ms";
+    const std::string cut = FirstCut(kStrobeLeft).empty()
+                                ? std::string()
+                                : "; the first " + leftName + " after switching on: " + FirstLength(kStrobeLeft);
+    // What the text says must be what shows: a strobe with nothing visible on it does not flash.
+    if (!Visible(kStrobeLeft) && !Visible(kStrobeRight)) {
+      return "strobes: the cycle runs on " + leftName + " and " + rightName +
+             ", but nothing visible switches on either, so no strobe shows";
+    }
+    if (!Visible(kStrobeLeft) || !Visible(kStrobeRight)) {
+      const bool leftShows = Visible(kStrobeLeft);
+      return "strobes: only " + (leftShows ? leftName : rightName) + " shows, lit " + DefaultMs(kStrobeLeft) +
+             " ms, then dark as long, as nothing visible switches on " + (leftShows ? rightName : leftName) +
+             (leftShows ? cut : std::string());
+    }
+    return "strobes: " + leftName + " and " + rightName + " alternate every " + DefaultMs(kStrobeLeft) + " ms" + cut;
   }
 
   void AddNearMiss(const std::string& name, Where where) {
@@ -528,6 +572,7 @@ class Judgement {
   std::array<std::size_t, 8> duplicates_{};
   std::optional<std::size_t> servingNode_[3];  // node serving each siren phase
   const LightsSeen& cycles_;  // the default cycles over the model's node names
+  const LightsSeen& switchedOn_;  // the same, switched on late in a game
   LightsSeen seen_{};    // the model itself, with its patterns
   bool anySiren_ = false;
 };

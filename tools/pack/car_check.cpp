@@ -35,8 +35,7 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
   for (const auto& [part, name] : {std::pair(car.modelPart, &car.modelFile), std::pair(car.dictionaryPart, &car.dictionaryFile)}) {
     if (!Readable(part)) {
       row.outcome = Outcome::damaged;
-      row.detail += (row.detail.empty() ? "" : "; ") + *name + ": " + std::to_string(part->size) +
-                    " bytes, more than the " + std::to_string(kMaxFileBytes >> 20) + " MB a file may have here; not read";
+      row.detail += (row.detail.empty() ? "" : "; ") + modelfile::SizeRefusal(part->size, *name);
     }
   }
   if (row.outcome == Outcome::damaged) return row;

@@ -8,18 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "modelfile/reader.hpp"
 #include "modelfile/verdict.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
 
 namespace pack {
 
-// Larger model or dictionary files are not read: no car's file comes near it,
-// and reading one would only cost the memory.
-inline constexpr std::uint64_t kMaxFileBytes = 64ull << 20;
-
-// Whether the part is there and small enough to be read.
-inline bool Readable(const std::optional<Part>& part) { return part && part->size <= kMaxFileBytes; }
+// Whether the part is there and small enough to be read: a larger model or
+// dictionary file is refused unread, as the model readers refuse it.
+inline bool Readable(const std::optional<Part>& part) { return part && part->size <= modelfile::kMaxFileBytes; }
 
 struct CarVerdict {
   std::vector<std::string> errors;  // the readers' messages; empty when both files read

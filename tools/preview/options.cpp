@@ -58,9 +58,9 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     }
     const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-                       name == "--model-id" || name == "--stage" || name == "--siren-pattern" ||
-                       name == "--strobe-pattern" || name == "--reload-ini" || name == "--reload-at" ||
-                       name == "--archive" || name == "--ide";
+                       name == "--model-id" || name == "--archive" || name == "--ide" || name == "--stage" ||
+                       name == "--siren-pattern" || name == "--strobe-pattern" || name == "--reload-ini" ||
+                       name == "--reload-at";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -81,10 +81,10 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--plugin") options.plugin = value;
     if (name == "--txd") options.txd = value;
     if (name == "--ini") options.ini = value;
-    if (name == "--reload-ini") options.reloadIni = value;
-    if (name == "--reload-at") options.reloadAt = number(0, kMaxDriveMs - 1, "a time in ms");
     if (name == "--archive") options.archive = value;
     if (name == "--ide") options.ide = value;
+    if (name == "--reload-ini") options.reloadIni = value;
+    if (name == "--reload-at") options.reloadAt = number(0, kMaxDriveMs - 1, "a time in ms");
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
     if (name == "--siren-pattern") options.sirenPattern = value;
     if (name == "--strobe-pattern") options.strobePattern = value;
@@ -94,7 +94,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     // The keyboard knows 256 codes and code 0 is none at all.
     if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
     if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-         name == "--reload-ini" || name == "--archive" || name == "--ide") &&
+         name == "--archive" || name == "--ide" || name == "--reload-ini") &&
         value.empty()) {
       throw UsageError(name + " needs a file name");
     }

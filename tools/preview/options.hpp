@@ -20,6 +20,8 @@ struct Options {
   std::string plugin;
   std::string ini;      // settings whose "[Model N]" patterns the drive uses; empty: none
   int modelId = -1;     // the vehicle's model number; -1: the drive's own
+  std::string archive;  // a model archive or a folder whose cars are checked at once; empty: one car
+  std::string ide;      // the vehicle list giving the archive's cars their numbers and files
   int stage = 0;        // a model file's light stage driven alone; 0: every stage, stepped by the key
   // A model file's stage 1 patterns instead of the settings' own, as the
   // checker page's pattern fields give them; "" takes the pattern away.
@@ -27,8 +29,6 @@ struct Options {
   bool png = true;      // false: the caller makes the PNG of the SVG
   std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
   std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time
-  std::string archive;  // a model archive or a folder whose cars are checked at once; empty: one car
-  std::string ide;      // the vehicle list giving the archive's cars their numbers and files
 };
 
 class UsageError : public std::runtime_error {

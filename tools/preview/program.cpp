@@ -84,6 +84,15 @@ std::optional<std::string> ReadBytes(const std::string& path) {
   return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A model file's or dictionary's bytes; none when it cannot be opened or is
+// past the readers' limit, which is never read (the readers then say why).
+std::optional<std::string> ReadModelBytes(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (!error && !modelfile::SizeRefusal(size, path).empty()) return std::nullopt;
+  return ReadBytes(path);
+}
+
 // "Kestrune preview: car.dff, model 596, siren pattern …, plugin …, key 0x4C, 3600 ms at 60 fps".
 std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, const std::string& siren,
                          const std::string& strobe, std::size_t stageCount, const Options& options, int stageKey,
@@ -111,8 +120,8 @@ bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& s
 // plugin driving; only its result is printed and drawn here.
 int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string dictionary = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
-  const std::optional<std::string> modelBytes = ReadBytes(options.model);
-  const std::optional<std::string> dictionaryBytes = ReadBytes(dictionary);
+  const std::optional<std::string> modelBytes = ReadModelBytes(options.model);
+  const std::optional<std::string> dictionaryBytes = ReadModelBytes(dictionary);
   std::optional<std::string> settingsBytes, reloadBytes;
   for (const auto& [path, bytes] : {std::pair{&options.ini, &settingsBytes}, std::pair{&options.reloadIni, &reloadBytes}}) {
     if (path->empty()) continue;

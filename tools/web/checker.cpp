@@ -1,15 +1,21 @@
 // The model checker page's one entry: the model file, its texture dictionary
 // and optionally the settings go in as bytes; the one check's result comes
 // out as one JSON object, the drive's picture data in the page's own form.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
 
 #include "check/check.hpp"
+#include "lights/light_pattern.hpp"
+#include "modelfile/reader.hpp"
+#include "shell/ini_file.hpp"
 #include "lights/light_phases.hpp"
 #include "page.hpp"
 
@@ -28,8 +34,45 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
   return "{\"errors\":[],\"notes\":" + Json(r.notes) + ",\"neverLights\":" + Json(r.verdict.neverLights) +
          ",\"settings\":" + JsonList(r.settingsLines) + ",\"siren\":" + Json(r.sirenPattern) +
          ",\"strobe\":" + Json(r.strobePattern) + ",\"sirenProblem\":" + Json(r.sirenProblem) +
-         ",\"strobeProblem\":" + Json(r.strobeProblem) + ",\"stages\":" + JsonList(r.stageNames) +
+         ",\"strobeProblem\":" + Json(r.strobeProblem) + ",\"shown\":{\"sirenKey\":" + Json(r.shown.sirenKey) +
+         ",\"strobeKey\":" + Json(r.shown.strobeKey) + ",\"siren\":" + Json(r.shown.siren) +
+         ",\"strobe\":" + Json(r.shown.strobe) + ",\"sirenProblem\":" + Json(r.shown.sirenProblem) +
+         ",\"strobeProblem\":" + Json(r.shown.strobeProblem) + "},\"section\":" + Json(r.section) +
+         ",\"stages\":" + JsonList(r.stageNames) +
          ",\"page\":" + (withDrive ? preview::PageData(r.timeline, r.scene) : std::string("null")) + "}";
+}
+
+// The pattern fields' edits, one "Key<TAB>text" per line.
+std::vector<std::pair<std::string, std::string>> Edits(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> edits;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos) edits.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  }
+  return edits;
+}
+
+// The model number as the settings read a section's number; an empty field
+// takes the tools' default. False for anything else.
+bool ReadNumber(std::string_view text, std::uint16_t& number) {
+  text = shell::IniFile::TrimText(text, true, true);
+  if (text.empty()) {
+    number = lights::kDefaultModelNumber;
+    return true;
+  }
+  return lights::ReadModelNumber(text, number);
+}
+
+// The field's text quoted as typed, cut short and without control bytes.
+std::string ModelNumberMessage(std::string_view text) {
+  std::string shown(text.substr(0, 24));
+  for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  if (text.size() > shown.size()) shown += "...";
+  return "the model number \"" + shown +
+         "\" is not one the settings read: a whole number from 0 to 65535, without sign or leading zeros";
 }
 
 std::string result;
@@ -41,27 +84,29 @@ extern "C" {
 // The model number the page takes when its field is empty: the tools' own.
 EMSCRIPTEN_KEEPALIVE int kestrune_default_model_number() { return lights::kDefaultModelNumber; }
 
-// Names and pattern texts end in NUL; `settings` null: no settings file;
-// `siren` or `strobe` null: that pattern as the settings give it. Without
-// `withDrive` the answer has the verdict and the settings' lines but no
-// picture ("page" null), so that the page can show the verdict first.
-// `stage` 0 runs every stage of the model, stepped by the key; 1 and up runs
-// that one alone. The result stays valid until the next call.
+// Names, the model number and the edits end in NUL; `settings` null: no
+// settings file; `edits` null: the patterns as the settings give them, else
+// lines "Key<TAB>text" that set (or with empty text remove) pattern keys of
+// the model's section. The model number is read as the settings read a
+// section's number, an empty one as the default. Without `withDrive` the
+// answer has the verdict and the settings' lines but no picture ("page"
+// null), so that the page can show the verdict first. `stage` 0 runs every
+// stage of the model, stepped by the key; 1 and up runs that one alone, and
+// "shown" holds that stage's keys, texts and problems (stage 1's otherwise).
+// The result stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t modelSize, const char* modelName,
                                                 const char* dictionary, std::size_t dictionarySize,
                                                 const char* dictionaryName, const char* settings,
-                                                std::size_t settingsSize, int modelNumber, const char* siren,
-                                                const char* strobe, int stage, int withDrive) {
+                                                std::size_t settingsSize, const char* modelNumber, const char* edits,
+                                                int stage, int withDrive) {
   try {
-    if (modelNumber < 0 || modelNumber > 65535) {
-      result = "{\"errors\":[\"the model number must lie between 0 and 65535\"]}";
+    check::CheckOptions options;
+    if (!ReadNumber(modelNumber, options.modelNumber)) {
+      result = "{\"errors\":[" + Json(ModelNumberMessage(modelNumber)) + "]}";
     } else {
-      check::CheckOptions options;
       if (settings) options.settings = std::string_view(settings, settingsSize);
-      options.modelNumber = static_cast<std::uint16_t>(modelNumber);
       options.stage = stage;
-      if (siren) options.sirenPattern = siren;
-      if (strobe) options.strobePattern = strobe;
+      if (edits) options.patternEdits = Edits(edits);
       options.drive = withDrive != 0;
       result = Answer(check::CheckModel({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
                                         options),
@@ -72,6 +117,13 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
   } catch (...) {
     result = "{\"errors\":[\"the check failed\"]}";
   }
+  return result.c_str();
+}
+
+// "" when a model file or texture dictionary of `size` bytes may be read,
+// else the one line that refuses it, so that the page need not read it at all.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_size_refusal(double size, const char* name) {
+  result = size >= 0 && size < 1.8e19 ? modelfile::SizeRefusal(static_cast<std::uint64_t>(size), name) : "";
   return result.c_str();
 }
 

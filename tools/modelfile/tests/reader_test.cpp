@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -355,7 +356,7 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
          root.marked = true;
          return root;
        }, 0,
-       "car.dff: offset {at}: first chunk is Texture Dictionary, not a Clump"},
+       "car.dff: this is a texture dictionary, not a model file"},
       {"vertex count exceeds the mesh",
        [] { return MeshDamaged([](std::string& mesh) { w::SetU32(mesh, 8, 100); }); }, 12 + 8,
        "car.dff: offset {at}: Geometry List > Geometry 0 > Struct: count 100 exceeds the chunk"},
@@ -396,6 +397,65 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
                                              : Message(ReadModel(bytes, "car.dff"));
     EXPECT_EQ(message, expected);
   }
+}
+
+// A file of another kind is named as what it is, not by the number its first
+// bytes make as a chunk.
+TEST(ReadModel, NamesAFileOfAnotherKindPlainly) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool dictionary;
+    const char* expected;
+  };
+  // Literals with NUL bytes inside, whole.
+  const auto bytes = [](const auto& literal) { return std::string(literal, sizeof literal - 1); };
+  const std::string png = bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x40\x08\x06\0\0\0");
+  const Case cases[] = {
+      {"a PNG image", png, false, "car.dff: this is a PNG image, not a model file"},
+      {"a PNG image as a dictionary", png, true, "car.txd: this is a PNG image, not a texture dictionary"},
+      {"a JPEG image", bytes("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0"), false,
+       "car.dff: this is a JPEG image, not a model file"},
+      {"a ZIP archive", bytes("PK\x03\x04\x14\0\0\0\x08\0\0\0\0\0"), true,
+       "car.txd: this is a ZIP archive, not a texture dictionary"},
+      {"the model archive", bytes("VER2\x02\0\0\0\x01\0\0\0\x02\0\0\0"), false,
+       "car.dff: this is a model archive (.img), not a model file"},
+      {"a settings file", "[Model 596]\r\nSirenPattern = l80 r80\r\n", false,
+       "car.dff: this is a text file, not a model file"},
+      {"a model file as a dictionary", w::WriteModel(VehicleDesc()), true,
+       "car.txd: this is a model file, not a texture dictionary"},
+      {"an unknown chunk first", w::Serialize(Unknown()), false,
+       "car.dff: offset 0x0: first chunk is chunk 0x7A11, not a Clump"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.dictionary ? Message(ReadDictionary(c.bytes, "car.txd")) : Message(ReadModel(c.bytes, "car.dff")),
+              c.expected);
+  }
+}
+
+// A file past the limit is refused in one line, whether given as a path or as bytes.
+TEST(ReadFile, RefusesAFilePastTheLimitUnread) {
+  EXPECT_EQ(SizeRefusal(std::uint64_t{64} << 20, "car.dff"), "");
+  EXPECT_EQ(SizeRefusal((std::uint64_t{64} << 20) + 1, "car.dff"),
+            "car.dff: 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
+  EXPECT_EQ(SizeRefusal(std::uint64_t{3} << 30, "big.txd"),
+            "big.txd: 3072 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
+
+  const std::string path = testing::TempDir() + "modelfile_too_large.dff";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << w::WriteModel(VehicleDesc());
+  }
+  // Sparse: the size is there without the bytes being written.
+  std::filesystem::resize_file(path, (std::uint64_t{64} << 20) + 1);
+  const std::string message = Message(ReadModelFile(path));
+  std::remove(path.c_str());
+  EXPECT_EQ(message, path + ": 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
+
+  const std::string bytes((std::size_t{64} << 20) + 1, '\0');
+  EXPECT_EQ(Message(ReadDictionary(bytes, "big.txd")),
+            "big.txd: 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
 }
 
 }  // namespace

@@ -87,11 +87,17 @@ const std::vector<Node> kFullSet = {{"siren_l"}, {"siren_c"}, {"siren_r"}, {"str
 TEST(Judge, SaysWhatThePluginWillDo) {
   const Vehicle cases[] = {
       {"complete", kFullSet, kBoth, "10101011", true,
-       "sirens: left (\"siren_l\", 150 ms) → centre (\"siren_c\", 150 ms) → right (\"siren_r\", 150 ms) → left, "
-       "repeating",
+       "sirens: left (\"siren_l\", 150 ms; the first after switching on: one drawing) → centre (\"siren_c\", 150 ms) "
+       "→ right (\"siren_r\", 150 ms) → left, repeating",
        "siren_c", "lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\""},
+      {"complete: the first left phase", kFullSet, kBoth, "10101011", true,
+       "strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms; the first \"strobelight_l\" after "
+       "switching on: one drawing",
+       "siren_l", "lights for 150 ms in the left phase: 1 material switches to \"vehiclespclights_on\"; the first "
+       "after switching on: one drawing"},
       {"second names", {{"siren1_l"}, {"siren1_c"}, {"siren1_r"}}, kBoth, "01010100", true,
-       "sirens: left (\"siren1_l\", 100 ms) → centre (\"siren1_c\", 100 ms) → right (\"siren1_r\", 100 ms)",
+       "sirens: left (\"siren1_l\", 100 ms; the first after switching on: one drawing) → centre (\"siren1_c\", 100 "
+       "ms) → right (\"siren1_r\", 100 ms)",
        "siren_r", "missing; \"siren1_r\" is used instead"},
       {"both names of one phase", {{"siren_l"}, {"siren1_l"}, {"siren_r"}}, kBoth, "11001000", true,
        "sirens: no centre node", "siren1_l", "found, but \"siren_l\" is tried first, so this node never lights"},
@@ -108,22 +114,34 @@ TEST(Judge, SaysWhatThePluginWillDo) {
        "the dictionary lacks \"vehiclespclights_on\", so the vehicle never lights", "siren_l",
        "found, but the vehicle never lights"},
       {"no centre", {{"siren_l"}, {"siren_r"}}, kBoth, "10001000", true,
-       "the centre is skipped and the cycle alternates left and right: left (\"siren_l\", 150 ms) → right "
-       "(\"siren_r\", 150 ms) → left",
+       "the centre is skipped and the cycle alternates left and right: left (\"siren_l\", 150 ms; the first after "
+       "switching on: one drawing) → right (\"siren_r\", 150 ms) → left",
        "siren_c", "missing; the centre is skipped and the cycle alternates left and right"},
       {"no right", {{"siren_l"}, {"siren_c"}}, kBoth, "10100000", true,
-       "left (\"siren_l\", 150 ms) and centre (\"siren_c\", 150 ms) light once, then the cycle stalls at the right "
-       "phase",
-       "siren_l", "lights for 150 ms in the left phase, once per switch-on before the cycle stalls"},
+       "left (\"siren_l\", 150 ms; the first after switching on: one drawing) and centre (\"siren_c\", 150 ms) light "
+       "once, then the cycle stalls at the right phase",
+       "siren_l", "lights for one drawing in the left phase, once per switch-on before the cycle stalls"},
       {"no left", {{"siren_c"}, {"siren_r"}}, kBoth, "00101000", true,
        "no left node (\"siren_l\" or \"siren1_l\"), so the cycle stalls at left and no siren lights", "siren_r",
        "found, but the siren cycle stalls at left before reaching it"},
       {"no siren at all", {{"strobelight_l"}, {"strobelight_r"}}, kBoth, "00000011", true,
        "sirens: no siren node at all, so the cycle stays at left and nothing lights", "strobelight_r",
        "lights for 100 ms, alternating with the other strobe: 1 material switches"},
+      {"a strobe with nothing visible on it", {{"siren_l"}, {"strobelight_l"}, {"strobelight_r", "lamp"}}, kBoth,
+       "10000011", true,
+       "strobes: only \"strobelight_l\" shows, lit 100 ms, then dark as long, as nothing visible switches on "
+       "\"strobelight_r\"; the first \"strobelight_l\" after switching on: one drawing",
+       "strobelight_l",
+       "lights for 100 ms, alternating with the other strobe, on which nothing visible switches: 1 material "
+       "switches to \"vehiclespclights_on\"; the first after switching on: one drawing"},
+      {"strobes with nothing visible on either", {{"siren_l"}, {"strobelight_l", "lamp"}, {"strobelight_r", "", 0}},
+       kBoth, "10000011", true,
+       "strobes: the cycle runs on \"strobelight_l\" and \"strobelight_r\", but nothing visible switches on either, "
+       "so no strobe shows",
+       "strobelight_r", "found, but no object hangs on it"},
       {"no right strobe", {{"siren_l"}, {"siren_r"}, {"strobelight_l"}}, kBoth, "10001010", true,
-       "strobes: \"strobelight_l\" lights once for 100 ms, then the strobe cycle stalls", "strobelight_l",
-       "lights once for 100 ms per switch-on, then the strobe cycle stalls"},
+       "strobes: \"strobelight_l\" lights once for one drawing, then the strobe cycle stalls", "strobelight_l",
+       "lights once for one drawing per switch-on, then the strobe cycle stalls"},
       {"no left strobe", {{"siren_l"}, {"siren_r"}, {"strobelight_r"}}, kBoth, "10001001", true,
        "strobes: no \"strobelight_l\", so the strobe cycle stalls at its first phase", "strobelight_r",
        "found, but the strobe cycle stalls at \"strobelight_l\" before reaching it"},
@@ -256,10 +274,11 @@ TEST(Judge, StagesAreEachDescribed) {
     const std::string lines = Joined(verdict.lines);
     for (const char* line : {
              "stage 1 sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms",
-             "stage 1 strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms",
+             "stage 1 strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms; the first "
+             "\"strobelight_l\" after switching on: one drawing",
              "stage 2 sirens: the model's pattern \"c100 -100\": \"siren_c\" 100 ms → dark 100 ms",
              "stage 2 strobes: the model's pattern \"l50 -50\": \"strobelight_l\" 50 ms → dark 50 ms",
-             "stage 3 sirens: left (\"siren_l\", 150 ms) → centre",
+             "stage 3 sirens: left (\"siren_l\", 150 ms; the first after switching on: one drawing) → centre",
          }) {
       EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
     }

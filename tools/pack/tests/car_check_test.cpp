@@ -85,7 +85,8 @@ TEST(CheckCar, AFileTooLargeIsRefusedUnread) {
   EXPECT_TRUE(Readable(car.dictionaryPart));
   const Row row = CheckCar(0, car, "", "", std::nullopt);
   EXPECT_EQ(row.outcome, Outcome::damaged);
-  EXPECT_EQ(row.detail, "copcarla.dff: 67108865 bytes, more than the 64 MB a file may have here; not read");
+  EXPECT_EQ(row.detail,
+            "copcarla.dff: 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
       {{"--model", complete},
        0,
        {"siren_c        yes          1                1  lights for 150 ms in the centre phase",
-        "- sirens: left (\"siren_l\", 150 ms) → centre", "Kestrune preview: program.dff,", "\nsiren_c        ....",
+        "- sirens: left (\"siren_l\", 150 ms; the first after switching on: one drawing) → centre", "Kestrune preview: program.dff,", "\nsiren_c        ....",
         "phases: siren_l 150 ms, siren_c 150 ms, siren_r 150 ms, strobelight_l 100 ms, strobelight_r 100 ms"},
        ""},
       {{"--model", upper, "--ms", "1000"}, 0, {"- sirens: no centre node", "\nsiren_l  ....", "\nsiren_r  ...."}, ""},
@@ -272,7 +272,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   for (const std::string& text : {
            ini + ": [Model 596] StrobePattern ignored: unknown letter 'x' in phase 2 \"x50\" (l, r or -)\n",
            std::string("- sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms → "),
-           std::string("strobes: \"strobelight_l\" lights once for 100 ms"),
+           std::string("strobes: \"strobelight_l\" lights once for one drawing"),
            std::string("Kestrune preview: patterned.dff, model 596, siren pattern \"l200 r200\", plugin "),
            // The host siren at 1200 ms starts the pattern over while its left phase shows: one run of 400 ms.
            std::string("toggles accepted 4 (on at 600 ms, off at 1800 ms, on at 2400 ms, off at 3000 ms), phases: "

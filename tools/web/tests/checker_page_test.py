@@ -12,7 +12,17 @@ same files:
   4. the settings' patterns, an edit of a pattern field running the car again,
      and bad pattern text shown as the plugin's log line;
   5. no request leaving the page and no policy violation, while the page's
-     policy does block one.
+     policy does block one;
+  6. the single-car view's edges: the text wraps within the window at 1,280
+     and 800 pixels, the section the fields make ready to paste, the stage
+     selector and the fields showing the same stage, the model number read as
+     the settings read it, a file of another kind named plainly, a file past
+     the readers' limit refused unread, the sign that files are being read,
+     and the timeline's marks explained;
+  7. a whole pack: a model archive with its vehicle list dropped on the page,
+     several model files at once, a folder picked, each in one table; the
+     filter, the table copied as tab-separated text, and a row's click opening
+     that car as the single-car view shows it.
 
 Prints the page's size and the time to its first verdict.
 
@@ -326,6 +336,12 @@ def main():
         checks.expect(logged and logged[0].startswith("[Model 596] SirenPattern ignored: unknown letter 'x'"),
                       f"the message is not the log's line: {logged}")
 
+        # --- 6. The single-car view's edges. ---
+        check_edges(browser, checks, folder, give, field, pick_stage, text_of, answer, args, scratch)
+
+        # --- 7. A whole pack in one table. ---
+        check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch)
+
         # --- 5. Nothing left the page; the policy holds. ---
         requests = [e["params"]["request"]["url"] for e in browser.events
                     if e.get("method") == "Network.requestWillBeSent"]
@@ -358,6 +374,247 @@ def main():
         return 1
     print("checker page test: all checks passed")
     return 0
+
+
+def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answer, args, scratch):
+    field("#model-number", "596")
+    field("#siren-pattern", "l200 r200")
+    give("car.dff", "car.txd", "Kestrune.ini")
+    whole = "[Model 596]\nSirenPattern = l200 r200\nStrobePattern = l50 -50\nSirenPattern2 = c100\n"
+    checks.equal(text_of("section"), whole, "the section the settings make")
+
+    # Every line of the verdict, the longest with stages, within the window.
+    for width in (1280, 800):
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": 1000, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        sizes = browser.evaluate("(function () { const v = document.getElementById('verdict');"
+                                 " return [document.documentElement.scrollWidth, window.innerWidth,"
+                                 " v.scrollWidth, v.clientWidth]; })()")
+        checks.expect(sizes[0] <= sizes[1], f"at {width} px the page scrolls sideways: {sizes[0]} px wide")
+        checks.expect(sizes[2] <= sizes[3], f"at {width} px the verdict is cut: {sizes[2]} of {sizes[3]} px shown")
+    browser.send("Emulation.clearDeviceMetricsOverride")
+
+    # The fields show and edit the picked stage, by the keys that stage's patterns carry.
+    def fields():
+        return browser.evaluate("['siren-key', 'siren-pattern', 'strobe-key', 'strobe-pattern'].map(function (id) {"
+                                " const e = document.getElementById(id); return e.value === undefined ?"
+                                " e.textContent : e.value; })")
+    for stage, shown in ((2, ["SirenPattern2", "c100", "StrobePattern2", ""]),
+                         (1, ["SirenPattern", "l200 r200", "StrobePattern", "l50 -50"]),
+                         (0, ["SirenPattern", "l200 r200", "StrobePattern", "l50 -50"])):
+        pick_stage(stage)
+        checks.equal(fields(), shown, f"the fields with stage {stage} picked")
+    pick_stage(2)
+    field("#siren-pattern", "c50 -50")
+    field("#strobe-pattern", "r60 -60")
+    checks.equal(text_of("section"), "[Model 596]\nSirenPattern = l200 r200\nStrobePattern = l50 -50\n"
+                 "SirenPattern2 = c50 -50\nStrobePattern2 = r60 -60\n", "the section after editing stage 2")
+    (folder / "stage2-edited.ini").write_text("[Model 596]\nSirenPattern = c50 -50\nStrobePattern = r60 -60\n")
+    run, alone = cli_run(args.preview.resolve(), folder,
+                         ["--model", "car.dff", "--ini", "stage2-edited.ini", "--model-id", "596"],
+                         scratch / "cli-stage2-edited")
+    if checks.expect(bool(alone and alone["frames"]), f"no drive of the edited stage: {run.stderr}"):
+        check_instants(browser, checks, answer()["page"], alone)
+    pick_stage(1)
+    checks.equal(fields(), ["SirenPattern", "l200 r200", "StrobePattern", "l50 -50"],
+                 "stage 1's fields after stage 2 was edited")
+
+    # The timeline's marks are each explained beside it.
+    marks = browser.evaluate("document.getElementById('marks').innerHTML")
+    for label in sorted({event[1] for event in answer()["page"]["events"]} | {"key", "siren on", "stage key"}):
+        checks.expect(f"<b>{label}</b>" in marks, f"the timeline's mark \"{label}\" is not explained: {marks}")
+
+    # The model number as the settings read it; after a message no picture of the car before stays.
+    for typed in ("4294967892", "596.5", "-1", "65536", "0596", "5e2"):
+        field("#model-number", typed)
+        checks.equal(text_of("errors"), f"the model number \"{typed}\" is not one the settings read: a whole number"
+                     " from 0 to 65535, without sign or leading zeros", f"the model number {typed!r}")
+        checks.expect(text_of("verdict") is None and text_of("drive") is None and text_of("section-box") is None,
+                      f"the car stays shown beside the message for the model number {typed!r}")
+    for typed, section in ((" 65535 ", "[Model 65535]"), ("", "[Model 400]")):
+        field("#model-number", typed)
+        checks.expect(text_of("errors") is None and section in (text_of("section") or ""),
+                      f"the model number {typed!r} was not read as {section}: {text_of('errors')}")
+    field("#model-number", "400")
+
+    # Files that are no model file, or too large to be one.
+    png = bytes.fromhex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c63"
+                        "f8cfc0f01f0005000201a5f6b5a00000000049454e44ae426082")
+    (folder / "photo.dff").write_bytes(png)
+    (folder / "notes.txd").write_text("[Model 596]\nSirenPattern = l80 r80\n")
+    with open(folder / "huge.dff", "wb") as huge:
+        huge.truncate(3 << 30)  # sparse: three gigabytes the page must not read
+    for names, shown in (
+            (("photo.dff", "car.txd"), "photo.dff: this is a PNG image, not a model file"),
+            (("car.dff", "notes.txd"), "notes.txd: this is a text file, not a texture dictionary"),
+            (("huge.dff", "car.txd"), "huge.dff: 3072 MB, more than a model file or texture dictionary can be"
+                                      " (64 MB at most); not read")):
+        give(*names)
+        checks.equal(text_of("errors"), shown, f"the message for {', '.join(names)}")
+        checks.expect(text_of("drive") is None, f"the car before stays pictured beside {names[0]}'s message")
+        give("car.dff", "car.txd")
+        checks.expect(text_of("errors") is None and text_of("drive") is not None,
+                      f"no car after {names[0]}: {text_of('errors')}")
+        if len(names) > 1:
+            run, _ = cli_run(args.preview.resolve(), folder, ["--model", names[0], "--txd", names[1]],
+                             scratch / "cli-foreign")
+            checks.equal(run.stderr.split("\n")[0].replace(str(folder) + "/", ""), shown,
+                         f"the preview program's message for {', '.join(names)}")
+
+    # Files slow to read are said to be read.
+    browser.evaluate("(function () { const read = Blob.prototype.arrayBuffer; Blob.prototype.arrayBuffer ="
+                     " function () { const self = this; return new Promise(function (done) { setTimeout(function ()"
+                     " { done(read.call(self)); }, 800); }); }; window.__slowRead = read; })()")
+    root = browser.send("DOM.getDocument")["root"]["nodeId"]
+    node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+    before = int(browser.evaluate("Number(document.body.dataset.checks || 0)"))
+    browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / "car.dff"), str(folder / "car.txd")]})
+    sign = browser.evaluate("new Promise(function (done) { setTimeout(function () {"
+                            " const r = document.getElementById('reading'); done(r.hidden ? null : r.textContent); },"
+                            " 700); })")
+    checks.equal(sign, "reading car.dff, car.txd…", "the sign while slow files are read")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     f" if (Number(document.body.dataset.checks || 0) > {before}) done(true);"
+                     " else setTimeout(poll, 5); })(); })")
+    checks.expect(browser.evaluate("document.getElementById('reading').hidden"), "the sign stays after reading")
+    browser.evaluate("Blob.prototype.arrayBuffer = window.__slowRead")
+
+
+def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch):
+    pack = folder / "pack"
+    shutil.copy(folder / "car.txd", folder / "huge.txd")
+
+    def given(how, paths):
+        """The files dropped on the page or set on a file input; waits for the table."""
+        before = int(browser.evaluate("Number(document.body.dataset.packs || 0)"))
+        paths = [str((pack / p).resolve()) for p in paths]
+        if how == "drop":
+            data = {"items": [], "files": paths, "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                browser.send("Input.dispatchDragEvent", {"type": kind, "x": 200, "y": 150, "data": data})
+        else:
+            root = browser.send("DOM.getDocument")["root"]["nodeId"]
+            node = browser.send("DOM.querySelector", {"nodeId": root, "selector": how})["nodeId"]
+            browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": paths})
+        browser.evaluate("new Promise(function (done) { (function poll() {"
+                         f" if (Number(document.body.dataset.packs || 0) > {before}) done(true);"
+                         " else setTimeout(poll, 5); })(); })")
+
+    def rows():
+        return browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+                                " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+
+    def toggle_filter():
+        browser.evaluate("document.getElementById('only-lights').click()")
+
+    nodes = "siren_l, siren_c, siren_r, strobelight_l, strobelight_r"
+    unknown = ("model numbers unknown (no vehicles.ide): each model is paired with the dictionary of its own name,"
+               " and the settings' [Model N] patterns are not applied")
+    cases = (
+        ("the archive and its vehicle list, dropped", "drop", ["gta3.img", "vehicles.ide"],
+         "5 vehicles: 2 with light nodes, 1 lights, 1 never lights, 1 damaged, 1 not in the archive", [
+             ["541", "bullet", "bullet", "", "no light nodes"],
+             ["596", "copcarla", "copcarla", nodes, "lights: " + nodes],
+             ["597", "copcarsf", "copcarsf", nodes, "never lights: the texture dictionary lacks"
+              " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights"],
+             ["598", "copcarvg", "copcarvg", "", f"damaged: copcarvg.dff: offset {damaged_offset}: Geometry List >"
+              " Geometry 1: size 4294967295 runs past the end of its parent"],
+             ["599", "copcarru", "copcarru", "", "not in the archive: copcarru.txd"]]),
+        # Never paired by which came last: each model with the dictionary of its own name.
+        ("three model files and one dictionary", "#files", ["loose/bullet.dff", "loose/cop.dff",
+                                                             "loose/copcarla.dff", "loose/cop.txd"],
+         "3 vehicles: 1 with light nodes, 1 lights, 0 never light, 2 not given", [
+             ["?", "bullet", "bullet", "", "not among the files given: bullet.txd"],
+             ["?", "cop", "cop", nodes, "lights: " + nodes],
+             ["?", "copcarla", "copcarla", "", "not among the files given: copcarla.txd"]]),
+        # huge.dff (check_edges made it) is three sparse gigabytes: refused unread, the rest still checked.
+        ("a file too large among them", "#files", ["loose/cop.dff", "loose/cop.txd", "../huge.dff", "../huge.txd"],
+         "2 vehicles: 1 with light nodes, 1 lights, 0 never light, 1 damaged", [
+             ["?", "cop", "cop", nodes, "lights: " + nodes],
+             ["?", "huge", "huge", "", "damaged: huge.dff: 3072 MB, more than a model file or texture dictionary can"
+              " be (64 MB at most); not read"]]),
+        ("a folder picked", "#folder", ["folder"], "2 vehicles: 1 with light nodes, 1 lights, 0 never light", [
+            ["?", "police", "police", nodes, "lights: " + nodes],
+            ["?", "taxi", "taxi", "", "no light nodes"]]),
+    )
+    for what, how, paths, summary, table in cases:
+        given(how, paths)
+        checks.equal(text_of("pack-summary"), summary, f"the summary of {what}")
+        checks.equal(rows(), table, f"the table of {what}")
+        checks.expect(text_of("verdict") is None and text_of("drive") is None,
+                      f"a car of before stays shown beside the table of {what}")
+        checks.expect(not browser.evaluate("document.getElementById('only-lights').checked"),
+                      f"the filter is on for the few cars of {what}")
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 1000, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        wide = browser.evaluate("[document.documentElement.scrollWidth, window.innerWidth]")
+        checks.expect(wide[0] <= wide[1], f"at 800 px the table of {what} scrolls sideways: {wide[0]} px wide")
+        browser.send("Emulation.clearDeviceMetricsOverride")
+    checks.equal(text_of("pack-notes"), unknown, "the notes of a folder without a vehicle list")
+
+    # A large pack shows its cars with light nodes first; the filter lets the rest in.
+    given("#files", ["big.img", "big.ide"])
+    checks.equal(text_of("pack-summary"), "41 vehicles: 1 with light nodes, 1 lights, 0 never light",
+                 "the summary of the large pack")
+    checks.equal(rows(), [["599", "police", "police", nodes, "lights: " + nodes]], "the large pack, filtered")
+    toggle_filter()
+    shown = rows()
+    checks.expect(len(shown) == 41 and shown[0] == ["400", "civil10", "generic", "", "no light nodes"],
+                  f"the large pack unfiltered: {shown[:2]}")
+
+    # The small pack again: filtered by hand, copied, and a car opened from its row.
+    given("drop", ["gta3.img", "vehicles.ide"])
+    toggle_filter()
+    checks.equal([r[1] for r in rows()], ["copcarla", "copcarsf"], "the archive's cars with light nodes")
+    copied = browser.evaluate("new Promise(function (done) { navigator.clipboard.writeText = function (text) {"
+                              " done(text); return Promise.resolve(); };"
+                              " document.getElementById('copy-table').click(); })")
+    checks.equal(copied, "number\tmodel\tdictionary\tlight nodes\toutcome\n"
+                 "541\tbullet\tbullet\t\tno light nodes\n"
+                 f"596\tcopcarla\tcopcarla\t{nodes}\tlights: {nodes}\n"
+                 f"597\tcopcarsf\tcopcarsf\t{nodes}\tnever lights: the texture dictionary lacks"
+                 " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights\n"
+                 f"598\tcopcarvg\tcopcarvg\t\tdamaged: copcarvg.dff: offset {damaged_offset}: Geometry List >"
+                 " Geometry 1: size 4294967295 runs past the end of its parent\n"
+                 "599\tcopcarru\tcopcarru\t\tnot in the archive: copcarru.txd\n", "the table copied")
+
+    def click_row(model):
+        before = int(browser.evaluate("Number(document.body.dataset.checks || 0)"))
+        browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).find(function (r) {"
+                         f" return r.cells[1].textContent === {json.dumps(model)}; }}).click()")
+        browser.evaluate("new Promise(function (done) { (function poll() {"
+                         f" if (Number(document.body.dataset.checks || 0) > {before}) done(true);"
+                         " else setTimeout(poll, 5); })(); })")
+
+    toggle_filter()
+    # Settings given alone while the table is shown: the table again, with the settings' patterns.
+    (pack / "stages.ini").write_text("[Model 596]\nSirenPattern = c100\n[Model 597]\nSirenPattern = l100\n")
+    given("#files", ["stages.ini"])
+    checks.equal(rows()[1:3], [
+        ["596", "copcarla", "copcarla", nodes, "lights: siren_c, strobelight_l, strobelight_r"],
+        ["597", "copcarsf", "copcarsf", nodes, "never lights: the texture dictionary lacks"
+         " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights"]],
+        "the archive's cars with the settings given after")
+    given("#files", ["../Kestrune.ini"])
+    click_row("copcarla")
+    alone = scratch / "copcarla"
+    alone.mkdir()
+    shutil.copy(folder / "car.dff", alone / "copcarla.dff")
+    shutil.copy(folder / "car.txd", alone / "copcarla.txd")
+    # The settings given before still hold for every car.
+    shutil.copy(folder / "Kestrune.ini", alone / "Kestrune.ini")
+    run, opened = cli_run(args.preview.resolve(), alone,
+                          ["--model", "copcarla.dff", "--ini", "Kestrune.ini", "--model-id", "596"],
+                          scratch / "cli-copcarla")
+    checks.equal(text_of("verdict"), verdict_block(run.stdout), "the verdict of the car opened from its row")
+    checks.equal(browser.evaluate("document.getElementById('model-number').value"), "596",
+                 "the model number of the car opened from its row")
+    if checks.expect(bool(opened and opened["frames"]), f"no drive of copcarla: {run.stderr}"):
+        check_instants(browser, checks, answer()["page"], opened, stages=True)
+    checks.expect(text_of("pack") is not None, "the table went away when a car was opened")
+    click_row("copcarru")
+    checks.equal(text_of("errors"), "copcarru.txd: not in the archive", "a car opened without its dictionary")
+    checks.expect(text_of("drive") is None, "copcarla stays pictured beside copcarru's message")
 
 
 def check_instants(browser, checks, mine, reference, stages=False):

@@ -4,15 +4,26 @@
 //                      the three siren nodes, the two strobes, and a node whose
 //                      name misses "siren1_l" by letter case;
 //   dark.txd           a dictionary without the lit texture: the car never lights;
-//   damaged.dff        the car with its second geometry's size misstated.
+//   damaged.dff        the car with its second geometry's size misstated;
+//   pack/gta3.img, pack/vehicles.ide
+//                      a model archive and its vehicle list: copcarla (the
+//                      car, lights), copcarsf (with dark.txd, never lights),
+//                      bullet (no light nodes), copcarvg (damaged.dff),
+//                      copcarru (no dictionary in the archive);
+//   pack/big.img, pack/big.ide
+//                      the car as police, and 40 cars without light nodes;
+//   pack/loose/        bullet.dff, cop.dff, copcarla.dff and cop.txd alone;
+//   pack/folder/       police.dff, police.txd, taxi.dff, taxi.txd, readme.txt.
 // Prints the damaged chunk's offset, as the reader's messages write it.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
+#include "pack/writer.hpp"
 
 namespace w = modelfile::writer;
 
@@ -66,6 +77,15 @@ w::ModelDesc Car() {
   return desc;
 }
 
+// A car with no light node: a body alone.
+w::ModelDesc Plain() {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}};
+  desc.geometries = {Body(2)};
+  desc.atomics = {{0, 0}};
+  return desc;
+}
+
 bool Write(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);
   file << bytes;
@@ -86,10 +106,36 @@ int main(int argc, char** argv) {
   w::Chunk& geometry = damaged.Child(modelfile::chunk::kGeometryList).Child(modelfile::chunk::kGeometry, 1);
   geometry.size = 0xFFFFFFFF;
   geometry.marked = true;
-  const bool written = Write(folder + "car.dff", w::WriteModel(Car())) &&
-                       Write(folder + "car.txd", w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"})) &&
-                       Write(folder + "dark.txd", w::WriteDictionary({"body", "vehiclespclights"})) &&
-                       Write(folder + "damaged.dff", w::Serialize(damaged));
+  const std::string car = w::WriteModel(Car()), plain = w::WriteModel(Plain());
+  const std::string lit = w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
+  const std::string dark = w::WriteDictionary({"body", "vehiclespclights"});
+  std::vector<pack::writer::File> big = {{"police.dff", car}, {"police.txd", lit}, {"generic.txd", lit}};
+  std::string bigList = "cars\n599, police, police, car\n";
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "civil" + std::to_string(10 + i);
+    big.push_back({name + ".dff", plain});
+    bigList += std::to_string(400 + i) + ", " + name + ", generic, car\n";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder + "pack/loose", error);
+  std::filesystem::create_directories(folder + "pack/folder", error);
+  const bool written =
+      Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
+      Write(folder + "damaged.dff", w::Serialize(damaged)) &&
+      Write(folder + "pack/gta3.img",
+            pack::writer::WriteArchive({{"copcarla.dff", car}, {"COPCARLA.TXD", lit}, {"copcarsf.dff", car},
+                                        {"copcarsf.txd", dark}, {"bullet.dff", plain}, {"bullet.txd", lit},
+                                        {"copcarvg.dff", w::Serialize(damaged)}, {"copcarvg.txd", lit},
+                                        {"copcarru.dff", car}})) &&
+      Write(folder + "pack/vehicles.ide",
+            "# the cars of the test pack\ncars\n596, copcarla, copcarla, car\n597, copcarsf, copcarsf, car\n"
+            "541, bullet, bullet, car\n598, copcarvg, copcarvg, car\n599, copcarru, copcarru, car\nend\n") &&
+      Write(folder + "pack/big.img", pack::writer::WriteArchive(big)) && Write(folder + "pack/big.ide", bigList + "end\n") &&
+      Write(folder + "pack/loose/bullet.dff", plain) && Write(folder + "pack/loose/cop.dff", car) &&
+      Write(folder + "pack/loose/copcarla.dff", car) && Write(folder + "pack/loose/cop.txd", lit) &&
+      Write(folder + "pack/folder/police.dff", car) && Write(folder + "pack/folder/police.txd", lit) &&
+      Write(folder + "pack/folder/taxi.dff", plain) && Write(folder + "pack/folder/taxi.txd", lit) &&
+      Write(folder + "pack/folder/readme.txt", "two cars\n");
   if (!written) return 1;
   std::printf("0x%llX\n", static_cast<unsigned long long>(w::MarkedOffset(damaged)));
   return 0;

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The checker page's pack table, timed in headless Chromium: the files (a
+model archive and its vehicles.ide, say) go in through the page's file input
+as a player gives them, and the page's own clock says how long the whole
+table took, from the files' arrival to its last row. Beside it, how much the
+browser's memory grew meanwhile: the resident memory of all of Chromium's
+processes, sampled every 20 ms, its peak against the figure before the files
+were given, and the page's JavaScript heap as the DevTools protocol reports it.
+
+A benchmark, not a test: it prints the figures and the targets beside them.
+
+  pack_bench.py --page build/web/Kestrune-check.html FILE.img vehicles.ide
+
+With --figures it prints only "SECONDS MEGABYTES" (the table's time on the
+page's clock, the memory's growth at its peak), for scripts/bench-pack.
+"""
+import argparse
+import os
+import pathlib
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from checker_page_test import Browser  # noqa: E402
+
+TARGET_S = 3.0
+TARGET_MB = 150
+
+
+def tree_rss(root):
+    """Resident bytes of `root` and every process below it, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    total, todo = 0, [root]
+    page = os.sysconf("SC_PAGE_SIZE")
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/statm") as statm:
+                total += int(statm.read().split()[1]) * page
+        except OSError:
+            pass
+    return total
+
+
+class Peak(threading.Thread):
+    def __init__(self, root):
+        super().__init__(daemon=True)
+        self.root, self.peak, self.running = root, 0, True
+
+    def run(self):
+        while self.running:
+            self.peak = max(self.peak, tree_rss(self.root))
+            time.sleep(0.02)
+
+
+def heap(browser):
+    metrics = browser.send("Performance.getMetrics")["metrics"]
+    return next(m["value"] for m in metrics if m["name"] == "JSHeapUsedSize")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--page", required=True, type=pathlib.Path)
+    parser.add_argument("--figures", action="store_true", help="print only the seconds and the megabytes")
+    parser.add_argument("files", nargs="+", type=pathlib.Path)
+    args = parser.parse_args()
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="kestrune-pack-bench-"))
+    log = open(scratch / "chromium.log", "w")
+    browser = Browser(scratch / "profile", log)
+    try:
+        targets = browser.send("Target.getTargets", session=False)["targetInfos"]
+        target = next(t for t in targets if t["type"] == "page")
+        browser.session = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
+                                       session=False)["sessionId"]
+        for domain in ("Page", "Runtime", "DOM", "Performance"):
+            browser.send(domain + ".enable")
+        browser.send("Page.navigate", {"url": args.page.resolve().as_uri()})
+        browser.wait_event("Page.loadEventFired")
+        # The module compiled and running before the clock starts, as after a first check.
+        browser.evaluate("new Promise(function (done) { setTimeout(done, 500); })")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+
+        browser.send("HeapProfiler.collectGarbage")
+        rss_before, heap_before = tree_rss(browser.process.pid), heap(browser)
+        peak = Peak(browser.process.pid)
+        peak.start()
+        started = time.monotonic()
+        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(f.resolve()) for f in args.files]})
+        browser.evaluate("new Promise(function (done) { (function poll() {"
+                         " if (Number(document.body.dataset.packs || 0) > 0) done(true);"
+                         " else setTimeout(poll, 5); })(); })", timeout=600)
+        wall = time.monotonic() - started
+        peak.running = False
+        peak.join()
+        heap_after = heap(browser)
+        page_ms = browser.evaluate("Checker.stats.packMs")
+        wait_ms = browser.evaluate("Checker.stats.packWaitMs")
+        check_ms = browser.evaluate("Checker.stats.packCheckMs")
+        summary = browser.evaluate("document.getElementById('pack-summary').textContent")
+        errors = browser.evaluate("(function () { const e = document.getElementById('errors');"
+                                  " return e.hidden ? '' : e.textContent; })()")
+    finally:
+        browser.close()
+        log.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    grew = (peak.peak - rss_before) / 2**20
+    if args.figures:
+        print(f"{page_ms / 1000:.2f} {grew:.0f}")
+        return 0 if summary else 1
+    print(f"browser: {summary or errors}")
+    print(f"browser: the whole table in {page_ms / 1000:.2f} s on the page's clock ({wall:.2f} s from giving the"
+          f" files; target at most {TARGET_S:.0f} s): checking the cars {check_ms / 1000:.2f} s, waiting for"
+          f" their entries to be read {wait_ms / 1000:.2f} s")
+    print(f"browser: memory grew by {grew:.0f} MB at its peak (all of Chromium's processes, resident; target at"
+          f" most {TARGET_MB} MB), the page's JavaScript heap by {(heap_after - heap_before) / 2**20:.1f} MB")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
