@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lights/light_pattern.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
 #include "pack/archive.hpp"
@@ -179,7 +180,10 @@ int main(int argc, char** argv) {
     const std::string name = "car" + std::to_string(400 + c);
     list << 400 + c << ", " << name << ", " << name << ", car, " << name << ", " << name
          << ", null, normal, 10, 0, 0, -1, 0.7, 0.7, -1\n";
-    if (c % 10 == 0) settings << "[Model " << 400 + c << "]\nSirenPattern = l80 -40 r80 -40\n";
+    if (c % 10 == 0) {
+      settings << "[" << lights::ModelSectionName(static_cast<std::uint16_t>(400 + c)) << "]\n"
+               << lights::kSirenPatternKey << " = l80 -40 r80 -40\n";
+    }
   }
   list << "end\n";
   if (error || !list || !settings) {

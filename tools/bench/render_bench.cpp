@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "game.hpp"
+#include "lights/light_phases.hpp"
 #include "platform.hpp"
 #include "session.hpp"
+#include "shell/settings.hpp"
 
 namespace {
 
@@ -104,13 +106,17 @@ int main(int argc, char** argv) {
   }
 
   // The session's folder name is always as long, so that every run reads the same bytes.
-  testhost::PluginSession session(options.plugin, std::string("[Settings]\nEmergencyLights = 1\n[Commands]\nEnableEmergencyLights = 0x56\n"),
-                                  testhost::HostBuild::V1001, "kestrune-bench-");
+  const std::string settings = std::string("[") + shell::kSettingsSection + "]\n" + shell::kEmergencyLightsKey +
+                               " = 1\n[" + shell::kCommandsSection + "]\n" + shell::kToggleKeyKey + " = 0x56\n";
+  testhost::PluginSession session(options.plugin, settings, testhost::HostBuild::V1001, "kestrune-bench-");
   testhost::Game& game = session.game();
   game.recordDrawings = false;  // the host's own bookkeeping is not what we measure
   testhost::ModelSpec spec;
-  for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"})
-    spec.nodes.push_back(testhost::NodeSpec{node});
+  // Each siren position's first name and both strobes.
+  for (const lights::SirenPosition& position : lights::kSirenPositions)
+    spec.nodes.push_back(testhost::NodeSpec{position.first.name});
+  for (const lights::StrobePosition& position : lights::kStrobePositions)
+    spec.nodes.push_back(testhost::NodeSpec{position.node.name});
   game.DefineModel(596, spec);
 
   long long withPlugin = 0;
