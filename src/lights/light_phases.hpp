@@ -55,6 +55,12 @@ inline constexpr std::array<StrobePosition, 2> kStrobePositions{{
 inline constexpr std::size_t kStrobeLeft = 0;
 inline constexpr std::size_t kStrobeRight = 1;
 
+// A full light bar: each siren position's first name, then both strobes.
+inline constexpr std::array<const char*, 5> kFullLightBar{
+    kSirenPositions[kSirenLeft].first.name, kSirenPositions[kSirenCentre].first.name,
+    kSirenPositions[kSirenRight].first.name, kStrobePositions[kStrobeLeft].node.name,
+    kStrobePositions[kStrobeRight].node.name};
+
 // Patterns: a model's own sequence of phases instead of the default cycle.
 inline constexpr char kDarkLetter = '-';
 inline constexpr std::size_t kMaxPatternPhases = 16;

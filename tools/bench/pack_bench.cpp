@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lights/light_pattern.hpp"
+#include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
 #include "pack/archive.hpp"
@@ -61,11 +62,11 @@ mw::GeometryDesc Body(std::size_t bytes) {
 std::string CarModel(std::size_t car, std::size_t bytes) {
   mw::ModelDesc desc;
   desc.frames = {{"chassis", -1}};
-  desc.geometries = {Body(bytes), {{{"vehiclespclights", ""}}, {}}};
+  desc.geometries = {Body(bytes), {{{lights::kLightTexture, ""}}, {}}};
   desc.atomics = {{0, 0}};
   // Every seventh car has no light nodes at all.
   if (car % 7 != 3) {
-    for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+    for (const char* node : lights::kFullLightBar) {
       desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()), 1});
       desc.frames.push_back({node, 0});
     }
@@ -75,8 +76,8 @@ std::string CarModel(std::size_t car, std::size_t bytes) {
 
 std::string CarDictionary(std::size_t car, std::size_t bytes) {
   // Every eleventh car lacks the lit texture and never lights.
-  std::vector<std::string> textures = {"body", "vehiclespclights"};
-  if (car % 11 != 5) textures.push_back("vehiclespclights_on");
+  std::vector<std::string> textures = {"body", lights::kLightTexture};
+  if (car % 11 != 5) textures.push_back(lights::kLitTexture);
   mw::Chunk dictionary = mw::DictionaryChunk(textures);
   // The body texture's pixels.
   dictionary.Child(modelfile::chunk::kTextureNative).Child(modelfile::chunk::kStruct).data.append(bytes, '\x5a');

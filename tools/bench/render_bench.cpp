@@ -112,11 +112,7 @@ int main(int argc, char** argv) {
   testhost::Game& game = session.game();
   game.recordDrawings = false;  // the host's own bookkeeping is not what we measure
   testhost::ModelSpec spec;
-  // Each siren position's first name and both strobes.
-  for (const lights::SirenPosition& position : lights::kSirenPositions)
-    spec.nodes.push_back(testhost::NodeSpec{position.first.name});
-  for (const lights::StrobePosition& position : lights::kStrobePositions)
-    spec.nodes.push_back(testhost::NodeSpec{position.node.name});
+  for (const char* node : lights::kFullLightBar) spec.nodes.push_back(testhost::NodeSpec{node});
   game.DefineModel(596, spec);
 
   long long withPlugin = 0;

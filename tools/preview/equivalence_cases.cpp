@@ -88,9 +88,9 @@ ModelFiles CentreLitFromTheStartModel() {
   desc.frames.push_back({"chassis", -1});
   desc.geometries.push_back({{{lights::kLightTexture, ""}, {"glass", ""}}, {}});
   desc.geometries.push_back({{{lights::kLitTexture, ""}, {"glass", ""}}, {}});
-  for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+  for (const char* node : lights::kFullLightBar) {
     desc.frames.push_back({node, 0});
-    const bool centre = std::string_view(node) == "siren_c";
+    const bool centre = node == lights::kFullLightBar[lights::kSirenCentre];
     desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1), centre ? 1u : 0u});
   }
   return Read(desc, "centre-lit");
