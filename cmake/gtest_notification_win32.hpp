@@ -1,7 +1,8 @@
 // GoogleTest's one use of std::mutex on Windows is its Notification, which
 // the win32 thread model's C++ runtime does not provide. This declares a
 // stand-in over a Windows event (gtest_notification_win32.cpp); GoogleTest then
-// skips its own definition. Forced into every test source of the Windows build.
+// skips its own definition. Read before GoogleTest in every test source of the
+// Windows build (cmake/test_programs.cmake).
 #pragma once
 #ifdef __cplusplus
 

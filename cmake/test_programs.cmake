@@ -1,0 +1,47 @@
+# GoogleTest, and how every test program is compiled.
+#
+# Test code is built for building speed: unoptimised it compiles in half the
+# time, and the code under test (the plugin, the test host, the tools'
+# libraries) keeps its build's own flags. GoogleTest's header, the largest part
+# of every test source, is read from one precompiled copy; GCC takes that copy
+# only where the flags match and where nothing comes before it, so the programs
+# that make and read it are compiled alike and nothing is forced in ahead of it.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(KESTRUNE_TEST_OPTIONS -O0)
+set(gtest_prelude "")
+if(WIN32)
+  # The win32 thread model has no std::mutex: GoogleTest gets its one
+  # synchronisation object from us, declared before its own header.
+  set(gtest_prelude ${CMAKE_CURRENT_LIST_DIR}/gtest_notification_win32.hpp)
+  add_compile_definitions(GTEST_HAS_NOTIFICATION_=1)
+endif()
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(WIN32)
+  target_sources(gtest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtest_notification_win32.cpp)
+endif()
+
+# Test code outside the test programs: GoogleTest itself and the tests' own
+# libraries.
+function(kestrune_test_code name)
+  target_compile_options(${name} PRIVATE ${KESTRUNE_TEST_OPTIONS})
+  if(gtest_prelude)
+    target_compile_options(${name} PRIVATE -include ${gtest_prelude})
+  endif()
+endfunction()
+kestrune_test_code(gtest)
+kestrune_test_code(gtest_main)
+
+# The program that makes the precompiled header; it has no tests of its own.
+add_executable(kestrune_test_header ${CMAKE_CURRENT_LIST_DIR}/test_header.cpp)
+target_link_libraries(kestrune_test_header PRIVATE gtest_main)
+target_compile_options(kestrune_test_header PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_OPTIONS})
+target_precompile_headers(kestrune_test_header PRIVATE ${gtest_prelude} <gtest/gtest.h>)
+
+# A test program: its sources, compiled as above, with GoogleTest's main.
+function(kestrune_test_program name)
+  target_link_libraries(${name} PRIVATE gtest_main)
+  target_compile_options(${name} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM kestrune_test_header)
+endfunction()
