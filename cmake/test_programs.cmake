@@ -10,6 +10,12 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(KESTRUNE_TEST_OPTIONS -O0)
+if(KESTRUNE_SANITIZE MATCHES "undefined")
+  # Undefined-behaviour checks instrument the code under test; in the test
+  # code's own arithmetic they would double its compile time. Memory checks
+  # stay on everywhere.
+  list(APPEND KESTRUNE_TEST_OPTIONS -fno-sanitize=undefined)
+endif()
 set(gtest_prelude "")
 if(WIN32)
   # The win32 thread model has no std::mutex: GoogleTest gets its one

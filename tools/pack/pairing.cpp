@@ -76,7 +76,7 @@ Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::str
         pairing.problems.push_back(std::string(BaseName(listName)) + " line " + std::to_string(listed.line) +
                                    ": model " + std::to_string(listed.number) + " (" + listed.model + "): " + missing +
                                    (car.modelPart || car.dictionaryPart ? " is" : " are") +
-                                   " not among the files given");
+                                   (pairing.fromArchive ? " not in the archive" : " not among the files given"));
       }
       pairing.cars.push_back(std::move(car));
     }

@@ -47,7 +47,7 @@ TEST(Pair, TakesEachListedCarsFilesByName) {
   EXPECT_EQ(pairing.problems,
             (std::vector<std::string>{
                 "CopCarLA.dff is given twice, in gta3.img and in mods/COPCARLA.DFF; the first is used",
-                "vehicles.ide line 4: model 601 (swatvan): swatvan.dff and swatvan.txd are not among the files given"}));
+                "vehicles.ide line 4: model 601 (swatvan): swatvan.dff and swatvan.txd are not in the archive"}));
   EXPECT_EQ(pairing.cars[0].modelFile, "copcarla.dff");
 }
 

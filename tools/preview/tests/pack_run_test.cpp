@@ -73,7 +73,7 @@ TEST(PackRun, AnArchiveWithItsVehicleListAndSettings) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Kestrune pack check: gta3.img (11 entries), vehicles.ide (6 cars), settings Kestrune.ini\n"
-            "vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not among the files given\n"
+            "vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not in the archive\n"
             "\n" + kTable);
 }
 
@@ -82,7 +82,7 @@ TEST(PackRun, AGameFolderUsesItsOwnListAndSettings) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Kestrune pack check: models/gta3.img (11 entries), data/vehicles.ide (6 cars), settings Kestrune.ini\n"
-            "vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not among the files given\n"
+            "vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not in the archive\n"
             "\n" + kTable);
 }
 
@@ -94,7 +94,7 @@ TEST(PackRun, AVersion1ArchiveIsReadThroughItsDirectoryFile) {
   EXPECT_EQ(run.out,
             "Kestrune pack check: gta3.img (11 entries), vehicles.ide (6 cars), settings Kestrune.ini\n"
             "gta3.img has no header, as a version 1 archive has: its directory is read from GTA3.DIR\n"
-            "vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not among the files given\n"
+            "vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not in the archive\n"
             "\n" + kTable);
 }
 

@@ -132,7 +132,7 @@ test('a version 2 archive with its vehicle list and settings', () => {
   assert.deepEqual(said.list, { cars: 6, problems: [] });
   assert.equal(said.pairing.numbersKnown, true);
   assert.deepEqual(said.pairing.problems,
-    ['vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not among the files given']);
+    ['vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not in the archive']);
   assert.deepEqual(said.pairing.cars[0].modelPart, { file: 0, offset: 2048, size: 2048 });
   assert.equal(said.table.summary, '6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive');
   assert.equal(said.table.numbers, '');
