@@ -51,3 +51,12 @@ function(kestrune_test_program name)
   target_compile_options(${name} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kestrune_test_header)
 endfunction()
+
+# A program the suites do not run (the preview program, the benchmarks, the
+# writers of the browser tests' files): the sanitizer build, which only runs
+# the suite, leaves it out of its default build.
+function(kestrune_helper_program name)
+  if(KESTRUNE_SANITIZE)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
