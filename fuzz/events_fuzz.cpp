@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "game.hpp"
 #include "light_rules.hpp"
 #include "platform.hpp"
@@ -177,22 +178,7 @@ std::string SettingsText(const Start& start) {
   return ini.str();
 }
 
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
-  std::uint32_t Word() {
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word = (word << 8) | Next();
-    return word;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 // The plugin's start, after the mark: one byte of host version (bits 0-1),
 // master switch (2-3), log (4) and toggle key (5-7); one byte that says how

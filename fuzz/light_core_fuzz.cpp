@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "memory_host/memory_host.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
@@ -58,22 +59,7 @@ constexpr std::uint16_t kUndefinedModel = 999;
   std::abort();
 }
 
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
-  std::uint32_t Word() {
-    std::uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) word = (word << 8) | Next();
-    return word;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Bytes;
 
 // Node names a model may carry: every light name, names that are near them
 // but are none, and one that is no light at all.

@@ -111,6 +111,15 @@ class Browser:
                 return event
             self.events.append(event)
 
+    def attach_to_page(self, domains):
+        """Attaches to the browser's one page and enables the DevTools domains named."""
+        targets = self.send("Target.getTargets", session=False)["targetInfos"]
+        target = next(t for t in targets if t["type"] == "page")
+        self.session = self.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
+                                 session=False)["sessionId"]
+        for domain in domains:
+            self.send(domain + ".enable")
+
     def evaluate(self, expression, timeout=90):
         result = self.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
                                                 "returnByValue": True}, timeout=timeout)
@@ -197,12 +206,7 @@ def main():
     log = open(scratch / "chromium.log", "w")
     browser = Browser(scratch / "profile", log)
     try:
-        targets = browser.send("Target.getTargets", session=False)["targetInfos"]
-        target = next(t for t in targets if t["type"] == "page")
-        browser.session = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
-                                       session=False)["sessionId"]
-        for domain in ("Page", "Runtime", "Network", "Log", "DOM"):
-            browser.send(domain + ".enable")
+        browser.attach_to_page(("Page", "Runtime", "Network", "Log", "DOM"))
         browser.send("Page.addScriptToEvaluateOnNewDocument", {"source":
             "window.__violations = []; document.addEventListener('securitypolicyviolation',"
             " function (e) { window.__violations.push(e.violatedDirective + ' ' + e.blockedURI); });"})

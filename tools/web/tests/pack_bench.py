@@ -81,12 +81,7 @@ def main():
     log = open(scratch / "chromium.log", "w")
     browser = Browser(scratch / "profile", log)
     try:
-        targets = browser.send("Target.getTargets", session=False)["targetInfos"]
-        target = next(t for t in targets if t["type"] == "page")
-        browser.session = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
-                                       session=False)["sessionId"]
-        for domain in ("Page", "Runtime", "DOM", "Performance"):
-            browser.send(domain + ".enable")
+        browser.attach_to_page(("Page", "Runtime", "DOM", "Performance"))
         browser.send("Page.navigate", {"url": args.page.resolve().as_uri()})
         browser.wait_event("Page.loadEventFired")
         # The module compiled and running before the clock starts, as after a first check.
