@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "fuzz_bytes.hpp"
-#include "game.hpp"
+#include "testhost/game.hpp"
 #include "light_rules.hpp"
-#include "platform.hpp"
-#include "session.hpp"
+#include "testhost/platform.hpp"
+#include "testhost/session.hpp"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
-#include "pack/archive.hpp"
-#include "pack/writer.hpp"
+#include "archive/archive.hpp"
+#include "archive/writer.hpp"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "game.hpp"
+#include "testhost/game.hpp"
 #include "lights/light_phases.hpp"
-#include "platform.hpp"
-#include "session.hpp"
+#include "testhost/platform.hpp"
+#include "testhost/session.hpp"
 #include "shell/settings.hpp"
 
 namespace {

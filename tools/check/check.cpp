@@ -1,14 +1,14 @@
-#include "check.hpp"
+#include "check/check.hpp"
 
 #include <algorithm>
 #include <variant>
 
-#include "model_file.hpp"
-#include "modelfile/host_model.hpp"
+#include "drive/model_file.hpp"
+#include "verdict/host_model.hpp"
 #include "modelfile/reader.hpp"
-#include "settings_patterns.hpp"
+#include "drive/settings_patterns.hpp"
 #include "shell/ini_file.hpp"
-#include "simulate.hpp"
+#include "drive/simulate.hpp"
 
 namespace check {
 

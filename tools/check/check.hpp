@@ -34,11 +34,11 @@
 #include <utility>
 #include <vector>
 
-#include "drive_settings.hpp"
+#include "drive/drive_settings.hpp"
 #include "lights/light_phases.hpp"
-#include "modelfile/verdict.hpp"
-#include "scene.hpp"
-#include "timeline.hpp"
+#include "verdict/verdict.hpp"
+#include "picture/scene.hpp"
+#include "drive/timeline.hpp"
 
 namespace check {
 

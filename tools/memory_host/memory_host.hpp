@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/host_port.hpp"
-#include "model_spec.hpp"
+#include "testhost/model_spec.hpp"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "modelfile/reader.hpp"
-#include "modelfile/verdict.hpp"
+#include "verdict/verdict.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
 

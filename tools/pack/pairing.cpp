@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "pack/files.hpp"
+#include "archive/files.hpp"
+#include "text/text.hpp"
 
 namespace pack {
+
+using text::BaseName;
+using text::Lower;
+using text::Stem;
 
 void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory) {
   for (const Entry& entry : directory.entries) {

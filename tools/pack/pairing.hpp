@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pack/archive.hpp"
-#include "pack/vehicle_list.hpp"
+#include "archive/archive.hpp"
+#include "archive/vehicle_list.hpp"
 
 namespace pack {
 

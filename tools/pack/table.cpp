@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
-#include "pack/files.hpp"
+#include "archive/files.hpp"
+#include "text/text.hpp"
 
 namespace pack {
+
+using text::Lower;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "modelfile/reader.hpp"
 #include "shell/ini_file.hpp"
 #include "lights/light_phases.hpp"
-#include "page.hpp"
+#include "picture/page.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes Kestrune-check.html: the checker page's template with the preview
+"""Writes Kestrune-check.html: the checker page's template with the picture's
 page's style, markup and drawing script, the checker's own style and script,
 the module's system calls, and the WebAssembly module in base64, all inline."""
 import argparse
@@ -8,20 +8,20 @@ import pathlib
 
 parser = argparse.ArgumentParser(description=__doc__)
 parser.add_argument("--wasm", required=True)
-parser.add_argument("--preview", required=True, help="tools/preview: the shared page parts")
+parser.add_argument("--picture", required=True, help="tools/picture: the shared page parts")
 parser.add_argument("--page", required=True, help="tools/web/page: the checker's own parts")
 parser.add_argument("--system", required=True, help="tools/web/system_calls.js: the module's system calls")
 parser.add_argument("--out", required=True)
 args = parser.parse_args()
 
-preview = pathlib.Path(args.preview)
+picture = pathlib.Path(args.picture)
 page = pathlib.Path(args.page)
 html = (page / "checker.html").read_text()
 parts = {
-    "/*PAGE_STYLE*/": (preview / "page_style.css").read_text(),
+    "/*PAGE_STYLE*/": (picture / "page_style.css").read_text(),
     "/*CHECKER_STYLE*/": (page / "checker.css").read_text(),
-    "<!--PAGE_DRIVE-->": (preview / "page_drive.html").read_text(),
-    "/*PAGE_SCRIPT*/": (preview / "page_script.js").read_text(),
+    "<!--PAGE_DRIVE-->": (picture / "page_drive.html").read_text(),
+    "/*PAGE_SCRIPT*/": (picture / "page_script.js").read_text(),
     "/*SYSTEM_CALLS*/": pathlib.Path(args.system).read_text(),
     "/*CHECKER_SCRIPT*/": (page / "checker.js").read_text(),
 }

@@ -34,13 +34,13 @@
 
 #include <emscripten/emscripten.h>
 
-#include "page.hpp"
-#include "pack/archive.hpp"
+#include "picture/page.hpp"
+#include "archive/archive.hpp"
 #include "pack/car_check.hpp"
-#include "pack/files.hpp"
+#include "archive/files.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
-#include "pack/vehicle_list.hpp"
+#include "archive/vehicle_list.hpp"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "check/check.hpp"
-#include "drive.hpp"
-#include "equivalence_cases.hpp"
-#include "modelfile/host_model.hpp"
+#include "drive/drive.hpp"
+#include "drive/equivalence_cases.hpp"
+#include "verdict/host_model.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/writer.hpp"
-#include "settings_patterns.hpp"
+#include "drive/settings_patterns.hpp"
 
 namespace {
 

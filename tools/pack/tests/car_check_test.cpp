@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "pack/archive.hpp"
+#include "archive/archive.hpp"
 #include "pack/car_check.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
-#include "pack/vehicle_list.hpp"
-#include "pack/writer.hpp"
-#include "small_pack.hpp"
+#include "archive/vehicle_list.hpp"
+#include "archive/writer.hpp"
+#include "pack/tests/small_pack.hpp"
 
 namespace pack {
 namespace {

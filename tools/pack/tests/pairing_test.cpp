@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pack/pairing.hpp"
-#include "pack/writer.hpp"
+#include "archive/writer.hpp"
 
 namespace pack {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "modelfile/writer.hpp"
-#include "pack/writer.hpp"
+#include "archive/writer.hpp"
 
 namespace pack::testing {
 

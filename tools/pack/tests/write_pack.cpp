@@ -11,8 +11,8 @@
 #include <iostream>
 #include <string>
 
-#include "pack/writer.hpp"
-#include "small_pack.hpp"
+#include "archive/writer.hpp"
+#include "pack/tests/small_pack.hpp"
 
 namespace {
 

@@ -27,7 +27,7 @@ same files:
 Prints the page's size and the time to its first verdict.
 
   checker_page_test.py --page build/web/Kestrune-check.html \
-      --preview build/linux32/tools/preview/kestrune_preview \
+      --preview build/linux32/tools/cli/kestrune_preview \
       --fixtures build/linux32/tools/web/kestrune_checker_fixtures
 """
 import argparse

@@ -23,7 +23,7 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/writer.hpp"
-#include "pack/writer.hpp"
+#include "archive/writer.hpp"
 
 namespace w = modelfile::writer;
 

@@ -1,0 +1,208 @@
+#include "archive/archive.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "archive/files.hpp"
+#include "text/text.hpp"
+
+namespace pack {
+
+using text::BaseName;
+using text::Lower;
+using text::Stem;
+
+namespace {
+
+std::uint32_t U32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return value;
+}
+
+std::uint16_t U16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string EntryLabel(std::size_t index, std::string_view name) {
+  return "entry " + std::to_string(index + 1) + (name.empty() ? "" : " " + Quoted(name));
+}
+
+// The entries as written, before they are checked against each other and the file.
+struct Written {
+  std::size_t index;
+  std::string_view name;  // the 24 bytes up to the first zero byte
+  bool ended;             // the name has its zero byte
+  std::uint64_t offset;   // bytes
+  std::uint64_t size;     // bytes
+};
+
+// Checks the written entries against the archive (whose first `reserved`
+// bytes hold its own directory) and each other, and keeps the sound ones.
+void Settle(const std::vector<Written>& written, std::uint64_t fileSize, std::uint64_t reserved,
+            std::string_view archiveName, Directory& directory) {
+  // For each entry, the earlier entry of the same name, if any: names sorted
+  // with their places, so that a repeat follows its first.
+  std::vector<std::pair<std::string, std::size_t>> byName;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i].ended && !written[i].name.empty()) byName.emplace_back(Lower(written[i].name), i);
+  }
+  std::sort(byName.begin(), byName.end());
+  std::vector<std::size_t> firstOf(written.size());
+  for (std::size_t k = 0; k < byName.size(); ++k) {
+    firstOf[byName[k].second] = k > 0 && byName[k - 1].first == byName[k].first ? firstOf[byName[k - 1].second]
+                                                                               : byName[k].second;
+  }
+  std::vector<std::size_t> kept;  // indices into `written`
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const Written& entry = written[i];
+    const std::string label = EntryLabel(entry.index, entry.name);
+    if (!entry.ended) {
+      directory.problems.push_back(label + ": the name has no zero byte in its " + std::to_string(kNameBytes) +
+                                   " bytes; the entry is not read");
+      continue;
+    }
+    if (entry.name.empty()) {
+      directory.problems.push_back(label + " has no name; it is not read");
+      continue;
+    }
+    if (firstOf[i] != i) {
+      const Written& earlier = written[firstOf[i]];
+      directory.problems.push_back(label + " repeats the name of " + EntryLabel(earlier.index, earlier.name) +
+                                   "; the first is used");
+      continue;
+    }
+    if (entry.offset > fileSize || entry.size > fileSize - entry.offset) {
+      directory.problems.push_back(label + " runs past the end of " + std::string(archiveName) + " (bytes " +
+                                   std::to_string(entry.offset) + " to " + std::to_string(entry.offset + entry.size) +
+                                   ", the file has " + std::to_string(fileSize) + "); it is not read");
+      continue;
+    }
+    kept.push_back(i);
+  }
+
+  // Overlaps: by offset, each entry against the one reaching furthest before it.
+  std::vector<std::size_t> byOffset;
+  for (std::size_t i : kept) {
+    if (written[i].size > 0) byOffset.push_back(i);
+  }
+  std::sort(byOffset.begin(), byOffset.end(), [&](std::size_t a, std::size_t b) {
+    return written[a].offset != written[b].offset ? written[a].offset < written[b].offset : a < b;
+  });
+  const Written* furthest = nullptr;
+  for (std::size_t i : byOffset) {
+    const Written& entry = written[i];
+    if (entry.offset < reserved) {
+      directory.problems.push_back(EntryLabel(entry.index, entry.name) + " overlaps the archive's own directory");
+    } else if (furthest && entry.offset < furthest->offset + furthest->size) {
+      directory.problems.push_back(EntryLabel(entry.index, entry.name) + " overlaps " +
+                                   EntryLabel(furthest->index, furthest->name) +
+                                   "; both are read, and at least one of them is damaged");
+    }
+    if (!furthest || entry.offset + entry.size > furthest->offset + furthest->size) furthest = &entry;
+  }
+
+  for (std::size_t i : kept) {
+    const Written& entry = written[i];
+    directory.entries.push_back({entry.index, std::string(entry.name), entry.offset, entry.size});
+  }
+}
+
+Written ReadName(std::string_view record, std::size_t at, std::size_t index) {
+  const std::string_view field = record.substr(at, kNameBytes);
+  const std::size_t end = field.find('\0');
+  return {index, end == std::string_view::npos ? field : field.substr(0, end), end != std::string_view::npos, 0, 0};
+}
+
+bool IsVersion3(std::string_view head) { return head.size() >= 4 && U32(head, 0) == 0xA94E2A52u; }
+
+}  // namespace
+
+Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::string_view fileName,
+                        std::string_view directoryFile) {
+  Directory directory;
+  const std::string name(BaseName(fileName));
+  head = head.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), fileSize)));
+  const std::uint64_t headerNeed = std::min<std::uint64_t>(kHeaderBytes, fileSize);
+  if (head.size() < headerNeed) {
+    directory.need = headerNeed;
+    return directory;
+  }
+  if (head.size() < 4 || head.substr(0, 4) != "VER2") {
+    if (IsVersion3(head)) {
+      directory.what = name + " is a version 3 archive, of a later game, which holds no cars for this game; nothing is read from it";
+    } else if (!directoryFile.empty()) {
+      directory.what = name + " has no header, as a version 1 archive has: its directory is read from " +
+                       std::string(BaseName(directoryFile));
+      directory.readDirectoryFile = true;
+    } else if (fileSize > 0 && fileSize % kSectorBytes == 0) {
+      directory.what = name + " has no header, so it is a version 1 archive, whose directory is the separate file " +
+                       std::string(Stem(name)) + ".dir: give that beside it; nothing is read from " + name + " until then";
+    } else {
+      directory.what = name + " is no model archive (no \"VER2\" header, and its size is not whole 2,048-byte "
+                       "sectors as a version 1 archive's is); nothing is read from it";
+    }
+    return directory;
+  }
+
+  const std::uint64_t count = head.size() >= kHeaderBytes ? U32(head, 4) : 0;
+  const std::uint64_t room = fileSize < kHeaderBytes ? 0 : (fileSize - kHeaderBytes) / kEntryBytes;
+  if (fileSize < kHeaderBytes) {
+    directory.problems.push_back(name + " ends inside its header; it holds no entries");
+    return directory;
+  }
+  std::uint64_t read = count;
+  if (count > room) {
+    directory.problems.push_back(name + " says it holds " + Count(count, "entry", "entries") + ", but its " +
+                                 std::to_string(fileSize) + " bytes hold at most " + std::to_string(room) +
+                                 "; those are read");
+    read = room;
+  }
+  const std::uint64_t directoryEnd = kHeaderBytes + read * kEntryBytes;
+  if (head.size() < directoryEnd) {
+    directory.need = directoryEnd;
+    return directory;
+  }
+  std::vector<Written> written;
+  written.reserve(static_cast<std::size_t>(read));
+  for (std::size_t i = 0; i < read; ++i) {
+    const std::size_t at = kHeaderBytes + i * kEntryBytes;
+    Written entry = ReadName(head, at + 8, i);
+    entry.offset = U32(head, at) * kSectorBytes;
+    entry.size = U16(head, at + 4) * kSectorBytes;
+    written.push_back(entry);
+  }
+  Settle(written, fileSize, directoryEnd, name, directory);
+  return directory;
+}
+
+Directory ReadVersion1Directory(std::string_view directoryBytes, std::string_view directoryName,
+                                std::uint64_t archiveSize, std::string_view archiveName) {
+  Directory directory;
+  const std::size_t count = directoryBytes.size() / kEntryBytes;
+  if (directoryBytes.size() % kEntryBytes != 0) {
+    directory.problems.push_back(std::string(BaseName(directoryName)) + " ends inside an entry (" +
+                                 Count(directoryBytes.size() % kEntryBytes, "byte", "bytes") +
+                                 " after the last whole one); those are not read");
+  }
+  std::vector<Written> written;
+  written.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = i * kEntryBytes;
+    Written entry = ReadName(directoryBytes, at + 8, i);
+    entry.offset = U32(directoryBytes, at) * kSectorBytes;
+    entry.size = U32(directoryBytes, at + 4) * kSectorBytes;
+    written.push_back(entry);
+  }
+  Settle(written, archiveSize, 0, BaseName(archiveName), directory);
+  return directory;
+}
+
+}  // namespace pack

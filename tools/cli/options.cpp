@@ -1,0 +1,249 @@
+#include "cli/options.hpp"
+
+#include <filesystem>
+#include <sstream>
+
+#include "lights/light_phases.hpp"
+#include "modelfile/text_model.hpp"
+
+namespace preview {
+
+bool ParseNumber(const std::string& text, std::uint32_t low, std::uint32_t high, std::uint32_t& value) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::uint32_t base = hex ? 16 : 10;
+  std::uint64_t number = 0;
+  std::size_t i = hex ? 2 : 0;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    std::uint32_t digit = base;
+    if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    if (digit >= base) return false;
+    number = number * base + digit;
+    if (number > high) return false;  // also keeps long digit runs from overflowing
+  }
+  if (number < low) return false;
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+bool IsModelFile(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension == ".dff";
+}
+
+Options ParseOptions(const std::vector<std::string>& arguments, const Options& defaults) {
+  Options options = defaults;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (name == "--no-png") {
+      options.png = false;
+      continue;
+    }
+    std::string value;
+    const std::size_t equals = name.find('=');
+    const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (inlineValue) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const bool known = name == "--model" || name == "--ms" || name == "--fps" || name == "--key" ||
+                       name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
+                       name == "--model-id" || name == "--archive" || name == "--ide" || name == "--stage" ||
+                       name == "--siren-pattern" || name == "--strobe-pattern" || name == "--reload-ini" ||
+                       name == "--reload-at";
+    if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
+    if (!inlineValue) {
+      if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
+      value = arguments[++i];
+    }
+
+    auto number = [&](std::uint32_t low, std::uint32_t high, const char* what) {
+      std::uint32_t parsed = 0;
+      if (!ParseNumber(value, low, high, parsed)) {
+        std::ostringstream message;
+        message << name << " needs " << what << " from " << low << " to " << high << ", got '" << value << "'";
+        throw UsageError(message.str());
+      }
+      return parsed;
+    };
+    if (name == "--model") options.model = value;
+    if (name == "--svg") options.svg = value;
+    if (name == "--plugin") options.plugin = value;
+    if (name == "--txd") options.txd = value;
+    if (name == "--ini") options.ini = value;
+    if (name == "--archive") options.archive = value;
+    if (name == "--ide") options.ide = value;
+    if (name == "--reload-ini") options.reloadIni = value;
+    if (name == "--reload-at") options.reloadAt = number(0, kMaxDriveMs - 1, "a time in ms");
+    if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
+    if (name == "--siren-pattern") options.sirenPattern = value;
+    if (name == "--strobe-pattern") options.strobePattern = value;
+    if (name == "--stage") options.stage = static_cast<int>(number(1, 4, "a light stage"));
+    if (name == "--ms") options.ms = number(1, kMaxDriveMs, "a drive length in ms");
+    if (name == "--fps") options.fps = number(1, kMaxFps, "a frame rate");
+    // The keyboard knows 256 codes and code 0 is none at all.
+    if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
+    if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
+         name == "--archive" || name == "--ide" || name == "--reload-ini") &&
+        value.empty()) {
+      throw UsageError(name + " needs a file name");
+    }
+  }
+  // A text description names its textures itself; a dictionary given with it
+  // would be silently ignored.
+  if (!options.txd.empty() && !IsModelFile(options.model)) {
+    throw UsageError("--txd goes with --model FILE.dff (see --help)");
+  }
+  if (!options.ide.empty() && options.archive.empty()) throw UsageError("--ide goes with --archive (see --help)");
+  if (!options.archive.empty()) {
+    // A pack's cars take their numbers from the vehicle list, and nothing is driven.
+    if (!options.model.empty() || !options.txd.empty() || options.modelId >= 0 || !options.reloadIni.empty() ||
+        options.reloadAt >= 0) {
+      throw UsageError("--archive checks every car of a pack; --model, --txd, --model-id and --reload-ini go without "
+                       "it (see --help)");
+    }
+    return options;
+  }
+  // The settings hold patterns per model number; without one there is nothing to take.
+  if (!options.ini.empty() && options.modelId < 0) throw UsageError("--ini goes with --model-id N (see --help)");
+  if ((options.sirenPattern || options.strobePattern) && !IsModelFile(options.model)) {
+    throw UsageError("--siren-pattern and --strobe-pattern go with --model FILE.dff (see --help)");
+  }
+  if (options.stage != 0 && (options.ini.empty() || !IsModelFile(options.model))) {
+    throw UsageError("--stage goes with --model FILE.dff and --ini (see --help)");
+  }
+  if (!options.reloadIni.empty() && options.modelId < 0) {
+    throw UsageError("--reload-ini goes with --model-id N (see --help)");
+  }
+  if (options.reloadAt >= 0 && options.reloadIni.empty()) {
+    throw UsageError("--reload-at goes with --reload-ini FILE (see --help)");
+  }
+  if (options.reloadAt >= static_cast<std::int64_t>(options.ms)) {
+    throw UsageError("--reload-at must lie within the drive (--ms " + std::to_string(options.ms) + ")");
+  }
+  return options;
+}
+
+std::string HelpText(const Options& defaults) {
+  std::ostringstream text;
+  text << "Usage: kestrune_preview [options]\n"
+          "\n"
+          "Loads the plugin into the test host, drives one vehicle with the player in it\n"
+          "and shows which light nodes the plugin lights, frame by frame.\n"
+          "\n"
+          "The drive: key pressed (for one frame) at 1/6 of the drive, host siren on at\n"
+          "2/6 and off at 3/6, key pressed again at 4/6 and at 5/6. The plugin takes a\n"
+          "key press only 150 ms or more after the last one it took, the first one from\n"
+          "150 ms of host clock on, so drives shorter than 900 ms lose key presses.\n"
+          "For a model with light stages the stage key (0x4E, N) is also pressed at\n"
+          "1.5/6, 2.5/6 and 4.5/6, while the lights are on, and the timeline shows\n"
+          "which stage runs.\n"
+          "\n"
+          "Options:\n"
+          "  --model FILE   preview the model described in FILE (default: a sample model\n"
+          "                 with all eight nodes and both textures)\n"
+          "  --model FILE.dff\n"
+          "                 read a model file and its texture dictionary, say node by\n"
+          "                 node what the plugin will do with them, then preview the\n"
+          "                 model with its own frames, objects and materials\n"
+          "  --txd FILE     the texture dictionary of a FILE.dff model (default: the\n"
+          "                 .txd file of the same name beside it)\n"
+          "  --ini FILE     a Kestrune.ini whose section [Model N] (N from --model-id)\n"
+          "                 gives the model's SirenPattern and StrobePattern, and its\n"
+          "                 stages' SirenPattern2 to StrobePattern4; they replace any\n"
+          "                 patterns of a model description\n"
+          "  --model-id N   the vehicle's model number, 0 to 65535 (default "
+       << lights::kDefaultModelNumber << ")\n"
+          "  --stage N      with --ini, a FILE.dff model's light stage N driven alone,\n"
+          "                 from switching on (default: every stage, stepped by the key)\n"
+          "  --siren-pattern PHASES, --strobe-pattern PHASES\n"
+          "                 a FILE.dff model's stage 1 patterns instead of those of\n"
+          "                 --ini, as the checker page's pattern fields give them (\"\"\n"
+          "                 takes the pattern away)\n"
+          "  --reload-ini FILE\n"
+          "                 a second Kestrune.ini: mid-drive the plugin's settings file\n"
+          "                 is written anew with the patterns of its section [Model N]\n"
+          "                 and the reload key (ReloadSettings, 0x7A) is pressed, as a\n"
+          "                 model maker does after saving; the timeline marks it R\n"
+          "  --reload-at MS when the reload key is pressed (default 1.75/6 of the drive,\n"
+          "                 while the lights are on)\n"
+          "  --ms N         drive length in ms of host clock, 1 to "
+       << kMaxDriveMs << " (default " << defaults.ms
+       << ")\n"
+          "  --fps N        frames drawn per second of host clock, 1 to "
+       << kMaxFps << " (default " << defaults.fps
+       << ")\n"
+          "  --key CODE     virtual-key code of the light key, decimal or 0x hex, 1 to 255\n"
+          "                 (default 0x"
+       << std::hex << std::uppercase << defaults.key << std::dec
+       << ")\n"
+          "  --svg FILE     where to write the SVG timeline; a PNG goes beside it when\n"
+          "                 rsvg-convert or convert can make one, and the page MODEL.html\n"
+          "                 (sample.html for the sample): the car from above and from\n"
+          "                 behind with its lights as the plugin lit them, to open in\n"
+          "                 any browser\n"
+          "  --no-png       leave the PNG to the caller\n"
+          "                 (default "
+       << defaults.svg
+       << ")\n"
+          "  --plugin FILE  the plugin file to load (default "
+       << defaults.plugin
+       << ")\n"
+          "  --archive FILE.img\n"
+          "                 check every car of the game's model archive at once and\n"
+          "                 print one table: model number, model, dictionary, light\n"
+          "                 nodes and the outcome; only the archive's directory and\n"
+          "                 the cars' entries are read. A folder in place of the\n"
+          "                 archive: its model and dictionary files (and archives),\n"
+          "                 with any folders in it; a vehicles.ide and a Kestrune.ini\n"
+          "                 found there are used unless --ide or --ini give others.\n"
+          "                 A version 1 archive is read through the .dir file beside it\n"
+          "  --ide FILE     with --archive: the game's vehicles.ide, whose cars section\n"
+          "                 gives each car's model number, model and dictionary;\n"
+          "                 without it each FILE.dff pairs with FILE.txd and the model\n"
+          "                 numbers are unknown. --ini FILE then applies each car's\n"
+          "                 [Model N] patterns\n"
+          "  --help         this text\n"
+          "\n"
+          "Model descriptions (a FILE not ending in .dff): one statement per line, '#'\n"
+          "starts a comment.\n"
+          "  node NAME [X Y Z]\n"
+          "                 the model has the light node NAME, optionally at X Y Z\n"
+          "                 metres (x right, y forward, z up; default: its place on a\n"
+          "                 standard light bar), NAME one of:\n"
+          "                 ";
+  const std::vector<std::string>& names = LightNodeNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text << names[i] << (i + 1 < names.size() ? (i == 3 ? ",\n                 " : ", ") : "\n");
+  }
+  text << "  texture NAME   the model's texture dictionary holds NAME, one of:\n"
+          "                 "
+       << lights::kLightTexture << ", " << lights::kLitTexture
+       << "\n"
+          "  siren-pattern PHASES, strobe-pattern PHASES\n"
+          "                 the model's patterns, as SirenPattern and StrobePattern in\n"
+          "                 Kestrune.ini: each phase a letter (l, c, r; '-' for dark)\n"
+          "                 and a length in ms, e.g. siren-pattern l80 -40 r80 -40\n"
+          "A node or texture may be listed once; at least one node is needed. Example:\n"
+          "  # siren without a centre light\n"
+          "  node siren_l -0.5 0 1.2\n"
+          "  node siren_r 0.5 0 1.2\n"
+          "  texture "
+       << lights::kLightTexture
+       << "\n"
+          "  texture "
+       << lights::kLitTexture << "\n";
+  return text.str();
+}
+
+}  // namespace preview

@@ -1,0 +1,212 @@
+// The page's data: where everything is drawn and what is lit when, as one
+// JSON object for the drawing script. Stream-free, so that the checker page's
+// WebAssembly build can make it too.
+#include "picture/page.hpp"
+
+#include "text/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace preview {
+
+namespace {
+
+using modelfile::Vec3;
+
+constexpr double kTitleBand = 22;  // a panel's own title, above its drawing
+constexpr double kGap = 16;        // between the panels
+
+}  // namespace
+
+using text::Tenths;
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || c == '<' || c == '>' || c == '&' || b == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", b);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+struct Extent {
+  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  bool any = false;
+  void Add(const Vec3& v) {
+    const double c[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+      low[i] = any ? std::min(low[i], c[i]) : c[i];
+      high[i] = any ? std::max(high[i], c[i]) : c[i];
+    }
+    any = true;
+  }
+  // At least a metre each way, so that a lone node or a flat model still gets a panel.
+  double Span(int i) {
+    if (high[i] - low[i] < 1.0) {
+      const double middle = (high[i] + low[i]) / 2;
+      low[i] = middle - 0.5;
+      high[i] = middle + 0.5;
+    }
+    return high[i] - low[i];
+  }
+};
+
+}  // namespace
+
+PageLayout::Point PageLayout::Project(std::size_t view, const Vec3& at) const {
+  const View& v = views[view];
+  const double depth = view == 0 ? maxY - at.y : maxZ - at.z;
+  return {v.left + kPad + (at.x - minX) * scale, v.top + kTitleBand + kPad + depth * scale};
+}
+
+PageLayout::Point PageLayout::InPage(std::size_t view, const Vec3& at) const {
+  const Point p = Project(view, at);
+  return {p.x + kPageMargin, p.y + kPageMargin};
+}
+
+PageLayout LayoutPage(const Scene& scene) {
+  Extent extent;
+  for (const Vec3& p : scene.points) extent.Add(p);
+  for (const NodePlace& node : scene.nodes) extent.Add(node.at);
+  const double spanX = extent.Span(0), spanY = extent.Span(1), spanZ = extent.Span(2);
+
+  PageLayout layout;
+  layout.scale = std::clamp(std::min({440 / spanY, 380 / spanX, 260 / spanZ}), 10.0, 400.0);
+  layout.minX = extent.low[0];
+  layout.maxY = extent.high[1];
+  layout.maxZ = extent.high[2];
+  const double s = layout.scale;
+  const double panelWidth = spanX * s + 2 * PageLayout::kPad;
+  layout.views[0] = {"from above, front up", 0, PageLayout::kHeader, panelWidth, kTitleBand + spanY * s + 2 * PageLayout::kPad};
+  layout.views[1] = {"from behind", panelWidth + kGap, PageLayout::kHeader, panelWidth,
+                     kTitleBand + spanZ * s + 2 * PageLayout::kPad};
+  layout.width = std::max(layout.views[1].left + panelWidth, 640.0);
+  layout.height = PageLayout::kHeader + std::max(layout.views[0].height, layout.views[1].height);
+  return layout;
+}
+
+namespace {
+
+// Triangles from the farthest to the nearest as the view's eye sees them,
+// each with a shade from 0 (far) to 100 (near), so that the roof stands out
+// from the bonnet and the cabin from the boot.
+std::vector<std::pair<std::size_t, int>> DrawOrder(const Scene& scene, std::size_t view) {
+  const auto nearness = [&](const std::array<std::uint32_t, 3>& t) {
+    double sum = 0;
+    for (const std::uint32_t i : t) sum += view == 0 ? scene.points[i].z : -scene.points[i].y;
+    return sum / 3;
+  };
+  std::vector<std::pair<std::size_t, double>> order;
+  double low = 0, high = 0;
+  for (std::size_t i = 0; i < scene.triangles.size(); ++i) {
+    const double n = nearness(scene.triangles[i]);
+    low = order.empty() ? n : std::min(low, n);
+    high = order.empty() ? n : std::max(high, n);
+    order.emplace_back(i, n);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<std::pair<std::size_t, int>> shaded;
+  shaded.reserve(order.size());
+  for (const auto& [i, n] : order) {
+    shaded.emplace_back(i, high > low ? static_cast<int>(std::lround(100 * (n - low) / (high - low))) : 100);
+  }
+  return shaded;
+}
+
+}  // namespace
+
+std::string PageData(const Timeline& timeline, const Scene& scene) {
+  const PageLayout layout = LayoutPage(scene);
+  std::string data;
+  const auto add = [&data](const std::string& text) { data += text; };
+  const auto count = [](std::uint64_t n) { return std::to_string(n); };
+  add("{\"title\":" + Json(timeline.title) + ",\"subtitle\":" +
+      Json(timeline.frames.empty()
+               ? std::string("no drive: this car never lights")
+               : count(timeline.frames.size()) + " frames at " + count(timeline.fps) +
+                     " fps; each node lit in its colour in the frames in which the plugin lit it"));
+  add(",\"background\":\"#1b1f24\",\"panel\":\"" + std::string(PageLayout::kPanel) + "\",\"body\":\"" +
+      PageLayout::kBody + "\",\"dark\":\"" + PageLayout::kDarkNode + "\",\"radius\":" +
+      Tenths(PageLayout::kNodeRadius));
+  // The canvases: the picture, and the timeline strip below it.
+  add(",\"size\":[" + Tenths(std::ceil(layout.width)) + "," + Tenths(std::ceil(layout.height)) + "]");
+  add(",\"strip\":[" + Tenths(std::max(std::ceil(layout.width), 900.0)) + "," +
+      Tenths(30 + 22 * static_cast<double>(timeline.rows.size()) + 34) + "]");
+
+  add(",\"views\":[");
+  for (std::size_t v = 0; v < layout.views.size(); ++v) {
+    const PageLayout::View& view = layout.views[v];
+    add(std::string(v ? "," : "") + "{\"title\":" + Json(view.title) + ",\"l\":" + Tenths(view.left) +
+        ",\"t\":" + Tenths(view.top) + ",\"w\":" + Tenths(view.width) + ",\"h\":" + Tenths(view.height) +
+        ",\"pts\":[");
+    for (std::size_t i = 0; i < scene.points.size(); ++i) {
+      const PageLayout::Point p = layout.Project(v, scene.points[i]);
+      add((i ? "," : "") + Tenths(p.x) + "," + Tenths(p.y));
+    }
+    add("],\"order\":[");
+    bool first = true;
+    for (const auto& [triangle, shade] : DrawOrder(scene, v)) {
+      add((first ? "" : ",") + count(triangle) + "," + std::to_string(shade));
+      first = false;
+    }
+    add("]}");
+  }
+  add("],\"tris\":[");
+  for (std::size_t i = 0; i < scene.triangles.size(); ++i) {
+    const auto& tri = scene.triangles[i];
+    add((i ? "," : "") + count(tri[0]) + "," + count(tri[1]) + "," + count(tri[2]));
+  }
+  add("],\"rows\":[");
+  for (std::size_t row = 0; row < timeline.rows.size(); ++row) add((row ? "," : "") + Json(timeline.rows[row]));
+  add("],\"nodes\":[");
+  for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
+    add(row ? "," : "");
+    const NodePlace* place = scene.Find(timeline.rows[row]);
+    if (!place) {
+      add("null");
+      continue;
+    }
+    add("{\"name\":" + Json(place->name) + ",\"colour\":\"" + NodeColour(place->name) + "\",\"at\":[");
+    for (std::size_t v = 0; v < layout.views.size(); ++v) {
+      const PageLayout::Point p = layout.Project(v, place->at);
+      add((v ? ",[" : "[") + Tenths(p.x) + "," + Tenths(p.y) + "]");
+    }
+    add("]}");
+  }
+  // One bit per row: the timeline never has more rows than there are light node names.
+  add("],\"frames\":[");
+  for (std::size_t i = 0; i < timeline.frames.size(); ++i) {
+    unsigned long mask = 0;
+    const std::vector<bool>& lit = timeline.frames[i].lit;
+    for (std::size_t row = 0; row < lit.size() && row < 31; ++row) mask |= lit[row] ? 1ul << row : 0ul;
+    add((i ? ",[" : "[") + count(timeline.frames[i].ms) + "," + count(mask));
+    if (!timeline.stageNames.empty()) add("," + count(timeline.frames[i].stage));
+    add("]");
+  }
+  add("],\"end\":" + count(timeline.endMs) + ",\"events\":[");
+  bool firstEvent = true;
+  for (const Timeline::Event& event : timeline.events) {
+    if (event.frame >= timeline.frames.size()) continue;
+    add((firstEvent ? "[" : ",[") + count(timeline.frames[event.frame].ms) + "," + Json(EventLabel(event.kind)) + "]");
+    firstEvent = false;
+  }
+  add("],\"stages\":[");
+  for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) add((s ? "," : "") + Json(timeline.stageNames[s]));
+  add("]}");
+  return data;
+}
+
+}  // namespace preview
