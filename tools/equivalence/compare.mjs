@@ -3,7 +3,7 @@
 // folder, and with --against compares them file by file with the frames of
 // Kestrune.asi itself (kestrune_equivalence_drive). Exits non-zero on any
 // difference, naming the first differing frame of each case.
-//   node equivalence.mjs --wasm FILE --ini package/Kestrune.ini --out DIR [--against DIR]
+//   node compare.mjs --wasm FILE --ini package/Kestrune.ini --out DIR [--against DIR]
 import { readFileSync, writeFileSync, mkdirSync, readdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
@@ -13,18 +13,20 @@ function options(argv) {
   const out = {};
   for (let i = 0; i < argv.length; i += 2) {
     if (!known.has(argv[i]) || i + 1 >= argv.length) {
-      throw new Error(`usage: equivalence.mjs --wasm FILE --ini FILE --out DIR [--against DIR] (at "${argv[i]}")`);
+      throw new Error(`usage: compare.mjs --wasm FILE --ini FILE --out DIR [--against DIR] (at "${argv[i]}")`);
     }
     out[argv[i].slice(2)] = argv[i + 1];
   }
   for (const needed of ['wasm', 'ini', 'out']) {
-    if (!out[needed]) throw new Error(`equivalence.mjs: --${needed} is missing`);
+    if (!out[needed]) throw new Error(`compare.mjs: --${needed} is missing`);
   }
   return out;
 }
 
 // The module reads no files or environment; anything it would print goes to stderr.
-const systemImports = createRequire(import.meta.url)('./system_calls.js');
+// The checker page's own stand-ins for the system calls a module imports, so
+// that this module runs exactly as the page runs its own.
+const systemImports = createRequire(import.meta.url)('../web/system_calls.js');
 const toStderr = (fd, bytes) => process.stderr.write(bytes);
 
 function coreFrames(wasmFile, iniText) {

@@ -1,6 +1,6 @@
 // The light core's side of the check that the WebAssembly build lights what
 // Kestrune.asi lights: every drive of the equivalence set run by the core
-// over the model in memory, in this module. The caller (equivalence.mjs)
+// over the model in memory, in this module. The caller (compare.mjs)
 // writes the package's Kestrune.ini into memory it got from malloc, asks for
 // the cases, then for the frames of each.
 #include <emscripten/emscripten.h>

@@ -3,7 +3,7 @@
 // page or node, and whatever it prints handed to `write` (or dropped). Any
 // other system call answers "not supported here"; any other import of the
 // module's own is a call it never makes, and stops it. Shared by the checker
-// page (inlined by make_page.py) and node (equivalence.mjs).
+// page (inlined by make_page.py) and node (tools/equivalence/compare.mjs).
 function kestruneSystemImports(module, memory, write) {
   const ENOSYS = 52;
   const view = function () { return new DataView(memory().buffer); };
