@@ -1,0 +1,72 @@
+#include "archive/rewrite.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "archive/archive.hpp"
+
+namespace pack {
+
+namespace {
+
+std::uint32_t U32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+void SetU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
+
+}  // namespace
+
+std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
+                                                              const std::vector<Replacement>& replacements) {
+  if (head.size() < kHeaderBytes || head.substr(0, 4) != "VER2") return std::string("not a version 2 archive");
+  const std::uint64_t count = U32(head, 4);
+  const std::uint64_t directoryEnd = kHeaderBytes + count * kEntryBytes;
+  if (directoryEnd > head.size() || directoryEnd > archiveSize) {
+    return std::string("the archive's directory runs past the bytes given");
+  }
+  std::string directory(head.substr(0, static_cast<std::size_t>(directoryEnd)));
+  // The 16-bit size field caps an entry; the 32-bit offset caps where it starts.
+  constexpr std::uint64_t kMaxSectors = 0xFFFF;
+  constexpr std::uint64_t kMaxOffset = 0xFFFFFFFF;
+  std::uint64_t at = Sectors(archiveSize);
+  std::set<std::size_t> seen;
+  std::vector<Piece> added;
+  for (const Replacement& replacement : replacements) {
+    if (replacement.index >= count) return "no entry " + std::to_string(replacement.index) + " in the directory";
+    if (!seen.insert(replacement.index).second) {
+      return "entry " + std::to_string(replacement.index) + " is replaced twice";
+    }
+    const std::uint64_t sectors = Sectors(replacement.bytes.size());
+    if (sectors > kMaxSectors || at > kMaxOffset) {
+      return "entry " + std::to_string(replacement.index) + " does not fit the archive's directory";
+    }
+    const std::size_t field = kHeaderBytes + replacement.index * kEntryBytes;
+    SetU32(directory, field, static_cast<std::uint32_t>(at));
+    // The 16-bit size, then the 16-bit field that stays as it was.
+    directory[field + 4] = static_cast<char>(sectors & 0xFF);
+    directory[field + 5] = static_cast<char>((sectors >> 8) & 0xFF);
+    Piece piece;
+    piece.bytes = replacement.bytes;
+    piece.bytes.resize(static_cast<std::size_t>(sectors * kSectorBytes), '\0');
+    added.push_back(std::move(piece));
+    at += sectors;
+  }
+  std::vector<Piece> pieces;
+  pieces.push_back({false, 0, 0, std::move(directory)});
+  if (archiveSize > directoryEnd) pieces.push_back({true, directoryEnd, archiveSize - directoryEnd, {}});
+  if (!added.empty()) {
+    const std::uint64_t padding = Sectors(archiveSize) * kSectorBytes - archiveSize;
+    if (padding > 0) pieces.push_back({false, 0, 0, std::string(static_cast<std::size_t>(padding), '\0')});
+  }
+  for (Piece& piece : added) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
+}  // namespace pack
