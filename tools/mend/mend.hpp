@@ -1,0 +1,84 @@
+#pragma once
+// Mending a car: the slips behind most cars that never light, fixed in the
+// model file and the texture dictionary themselves, then checked with the one
+// check before the files are offered.
+//
+// Each fix answers what the check found: a light node named in another letter
+// case, or missing (the model maker picks the frame that is that light); a
+// node's objects without a light material (the model maker picks the textures
+// whose materials become light materials); a material made with the lit
+// texture; a light texture's name in another letter case; a dictionary
+// without the lit texture (made from the light texture, brightened) or
+// without both (drawn here). The fixes that need no choice are always made,
+// but only for a car that has at least one light node: a car with none, and
+// given none, is left as it is. Every byte a fix does not touch is kept.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "check/check.hpp"
+
+namespace mend {
+
+enum class FixKind {
+  NodeCase,          // a frame named as a light node but for letter case: renamed
+  NodeMissing,       // no frame for a light position: the picked frame is renamed
+  NoLightMaterial,   // a node's objects have no light material: the picked textures' materials get it
+  LitMaterial,       // a material made with the lit texture: it gets the light texture
+  TextureCase,       // a light texture's name in another letter case: written exactly
+  LitTextureMissing, // the dictionary lacks the lit texture: made from the light texture
+  BothTexturesMissing,  // the dictionary lacks both: both drawn
+};
+
+struct Fix {
+  FixKind kind = FixKind::NodeCase;
+  std::string node;     // the light node it is for, where it is for one
+  // The frames (likeliest first) or textures to pick from, for a fix that
+  // needs a choice.
+  std::vector<std::string> options;
+  std::vector<std::string> chosen;  // what was picked; empty: nothing yet
+  bool made = false;                // the mended files carry it
+  std::string what;                 // what changes, in words
+};
+
+// A model maker's picks: a light node's name and the frame that becomes it;
+// a texture whose materials get another (the light texture).
+struct Choices {
+  std::vector<std::pair<std::string, std::string>> nodes;
+  std::vector<std::pair<std::string, std::string>> materialTextures;
+  bool Empty() const { return nodes.empty() && materialTextures.empty(); }
+};
+
+struct Mended {
+  // Why the car was not mended, or a choice that names what is not there;
+  // when there are any, the files are given back as they were.
+  std::vector<std::string> errors;
+  // Said of the files but not in the way of a mend: a console's dictionary
+  // left alone.
+  std::vector<std::string> notes;
+  std::vector<Fix> fixes;
+  std::string model, dictionary;  // the mended files' bytes
+  bool modelChanged = false, dictionaryChanged = false;
+  // The mended files through the one check; none when nothing was mended.
+  std::optional<check::CheckResult> after;
+
+  bool Changed() const { return modelChanged || dictionaryChanged; }
+  // The mended files read back and some light node lights: only then are
+  // they offered.
+  bool Offered() const;
+  // Fixes that still wait for a choice.
+  std::vector<const Fix*> Waiting() const;
+};
+
+Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
+               std::string_view dictionaryName, const Choices& choices = {},
+               const check::CheckOptions& options = {});
+
+// "NAME=VALUE" into its two halves; false when there is no '=' or a half is empty.
+bool SplitChoice(std::string_view text, std::pair<std::string, std::string>& out);
+
+}  // namespace mend
