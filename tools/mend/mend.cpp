@@ -226,14 +226,20 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   const bool hasNodes = !nodesAfter.empty();
 
   if (hasNodes) {
-    // Positions no frame serves: the model maker picks the frame.
+    // Positions no frame serves, in a cycle that has a node: the model maker
+    // picks the frame. A car without strobes is not asked for them.
     const std::vector<Position> positions = Positions();
+    const auto served = [&](const Position& position) {
+      return std::any_of(position.names.begin(), position.names.end(),
+                         [&](const std::string& name) { return nodesAfter.count(name) != 0; });
+    };
+    const std::size_t sirens = lights::kSirenPositions.size();
+    const bool cycleHasNodes[2] = {std::any_of(positions.begin(), positions.begin() + sirens, served),
+                                   std::any_of(positions.begin() + sirens, positions.end(), served)};
     for (std::size_t p = 0; p < positions.size(); ++p) {
       const Position& position = positions[p];
-      const bool served = std::any_of(position.names.begin(), position.names.end(),
-                                      [&](const std::string& name) { return nodesAfter.count(name) != 0; });
-      if (served) continue;
-      const bool siren = p < lights::kSirenPositions.size();
+      const bool siren = p < sirens;
+      if (served(position) || !cycleHasNodes[siren ? 0 : 1]) continue;
       std::vector<std::pair<int, std::string>> ranked;
       for (std::size_t f = 0; f < model.frames.size(); ++f) {
         const std::string& name = model.frames[f].name;

@@ -1,0 +1,78 @@
+#pragma once
+// Editors for the model file and the texture dictionary: they change only what
+// they are asked to and copy every other byte as it is, so that mending a car
+// keeps what the tools do not understand (other plugins' data, unknown chunks,
+// trailing bytes). Only the sizes of the chunks that hold an edit are written
+// anew; an edit with nothing chosen gives back the very same bytes. A file the
+// reader refuses is not edited, and neither is one whose edit would not read
+// back. Pure functions over bytes: they never throw and do no file I/O.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "modelfile/model.hpp"
+
+namespace modelfile {
+
+// The game keeps a node name in 24 bytes with its terminating NUL.
+inline constexpr std::size_t kMaxNodeNameBytes = 23;
+// A texture name fills at most a dictionary's 32-byte name field with its NUL.
+inline constexpr std::size_t kMaxTextureNameBytes = 31;
+
+struct FrameRename {
+  std::uint32_t frame = 0;  // index into Model::frames (Frame List order)
+  std::string name;
+};
+
+// Every material whose texture name is `from`, exactly, is given `to`.
+struct TextureSwap {
+  std::string from;
+  std::string to;
+};
+
+struct ModelEdits {
+  std::vector<FrameRename> renames;  // at most one per frame
+  // Matched against the names the file holds before the edit, so swaps do not
+  // chain; at most one per `from`.
+  std::vector<TextureSwap> textures;
+};
+
+// Every texture in the dictionary named `from`, exactly, is renamed `to`.
+struct TextureRename {
+  std::string from;
+  std::string to;
+};
+
+struct DictionaryEdits {
+  std::vector<TextureRename> renames;  // at most one per `from`
+  // Whole Texture Native chunks, header included, made by the caller in the
+  // dictionary's own platform (see DictionaryPlatform); they go after the
+  // last texture and the dictionary's count grows by as many.
+  std::vector<std::string> addNatives;
+};
+
+// The edited file's bytes, or why nothing was edited; `displayName` labels
+// the messages as it does the reader's.
+using EditResult = std::variant<std::string, ReadError>;
+
+EditResult EditModel(std::string_view bytes, std::string_view displayName, const ModelEdits& edits);
+EditResult EditDictionary(std::string_view bytes, std::string_view displayName, const DictionaryEdits& edits);
+
+// What a texture added to a dictionary has to match: the version stamp in the
+// dictionary's header and the platform of its first texture (none in an
+// empty dictionary). A platform that is not the one the caller writes is a
+// dictionary to leave alone.
+struct DictionaryFormat {
+  std::uint32_t stamp = 0;
+  std::optional<std::uint32_t> platform;
+};
+using DictionaryFormatResult = std::variant<DictionaryFormat, ReadError>;
+
+DictionaryFormatResult DictionaryPlatform(std::string_view bytes, std::string_view displayName);
+
+}  // namespace modelfile
