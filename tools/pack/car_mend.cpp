@@ -1,0 +1,42 @@
+#include "pack/car_mend.hpp"
+
+#include <utility>
+
+#include "mend/mend.hpp"
+#include "pack/car_check.hpp"
+
+namespace pack {
+
+CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary) {
+  CarMend result;
+  if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return result;
+  check::CheckOptions options;
+  options.drive = false;  // the table needs the verdict alone
+  mend::Mended mended = mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, options);
+  if (!mended.errors.empty()) {
+    result.status = "not mended: " + mended.errors.front();
+    return result;
+  }
+  std::string made, waiting;
+  for (const mend::Fix& fix : mended.fixes) {
+    if (fix.made) {
+      made += (made.empty() ? "" : "; ") + fix.what;
+    } else if (!fix.options.empty()) {
+      waiting += (waiting.empty() ? "" : "; ") + fix.what;
+    }
+  }
+  for (const std::string& note : mended.notes) waiting += (waiting.empty() ? "" : "; ") + note;
+  if (mended.Changed() && mended.after && mended.after->errors.empty()) {
+    result.mended = true;
+    result.status = "mended: " + made;
+    if (mended.modelChanged) result.model = std::move(mended.model);
+    if (mended.dictionaryChanged) result.dictionary = std::move(mended.dictionary);
+  }
+  if (!waiting.empty()) {
+    result.waiting = !mended.Waiting().empty();
+    result.status += (result.status.empty() ? "" : "; ") + std::string(result.waiting ? "needs a choice: " : "") + waiting;
+  }
+  return result;
+}
+
+}  // namespace pack

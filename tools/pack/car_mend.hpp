@@ -1,0 +1,28 @@
+#pragma once
+// One car of a pack mended from its two files' bytes: every fix that needs no
+// choice, as "Mend the pack" and `--archive … --mend` make them, and what the
+// table says of it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pack/pairing.hpp"
+
+namespace pack {
+
+struct CarMend {
+  // "mended: …", "needs a choice: …", both, "not mended: …", or "" when the
+  // car needs nothing a mend makes.
+  std::string status;
+  bool mended = false;
+  bool waiting = false;  // a fix waits for a choice the model maker makes
+  // The new bytes of the files a mend changed.
+  std::optional<std::string> model, dictionary;
+};
+
+// `model` and `dictionary` are the bytes of the car's parts; a car with a
+// part missing or too large gets nothing.
+CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary);
+
+}  // namespace pack
