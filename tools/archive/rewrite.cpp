@@ -23,6 +23,17 @@ std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) /
 
 }  // namespace
 
+std::optional<std::size_t> EntryIndex(std::string_view head, std::string_view name) {
+  if (head.size() < kHeaderBytes || head.substr(0, 4) != "VER2") return std::nullopt;
+  const std::uint64_t count = U32(head, 4);
+  if (kHeaderBytes + count * kEntryBytes > head.size()) return std::nullopt;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view field = head.substr(kHeaderBytes + i * kEntryBytes + 8, kNameBytes);
+    if (field.substr(0, std::min(field.find('\0'), field.size())) == name) return i;
+  }
+  return std::nullopt;
+}
+
 std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
                                                               const std::vector<Replacement>& replacements) {
   if (head.size() < kHeaderBytes || head.substr(0, 4) != "VER2") return std::string("not a version 2 archive");

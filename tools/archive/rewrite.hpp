@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +32,11 @@ struct Replacement {
   std::size_t index = 0;  // the entry's place in the directory
   std::string bytes;
 };
+
+// The place in a version 2 directory of the first entry named exactly
+// `name`, as the reader keeps the first of names that repeat; none when no
+// entry is, or the head holds no whole directory.
+std::optional<std::size_t> EntryIndex(std::string_view head, std::string_view name);
 
 // `head`: the archive's first bytes, at least its whole directory. Fails with
 // the line to show when the head is not a sound version 2 directory, an index

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,6 +43,13 @@ TEST(RewriteVersion2, ReplacedEntriesReadBackAndEveryOtherByteStays) {
   expected.replace(8 + 32, 6, mended.substr(8 + 32, 6));
   EXPECT_EQ(mended.substr(0, archive.size()), expected);
   EXPECT_EQ(mended.size() % 2048, 0u);
+}
+
+TEST(EntryIndex, FindsTheFirstEntryOfAName) {
+  const std::string archive = writer::WriteArchive({{"a.dff", "1"}, {"b.txd", "2"}, {"b.txd", "3"}});
+  EXPECT_EQ(EntryIndex(archive, "b.txd"), std::optional<std::size_t>(1));
+  EXPECT_EQ(EntryIndex(archive, "B.TXD"), std::nullopt);
+  EXPECT_EQ(EntryIndex(archive.substr(0, 50), "b.txd"), std::nullopt);
 }
 
 TEST(RewriteVersion2, NothingReplacedGivesTheSameBytes) {
