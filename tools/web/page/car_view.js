@@ -63,7 +63,7 @@ async function ask(number, stage, withDrive) {
 function showFailure(lines) {
   Page.showText(errorsBox, lines.join("\n"));
   Page.showText(settingsBox, "");
-  Page.showText(verdictBox, "");
+  VerdictView.hide(verdictBox);
   byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
   sectionBox.hidden = true;
   driveBox.hidden = true;
@@ -110,7 +110,7 @@ function showVerdict(answer) {
   }).join("\n"));
   byId("siren-problem").textContent = shown.sirenProblem;
   byId("strobe-problem").textContent = shown.strobeProblem;
-  Page.showText(verdictBox, answer.notes);
+  VerdictView.show(verdictBox, answer);
   offerStages(answer.stages);
 }
 
