@@ -1,6 +1,7 @@
 // The page around the data: the shared style, markup and drawing script
-// (page_style.css, page_drive.html, page_script.js, which the model checker
-// page takes too), the notes and the timeline in words.
+// (page_style.css, page_drive.html, and page_car.js, page_timeline.js and
+// page_drive.js as one script; the model checker page takes them too), the
+// notes and the timeline in words.
 #include "picture/page.hpp"
 
 #include "page_assets.hpp"

@@ -1,39 +1,46 @@
 #!/usr/bin/env python3
-"""Writes Kestrune-check.html: the checker page's template with the picture's
-page's style, markup and drawing script, the checker's own style and script,
-the module's system calls, and the WebAssembly module in base64, all inline."""
+"""Writes Kestrune-check.html: the checker page's template with its styles,
+the drive's markup and its scripts put in, all inline, and the WebAssembly
+module in base64 in the place the module's script leaves for it.
+
+The scripts are given in the order they run: each is one closure that hands
+what others use to one name of its own (CarPicture, Drive, CheckerModule, ...)
+and uses only the names of those before it, so plain concatenation in one
+<script> element puts them together."""
 import argparse
 import base64
 import pathlib
 
 parser = argparse.ArgumentParser(description=__doc__)
+parser.add_argument("--template", required=True, help="tools/web/page/checker.html")
+parser.add_argument("--styles", required=True, nargs="+", help="style sheets, in order")
+parser.add_argument("--markup", required=True, help="tools/picture/page_drive.html: the drive's controls")
+parser.add_argument("--scripts", required=True, nargs="+", help="scripts, in the order they run")
 parser.add_argument("--wasm", required=True)
-parser.add_argument("--picture", required=True, help="tools/picture: the shared page parts")
-parser.add_argument("--page", required=True, help="tools/web/page: the checker's own parts")
-parser.add_argument("--system", required=True, help="tools/web/system_calls.js: the module's system calls")
 parser.add_argument("--out", required=True)
 args = parser.parse_args()
 
-picture = pathlib.Path(args.picture)
-page = pathlib.Path(args.page)
-html = (page / "checker.html").read_text()
+
+def joined(paths):
+    return "".join(text if text.endswith("\n") else text + "\n"
+                   for text in (pathlib.Path(p).read_text() for p in paths))
+
+
+html = pathlib.Path(args.template).read_text()
 parts = {
-    "/*PAGE_STYLE*/": (picture / "page_style.css").read_text(),
-    "/*CHECKER_STYLE*/": (page / "checker.css").read_text(),
-    "<!--PAGE_DRIVE-->": (picture / "page_drive.html").read_text(),
-    "/*PAGE_SCRIPT*/": (picture / "page_script.js").read_text(),
-    "/*SYSTEM_CALLS*/": pathlib.Path(args.system).read_text(),
-    "/*CHECKER_SCRIPT*/": (page / "checker.js").read_text(),
+    "/*STYLE*/": joined(args.styles),
+    "<!--PAGE_DRIVE-->": pathlib.Path(args.markup).read_text(),
+    "/*SCRIPT*/": joined(args.scripts),
 }
 for marker, text in parts.items():
     if html.count(marker) != 1:
-        raise SystemExit(f"make_page: {marker} must stand once in checker.html")
+        raise SystemExit(f"make_page: {marker} must stand once in {args.template}")
     if "</script" in text.lower() or "</style" in text.lower():
         raise SystemExit(f"make_page: the part for {marker} would end its element early")
     html = html.replace(marker, text)
 wasm = base64.b64encode(pathlib.Path(args.wasm).read_bytes()).decode("ascii")
 if html.count("@WASM_BASE64@") != 1:
-    raise SystemExit("make_page: @WASM_BASE64@ must stand once in checker.js")
+    raise SystemExit("make_page: @WASM_BASE64@ must stand once in the page's scripts")
 html = html.replace("@WASM_BASE64@", wasm)
 pathlib.Path(args.out).write_text(html)
 print(f"make_page: wrote {args.out}, {len(html.encode())} bytes")

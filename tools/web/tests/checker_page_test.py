@@ -5,7 +5,10 @@ library). The page is given model files the way a model maker gives them,
 through its file input, and must show what the preview program prints for the
 same files:
 
-  1. the verdict text, for a car that lights and for one that never does;
+  1. the verdict, for a car that lights and for one that never does: the
+     module's text of it as the preview program prints it, and when the
+     module also gives it as a table (verdictTable), that table shown as a
+     table of its own, one row per light node, with its lines;
   2. each light node lit in its colour at chosen instants ("#t=MS"), as the
      plugin lit it in the preview program's drive, and the same picture data;
   3. a damaged file's message with its offset, then a good file checked again;
@@ -14,11 +17,12 @@ same files:
   5. no request leaving the page and no policy violation, while the page's
      policy does block one;
   6. the single-car view's edges: the text wraps within the window at 1,280
-     and 800 pixels, the section the fields make ready to paste, the stage
-     selector and the fields showing the same stage, the model number read as
-     the settings read it, a file of another kind named plainly, a file past
-     the readers' limit refused unread, the sign that files are being read,
-     and the timeline's marks explained;
+     and 800 pixels, and so does every cell of the verdict's table (skipped,
+     with a note, for a module that gives no table), the section the fields
+     make ready to paste, the stage selector and the fields showing the same
+     stage, the model number read as the settings read it, a file of another
+     kind named plainly, a file past the readers' limit refused unread, the
+     sign that files are being read, and the timeline's marks explained;
   7. a whole pack: a model archive with its vehicle list dropped on the page,
      several model files at once, a folder picked, each in one table; the
      filter, the table copied as tab-separated text, and a row's click opening
@@ -44,6 +48,7 @@ import time
 
 PAGE_LIMIT = 400 * 1024  # bytes of the whole page
 FIRST_VERDICT_LIMIT_MS = 1000
+LIGHT_NODES = ["siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r", "siren1_r", "strobelight_l", "strobelight_r"]
 
 
 class Browser:
@@ -174,6 +179,35 @@ def verdict_block(stdout):
     return "\n".join(lines[start:end]) + "\n"
 
 
+def verdict_words(browser, checks, what):
+    """The verdict's words, to set beside what the preview program prints. A
+    module that gives the verdict as a table (verdictTable): the page must
+    show that table as it is, one row per light node, with the whole
+    vehicle's lines and why it never lights; the words compared are then the
+    module's text of the same verdict (notes). Otherwise the verdict's text as
+    the page shows it. None while no verdict is shown."""
+    seen = browser.evaluate(
+        "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
+        " const texts = function (cells) { return Array.from(cells).map(function (c) { return c.textContent; }); };"
+        " const never = v.querySelector('.never-lights');"
+        " return { hidden: v.hidden, text: v.textContent, answer: Checker.last,"
+        " head: t && t.tHead ? texts(t.tHead.rows[0].cells) : null,"
+        " rows: t ? Array.from(t.tBodies[0].rows).map(function (r) { return texts(r.cells); }) : null,"
+        " lines: texts(v.querySelectorAll('.verdict-lines li')), neverLights: never ? never.textContent : '' }; })()")
+    if seen["hidden"]:
+        return None
+    table = (seen["answer"] or {}).get("verdictTable")
+    if table is None:
+        return seen["text"]
+    checks.equal(seen["head"], table["head"], f"the head of the verdict's table of {what}")
+    checks.equal(seen["rows"], table["rows"], f"the rows of the verdict's table of {what}")
+    named = [next((cell for cell in row if cell in LIGHT_NODES), None) for row in seen["rows"] or []]
+    checks.equal(named, LIGHT_NODES, f"the light node of each row of the verdict's table of {what}")
+    checks.equal(seen["lines"], table["lines"], f"the verdict's lines of {what}")
+    checks.equal(seen["neverLights"], table["neverLights"], f"why {what} never lights")
+    return seen["answer"]["notes"]
+
+
 def frame_at(data, ms):
     found = None
     for frame in data["frames"]:
@@ -257,7 +291,7 @@ def main():
         checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
         run, cli_data = cli_run(args.preview.resolve(), folder, ["--model", "car.dff"], scratch / "cli-car")
         checks.expect(run.returncode == 0, f"the preview program failed: {run.stderr}")
-        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict of car.dff")
+        checks.equal(verdict_words(browser, checks, "car.dff"), verdict_block(run.stdout), "verdict of car.dff")
         checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
         mine = answer()["page"]
         for key in ("views", "tris", "rows", "nodes", "size"):
@@ -272,7 +306,8 @@ def main():
         give("dark.txd")
         run, _ = cli_run(args.preview.resolve(), folder, ["--model", "car.dff", "--txd", "dark.txd"],
                          scratch / "cli-dark")
-        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict of car.dff with dark.txd")
+        checks.equal(verdict_words(browser, checks, "car.dff with dark.txd"),
+                     verdict_block(run.stdout), "verdict of car.dff with dark.txd")
 
         # --- 3. A damaged file, then a good one again. ---
         give("damaged.dff", "car.txd")
@@ -285,7 +320,8 @@ def main():
         give("car.dff")
         checks.expect(text_of("errors") is None, f"the message stays after a good file: {text_of('errors')}")
         run, _ = cli_run(args.preview.resolve(), folder, ["--model", "car.dff"], scratch / "cli-again")
-        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict of car.dff after the damaged file")
+        checks.equal(verdict_words(browser, checks, "car.dff after the damaged file"),
+                     verdict_block(run.stdout), "verdict of car.dff after the damaged file")
 
         # --- 4. The settings' patterns, a pattern edit, bad pattern text. ---
         field("#model-number", "596")
@@ -296,7 +332,8 @@ def main():
                      "the strobe field holds the settings' pattern")
         args_ini = ["--model", "car.dff", "--ini", "Kestrune.ini", "--model-id", "596"]
         run, staged = cli_run(args.preview.resolve(), folder, args_ini, scratch / "cli-ini")
-        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict with the settings' patterns")
+        checks.equal(verdict_words(browser, checks, "car.dff with the settings' patterns"),
+                     verdict_block(run.stdout), "verdict with the settings' patterns")
         if staged:
             check_instants(browser, checks, answer()["page"], staged, stages=True)
         staged_verdict = verdict_block(run.stdout)
@@ -310,7 +347,8 @@ def main():
         (folder / "stage2.ini").write_text("[Model 596]\nSirenPattern = c100\n")
         run, alone = cli_run(args.preview.resolve(), folder,
                              ["--model", "car.dff", "--ini", "stage2.ini", "--model-id", "596"], scratch / "cli-stage")
-        checks.equal(text_of("verdict"), staged_verdict, "the verdict of every stage beside a picked stage")
+        checks.equal(verdict_words(browser, checks, "every stage beside a picked stage"),
+                     staged_verdict, "the verdict of every stage beside a picked stage")
         checks.expect(bool(alone and alone["frames"]), "no drive of the picked stage from the preview program")
         if alone and alone["frames"]:
             check_instants(browser, checks, answer()["page"], alone)
@@ -322,7 +360,8 @@ def main():
                                            "SirenPattern2 = c100\n")
         run, edited = cli_run(args.preview.resolve(), folder,
                               ["--model", "car.dff", "--ini", "edited.ini", "--model-id", "596"], scratch / "cli-edit")
-        checks.equal(text_of("verdict"), verdict_block(run.stdout), "verdict after the siren field's edit")
+        checks.equal(verdict_words(browser, checks, "car.dff after the siren field's edit"),
+                     verdict_block(run.stdout), "verdict after the siren field's edit")
         checks.expect(before["frames"] != after["frames"] or not before["frames"],
                       "the edit left the drive as it was")
         if edited and edited["frames"]:
@@ -396,6 +435,20 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
                                  " v.scrollWidth, v.clientWidth]; })()")
         checks.expect(sizes[0] <= sizes[1], f"at {width} px the page scrolls sideways: {sizes[0]} px wide")
         checks.expect(sizes[2] <= sizes[3], f"at {width} px the verdict is cut: {sizes[2]} of {sizes[3]} px shown")
+        if answer().get("verdictTable") is None:
+            if width == 800:
+                print("note: the module gives no verdictTable; the verdict's table is not checked at 800 px")
+            continue
+        table = browser.evaluate(
+            "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
+            " return t && { width: t.getBoundingClientRect().width, room: v.clientWidth,"
+            " cut: Array.from(t.querySelectorAll('th, td')).filter(function (c) {"
+            " return c.scrollWidth > c.clientWidth; }).map(function (c) {"
+            " return c.textContent + ': ' + c.scrollWidth + ' of ' + c.clientWidth + ' px'; }) }; })()")
+        if checks.expect(table is not None, f"at {width} px the verdict has no table of its own"):
+            checks.expect(table["width"] <= table["room"],
+                          f"at {width} px the verdict's table is {table['width']} px wide, in {table['room']} px")
+            checks.expect(table["cut"] == [], f"at {width} px cells of the verdict's table are cut: {table['cut']}")
     browser.send("Emulation.clearDeviceMetricsOverride")
 
     # The fields show and edit the picked stage, by the keys that stage's patterns carry.
@@ -610,7 +663,8 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     run, opened = cli_run(args.preview.resolve(), alone,
                           ["--model", "copcarla.dff", "--ini", "Kestrune.ini", "--model-id", "596"],
                           scratch / "cli-copcarla")
-    checks.equal(text_of("verdict"), verdict_block(run.stdout), "the verdict of the car opened from its row")
+    checks.equal(verdict_words(browser, checks, "the car opened from its row"),
+                 verdict_block(run.stdout), "the verdict of the car opened from its row")
     checks.equal(browser.evaluate("document.getElementById('model-number').value"), "596",
                  "the model number of the car opened from its row")
     if checks.expect(bool(opened and opened["frames"]), f"no drive of copcarla: {run.stderr}"):

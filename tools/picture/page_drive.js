@@ -1,0 +1,82 @@
+// The drive's player: the car's picture (page_car.js) and the timeline
+// (page_timeline.js) at one instant, play, pause, the time slider, slow
+// motion, and the lit nodes and the stage in words. Drive.show(D) shows one
+// drive's data (as PageData writes it) and may be called again with another;
+// the controls and the clock are set up once.
+const Drive = (function () {
+"use strict";
+const carCanvas = document.getElementById("car"), stripCanvas = document.getElementById("strip");
+const slider = document.getElementById("time"), clock = document.getElementById("clock");
+const play = document.getElementById("play"), slowBox = document.getElementById("slow");
+const litText = document.getElementById("lit"), stageText = document.getElementById("stage");
+let D = null, end = 0, frames = [], t = 0, playing = false, last = null;
+let drawCar = null, drawStrip = null;
+
+// The plugin's record holds from a frame's drawing until the next one.
+function frameAt(ms) {
+  let lo = 0, hi = frames.length - 1, found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (frames[mid][0] <= ms) { found = mid; lo = mid + 1; } else { hi = mid - 1; }
+  }
+  return found;
+}
+
+function render() {
+  if (!D) return;
+  const frame = frameAt(t), mask = frame < 0 ? 0 : frames[frame][1];
+  drawCar(mask);
+  drawStrip(t);
+  slider.value = String(Math.round(t));
+  clock.textContent = Math.floor(t) + " ms";
+  const names = D.rows.filter(function (name, row) { return mask & (1 << row); });
+  litText.textContent = names.length ? "lit: " + names.join(", ") : "all dark";
+  if (D.stages.length > 0) {
+    const stage = frame < 0 ? 1 : frames[frame][2];
+    stageText.textContent = "stage " + stage + " of " + D.stages.length + ": " + D.stages[stage - 1];
+  } else {
+    stageText.textContent = "";
+  }
+  play.textContent = playing ? "Pause" : "Play";
+}
+
+function tick(now) {
+  if (playing && last !== null && end > 0) {
+    t += (now - last) * (slowBox.checked ? 0.1 : 1);
+    if (t >= end) t %= end;
+  }
+  last = now;
+  render();
+  requestAnimationFrame(tick);
+}
+
+// "#t=650" shows 650 ms of the drive and holds it there.
+function fromAddress() {
+  const m = /(?:^#|&)t=(\d+(?:\.\d+)?)/.exec(location.hash);
+  if (!m) return;
+  t = Math.min(Number(m[1]), end);
+  playing = false;
+}
+
+function show(data) {
+  D = data; end = D.end; frames = D.frames;
+  drawCar = CarPicture.make(carCanvas, D);
+  drawStrip = TimelineStrip.make(stripCanvas, D);
+  slider.max = String(end);
+  const still = frames.length === 0;
+  play.disabled = still; slider.disabled = still; slowBox.disabled = still;
+  if (t > end) t = 0;
+  playing = !still;
+  fromAddress();
+  render();
+}
+
+slider.addEventListener("input", function () { t = Number(slider.value); playing = false; render(); });
+play.addEventListener("click", function () { playing = !playing && frames.length > 0; render(); });
+document.addEventListener("keydown", function (e) {
+  if (e.key === " " && e.target === document.body) { e.preventDefault(); play.click(); }
+});
+window.addEventListener("hashchange", function () { fromAddress(); render(); });
+requestAnimationFrame(tick);
+return { show: show };
+})();

@@ -1,0 +1,162 @@
+// The single-car view: one car's model file, texture dictionary and settings
+// checked by the module (kestrune_check), its verdict, the settings' lines,
+// the pattern fields and the stage they show, the section they make, and the
+// drive's picture. Every edit of a field runs the car again.
+const CarView = (function () {
+"use strict";
+const byId = Page.byId;
+const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
+const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
+const driveBox = byId("drive"), stageChoice = byId("stage-choice"), stageSelect = byId("stage-pick");
+const sectionBox = byId("section-box");
+
+// What has been given so far; a new file of a kind replaces the old one. A
+// model file or dictionary too large to read carries its refusal instead of
+// its bytes.
+const files = { model: null, dictionary: null, settings: null };
+// The pattern fields' edits, by the settings key they set ("SirenPattern2"):
+// the fields show the picked stage's patterns, from the settings until
+// edited; a new settings file or model number drops the edits.
+let edits = {};
+const fieldKeys = { siren: "SirenPattern", strobe: "StrobePattern" };
+const stats = Checker.stats;
+
+// The field shows the number a check takes when it is left empty.
+CheckerModule.ready().then(function (e) { numberInput.placeholder = String(e.kestrune_default_model_number()); });
+
+// `file` ({ name, bytes, refusal }) as the car's model, dictionary or settings.
+function takeFile(kind, file) {
+  files[kind] = file;
+  if (kind === "settings") edits = {};
+}
+
+// A new model number drops the edits, which were for the section of the number before.
+function dropNumberEdits() {
+  if (files.settings) edits = {};
+}
+
+function takeModelNumber(number) {
+  dropNumberEdits();
+  numberInput.value = String(number);
+}
+
+// The edits as kestrune_check takes them: "Key<TAB>text" lines.
+function editLines() {
+  const keys = Object.keys(edits);
+  return keys.length ? keys.map(function (k) { return k + "\t" + edits[k].replace(/[\t\n\r]/g, " "); }).join("\n") : null;
+}
+
+// One call of kestrune_check; its JSON answer, parsed, or the failure as its error.
+async function ask(number, stage, withDrive) {
+  try {
+    const m = files.model, d = files.dictionary, s = files.settings;
+    return JSON.parse(await CheckerModule.call("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
+                                                                  s ? s.bytes : { bytes: null }, number, editLines(),
+                                                                  stage, withDrive ? 1 : 0]));
+  } catch (failure) {
+    return { errors: [Page.failureText(failure)] };
+  }
+}
+
+// The lines of a message; nothing of an earlier car stays beside them, or
+// when a pack comes (no lines).
+function showFailure(lines) {
+  Page.showText(errorsBox, lines.join("\n"));
+  Page.showText(settingsBox, "");
+  VerdictView.hide(verdictBox);
+  byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
+  sectionBox.hidden = true;
+  driveBox.hidden = true;
+}
+
+// The stage selector lists the model's stages; a choice that no longer
+// exists falls back to every stage.
+function offerStages(names) {
+  const wanted = ["every stage, stepped by the key"].concat(names.map(function (name, i) {
+    return "stage " + (i + 1) + ": " + name;
+  }));
+  const have = Array.from(stageSelect.options).map(function (o) { return o.textContent; });
+  stageChoice.hidden = names.length === 0;
+  if (have.join("\n") === wanted.join("\n")) return;
+  const picked = Number(stageSelect.value);
+  stageSelect.textContent = "";
+  wanted.forEach(function (text, i) {
+    const option = document.createElement("option");
+    option.value = String(i);
+    option.textContent = text;
+    stageSelect.appendChild(option);
+  });
+  stageSelect.value = String(picked < wanted.length ? picked : 0);
+}
+
+// Everything of the answer but the drive.
+function showVerdict(answer) {
+  Page.showText(errorsBox, "");
+  // The fields show the stage the answer is for; the one being typed in keeps its text.
+  const shown = answer.shown;
+  fieldKeys.siren = shown.sirenKey; fieldKeys.strobe = shown.strobeKey;
+  byId("siren-key").textContent = shown.sirenKey; byId("strobe-key").textContent = shown.strobeKey;
+  if (document.activeElement !== sirenInput) sirenInput.value = shown.siren;
+  if (document.activeElement !== strobeInput) strobeInput.value = shown.strobe;
+  byId("section").textContent = answer.section;
+  sectionBox.hidden = false;
+  const settingsName = files.settings ? files.settings.name + ": " : "";
+  // The shown stage's two patterns come from the fields, whose own lines
+  // say what is wrong with them; the other lines name the settings file.
+  Page.showText(settingsBox, answer.settings.filter(function (line) {
+    return line !== shown.sirenProblem && line !== shown.strobeProblem;
+  }).map(function (line) {
+    return /^\[/.test(line) ? settingsName + line : line;
+  }).join("\n"));
+  byId("siren-problem").textContent = shown.sirenProblem;
+  byId("strobe-problem").textContent = shown.strobeProblem;
+  VerdictView.show(verdictBox, answer);
+  offerStages(answer.stages);
+}
+
+// The verdict first, at once; then the drive, which takes longer, and its
+// picture. `started`: when the files arrived or the edit was made.
+async function run(started) {
+  const missing = [];
+  if (!files.model) missing.push("the model file (.dff)");
+  if (!files.dictionary) missing.push("its texture dictionary (.txd)");
+  if (missing.length) {
+    showFailure(["waiting for " + missing.join(" and ")]);
+    return;
+  }
+  const refused = [files.model, files.dictionary].filter(function (f) { return f.refusal; });
+  let answer = refused.length ? { errors: refused.map(function (f) { return f.refusal; }) }
+                              : await ask(numberInput.value, Number(stageSelect.value), false);
+  stats.lastMs = performance.now() - started;
+  if (answer.errors.length === 0) {
+    showVerdict(answer);
+    // Let the verdict be drawn before the drive is worked out.
+    await new Promise(function (done) { requestAnimationFrame(function () { setTimeout(done, 0); }); });
+    answer = await ask(numberInput.value, Number(stageSelect.value), true);
+  }
+  if (answer.errors.length) {
+    showFailure(answer.errors);
+  } else {
+    driveBox.hidden = false;
+    Drive.show(answer.page);
+  }
+  stats.driveMs = performance.now() - started;
+  Checker.last = answer;
+  stats.checks += 1;
+  document.body.dataset.checks = String(stats.checks);
+}
+
+function scrollIntoView() { verdictBox.scrollIntoView({ block: "nearest" }); }
+
+// Every edit runs the car again at once; a field edits the key it shows.
+sirenInput.addEventListener("input", function () { edits[fieldKeys.siren] = sirenInput.value; run(performance.now()); });
+strobeInput.addEventListener("input", function () { edits[fieldKeys.strobe] = strobeInput.value; run(performance.now()); });
+stageSelect.addEventListener("change", function () { run(performance.now()); });
+numberInput.addEventListener("input", function () {
+  dropNumberEdits();
+  run(performance.now());
+});
+
+return { files: files, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
+         scrollIntoView: scrollIntoView };
+})();

@@ -1,0 +1,162 @@
+// Reading the files given: picked with the file or folder button, or dropped
+// (a dropped folder walked for its files). One model file, its dictionary and
+// settings go to the single-car view; an archive, a vehicle list or several
+// models make the pack's table, whose rows open their car in the single-car
+// view from the pack's bytes. Says which files were taken, and that they are
+// being read when that takes a while.
+(function () {
+"use strict";
+const byId = Page.byId;
+const fileInput = byId("files"), folderInput = byId("folder"), chosen = byId("chosen"), drop = byId("drop");
+const reading = byId("reading");
+const kindOf = CheckerModule.kindOf;
+const stats = Checker.stats;
+
+// Says that files are being read when that takes more than half a second;
+// the returned function ends it.
+function readingSign(names) {
+  const timer = setTimeout(function () {
+    reading.textContent = "reading " + names.join(", ") + "…";
+    reading.hidden = false;
+  }, 500);
+  return function () { clearTimeout(timer); reading.hidden = true; };
+}
+
+// A row's car in the single-car view: its two files' bytes as the pack gave
+// them, its model number when the vehicle list gave one.
+async function openCar(car) {
+  const started = performance.now();
+  const done = readingSign([car.modelFile, car.dictionaryFile]);
+  try {
+    CarView.takeFile("model", await PackCheck.part(car.modelFile, car.modelPart));
+    CarView.takeFile("dictionary", await PackCheck.part(car.dictionaryFile, car.dictionaryPart));
+    if (car.number !== null) CarView.takeModelNumber(car.number);
+    const settings = CarView.files.settings;
+    chosen.textContent = car.modelFile + ", " + car.dictionaryFile + (settings ? ", " + settings.name : "");
+    await CarView.run(started);
+  } finally {
+    done();
+  }
+  CarView.scrollIntoView();
+}
+
+// More than one model or dictionary, an archive or a vehicle list: the table;
+// otherwise the one car.
+async function isPack(list) {
+  let models = 0, dictionaries = 0, other = false;
+  for (const f of list) {
+    const kind = await kindOf(f.name);
+    if (kind === "model") ++models;
+    else if (kind === "dictionary") ++dictionaries;
+    else if (kind !== "settings" && kind !== "other") other = true;
+  }
+  return other || models > 1 || dictionaries > 1;
+}
+
+async function takePack(list) {
+  const started = performance.now();
+  CarView.showFailure([]);
+  const done = readingSign(list.map(function (f) { return f.name; }));
+  try {
+    let settings = null;
+    for (const f of list) if (await kindOf(f.name) === "settings") settings = f;
+    if (settings) {
+      CarView.takeFile("settings", { name: settings.name, bytes: new Uint8Array(await settings.arrayBuffer()) });
+    }
+    chosen.textContent = list.length + " files: " + list.slice(0, 4).map(function (f) { return f.name; }).join(", ") +
+      (list.length > 4 ? ", …" : "");
+    const result = await PackCheck.check(list, CarView.files.settings, function (checked, all) {
+      reading.textContent = "checked " + checked + " of " + all + " cars…";
+      reading.hidden = false;
+    });
+    stats.packWaitMs = result.waitMs;
+    stats.packCheckMs = result.checkMs;
+    PackTable.show(result, openCar);
+  } catch (failure) {
+    PackTable.hide();
+    CarView.showFailure([Page.failureText(failure)]);
+  } finally {
+    done();
+  }
+  stats.packMs = performance.now() - started;
+  stats.packs = (stats.packs || 0) + 1;
+  document.body.dataset.packs = String(stats.packs);
+}
+
+// Files are sorted by their ending; anything else is named and left alone. A
+// model file or dictionary past the readers' limit is refused unread.
+async function take(list) {
+  const started = performance.now();
+  PackTable.hide();
+  const ignored = [];
+  const done = readingSign(list.map(function (f) { return f.name; }));
+  try {
+    for (const file of list) {
+      const kind = { model: "model", dictionary: "dictionary", settings: "settings" }[await kindOf(file.name)];
+      if (!kind) { ignored.push(file.name); continue; }
+      const refusal = kind === "settings" ? "" : await CheckerModule.sizeRefusal(file);
+      CarView.takeFile(kind, { name: file.name, refusal: refusal,
+                               bytes: refusal ? null : new Uint8Array(await file.arrayBuffer()) });
+    }
+    const files = CarView.files;
+    chosen.textContent = ["model", "dictionary", "settings"].filter(function (k) { return files[k]; })
+      .map(function (k) { return files[k].name; }).join(", ") +
+      (ignored.length ? " (not a .dff, .txd or .ini file: " + ignored.join(", ") + ")" : "");
+    await CarView.run(started);
+  } finally {
+    done();
+  }
+}
+
+async function takeAny(fileList) {
+  const list = Array.from(fileList);
+  if (await isPack(list)) return takePack(list);
+  // Settings alone while a pack is shown: the pack again, with them.
+  const packFiles = PackTable.shownFiles();
+  let settingsOnly = list.length > 0 && packFiles !== null;
+  for (const f of list) settingsOnly = settingsOnly && await kindOf(f.name) === "settings";
+  return settingsOnly ? takePack(packFiles.concat(list)) : take(list);
+}
+
+// A dropped folder is walked for its files.
+async function droppedFiles(transfer) {
+  const entries = Array.from(transfer.items || []).map(function (item) {
+    return item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+  });
+  if (!entries.some(function (entry) { return entry && entry.isDirectory; })) return Array.from(transfer.files);
+  const found = [];
+  const walk = async function (entry) {
+    if (entry.isFile) {
+      found.push(await new Promise(function (ok, fail) { entry.file(ok, fail); }));
+    } else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise(function (ok, fail) { reader.readEntries(ok, fail); });
+        if (!batch.length) break;
+        for (const child of batch) await walk(child);
+      }
+    }
+  };
+  for (const entry of entries) if (entry) await walk(entry);
+  return found;
+}
+
+fileInput.addEventListener("change", function () {
+  takeAny(fileInput.files).then(function () { fileInput.value = ""; });
+});
+folderInput.addEventListener("change", function () {
+  takePack(Array.from(folderInput.files)).then(function () { folderInput.value = ""; });
+});
+document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
+document.addEventListener("dragleave", function () { drop.classList.remove("over"); });
+document.addEventListener("drop", function (e) {
+  e.preventDefault();
+  drop.classList.remove("over");
+  droppedFiles(e.dataTransfer).then(takeAny, function () {
+    // Some browsers keep a dropped folder from a page opened from disk.
+    PackTable.hide();
+    CarView.showFailure(["this browser did not let the page read the dropped folder: pick it with the folder"
+                         + " button instead"]);
+  });
+});
+})();

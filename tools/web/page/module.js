@@ -1,0 +1,82 @@
+// The WebAssembly build of the tools' own code (tools/web/checker.cpp and
+// pack_exports.cpp), inlined in the page: nothing is fetched. Every call of
+// it goes through here: its arguments into the module's memory, its text
+// answer out.
+const CheckerModule = (function () {
+"use strict";
+const kWasm = "@WASM_BASE64@";
+const encoder = new TextEncoder(), decoder = new TextDecoder();
+
+let module = null, instance = null;
+const compiled = WebAssembly.compile(Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); }))
+  .then(function (m) { module = m; });
+
+// One instance at a time, made once for every caller that asks meanwhile.
+let instancing = null;
+function ready() {
+  if (!instancing) {
+    instancing = compiled.then(function () {
+      return WebAssembly.instantiate(module, kestruneSystemImports(module, function () { return instance.exports.memory; }));
+    }).then(function (made) {
+        instance = made;
+        if (instance.exports._initialize) instance.exports._initialize();
+        return instance.exports;
+      });
+  }
+  return instancing;
+}
+
+function textAt(e, at) {
+  const memory = new Uint8Array(e.memory.buffer);
+  let end = at;
+  while (memory[end] !== 0) ++end;
+  return decoder.decode(memory.subarray(at, end));
+}
+
+// One call of an export that answers in text: a string argument goes in
+// NUL-terminated, null as a null pointer, a Uint8Array as its pointer and
+// its length ({ bytes: null } as 0, 0), a number as it is.
+async function call(name, args) {
+  const e = await ready();
+  const blocks = [];
+  const put = function (bytes) {
+    const at = e.malloc(Math.max(bytes.length, 1));
+    if (!at) throw new Error("not enough memory for the files");
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    blocks.push(at);
+    return at;
+  };
+  const flat = [];
+  args.forEach(function (a) {
+    if (a instanceof Uint8Array) flat.push(put(a), a.length);
+    else if (a && a.bytes === null) flat.push(0, 0);
+    else if (typeof a === "string") flat.push(put(encoder.encode(a + "\0")));
+    else flat.push(a === null ? 0 : a);
+  });
+  try {
+    return textAt(e, e[name].apply(null, flat));
+  } catch (failure) {
+    // A module that stopped midway is not to be trusted with the next file.
+    instance = null;
+    instancing = null;
+    throw failure;
+  } finally {
+    if (instance) blocks.forEach(function (at) { e.free(at); });
+  }
+}
+
+// A call whose JSON answer names its errors: they are thrown.
+async function callJson(name, args) {
+  const answer = JSON.parse(await call(name, args));
+  if (answer.errors && answer.errors.length) throw new Error(answer.errors.join("\n"));
+  return answer;
+}
+
+// The line that refuses a model file or dictionary of this size unread, or "".
+function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, file.name]); }
+
+// What a file is, by its ending, as the pack check tells the kinds apart.
+async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
+
+return { ready: ready, call: call, callJson: callJson, sizeRefusal: sizeRefusal, kindOf: kindOf };
+})();

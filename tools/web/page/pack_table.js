@@ -1,0 +1,71 @@
+// A whole pack's table: every car of the files given in one row, the filter
+// to the cars with light nodes, the table copied as tab-separated text; a
+// row's click marks the row and hands its car to the opener given with the table.
+const PackTable = (function () {
+"use strict";
+const byId = Page.byId;
+const packBox = byId("pack"), carsBody = byId("cars").tBodies[0], onlyLights = byId("only-lights");
+// The pack check's answer shown ({ table, notes, cars, files }), and what opens a row's car.
+let pack = null, open = null;
+
+function fillRows() {
+  carsBody.textContent = "";
+  const rows = document.createDocumentFragment();
+  pack.table.rows.forEach(function (row) {
+    if (onlyLights.checked && !row.hasLightNodes) return;
+    const tr = document.createElement("tr");
+    tr.dataset.car = String(row.car);
+    [row.number === null ? "?" : String(row.number), row.model, row.dictionary, row.nodes.join(", "), row.text]
+      .forEach(function (text, c) {
+        const td = document.createElement("td");
+        td.textContent = text;
+        if (c === 4) td.className = row.outcome;
+        tr.appendChild(td);
+      });
+    rows.appendChild(tr);
+  });
+  carsBody.appendChild(rows);
+}
+
+// `opener(car)` is called with a row's car (one of result.cars) when its row is clicked.
+function show(result, opener) {
+  pack = result;
+  open = opener;
+  packBox.hidden = false;
+  byId("pack-summary").textContent = result.table.summary;
+  Page.showText(byId("pack-notes"), result.notes.join("\n"));
+  onlyLights.checked = result.table.large;
+  fillRows();
+}
+
+function hide() { packBox.hidden = true; }
+
+// The files of the pack shown, or null when none is.
+function shownFiles() { return packBox.hidden ? null : pack.files; }
+
+onlyLights.addEventListener("change", fillRows);
+byId("copy-table").addEventListener("click", function () {
+  const done = function (word) { byId("copied").textContent = word; };
+  // A page opened from disk may be refused the clipboard's own interface; a
+  // selected text copied the old way still goes.
+  const fallback = function () {
+    const area = document.createElement("textarea");
+    area.value = pack.table.text;
+    document.body.appendChild(area);
+    area.select();
+    const copied = document.execCommand("copy");
+    area.remove();
+    done(copied ? "copied" : "the browser did not allow copying");
+  };
+  (navigator.clipboard ? navigator.clipboard.writeText(pack.table.text) : Promise.reject())
+    .then(function () { done("copied"); }, fallback);
+});
+carsBody.addEventListener("click", function (e) {
+  const tr = e.target.closest("tr");
+  if (!tr) return;
+  Array.from(carsBody.rows).forEach(function (row) { row.classList.toggle("open", row === tr); });
+  open(pack.cars[Number(tr.dataset.car)]);
+});
+
+return { show: show, hide: hide, shownFiles: shownFiles };
+})();
