@@ -4,6 +4,7 @@
 #include "picture/page.hpp"
 
 #include "page_assets.hpp"
+#include "picture/timeline_drawing.hpp"
 
 namespace preview {
 
