@@ -83,7 +83,7 @@ std::vector<PhaseLength> PhaseLengths(const Timeline& timeline);
 // on lines of their own.
 struct SummaryParts {
   std::string counts;    // "frames drawn …, toggles accepted … (on at … ms, …)"
-  std::string phases;    // "phases: siren_l 150 ms, …" or "phases: none"
+  std::string phases;    // "phases: " and each lit node's length, or "phases: none"
   std::string neverLit;  // "never lit: …", or "" when every row was lit
 };
 SummaryParts SummarizeTimeline(const Timeline& timeline);
