@@ -10,6 +10,7 @@ namespace pack {
 
 using text::BaseName;
 using text::Lower;
+using text::Quote;
 using text::Stem;
 
 namespace {
@@ -25,14 +26,12 @@ std::uint16_t U16(std::string_view bytes, std::size_t at) {
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string EntryLabel(std::size_t index, std::string_view name) {
-  return "entry " + std::to_string(index + 1) + (name.empty() ? "" : " " + Quoted(name));
+  return "entry " + std::to_string(index + 1) + (name.empty() ? "" : " " + Quote(name));
 }
 
 // The entries as written, before they are checked against each other and the file.

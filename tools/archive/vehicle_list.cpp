@@ -68,8 +68,8 @@ VehicleList ReadVehicleList(std::string_view text, std::string_view fileName) {
       continue;
     }
     if (!ModelNumber(columns[0], car.number)) {
-      list.problems.push_back(here + "\"" + std::string(columns[0]) +
-                              "\" is no model number (0 to 65535); this line is not read");
+      list.problems.push_back(here + text::Quote(columns[0]) +
+                              " is no model number (0 to 65535); this line is not read");
       continue;
     }
     if (listed[car.number]) {

@@ -18,6 +18,7 @@
 #include "verdict/verdict.hpp"
 #include "cli/pack_run.hpp"
 #include "picture/page.hpp"
+#include "picture/timeline_drawing.hpp"
 #include "picture/scene.hpp"
 #include "drive/settings_patterns.hpp"
 #include "shell/ini_file.hpp"

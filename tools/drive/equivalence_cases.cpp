@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "lights/light_pattern.hpp"
+#include "lights/light_phases.hpp"
 #include "drive/model_file.hpp"
 #include "verdict/host_model.hpp"
 #include "modelfile/reader.hpp"
@@ -35,11 +36,11 @@ std::string UncommentedExamples(std::string_view text) {
   return out;
 }
 
-ModelDescription Without(ModelDescription model, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    for (auto it = model.nodes.begin(); it != model.nodes.end();) {
-      it = *it == name ? model.nodes.erase(it) : it + 1;
-    }
+// The model without either name of one siren position.
+ModelDescription WithoutSirenPosition(ModelDescription model, std::size_t position) {
+  const lights::SirenPosition& names = lights::kSirenPositions[position];
+  for (auto it = model.nodes.begin(); it != model.nodes.end();) {
+    it = *it == names.first.name || *it == names.second.name ? model.nodes.erase(it) : it + 1;
   }
   return model;
 }
@@ -70,9 +71,8 @@ ModelFiles RotatedLightBarModel() {
   lamp.materials = {{lights::kLightTexture, ""}, {"lamp_glass", ""}};
   desc.geometries.push_back(lamp);
   desc.atomics.push_back({0, 0});
-  const char* nodes[] = {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"};
   float x = -0.6f;
-  for (const char* node : nodes) {
+  for (const char* node : lights::kFullLightBar) {
     desc.frames.push_back({node, 1, {x, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
     desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1), 1});
     x += 0.3f;
@@ -132,8 +132,8 @@ std::vector<EquivalenceCase> EquivalenceCases(std::string_view packageIni) {
     cases.push_back(std::move(c));
   }
 
-  cases.push_back(Case("no-centre-node", Without(SampleModel(), {"siren_c", "siren1_c"})));
-  cases.push_back(Case("no-right-node", Without(SampleModel(), {"siren_r", "siren1_r"})));
+  cases.push_back(Case("no-centre-node", WithoutSirenPosition(SampleModel(), lights::kSirenCentre)));
+  cases.push_back(Case("no-right-node", WithoutSirenPosition(SampleModel(), lights::kSirenRight)));
 
   cases.push_back(FileCase("rotated-light-bar-file", RotatedLightBarModel()));
   cases.push_back(FileCase("centre-lit-from-the-start-file", CentreLitFromTheStartModel()));

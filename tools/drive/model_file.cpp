@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "modelfile/reader.hpp"
+#include "text/text.hpp"
 
 namespace preview {
 
@@ -105,8 +106,8 @@ std::string VerdictText(const modelfile::Verdict& verdict) {
     }
     text += "  " + Printable(node.note) + "\n";
   }
-  text += "(light materials: material slots of the node's objects whose texture is \"" +
-          std::string(modelfile::kLightTexture) + "\")\n";
+  text += "(light materials: material slots of the node's objects whose texture is " +
+          text::Quote(modelfile::kLightTexture) + ")\n";
   for (const std::string& line : verdict.lines) text += "- " + Printable(line) + "\n";
   return text;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What a preview drive saw: for every drawn frame, which light nodes were lit,
-// plus the events the drive raised. Read back as lit runs, lights-on/off
-// transitions and phase lengths, and drawn as text or SVG.
+// plus the events the drive raised. Read back here as lit runs, lights-on/off
+// transitions, stages, phase lengths and the summary in words; the picture
+// layer draws it (picture/timeline_drawing.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -78,20 +79,20 @@ struct PhaseLength {
 // Only nodes that were lit, in row order.
 std::vector<PhaseLength> PhaseLengths(const Timeline& timeline);
 
+// The summary's facts in words, in the three parts that a drawing may set
+// on lines of their own.
+struct SummaryParts {
+  std::string counts;    // "frames drawn …, toggles accepted … (on at … ms, …)"
+  std::string phases;    // "phases: " and each lit node's length, or "phases: none"
+  std::string neverLit;  // "never lit: …", or "" when every row was lit
+};
+SummaryParts SummarizeTimeline(const Timeline& timeline);
+
 // "frames drawn …, toggles accepted …, phases: …" on one line.
 std::string Summary(const Timeline& timeline);
 
-// Rows of '#' (lit) and '.' (dark), one column per frame, in blocks of at most
-// `columns` frames, with an event row and a time axis.
-std::string RenderText(const Timeline& timeline, std::size_t columns = 60);
-
-std::string RenderSvg(const Timeline& timeline);
-
-// Text made safe to stand in SVG or HTML, in an element or a quoted attribute.
-std::string EscapeMarkup(const std::string& text);
-
-// The colour a node shows when lit, as "#rrggbb": left red, centre amber,
-// right blue, the two strobes apart so that their alternation shows.
-const char* NodeColour(const std::string& node);
+// When the drive stepped to `stage` (from 1): the time of each frame that
+// begins a span of it, in order; none when it was never reached.
+std::vector<std::uint32_t> StageStartsMs(const Timeline& timeline, std::size_t stage);
 
 }  // namespace preview

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/reader.hpp"
+#include "text/text.hpp"
 
 namespace modelfile {
 
@@ -25,14 +25,6 @@ constexpr std::size_t kPal8Bytes = 256 * 4;
 // A 4-bit palette is stored with 32 entries, of which the indices reach 16.
 constexpr std::size_t kPal4Bytes = 32 * 4;
 constexpr std::size_t kPal4UsedBytes = 16 * 4;
-
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::string Num(std::uint64_t value) { return std::to_string(value); }
 
 // How a level's bytes are laid out; kUnknown for a combination not decoded here.
 enum class Encoding {
@@ -116,13 +108,14 @@ std::uint64_t NeededBytes(Encoding encoding, std::uint32_t w, std::uint32_t h) {
   return (std::uint64_t{w} * info.bits + 7) / 8 * h;
 }
 
-std::string Label(const NativeTexture& t) { return "texture \"" + t.name + "\": "; }
+std::string Label(const NativeTexture& t) { return "texture " + text::Quote(t.name) + ": "; }
 
 // Why the texture's depth cannot be right for its encoding, or "".
 std::string DepthFault(const NativeTexture& t, Encoding encoding) {
   const EncodingInfo info = Info(encoding);
   if (info.bits == 0 || t.depth == info.bits) return {};
-  return Label(t) + "depth " + Num(t.depth) + " does not fit " + info.name + " (" + Num(info.bits) + " bits)";
+  return Label(t) + "depth " + std::to_string(t.depth) + " does not fit " + info.name + " (" +
+         std::to_string(info.bits) + " bits)";
 }
 
 // Why level `index` of `size` bytes is too small for its pixels, or "".
@@ -131,8 +124,9 @@ std::string LevelFault(const NativeTexture& t, Encoding encoding, std::size_t in
   const std::uint32_t h = LevelSide(t.height, index);
   const std::uint64_t needed = NeededBytes(encoding, w, h);
   if (size >= needed) return {};
-  return Label(t) + "level " + Num(index) + " holds " + Num(size) + " bytes, but " + Num(w) + "x" + Num(h) + " " +
-         Info(encoding).name + " pixels need " + Num(needed);
+  return Label(t) + "level " + std::to_string(index) + " holds " + std::to_string(size) + " bytes, but " +
+         std::to_string(w) + "x" + std::to_string(h) + " " + Info(encoding).name + " pixels need " +
+         std::to_string(needed);
 }
 
 std::uint32_t U32At(std::string_view bytes, std::size_t at) {
@@ -318,8 +312,8 @@ Image Halve(const Image& src) {
 
 std::string NameFault(std::string_view what, std::string_view text) {
   if (text.size() >= kNameBytes) {
-    return std::string(what) + " \"" + std::string(text) + "\" is " + Num(text.size()) + " bytes; at most " +
-           Num(kNameBytes - 1) + " fit";
+    return std::string(what) + " " + text::Quote(text) + " is " + std::to_string(text.size()) + " bytes; at most " +
+           std::to_string(kNameBytes - 1) + " fit";
   }
   if (text.find('\0') != std::string_view::npos) return std::string(what) + " holds a NUL byte";
   return {};
@@ -341,7 +335,9 @@ std::uint32_t ISqrt(std::uint64_t value) {
 }  // namespace
 
 NativeTextureResult ReadNativeTexture(std::string_view body) {
-  if (body.size() < 4) return RasterError{"Texture Native Struct of " + Num(body.size()) + " bytes has no platform id"};
+  if (body.size() < 4) {
+    return RasterError{"Texture Native Struct of " + std::to_string(body.size()) + " bytes has no platform id"};
+  }
   const std::uint32_t platform = U32At(body, 0);
   switch (platform) {
     case kPS2: return OtherPlatform{platform, "PS2"};
@@ -350,11 +346,11 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
     default: break;
   }
   if (!IsPcPlatform(platform)) {
-    return RasterError{"Texture Native platform id " + Hex(platform) + " is none this reader knows"};
+    return RasterError{"Texture Native platform id " + text::Hex(platform) + " is none this reader knows"};
   }
   if (body.size() < kHeaderBytes) {
-    return RasterError{"Texture Native Struct of " + Num(body.size()) + " bytes ends inside its " +
-                       Num(kHeaderBytes) + "-byte header"};
+    return RasterError{"Texture Native Struct of " + std::to_string(body.size()) + " bytes ends inside its " +
+                       std::to_string(kHeaderBytes) + "-byte header"};
   }
 
   NativeTexture t;
@@ -381,7 +377,7 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
   t.header = std::string(body.substr(0, kHeaderBytes));
 
   if (t.width == 0 || t.height == 0) {
-    return RasterError{Label(t) + Num(t.width) + "x" + Num(t.height) + " pixels: a side is 0"};
+    return RasterError{Label(t) + std::to_string(t.width) + "x" + std::to_string(t.height) + " pixels: a side is 0"};
   }
   if (t.mipLevels == 0) return RasterError{Label(t) + "no mip levels"};
   const Encoding encoding = EncodingOf(t);
@@ -390,23 +386,25 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
   std::size_t pos = kHeaderBytes;
   const std::uint32_t palette = t.rasterFormat & (kPal8 | kPal4);
   if (palette == (kPal8 | kPal4)) {
-    return RasterError{Label(t) + "raster format " + Hex(t.rasterFormat) + " has both palette flags"};
+    return RasterError{Label(t) + "raster format " + text::Hex(t.rasterFormat) + " has both palette flags"};
   }
   if (palette != 0) {
     const std::size_t bytes = palette == kPal8 ? kPal8Bytes : kPal4Bytes;
     if (body.size() - pos < bytes) {
-      return RasterError{Label(t) + "the Struct ends inside the " + Num(bytes) + "-byte palette"};
+      return RasterError{Label(t) + "the Struct ends inside the " + std::to_string(bytes) + "-byte palette"};
     }
     t.palette = std::string(body.substr(pos, bytes));
     pos += bytes;
   }
   for (std::size_t i = 0; i < t.mipLevels; ++i) {
-    if (body.size() - pos < 4) return RasterError{Label(t) + "the Struct ends before level " + Num(i) + "'s size"};
+    if (body.size() - pos < 4) {
+      return RasterError{Label(t) + "the Struct ends before level " + std::to_string(i) + "'s size"};
+    }
     const std::uint32_t size = U32At(body, pos);
     pos += 4;
     if (size > body.size() - pos) {
-      return RasterError{Label(t) + "level " + Num(i) + " claims " + Num(size) + " bytes, but the Struct holds " +
-                         Num(body.size() - pos) + " more"};
+      return RasterError{Label(t) + "level " + std::to_string(i) + " claims " + std::to_string(size) +
+                         " bytes, but the Struct holds " + std::to_string(body.size() - pos) + " more"};
     }
     if (encoding != Encoding::kUnknown) {
       if (std::string fault = LevelFault(t, encoding, i, size); !fault.empty()) return RasterError{fault};
@@ -422,23 +420,24 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
 ImageResult DecodeLevel0(const NativeTexture& t) {
   const Encoding encoding = EncodingOf(t);
   if (encoding == Encoding::kUnknown) {
-    return RasterError{Label(t) + "platform " + Hex(t.platform) + ", raster format " + Hex(t.rasterFormat) +
-                       (t.platform == kD3D8 ? ", compression " + Num(t.compression)
-                                            : ", D3D format " + Hex(t.d3dFormat)) +
+    return RasterError{Label(t) + "platform " + text::Hex(t.platform) + ", raster format " + text::Hex(t.rasterFormat) +
+                       (t.platform == kD3D8 ? ", compression " + std::to_string(t.compression)
+                                            : ", D3D format " + text::Hex(t.d3dFormat)) +
                        ": not a raster this can decode"};
   }
   if (std::string fault = DepthFault(t, encoding); !fault.empty()) return RasterError{fault};
   if (t.width == 0 || t.height == 0) return RasterError{Label(t) + "a side is 0 pixels"};
   if (std::uint64_t{t.width} * t.height > kMaxDecodedPixels) {
-    return RasterError{Label(t) + Num(t.width) + "x" + Num(t.height) + " pixels, more than the " +
-                       Num(kMaxDecodedPixels) + " a texture is decoded with"};
+    return RasterError{Label(t) + std::to_string(t.width) + "x" + std::to_string(t.height) + " pixels, more than the " +
+                       std::to_string(kMaxDecodedPixels) + " a texture is decoded with"};
   }
   if (t.levels.empty()) return RasterError{Label(t) + "no mip levels"};
   if (std::string fault = LevelFault(t, encoding, 0, t.levels[0].size()); !fault.empty()) return RasterError{fault};
   const std::size_t paletteNeeded =
       encoding == Encoding::kPal8 ? kPal8Bytes : encoding == Encoding::kPal4 ? kPal4UsedBytes : 0;
   if (t.palette.size() < paletteNeeded) {
-    return RasterError{Label(t) + "palette of " + Num(t.palette.size()) + " bytes, " + Num(paletteNeeded) + " needed"};
+    return RasterError{Label(t) + "palette of " + std::to_string(t.palette.size()) + " bytes, " +
+                       std::to_string(paletteNeeded) + " needed"};
   }
 
   Image image;
@@ -496,18 +495,18 @@ Image DrawLightTexture(std::uint32_t size) {
 
 BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, std::string_view mask,
                                std::uint8_t filter, std::uint8_t addressing, const Image& image) {
-  if (!IsPcPlatform(platform)) return RasterError{"platform id " + Hex(platform) + " is not a PC one (8 or 9)"};
+  if (!IsPcPlatform(platform)) return RasterError{"platform id " + text::Hex(platform) + " is not a PC one (8 or 9)"};
   if (name.empty()) return RasterError{"a texture needs a name"};
   if (std::string fault = NameFault("name", name); !fault.empty()) return RasterError{fault};
   if (std::string fault = NameFault("mask", mask); !fault.empty()) return RasterError{fault};
   const std::uint32_t maxSide = std::numeric_limits<std::uint16_t>::max();
   if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
-    return RasterError{"an image of " + Num(image.width) + "x" + Num(image.height) +
-                       " pixels cannot be a texture (each side 1 to " + Num(maxSide) + ")"};
+    return RasterError{"an image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                       " pixels cannot be a texture (each side 1 to " + std::to_string(maxSide) + ")"};
   }
   if (image.rgba.size() != std::uint64_t{image.width} * image.height * 4) {
-    return RasterError{"an image of " + Num(image.width) + "x" + Num(image.height) + " pixels holds " +
-                       Num(image.rgba.size()) + " bytes, not 4 a pixel"};
+    return RasterError{"an image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                       " pixels holds " + std::to_string(image.rgba.size()) + " bytes, not 4 a pixel"};
   }
   // The whole body is sized before anything is built; a texture larger than
   // a dictionary may be would only make a file the reader refuses.
@@ -519,8 +518,8 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
     if (w == 1 && h == 1) break;
   }
   if (bodyBytes > kMaxFileBytes) {
-    return RasterError{"a " + Num(image.width) + "x" + Num(image.height) + " texture takes " + Num(bodyBytes) +
-                       " bytes, more than a dictionary may hold"};
+    return RasterError{"a " + std::to_string(image.width) + "x" + std::to_string(image.height) + " texture takes " +
+                       std::to_string(bodyBytes) + " bytes, more than a dictionary may hold"};
   }
 
   std::string out;
@@ -556,7 +555,7 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
 BytesResult NativeTextureChunk(std::string_view structBody, std::uint32_t stamp) {
   constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
   if (structBody.size() > kLimit - 3 * chunk::kHeaderSize) {
-    return RasterError{"a Struct body of " + Num(structBody.size()) + " bytes does not fit a chunk"};
+    return RasterError{"a Struct body of " + std::to_string(structBody.size()) + " bytes does not fit a chunk"};
   }
   const auto size = static_cast<std::uint32_t>(structBody.size());
   std::string out;

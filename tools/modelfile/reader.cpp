@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "modelfile/chunks.hpp"
+#include "text/text.hpp"
 
 namespace modelfile {
 
@@ -47,15 +47,6 @@ constexpr std::size_t kNativeNameBytes = 32;  // NUL-padded texture name
 // across the model, far above any real vehicle.
 constexpr std::size_t kRepeatBudget = std::size_t{16} << 20;
 
-// Without streams: the checker page's WebAssembly build reads models too.
-std::string Hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::string Num(std::uint64_t value) { return std::to_string(value); }
-
 // Chunks that repeat within one parent get their ordinal in the path, so a
 // message can say which of many is damaged.
 bool Numbered(std::uint32_t type) {
@@ -74,7 +65,7 @@ class Parser {
   Parser(std::string_view bytes, std::string_view file) : bytes_(bytes), file_(file) {}
 
   [[noreturn]] void Fail(std::size_t offset, const std::string& what) const {
-    std::string message = file_ + ": offset " + Hex(offset);
+    std::string message = file_ + ": offset " + text::Hex(offset);
     // The root is implied by the file, so it is named only for faults at
     // its own level.
     std::string joined;
@@ -149,7 +140,7 @@ class Children {
     if (pos_ == end_) return std::nullopt;
     const std::size_t left = end_ - pos_;
     if (left < kHeaderSize) {
-      parser_.Fail(pos_, "chunk header needs 12 bytes, " + Num(left) + (left == 1 ? " remains" : " remain"));
+      parser_.Fail(pos_, "chunk header needs 12 bytes, " + std::to_string(left) + (left == 1 ? " remains" : " remain"));
     }
     Chunk c;
     c.type = parser_.U32At(pos_);
@@ -160,7 +151,7 @@ class Children {
     const std::uint32_t size = parser_.U32At(pos_ + 4);
     if (size > end_ - c.body) {
       Scope scope(parser_, c.label);
-      parser_.Fail(pos_, "size " + Num(size) + " runs past the end of " + parentWord_);
+      parser_.Fail(pos_, "size " + std::to_string(size) + " runs past the end of " + parentWord_);
     }
     c.end = c.body + size;
     pos_ = c.end;
@@ -181,8 +172,8 @@ class Children {
  private:
   std::string Label(std::uint32_t type) {
     std::string_view known = Name(type);
-    std::string label = known.empty() ? "chunk " + Hex(type) : std::string(known);
-    if (Numbered(type)) label += " " + Num(seen_[type]++);
+    std::string label = known.empty() ? "chunk " + text::Hex(type) : std::string(known);
+    if (Numbered(type)) label += " " + std::to_string(seen_[type]++);
     return label;
   }
 
@@ -235,7 +226,7 @@ class Fields {
 // anything sized from it is allocated after this check.
 void CheckCount(const Parser& parser, std::uint64_t count, std::size_t itemBytes, std::size_t available,
                 std::size_t at) {
-  if (count > available / itemBytes) parser.Fail(at, "count " + Num(count) + " exceeds the chunk");
+  if (count > available / itemBytes) parser.Fail(at, "count " + std::to_string(count) + " exceeds the chunk");
 }
 
 std::string UpToNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
@@ -262,8 +253,8 @@ std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list) {
     const std::size_t parentAt = fields.Position();
     const std::int32_t parent = fields.S32("parent index");
     if (parent < -1 || parent >= static_cast<std::int64_t>(count)) {
-      parser.Fail(parentAt, "frame " + Num(i) + " parent index " + std::to_string(parent) + " out of range (" +
-                                Num(count) + " frames)");
+      parser.Fail(parentAt, "frame " + std::to_string(i) + " parent index " + std::to_string(parent) +
+                                " out of range (" + std::to_string(count) + " frames)");
     }
     fields.U32("frame flags");
     frames[i].parent = parent;
@@ -274,7 +265,7 @@ std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list) {
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kExtension) continue;
     Scope scope(parser, c->label);
-    if (named == count) parser.Fail(c->header, "no frame for this Extension (" + Num(count) + " frames)");
+    if (named == count) parser.Fail(c->header, "no frame for this Extension (" + std::to_string(count) + " frames)");
     frames[named++].name = ReadNodeName(parser, *c);
   }
   return frames;
@@ -325,7 +316,7 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
     if (slots[i] == -1) {
       ++fresh;
     } else if (slots[i] < 0 || static_cast<std::uint32_t>(slots[i]) >= i) {
-      parser.Fail(at, "material " + Num(i) + " repeats index " + std::to_string(slots[i]) +
+      parser.Fail(at, "material " + std::to_string(i) + " repeats index " + std::to_string(slots[i]) +
                           ", which is not an earlier material");
     }
   }
@@ -336,13 +327,13 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
     if (c->type != kMaterial) continue;
     Scope scope(parser, c->label);
     if (materials.size() == fresh) {
-      parser.Fail(c->header, "the list declares only " + Num(fresh) + " new materials");
+      parser.Fail(c->header, "the list declares only " + std::to_string(fresh) + " new materials");
     }
     materials.push_back(ReadMaterial(parser, *c));
   }
   if (materials.size() < fresh) {
-    parser.Fail(list.end, "the list declares " + Num(fresh) + " new materials but holds " +
-                              Num(materials.size()) + " Material chunks");
+    parser.Fail(list.end, "the list declares " + std::to_string(fresh) + " new materials but holds " +
+                              std::to_string(materials.size()) + " Material chunks");
   }
 
   std::vector<Material> resolved(count);
@@ -356,7 +347,7 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
     const std::size_t cost = repeated.texture.size() + repeated.mask.size();
     if (cost > kRepeatBudget - parser.repeatedBytes) {
       parser.Fail(countAt + 4 + 4 * std::size_t{i},
-                  "material " + Num(i) + ": repeated materials copy more than 16 MiB of names");
+                  "material " + std::to_string(i) + ": repeated materials copy more than 16 MiB of names");
     }
     parser.repeatedBytes += cost;
     resolved[i] = repeated;
@@ -407,7 +398,8 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     fields.U16("triangle material");
     const std::uint16_t c = fields.U16("triangle");
     if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
-      parser.Fail(at, "triangle " + Num(t) + " names a vertex beyond the count of " + Num(vertexCount));
+      parser.Fail(
+          at, "triangle " + std::to_string(t) + " names a vertex beyond the count of " + std::to_string(vertexCount));
     }
     triangles[t] = {a, b, c};
   }
@@ -453,11 +445,12 @@ std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list) {
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kGeometry) continue;
     Scope scope(parser, c->label);
-    if (geometries.size() == count) parser.Fail(c->header, "beyond the count of " + Num(count));
+    if (geometries.size() == count) parser.Fail(c->header, "beyond the count of " + std::to_string(count));
     geometries.push_back(ReadGeometry(parser, *c));
   }
   if (geometries.size() < count) {
-    parser.Fail(list.end, "count " + Num(count) + " but " + Num(geometries.size()) + " Geometry chunks");
+    parser.Fail(list.end,
+                "count " + std::to_string(count) + " but " + std::to_string(geometries.size()) + " Geometry chunks");
   }
   return geometries;
 }
@@ -471,12 +464,12 @@ Atomic ReadAtomic(Parser& parser, const Chunk& atomic, const Model& model) {
   const std::size_t geometryAt = fields.Position();
   result.geometry = fields.U32("geometry index");
   if (result.frame >= model.frames.size()) {
-    parser.Fail(frameAt, "frame index " + Num(result.frame) + " out of range (" + Num(model.frames.size()) +
-                             " frames)");
+    parser.Fail(frameAt, "frame index " + std::to_string(result.frame) + " out of range (" +
+                             std::to_string(model.frames.size()) + " frames)");
   }
   if (result.geometry >= model.geometries.size()) {
-    parser.Fail(geometryAt, "geometry index " + Num(result.geometry) + " out of range (" +
-                                Num(model.geometries.size()) + " geometries)");
+    parser.Fail(geometryAt, "geometry index " + std::to_string(result.geometry) + " out of range (" +
+                                std::to_string(model.geometries.size()) + " geometries)");
   }
   return result;
 }
@@ -575,14 +568,14 @@ Dictionary ParseDictionary(Parser& parser) {
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kTextureNative) continue;
     Scope scope(parser, c->label);
-    if (dictionary.textures.size() == count) parser.Fail(c->header, "beyond the count of " + Num(count));
+    if (dictionary.textures.size() == count) parser.Fail(c->header, "beyond the count of " + std::to_string(count));
     Children native(parser, c->body, c->end);
     Fields header(parser, native.Struct());
     header.Take(8, "platform and filter flags");
     dictionary.textures.push_back(UpToNul(header.Take(kNativeNameBytes, "texture name")));
   }
   if (dictionary.textures.size() < count) {
-    parser.Fail(root.end, "count " + Num(count) + " but " + Num(dictionary.textures.size()) +
+    parser.Fail(root.end, "count " + std::to_string(count) + " but " + std::to_string(dictionary.textures.size()) +
                               " Texture Native chunks");
   }
   return dictionary;
@@ -620,8 +613,9 @@ std::variant<std::string, ReadError> Slurp(const std::string& path) {
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName) {
   if (size <= kMaxFileBytes) return {};
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  return std::string(displayName) + ": " + Num((size + kMiB - 1) / kMiB) + " MB, more than a model file or " +
-         "texture dictionary can be (" + Num(kMaxFileBytes / kMiB) + " MB at most); not read";
+  return std::string(displayName) + ": " + std::to_string((size + kMiB - 1) / kMiB) +
+         " MB, more than a model file or " + "texture dictionary can be (" + std::to_string(kMaxFileBytes / kMiB) +
+         " MB at most); not read";
 }
 
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName) {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "lights/light_pattern.hpp"
+#include "modelfile/light_nodes.hpp"
 
 namespace preview {
 
@@ -80,13 +81,7 @@ std::string ModelDescription::StageText(std::size_t index) const {
 }
 
 const std::vector<std::string>& LightNodeNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (const auto& position : lights::kSirenPositions) all.push_back(position.first.name);
-    for (const auto& position : lights::kSirenPositions) all.push_back(position.second.name);
-    for (const auto& position : lights::kStrobePositions) all.push_back(position.node.name);
-    return all;
-  }();
+  static const std::vector<std::string> names(modelfile::kLightNodeNames.begin(), modelfile::kLightNodeNames.end());
   return names;
 }
 
@@ -164,7 +159,10 @@ ModelDescription ParseModelDescription(std::string_view text, const std::string&
       model.onTexture = true;
     }
   }
-  if (model.nodes.empty()) throw ModelError(fileName + ": no node listed (add lines such as 'node siren_l')");
+  if (model.nodes.empty()) {
+    throw ModelError(fileName + ": no node listed (add lines such as 'node " +
+                     lights::kSirenPositions[lights::kSirenLeft].first.name + "')");
+  }
   return model;
 }
 

@@ -27,7 +27,7 @@
 
 namespace preview {
 
-// The light node names, in the order the timeline shows them.
+// The light node names as strings, in their one order (modelfile::kLightNodeNames).
 const std::vector<std::string>& LightNodeNames();
 
 struct ModelDescription {

@@ -5,6 +5,7 @@
 #include "picture/page.hpp"
 
 #include "page_assets.hpp"
+#include "picture/timeline_drawing.hpp"
 
 namespace preview {
 

@@ -47,9 +47,6 @@ PageLayout LayoutPage(const Scene& scene);
 // The drawing script's data for a drive and the car's scene, one JSON object.
 std::string PageData(const Timeline& timeline, const Scene& scene);
 
-// A number as the page writes it: one decimal at most, no "-0".
-std::string Number(double value);
-
 // A JSON string that is also safe inside a <script> element.
 std::string Json(const std::string& text);
 

@@ -3,6 +3,7 @@
 // WebAssembly build can make it too.
 #include "picture/page.hpp"
 
+#include "picture/timeline_drawing.hpp"
 #include "text/text.hpp"
 
 #include <algorithm>

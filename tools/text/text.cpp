@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace text {
 
@@ -34,6 +35,12 @@ std::string Tenths(double value) {
   const auto whole = static_cast<long long>(std::fabs(tenths));
   std::string out = (tenths < 0 ? "-" : "") + std::to_string(whole / 10);
   if (whole % 10 != 0) out += "." + std::to_string(whole % 10);
+  return out;
+}
+
+std::string Hex(std::uint64_t value) {
+  char out[24];
+  std::snprintf(out, sizeof out, "0x%llX", static_cast<unsigned long long>(value));
   return out;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Small text helpers every tool shares, written once: names compared the way
-// the game compares them, quoting for messages, numbers for pages and
-// pictures, and the splitting of the game's and the tools' text files into
+// the game compares them, quoting for messages, numbers for pages, pictures
+// and messages, and the splitting of the game's and the tools' text files into
 // words.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ std::string_view Stem(std::string_view path);
 // tens of thousands of coordinates. Ties go to the even tenth, as printf's
 // would; what is not a finite number is written 0.
 std::string Tenths(double value);
+
+// In upper-case hexadecimal after "0x" ("0x1A"), as messages show chunk
+// types, offsets and format ids.
+std::string Hex(std::uint64_t value);
 
 // The words of a line, split at any byte of `separators`.
 std::vector<std::string_view> Words(std::string_view line, std::string_view separators = " \t\r\v\f");

@@ -18,6 +18,7 @@
 #include "shell/ini_file.hpp"
 #include "lights/light_phases.hpp"
 #include "picture/page.hpp"
+#include "text/text.hpp"
 
 namespace {
 
@@ -71,8 +72,8 @@ std::string ModelNumberMessage(std::string_view text) {
   std::string shown(text.substr(0, 24));
   for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
   if (text.size() > shown.size()) shown += "...";
-  return "the model number \"" + shown +
-         "\" is not one the settings read: a whole number from 0 to 65535, without sign or leading zeros";
+  return "the model number " + text::Quote(shown) +
+         " is not one the settings read: a whole number from 0 to 65535, without sign or leading zeros";
 }
 
 std::string result;

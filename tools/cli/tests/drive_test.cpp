@@ -14,6 +14,7 @@
 #include "drive/drive.hpp"
 #include "drive/tests/lit_runs.hpp"
 #include "cli/program.hpp"
+#include "picture/timeline_drawing.hpp"
 
 namespace preview {
 namespace {

@@ -20,6 +20,7 @@
 #include "verdict/host_model.hpp"
 #include "modelfile/writer.hpp"
 #include "picture/page.hpp"
+#include "picture/timeline_drawing.hpp"
 #include "cli/program.hpp"
 #include "cli/tests/run_folder.hpp"
 #include "picture/scene.hpp"

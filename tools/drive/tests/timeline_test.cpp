@@ -1,40 +1,23 @@
-// Reading a timeline back (runs, transitions, phase lengths, summary) and
-// drawing it, on timelines made by hand.
+// Reading a timeline back (runs, transitions, stages, phase lengths, summary),
+// on timelines made by hand. Its drawings are tested in picture/tests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "drive/tests/hand_timeline.hpp"
 #include "drive/timeline.hpp"
 
 namespace preview {
 namespace {
 
-// One picture per row, '#' lit and '.' dark, one character per frame.
-Timeline Make(const std::vector<std::pair<std::string, std::string>>& rows, unsigned fps,
-              const std::vector<Timeline::Event>& events = {}) {
-  Timeline timeline;
-  timeline.title = "car.txt";
-  timeline.fps = fps;
-  const std::size_t frames = rows.front().second.size();
-  for (std::size_t i = 0; i < frames; ++i) {
-    Timeline::Frame frame;
-    frame.ms = static_cast<std::uint32_t>(i * 1000 / fps);
-    for (const auto& row : rows) frame.lit.push_back(row.second.at(i) == '#');
-    timeline.frames.push_back(frame);
-  }
-  for (const auto& row : rows) timeline.rows.push_back(row.first);
-  timeline.endMs = static_cast<std::uint32_t>(frames * 1000 / fps);
-  timeline.events = events;
-  return timeline;
-}
-
 TEST(Timeline, RunsAreWholeOnlyWhenNothingOfTheDriveCutThem) {
-  const Timeline timeline = Make({{"siren_l", "##...###...."},   //
-                                  {"siren_c", "..###...##.#"},   //
-                                  {"siren_r", "......###..."}},  //
-                                 100, {{6, EventKind::KeyPress}, {10, EventKind::SirenOff}});
+  const Timeline timeline = HandTimeline({{"siren_l", "##...###...."},   //
+                                          {"siren_c", "..###...##.#"},   //
+                                          {"siren_r", "......###..."}},  //
+                                         100, {{6, EventKind::KeyPress}, {10, EventKind::SirenOff}});
   struct Expected {
     std::size_t row, first, last;
     std::uint32_t startMs, lengthMs;
@@ -69,11 +52,11 @@ TEST(Timeline, RunsAreWholeOnlyWhenNothingOfTheDriveCutThem) {
 }
 
 TEST(Timeline, PhaseLengthIsTheMostCommonWholeRun) {
-  const Timeline timeline = Make({{"siren_l", ".###..###...##.."},         // 30, 30, 20
-                                  {"siren_r", "....##...###...."},         // 20, 30: a tie
-                                  {"strobelight_l", "#..............#"},   // cut at both ends
-                                  {"strobelight_r", "................"}},  //
-                                 100);
+  const Timeline timeline = HandTimeline({{"siren_l", ".###..###...##.."},         // 30, 30, 20
+                                          {"siren_r", "....##...###...."},         // 20, 30: a tie
+                                          {"strobelight_l", "#..............#"},   // cut at both ends
+                                          {"strobelight_r", "................"}},  //
+                                         100);
   const std::vector<PhaseLength> lengths = PhaseLengths(timeline);
   ASSERT_EQ(lengths.size(), 3u);
   EXPECT_EQ(lengths[0].node, "siren_l");
@@ -87,79 +70,16 @@ TEST(Timeline, PhaseLengthIsTheMostCommonWholeRun) {
   EXPECT_EQ(Summary(timeline),
             "frames drawn 16, toggles accepted 3 (on at 0 ms, off at 140 ms, on at 150 ms), phases: siren_l 30 ms, "
             "siren_r 30 ms, strobelight_l 10 ms (cut short only); never lit: strobelight_r");
+  // The parts that the SVG sets on lines of their own.
+  const SummaryParts parts = SummarizeTimeline(timeline);
+  EXPECT_EQ(parts.counts, "frames drawn 16, toggles accepted 3 (on at 0 ms, off at 140 ms, on at 150 ms)");
+  EXPECT_EQ(parts.phases, "phases: siren_l 30 ms, siren_r 30 ms, strobelight_l 10 ms (cut short only)");
+  EXPECT_EQ(parts.neverLit, "never lit: strobelight_r");
 }
 
 TEST(Timeline, SummaryOfADarkDrive) {
-  const Timeline timeline = Make({{"siren_l", "....."}}, 60, {{2, EventKind::KeyPress}});
+  const Timeline timeline = HandTimeline({{"siren_l", "....."}}, 60, {{2, EventKind::KeyPress}});
   EXPECT_EQ(Summary(timeline), "frames drawn 5, toggles accepted 0, phases: none; never lit: siren_l");
-}
-
-TEST(Timeline, TextWrapsIntoBlocksWithEventsAndTimeAxis) {
-  const Timeline timeline = Make({{"siren_l", ".##.........##"},  //
-                                  {"siren_r", "....##........"}},
-                                 100, {{1, EventKind::KeyPress}, {3, EventKind::SirenOn}, {3, EventKind::SirenOff}});
-  EXPECT_EQ(RenderText(timeline, 10),
-            "car.txt, 100 fps: one column per frame, # lit, . dark; events: K key, S siren on, s siren off, "
-            "* several\n"
-            "\n"
-            "events    K *\n"
-            "siren_l  .##.......\n"
-            "siren_r  ....##....\n"
-            "         |\n"
-            "ms       0\n"
-            "\n"
-            "events\n"
-            "siren_l  ..##\n"
-            "siren_r  ....\n"
-            "         |\n"
-            "ms       100\n");
-}
-
-// A reload is marked R, and named in the legend only when the drive has one.
-TEST(Timeline, AReloadIsMarkedAndNamed) {
-  const Timeline timeline = Make({{"siren_l", ".##.##"}}, 100, {{1, EventKind::KeyPress}, {4, EventKind::Reload}});
-  EXPECT_EQ(RenderText(timeline, 10),
-            "car.txt, 100 fps: one column per frame, # lit, . dark; events: K key, S siren on, s siren off, "
-            "R reload key, * several\n"
-            "\n"
-            "events    K  R\n"
-            "siren_l  .##.##\n"
-            "         |\n"
-            "ms       0\n");
-  EXPECT_NE(RenderSvg(timeline).find(">reload 40</text>"), std::string::npos);
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-TEST(Timeline, SvgShowsNamesLitCellsEventsAndAxis) {
-  Timeline timeline = Make({{"siren_l", std::string(20, '.') + std::string(10, '#') + std::string(70, '.')},
-                            {"strobelight_r", std::string(50, '.') + "#.#" + std::string(47, '.')}},
-                           100, {{20, EventKind::KeyPress}, {60, EventKind::SirenOn}});
-  timeline.title = "cars <&> trucks";
-  const std::string svg = RenderSvg(timeline);
-
-  EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
-  EXPECT_EQ(Count(svg, "</svg>"), 1);
-  EXPECT_NE(svg.find(">cars &lt;&amp;&gt; trucks</text>"), std::string::npos);
-  EXPECT_EQ(svg.find("<&>"), std::string::npos);
-  EXPECT_NE(svg.find(">siren_l</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">strobelight_r</text>"), std::string::npos);
-  // One coloured cell per run, each telling its span.
-  EXPECT_EQ(Count(svg, "<title>"), 3);
-  EXPECT_NE(svg.find("<title>siren_l lit 200 to 300 ms</title>"), std::string::npos);
-  EXPECT_NE(svg.find("<title>strobelight_r lit 500 to 510 ms</title>"), std::string::npos);
-  EXPECT_NE(svg.find("<title>strobelight_r lit 520 to 530 ms</title>"), std::string::npos);
-  EXPECT_NE(svg.find(">key 200</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">siren on 600</text>"), std::string::npos);
-  EXPECT_EQ(Count(svg, "stroke-dasharray"), 2);
-  EXPECT_NE(svg.find(">0</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
-  EXPECT_NE(svg.find(">time (ms)</text>"), std::string::npos);
-  EXPECT_NE(svg.find(Summary(timeline).substr(0, 20)), std::string::npos);
 }
 
 // The stage each frame runs: a stage key counts only while the lights are
@@ -185,7 +105,7 @@ TEST(Timeline, StagesStepOnlyWhileTheLightsAreOnAndWrap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Timeline timeline = Make({{"siren_l", c.lit}}, 100, c.events);
+    Timeline timeline = HandTimeline({{"siren_l", c.lit}}, 100, c.events);
     timeline.patterned = true;
     timeline.stageNames.resize(c.stages, "a stage");
     MarkStages(timeline);
@@ -193,6 +113,17 @@ TEST(Timeline, StagesStepOnlyWhileTheLightsAreOnAndWrap) {
     for (const Timeline::Frame& frame : timeline.frames) marks += static_cast<char>('0' + frame.stage);
     EXPECT_EQ(marks, c.marks);
   }
+}
+
+// When the drive stepped to each stage: every frame that begins a span of it.
+TEST(Timeline, StageStartsAreTheFramesBeginningASpan) {
+  Timeline timeline = HandTimeline({{"siren_l", "########"}}, 100);
+  const std::string marks = "11223311";
+  for (std::size_t i = 0; i < marks.size(); ++i) timeline.frames[i].stage = static_cast<std::size_t>(marks[i] - '0');
+  EXPECT_EQ(StageStartsMs(timeline, 1), (std::vector<std::uint32_t>{0, 60}));
+  EXPECT_EQ(StageStartsMs(timeline, 2), (std::vector<std::uint32_t>{20}));
+  EXPECT_EQ(StageStartsMs(timeline, 3), (std::vector<std::uint32_t>{40}));
+  EXPECT_TRUE(StageStartsMs(timeline, 4).empty()) << "never reached";
 }
 
 }  // namespace

@@ -62,9 +62,11 @@ TEST(ModelDescription, TexturesAreOptional) {
   EXPECT_FALSE(model.onTexture);
 }
 
+// Position by position, each siren position's two names together: the one
+// order of the timeline, the picture and the verdict.
 TEST(ModelDescription, SampleHasEveryNodeInTimelineOrder) {
   const ModelDescription sample = SampleModel();
-  EXPECT_EQ(TimelineRows(sample), (Names{"siren_l", "siren_c", "siren_r", "siren1_l", "siren1_c", "siren1_r",
+  EXPECT_EQ(TimelineRows(sample), (Names{"siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r", "siren1_r",
                                          "strobelight_l", "strobelight_r"}));
   EXPECT_TRUE(sample.offTexture && sample.onTexture);
 }
