@@ -17,6 +17,13 @@
 //   6. each car: kestrune_pack_check with those two stretches' bytes;
 //   7. kestrune_pack_table: the summary, the rows by model number and the
 //      tab-separated text.
+// Mending the pack, after the check:
+//   8. each car: kestrune_pack_mend with its two stretches' bytes again;
+//   9. each archive some car's files came from: kestrune_pack_rewrite with its
+//      whole directory's bytes, which gives the pieces of the mended archive
+//      (slices of the original for the page to hand to a Blob, and the
+//      module's bytes through kestrune_pack_piece); each loose file mended:
+//      kestrune_pack_mended_file.
 // A row's "car" leads back to the pairing's car, whose parts and number open
 // the car's full view through kestrune_check.
 // Files are named by the page's own index for them (`file`), which comes
@@ -26,7 +33,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,7 +45,9 @@
 
 #include "picture/page.hpp"
 #include "archive/archive.hpp"
+#include "archive/rewrite.hpp"
 #include "pack/car_check.hpp"
+#include "pack/car_mend.hpp"
 #include "archive/files.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
@@ -53,6 +64,11 @@ struct Session {
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::optional<pack::Row>> rows;  // by car
+  std::vector<std::string> mends;              // by car: what the mend made or waits for
+  // The mended files' bytes by the page's file index and their name there:
+  // an archive's entries, or a loose file (its path).
+  std::map<std::pair<std::size_t, std::string>, std::string> mended;
+  std::vector<pack::Piece> pieces;  // the last archive rewritten
 };
 
 Session session;
@@ -120,6 +136,7 @@ std::string RowJson(const pack::Row& row, bool fromArchive) {
       .Text("outcome", OutcomeWord(row.outcome))
       .Bool("hasLightNodes", pack::HasLightNodes(row))
       .Text("text", pack::OutcomeText(row, fromArchive))
+      .Text("mend", row.car < session.mends.size() ? session.mends[row.car] : std::string())
       .Done();
 }
 
@@ -248,6 +265,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
+    session.mends.assign(session.pairing.cars.size(), std::string());
+    session.mended.clear();
+    session.pieces.clear();
     std::string cars = "[";
     for (std::size_t i = 0; i < session.pairing.cars.size(); ++i) {
       const pack::PairedCar& car = session.pairing.cars[i];
@@ -316,6 +336,98 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_table() {
         .Text("text", pack::TabSeparated(table))
         .Done();
   });
+}
+
+// Mends car `car` of the pairing from its two parts' bytes, with every fix
+// that needs no choice, and keeps the mended files for the rewrite. →
+// {"status": what the table says of it ("" when it needs nothing), "mended":
+// bool, "waiting": bool (a fix waits for a choice)}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend(int car, const char* model, std::size_t modelSize,
+                                                    const char* dictionary, std::size_t dictionarySize) {
+  return Answer([&] {
+    const std::size_t index = static_cast<std::size_t>(car);
+    if (car < 0 || index >= session.pairing.cars.size()) return std::string("{\"errors\":[\"no such car\"]}");
+    const pack::PairedCar& paired = session.pairing.cars[index];
+    pack::CarMend mend = pack::MendPackCar(paired, {model, model ? modelSize : 0},
+                                           {dictionary, dictionary ? dictionarySize : 0});
+    // Kept under the name the file has among the page's files.
+    const auto keep = [&](const std::optional<pack::Part>& part, std::optional<std::string>& bytes) {
+      if (!part || !bytes) return;
+      const auto& stored = session.files.at(part->file);
+      for (const pack::Stored& file : stored) {
+        if (file.part.offset == part->offset && file.part.size == part->size) {
+          session.mended[{part->file, file.archived ? file.name : file.where}] = std::move(*bytes);
+          return;
+        }
+      }
+    };
+    keep(paired.modelPart, mend.model);
+    keep(paired.dictionaryPart, mend.dictionary);
+    session.mends[index] = mend.status;
+    return Object().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+  });
+}
+
+// The mended archive of the page's file `file`, given its first bytes (at
+// least its whole directory) and its size. → {"pieces": [{"offset", "size"}
+// for a slice of the original, or {"piece": k} for the module's bytes of
+// kestrune_pack_piece(k)], "entries": how many entries were mended} or
+// {"errors": [the line]}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* head, std::size_t headSize,
+                                                       double archiveSize) {
+  return Answer([&] {
+    const std::string_view headBytes(head, headSize);
+    std::vector<pack::Replacement> replacements;
+    for (const auto& [key, bytes] : session.mended) {
+      if (key.first != static_cast<std::size_t>(file)) continue;
+      const std::optional<std::size_t> index = pack::EntryIndex(headBytes, key.second);
+      if (!index) continue;
+      replacements.push_back({*index, bytes});
+    }
+    auto rewritten = pack::RewriteVersion2(headBytes, static_cast<std::uint64_t>(archiveSize), replacements);
+    if (const auto* error = std::get_if<std::string>(&rewritten)) return "{\"errors\":[" + Json(*error) + "]}";
+    session.pieces = std::get<std::vector<pack::Piece>>(std::move(rewritten));
+    std::string pieces = "[";
+    for (std::size_t k = 0; k < session.pieces.size(); ++k) {
+      const pack::Piece& piece = session.pieces[k];
+      if (k) pieces += ',';
+      pieces += piece.original ? Object().Number("offset", piece.offset).Number("size", piece.size).Done()
+                               : Object().Number("piece", k).Done();
+    }
+    return Object().Raw("pieces", pieces + "]").Number("entries", replacements.size()).Done();
+  });
+}
+
+// The bytes of piece `k` of the last rewrite, and their size.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_piece(int k) {
+  return k >= 0 && static_cast<std::size_t>(k) < session.pieces.size() ? session.pieces[static_cast<std::size_t>(k)].bytes.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE double kestrune_pack_piece_size(int k) {
+  return k >= 0 && static_cast<std::size_t>(k) < session.pieces.size() ? static_cast<double>(session.pieces[static_cast<std::size_t>(k)].bytes.size()) : 0;
+}
+
+// The mended loose files: → {"files": [{"file": the page's index, "path"}]};
+// their bytes through kestrune_pack_mended_file(i) and its size.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_loose() {
+  return Answer([] {
+    std::string files = "[";
+    std::size_t i = 0;
+    for (const auto& [key, bytes] : session.mended) {
+      bool archived = false;
+      for (const pack::Stored& stored : session.files.at(key.first)) archived = archived || stored.archived;
+      if (!archived) files += std::string(i ? "," : "") + Object().Number("file", key.first).Text("path", key.second).Number("index", i).Done();
+      ++i;
+    }
+    return Object().Raw("files", files + "]").Done();
+  });
+}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_file(int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= session.mended.size()) return nullptr;
+  return std::next(session.mended.begin(), i)->second.data();
+}
+EMSCRIPTEN_KEEPALIVE double kestrune_pack_mended_file_size(int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= session.mended.size()) return 0;
+  return static_cast<double>(std::next(session.mended.begin(), i)->second.size());
 }
 
 }  // extern "C"

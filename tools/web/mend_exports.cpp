@@ -1,0 +1,105 @@
+// The checker page's mend of one car: the model file and its dictionary go
+// in as bytes with the model maker's picks; the fixes come out as JSON, the
+// mended files' bytes through kestrune_mended_file. The page then checks the
+// mended bytes with kestrune_check, as it checks any car, and offers them
+// for download only when the mend says they read back and light.
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <emscripten/emscripten.h>
+
+#include "mend/mend.hpp"
+#include "picture/page.hpp"
+
+namespace {
+
+using preview::Json;
+
+std::string answer;
+mend::Mended last;
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
+  return out + "]";
+}
+
+const char* KindWord(mend::FixKind kind) {
+  switch (kind) {
+    case mend::FixKind::NodeCase: return "nodeCase";
+    case mend::FixKind::NodeMissing: return "nodeMissing";
+    case mend::FixKind::NoLightMaterial: return "noLightMaterial";
+    case mend::FixKind::LitMaterial: return "litMaterial";
+    case mend::FixKind::TextureCase: return "textureCase";
+    case mend::FixKind::LitTextureMissing: return "litTextureMissing";
+    case mend::FixKind::BothTexturesMissing: break;
+  }
+  return "bothTexturesMissing";
+}
+
+// The picks, one per line: "node<TAB>siren_l<TAB>frame" or
+// "texture<TAB>lamp<TAB>vehiclespclights".
+mend::Choices ChoicesOf(std::string_view text) {
+  mend::Choices choices;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t first = line.find('\t');
+    const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    if (second == std::string_view::npos) continue;
+    std::pair<std::string, std::string> pick{std::string(line.substr(first + 1, second - first - 1)),
+                                             std::string(line.substr(second + 1))};
+    if (line.substr(0, first) == "node") choices.nodes.push_back(pick);
+    if (line.substr(0, first) == "texture") choices.materialTextures.push_back(pick);
+  }
+  return choices;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Names and picks end in NUL. → {"errors": [lines], "notes": [lines],
+// "fixes": [{"kind", "node", "options": [frames or textures to pick from],
+// "chosen": [...], "made": bool, "what": in words}], "modelChanged",
+// "dictionaryChanged", "offered": bool}. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
+                                               const char* dictionary, std::size_t dictionarySize,
+                                               const char* dictionaryName, const char* picks) {
+  try {
+    check::CheckOptions options;
+    options.drive = false;  // the page drives the mended files itself
+    last = mend::MendCar({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
+                         ChoicesOf(picks ? picks : ""), options);
+    std::string fixes = "[";
+    for (std::size_t i = 0; i < last.fixes.size(); ++i) {
+      const mend::Fix& fix = last.fixes[i];
+      fixes += std::string(i ? "," : "") + "{\"kind\":\"" + KindWord(fix.kind) + "\",\"node\":" + Json(fix.node) +
+               ",\"options\":" + JsonList(fix.options) + ",\"chosen\":" + JsonList(fix.chosen) +
+               ",\"made\":" + (fix.made ? "true" : "false") + ",\"what\":" + Json(fix.what) + "}";
+    }
+    answer = "{\"errors\":" + JsonList(last.errors) + ",\"notes\":" + JsonList(last.notes) + ",\"fixes\":" + fixes +
+             "],\"modelChanged\":" + (last.modelChanged ? "true" : "false") +
+             ",\"dictionaryChanged\":" + (last.dictionaryChanged ? "true" : "false") +
+             ",\"offered\":" + (last.Offered() ? "true" : "false") + "}";
+  } catch (const std::exception& e) {
+    answer = "{\"errors\":[" + Json(std::string("the mend failed: ") + e.what()) + "]}";
+  } catch (...) {
+    answer = "{\"errors\":[\"the mend failed\"]}";
+  }
+  return answer.c_str();
+}
+
+// The last mend's model file (0) or dictionary (1), and its size.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_mended_file(int which) {
+  return which == 0 ? last.model.data() : last.dictionary.data();
+}
+EMSCRIPTEN_KEEPALIVE double kestrune_mended_file_size(int which) {
+  return static_cast<double>(which == 0 ? last.model.size() : last.dictionary.size());
+}
+
+}  // extern "C"
