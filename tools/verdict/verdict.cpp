@@ -368,26 +368,6 @@ std::vector<TextureNearMiss> NearMisses(const Model& model, const Dictionary& di
 
 }  // namespace
 
-bool Verdict::AnyPresent() const {
-  return std::any_of(nodes.begin(), nodes.end(), [](const NodeReport& node) { return node.present; });
-}
-
-bool Verdict::AnyLights() const {
-  return std::any_of(nodes.begin(), nodes.end(), [](const NodeReport& node) { return node.lights; });
-}
-
-bool Verdict::LightsPartly() const {
-  return AnyLights() &&
-         std::any_of(nodes.begin(), nodes.end(), [](const NodeReport& node) { return node.present && !node.lights; });
-}
-
-std::optional<NodeId> Verdict::Serving(NodeId position) const {
-  for (const NodeId id : {position.First(), position.First().Other()}) {
-    if (Node(id).serves) return id;
-  }
-  return std::nullopt;
-}
-
 Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns) {
   return JudgeStages(model, dictionary, {patterns});
 }

@@ -5,6 +5,7 @@
 // and every reason that stands in the way of lighting. Words for all of it
 // are verdict/words.hpp's alone.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -155,15 +156,28 @@ struct Verdict {
   // materials, then the dictionary. Empty when nothing stands in the way.
   std::vector<Reason> reasons;
 
+  // Header only, so that the words (a library of their own) need not link the light code.
   const NodeReport& Node(NodeId id) const { return nodes[id.Index()]; }
   bool TexturesPresent() const { return hasLightTexture && hasLitTexture; }
-  bool AnyPresent() const;
-  bool AnyLights() const;
+  bool AnyPresent() const {
+    return std::any_of(nodes.begin(), nodes.end(), [](const NodeReport& node) { return node.present; });
+  }
+  bool AnyLights() const {
+    return std::any_of(nodes.begin(), nodes.end(), [](const NodeReport& node) { return node.lights; });
+  }
   // Some node found lights and some other node found lights in no stage.
-  bool LightsPartly() const;
+  bool LightsPartly() const {
+    return AnyLights() &&
+           std::any_of(nodes.begin(), nodes.end(), [](const NodeReport& node) { return node.present && !node.lights; });
+  }
   // The node the plugin takes for a position (its first name found, else
   // its second); none when the model has neither.
-  std::optional<NodeId> Serving(NodeId position) const;
+  std::optional<NodeId> Serving(NodeId position) const {
+    for (const NodeId id : {position.First(), position.First().Other()}) {
+      if (Node(id).serves) return id;
+    }
+    return std::nullopt;
+  }
 };
 
 // The model's own patterns from the settings; null: the default cycle.
