@@ -133,7 +133,10 @@ class StageWords {
       case NodeState::NoLightMaterial: return NoLightMaterial(Node(id));
       default: break;
     }
-    if (pattern) return "lights in the pattern's " + std::string(id.Word()) + " phases (" + PatternLengths(id) + "): " + Switches(id);
+    if (pattern) {
+      return "lights in the pattern's " + std::string(id.Word()) + " phases (" + PatternLengths(id) + "): " +
+             Switches(id);
+    }
     const bool once = stage_.Of(id.cycle).once;
     // Lit only once per switch-on, a node lasts what its first phase lasts.
     const std::string length = once && Node(id).firstMs ? FirstLength(id) : DefaultMs(id) + " ms";
@@ -161,7 +164,8 @@ class StageWords {
 
   std::string Switches(NodeId id) const {
     const NodeReport& node = Node(id);
-    std::string text = Count(node.lightMaterials, "material switches", "materials switch") + " to " + Quote(kLitTexture);
+    std::string text =
+        Count(node.lightMaterials, "material switches", "materials switch") + " to " + Quote(kLitTexture);
     if (node.alwaysLitMaterials > 0) {
       text += "; " + Count(node.alwaysLitMaterials, "other glows", "others glow") + " all the time (see below)";
     }
@@ -170,9 +174,9 @@ class StageWords {
 
   // A siren position's phase: its word, the node serving it and how long it lasts.
   std::string Phase(std::size_t position) const {
-    const NodeId position0 = PositionNode(Cycle::Siren, position);
-    const NodeId node = verdict_.Serving(position0).value_or(position0);
-    return std::string(position0.Word()) + " (" + Quote(node) + ", " + DefaultMs(node) + " ms" + FirstCut(node) + ")";
+    const NodeId at = PositionNode(Cycle::Siren, position);
+    const NodeId node = verdict_.Serving(at).value_or(at);
+    return std::string(at.Word()) + " (" + Quote(node) + ", " + DefaultMs(node) + " ms" + FirstCut(node) + ")";
   }
 
   std::string SirenLine(const CycleFinding& found) const {
@@ -209,11 +213,12 @@ class StageWords {
     switch (found.state) {
       case CycleState::Empty: return "strobes: no strobe node, so no strobe lights";
       case CycleState::HeldAtStart:
-        return "strobes: no " + Quote(found.at) + ", so the strobe cycle stalls at its first phase and no strobe lights";
+        return "strobes: no " + Quote(found.at) +
+               ", so the strobe cycle stalls at its first phase and no strobe lights";
       case CycleState::HeldOnce: {
         const std::string length = Node(left).firstMs ? FirstLength(left) : DefaultMs(left) + " ms";
-        return "strobes: " + leftName + " lights once for " + length + ", then the strobe cycle stalls at the missing " +
-               Quote(found.at);
+        return "strobes: " + leftName + " lights once for " + length +
+               ", then the strobe cycle stalls at the missing " + Quote(found.at);
       }
       default: break;
     }
@@ -418,9 +423,11 @@ std::string DarkWords(const Verdict& verdict, const Reason& reason) {
     case ReasonKind::CycleHeld: {
       const std::string dark = DarkNodes(verdict, reason.cycle);
       if (reason.once || dark.empty()) return {};
-      const std::string where = reason.node.Siren() ? std::string(reason.node.Word()) + ", where the model has neither " +
-                                                          node + " nor " + Quote(reason.node.Other())
-                                                    : "the missing " + node;
+      const std::string where =
+          reason.node.Siren()
+              ? std::string(reason.node.Word()) + ", where the model has neither " + node + " nor " +
+                    Quote(reason.node.Other())
+              : "the missing " + node;
       return std::string("the ") + cycle + " cycle stalls at " + where + ", so " + dark;
     }
     case ReasonKind::PatternDark: {
@@ -438,7 +445,8 @@ std::string DarkWords(const Verdict& verdict, const Reason& reason) {
     case ReasonKind::NoLightMaterial:
       if (reason.materials > 0) {
         return node + " glows all the time, whether the lights are on or off: give " +
-               (reason.materials == 1 ? std::string("its material ") : "its " + std::to_string(reason.materials) + " materials ") +
+               (reason.materials == 1 ? std::string("its material ")
+                                      : "its " + std::to_string(reason.materials) + " materials ") +
                Quote(kLightTexture) + " instead of " + Quote(kLitTexture);
       }
       return node + " never lights: none of the materials of its " + Count(reason.objects, "object", "objects") +
@@ -506,7 +514,8 @@ VerdictWords WordVerdict(const Verdict& verdict) {
                           present ? std::to_string(node.objects) : "-",
                           present ? std::to_string(node.lightMaterials) : "-", NodeNote(verdict, node.id)});
   }
-  words.legend = "(light materials: material slots of the node's objects whose texture is " + Quote(kLightTexture) + ")";
+  words.legend =
+      "(light materials: material slots of the node's objects whose texture is " + Quote(kLightTexture) + ")";
   words.lines = VehicleLines(verdict);
   words.neverLights = NeverLightsWords(verdict);
   words.found = FoundLine(verdict);

@@ -65,7 +65,8 @@ TEST(MakeTable, CountsCarsThatLightPartlyApart) {
   };
   const Case cases[] = {
       {{Rows()[0], partly}, "2 vehicles: 2 with light nodes, 1 lights, 1 lights partly, 0 never light"},
-      {{Rows()[0], Rows()[1], partly, partly}, "4 vehicles: 4 with light nodes, 1 lights, 2 light partly, 1 never lights"},
+      {{Rows()[0], Rows()[1], partly, partly},
+       "4 vehicles: 4 with light nodes, 1 lights, 2 light partly, 1 never lights"},
   };
   for (const Case& c : cases) {
     const Table table = MakeTable(c.rows, true, true);
