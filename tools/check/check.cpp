@@ -112,8 +112,9 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
 
   const preview::StageReadings patterns(drive.model);
   result.verdict = modelfile::JudgeStages(model, dictionary, patterns.View());
+  result.words = modelfile::WordVerdict(result.verdict);
   result.notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) + "\n" +
-                 preview::VerdictText(result.verdict);
+                 preview::VerdictText(result.words);
   const std::size_t stages = drive.model.StageCount();
   if (stages > 1) {
     for (std::size_t s = 0; s < stages; ++s) result.stageNames.push_back(drive.model.StageText(s));
@@ -143,7 +144,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
 
   result.scene = preview::SceneOf(model);
-  if (!options.drive || !result.verdict.neverLights.empty()) {
+  if (!options.drive || !result.verdict.AnyLights()) {
     // A drive would only show every node dark; the picture still shows where they are.
     result.timeline.title = drive.model.name;
     for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);

@@ -19,9 +19,12 @@
 //   section        the model's section as its pattern keys stand, ready to
 //                  paste into the settings file
 //   stageNames     a model with light stages: each stage in words, stage 1 first
-//   verdict        what the plugin does with each light node, and why a car
-//                  never lights (verdict.neverLights) when it never does
-//   notes          the verdict as text, headed by the files' names
+//   verdict        what the plugin does with each light node and each cycle,
+//                  and every reason that stands in the way of lighting
+//   words          the verdict in words (verdict/words.hpp): the node table,
+//                  the whole-vehicle lines, and why a car never lights
+//                  (words.neverLights) when it never does
+//   notes          the verdict's words as text, headed by the files' names
 //   scene          the car's body and where its light nodes sit
 //   timeline       the drive's frames: which nodes the plugin lit in each;
 //                  rows but no frames when there was no drive (asked for none,
@@ -37,6 +40,7 @@
 #include "drive/drive_settings.hpp"
 #include "lights/light_phases.hpp"
 #include "verdict/verdict.hpp"
+#include "verdict/words.hpp"
 #include "picture/scene.hpp"
 #include "drive/timeline.hpp"
 
@@ -94,6 +98,7 @@ struct CheckResult {
   std::string section;
   std::vector<std::string> stageNames;
   modelfile::Verdict verdict;
+  modelfile::VerdictWords words;
   std::string notes;
   preview::Scene scene;
   preview::Timeline timeline;

@@ -249,7 +249,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   const ModelFiles files = FilesOf(settings.model);
   const StageReadings patterns(settings.model);
   const modelfile::Verdict verdict = modelfile::JudgeStages(files.model, files.dictionary, patterns.View());
-  if (!verdict.neverLights.empty()) {
+  if (!verdict.AnyLights()) {
     const std::string notes = VerdictText(verdict);
     out << notes << "\n";
     // A drive would only show every node dark; the picture still shows where they are.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <variant>
 
@@ -64,52 +65,51 @@ ModelFiles FilesOf(const ModelDescription& description) {
 
 namespace {
 
-std::string NeverLightsText(const modelfile::Verdict& verdict) {
-  std::string found;
-  for (const modelfile::NodeReport& node : verdict.nodes) {
-    if (!node.present) continue;
-    found += (found.empty() ? "" : ", ") + std::string(node.name);
-    if (node.objects == 0) found += " (no object)";
-    else if (node.lightMaterials == 0) found += " (no light material)";
+std::string NeverLightsText(const modelfile::VerdictWords& words) {
+  std::string text = Printable(words.found) + "\n";
+  for (const std::string& hint : words.hints) text += "- " + Printable(hint) + "\n";
+  return text + "verdict: " + Printable(words.neverLights) + "\n";
+}
+
+// The table's columns: at least this wide, padded with spaces on the right
+// (text) or the left (counts); a longer text is left whole, and the last
+// column is not padded. (No streams: the checker page's WebAssembly build
+// makes this text too, and streams would double its size.)
+struct Column {
+  std::size_t width;
+  bool right;
+};
+constexpr Column kColumns[] = {{15, false}, {5, false}, {9, true}, {17, true}};
+
+std::string Padded(const std::string& text, const Column& column) {
+  if (text.size() >= column.width) return text;
+  const std::string pad(column.width - text.size(), ' ');
+  return column.right ? pad + text : text + pad;
+}
+
+std::string TableLine(const std::vector<std::string>& cells) {
+  std::string line;
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (c < std::size(kColumns)) {
+      line += Padded(cells[c], kColumns[c]);
+    } else {
+      line += "  " + Printable(cells[c]);
+    }
   }
-  std::string text = "light nodes found: " + (found.empty() ? std::string("none") : found) + "\n";
-  // The first three lines say what the cycles do, which is nothing here; the
-  // rest name near misses, which may be the very reason.
-  for (std::size_t i = 3; i < verdict.lines.size(); ++i) text += "- " + Printable(verdict.lines[i]) + "\n";
-  return text + "verdict: " + verdict.neverLights + "\n";
-}
-
-// Columns of the table, padded with spaces on the right or the left; a longer
-// text is left whole. (No streams: the checker page's WebAssembly build makes
-// this text too, and streams would double its size.)
-std::string Left(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
-std::string Right(const std::string& text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+  return line + "\n";
 }
 
 }  // namespace
 
-std::string VerdictText(const modelfile::Verdict& verdict) {
-  if (!verdict.neverLights.empty()) return NeverLightsText(verdict);
-  std::string text = Left("node", 15) + "found  objects  light materials  what the plugin does\n";
-  for (const modelfile::NodeReport& node : verdict.nodes) {
-    text += Left(node.name, 15) + Left(node.present ? "yes" : "no", 5);
-    if (node.present) {
-      text += Right(std::to_string(node.objects), 9) + Right(std::to_string(node.lightMaterials), 17);
-    } else {
-      text += Right("-", 9) + Right("-", 17);
-    }
-    text += "  " + Printable(node.note) + "\n";
-  }
-  text += "(light materials: material slots of the node's objects whose texture is " +
-          text::Quote(modelfile::kLightTexture) + ")\n";
-  for (const std::string& line : verdict.lines) text += "- " + Printable(line) + "\n";
+std::string VerdictText(const modelfile::VerdictWords& words) {
+  if (!words.neverLights.empty()) return NeverLightsText(words);
+  std::string text = TableLine(words.head);
+  for (const std::vector<std::string>& row : words.rows) text += TableLine(row);
+  text += words.legend + "\n";
+  for (const std::string& line : words.lines) text += "- " + Printable(line) + "\n";
   return text;
 }
+
+std::string VerdictText(const modelfile::Verdict& verdict) { return VerdictText(modelfile::WordVerdict(verdict)); }
 
 }  // namespace preview

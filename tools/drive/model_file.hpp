@@ -8,6 +8,7 @@
 #include "modelfile/text_model.hpp"
 #include "modelfile/model.hpp"
 #include "verdict/verdict.hpp"
+#include "verdict/words.hpp"
 
 namespace preview {
 
@@ -26,10 +27,11 @@ ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dicti
 // position, with one object whose material shows the light texture.
 ModelFiles FilesOf(const ModelDescription& description);
 
-// The verdict as a table, one row per light node, then the whole-vehicle
-// lines. For a car that never lights: the nodes found on one line, the lines
-// that may explain why (names that miss by letter case or a letter), and the
-// one verdict.
+// The verdict's words (verdict/words.hpp) as aligned text: the table, one
+// row per light node, then the whole-vehicle lines. For a car that never
+// lights: the nodes found on one line, the lines that may explain why (names
+// that miss by letter case or a letter), and the never-lights sentence.
+std::string VerdictText(const modelfile::VerdictWords& words);
 std::string VerdictText(const modelfile::Verdict& verdict);
 
 }  // namespace preview

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "check/check.hpp"
+#include "verdict/words.hpp"
 
 namespace pack {
 
@@ -45,15 +46,19 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
     for (const std::string& error : checked.errors) row.detail += (row.detail.empty() ? "" : "; ") + error;
     return row;
   }
+  const modelfile::Verdict& verdict = checked.verdict;
   bool lookAlike = false;
-  for (const modelfile::NodeReport& node : checked.verdict.nodes) {
+  for (const modelfile::NodeReport& node : verdict.nodes) {
     if (node.present) row.nodes.emplace_back(node.name);
     if (node.lights) row.lit.emplace_back(node.name);
     lookAlike = lookAlike || !node.caseVariant.empty();
   }
-  if (!checked.verdict.neverLights.empty()) {
+  if (!verdict.AnyLights()) {
     row.outcome = row.nodes.empty() && !lookAlike ? Outcome::noLightNodes : Outcome::neverLights;
-    row.detail = checked.verdict.neverLights;
+    row.detail = modelfile::NeverLightsWords(verdict);
+  } else if (verdict.LightsPartly()) {
+    row.outcome = Outcome::lightsPartly;
+    row.detail = modelfile::PartlyWords(verdict);
   } else {
     row.outcome = Outcome::lights;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/files.hpp"
+#include "verdict/words.hpp"
 #include "text/text.hpp"
 
 namespace pack {
@@ -37,13 +38,17 @@ const std::vector<std::string> kHeader = {"number", "model", "dictionary", "ligh
 
 }  // namespace
 
-bool HasLightNodes(const Row& row) { return row.outcome == Outcome::lights || row.outcome == Outcome::neverLights; }
+bool HasLightNodes(const Row& row) {
+  return row.outcome == Outcome::lights || row.outcome == Outcome::lightsPartly || row.outcome == Outcome::neverLights;
+}
 
 std::string OutcomeText(const Row& row, bool fromArchive) {
+  using modelfile::CarLights;
   switch (row.outcome) {
-    case Outcome::lights: return "lights: " + Join(row.lit, ", ");
-    case Outcome::neverLights: return "never lights: " + row.detail;
-    case Outcome::noLightNodes: return "no light nodes";
+    case Outcome::lights: return modelfile::CarOutcomeWords(CarLights::lights, row.lit, row.detail);
+    case Outcome::lightsPartly: return modelfile::CarOutcomeWords(CarLights::partly, row.lit, row.detail);
+    case Outcome::neverLights: return modelfile::CarOutcomeWords(CarLights::never, row.lit, row.detail);
+    case Outcome::noLightNodes: return modelfile::CarOutcomeWords(CarLights::noLightNodes, row.lit, row.detail);
     case Outcome::damaged: return "damaged: " + row.detail;
     case Outcome::missing: break;
   }
@@ -64,16 +69,21 @@ Table MakeTable(std::vector<Row> rows, bool numbersKnown, bool fromArchive) {
   sorted.reserve(rows.size());
   for (const auto& [key, i] : order) sorted.push_back(std::move(rows[i]));
   rows = std::move(sorted);
-  std::size_t counts[5] = {};
-  for (const Row& row : rows) ++counts[static_cast<int>(row.outcome)];
-  const std::size_t lights = counts[static_cast<int>(Outcome::lights)];
-  const std::size_t never = counts[static_cast<int>(Outcome::neverLights)];
-  const std::size_t damaged = counts[static_cast<int>(Outcome::damaged)];
-  const std::size_t missing = counts[static_cast<int>(Outcome::missing)];
+  const auto count = [&](Outcome outcome) {
+    return static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [&](const Row& row) { return row.outcome == outcome; }));
+  };
+  const std::size_t lights = count(Outcome::lights);
+  const std::size_t partly = count(Outcome::lightsPartly);
+  const std::size_t never = count(Outcome::neverLights);
+  const std::size_t damaged = count(Outcome::damaged);
+  const std::size_t missing = count(Outcome::missing);
+  // Cars that light only partly are counted apart, and only when there are any.
   table.summary = std::to_string(rows.size()) + (rows.size() == 1 ? " vehicle: " : " vehicles: ") +
-                  std::to_string(lights + never) + " with light nodes, " + std::to_string(lights) +
-                  (lights == 1 ? " lights, " : " light, ") + std::to_string(never) +
-                  (never == 1 ? " never lights" : " never light");
+                  std::to_string(lights + partly + never) + " with light nodes, " + std::to_string(lights) +
+                  (lights == 1 ? " lights, " : " light, ") +
+                  (partly ? std::to_string(partly) + (partly == 1 ? " lights partly, " : " light partly, ") : "") +
+                  std::to_string(never) + (never == 1 ? " never lights" : " never light");
   if (damaged) table.summary += ", " + std::to_string(damaged) + " damaged";
   if (missing) table.summary += ", " + std::to_string(missing) + (fromArchive ? " not in the archive" : " not given");
   if (!numbersKnown) {

@@ -10,7 +10,8 @@
 
 namespace pack {
 
-enum class Outcome { lights, neverLights, noLightNodes, damaged, missing };
+// lights: every light node found lights; lightsPartly: some do, some never do.
+enum class Outcome { lights, lightsPartly, neverLights, noLightNodes, damaged, missing };
 
 struct Row {
   std::optional<std::uint16_t> number;  // unknown without the vehicle list
@@ -19,8 +20,9 @@ struct Row {
   std::vector<std::string> nodes;  // the light nodes the model has
   std::vector<std::string> lit;    // of those, the ones that light
   Outcome outcome = Outcome::missing;
-  // Never lights: the one reason; damaged: the readers' messages; missing:
-  // the files that are not there.
+  // Lights partly: the first thing that keeps a node dark; never lights:
+  // what keeps the car dark; damaged: the readers' messages; missing: the
+  // files that are not there.
   std::string detail;
   std::size_t car = 0;  // its place in the pairing, so that its files can be found again
 };
@@ -29,7 +31,8 @@ struct Row {
 inline constexpr std::size_t kLargePack = 30;
 
 struct Table {
-  std::string summary;  // "212 vehicles: 14 with light nodes, 11 light, 3 never light"
+  // "212 vehicles: 14 with light nodes, 9 light, 2 light partly, 3 never light"
+  std::string summary;
   std::string numbers;  // empty, or that the model numbers are unknown and what follows
   bool fromArchive = false;
   std::vector<Row> rows;  // by model number, else by model name
@@ -40,8 +43,9 @@ Table MakeTable(std::vector<Row> rows, bool numbersKnown, bool fromArchive);
 // True for a car that has a light node, or a frame that misses one only by letter case.
 bool HasLightNodes(const Row& row);
 
-// "lights: siren_l, siren_r", "never lights: …", "no light nodes",
-// "damaged: …", "not in the archive: copcarla.txd".
+// "lights: siren_l, siren_r", "lights partly: …", "never lights: …", "no
+// light nodes" (worded by verdict/words.hpp), "damaged: …", "not in the
+// archive: copcarla.txd".
 std::string OutcomeText(const Row& row, bool fromArchive);
 
 // The summary, the numbers' note, then the rows in aligned columns.

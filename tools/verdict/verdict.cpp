@@ -1,8 +1,6 @@
 #include "verdict/verdict.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <set>
 
 #include "lights/light_pattern.hpp"
@@ -12,12 +10,6 @@
 namespace modelfile {
 
 namespace {
-
-constexpr std::size_t kSirenNodes = 6;  // three phases, two names each
-constexpr std::size_t kStrobeLeft = 6;
-constexpr std::size_t kStrobeRight = 7;
-
-const char* PhaseWord(std::size_t p) { return lights::kSirenPositions[p].word; }
 
 // Long enough for the default cycles to go round more than once, and for a
 // pattern to show every phase.
@@ -38,23 +30,7 @@ std::uint32_t WatchMs(const Patterns& patterns) {
   return longest + kWatchMs;
 }
 
-// The node a pattern phase names, as the index of its first name in
-// kNodeNames; kNodeNames.size() for a dark phase.
-std::size_t PatternNode(const lights::PatternPhase& phase, lights::PatternKind kind) {
-  if (phase.position == lights::PatternPhase::kDark) return kNodeNames.size();
-  return kind == lights::PatternKind::Siren ? 2 * std::size_t{phase.position} : kSirenNodes + phase.position;
-}
-
-// Which cycle light node i belongs to.
-lights::PatternKind KindOf(std::size_t i) {
-  return i < kSirenNodes ? lights::PatternKind::Siren : lights::PatternKind::Strobe;
-}
-
-// Where a texture name was found.
-enum class Where { Dictionary, Material };
-
 using text::Lower;
-using text::Quote;
 
 // Edit distance, giving up early once it cannot be within `limit`.
 std::size_t Distance(const std::string& a, const std::string& b, std::size_t limit) {
@@ -84,10 +60,6 @@ std::optional<std::string_view> NearMiss(std::string_view name) {
   return toLit < toLight ? kLitTexture : kLightTexture;
 }
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // What the model's node names alone make the light code do, whatever the
 // patterns: which node serves each position, and the default cycles. The
 // same for every stage of a model, so watched once.
@@ -101,515 +73,345 @@ struct NodeRuns {
   LightsSeen switchedOn;  // the default cycles switched on in a game that has run a while
 };
 
-class Judgement {
- public:
-  Judgement(const Model& model, const Dictionary& dictionary, const Patterns& patterns, const NodeRuns& nodeRuns)
-      : model_(model), patterns_(patterns), cycles_(nodeRuns.cycles), switchedOn_(nodeRuns.switchedOn) {
-    const auto holds = [&](std::string_view name) {
-      return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) !=
-             dictionary.textures.end();
-    };
-    verdict_.hasLightTexture = holds(kLightTexture);
-    verdict_.hasLitTexture = holds(kLitTexture);
-    for (std::size_t i = 0; i < kNodeNames.size(); ++i) Examine(i);
-    // What the plugin's light code does is watched, never worked out here:
-    // which node serves each siren position, how far the default cycles get
-    // and how long their phases last, and what lights in the model itself.
-    seen_ = WatchModel(model, dictionary, patterns, WatchMs(patterns));
-    for (std::size_t p = 0; p < 3; ++p) {
-      if (nodeRuns.positions[2 * p].runs > 0) {
-        servingNode_[p] = 2 * p;
-      } else if (nodeRuns.positions[2 * p + 1].runs > 0) {
-        servingNode_[p] = 2 * p + 1;
-      }
+// The frames with exactly the node's name, the first one's objects and
+// materials, and a look-alike frame when there is none.
+void Examine(const Model& model, NodeReport& node) {
+  std::optional<std::size_t> frame;
+  for (std::size_t f = 0; f < model.frames.size(); ++f) {
+    const std::string& name = model.frames[f].name;
+    if (name == node.name) {
+      if (!frame) frame = f;
+      ++node.frames;
+    } else if (node.caseVariant.empty() && Lower(name) == node.name) {
+      node.caseVariant = name;
     }
-    for (std::size_t i = 0; i < kSirenNodes; ++i) anySiren_ = anySiren_ || Present(i);
-    for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
-      verdict_.nodes[i].note = Note(i);
-      verdict_.nodes[i].lights = Lights(i);
-    }
-    verdict_.neverLights = NeverLights();
-
-    verdict_.lines.push_back(DictionaryLine());
-    verdict_.lines.push_back(SirenLine());
-    verdict_.lines.push_back(StrobeLine());
-    for (const NodeReport& node : verdict_.nodes) {
-      if (!node.caseVariant.empty()) {
-        verdict_.lines.push_back("the frame " + Quote(node.caseVariant) + " differs only in letter case from " +
-                                 Quote(node.name) + "; names are matched exactly");
-      }
-    }
-    for (const std::string& name : dictionary.textures) AddNearMiss(name, Where::Dictionary);
-    std::set<std::string> seen;
-    for (const Geometry& geometry : model.geometries) {
-      for (const Material& material : geometry.materials) {
-        if (seen.insert(material.texture).second) AddNearMiss(material.texture, Where::Material);
-      }
-    }
-    AddAlwaysLit();
   }
+  if (!frame) return;
+  node.present = true;
+  node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
+  for (const Atomic& atomic : model.atomics) {
+    if (atomic.frame != *frame) continue;
+    ++node.objects;
+    // A model built by hand rather than read may hold any index.
+    if (atomic.geometry >= model.geometries.size()) continue;
+    for (const Material& material : model.geometries[atomic.geometry].materials) {
+      if (material.texture == kLightTexture) ++node.lightMaterials;
+      if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
+    }
+  }
+}
 
-  Verdict Take() { return std::move(verdict_); }
+bool AnyPresentIn(const Verdict& verdict, Cycle cycle) {
+  return std::any_of(verdict.nodes.begin(), verdict.nodes.end(),
+                     [&](const NodeReport& node) { return node.id.cycle == cycle && node.present; });
+}
+
+// One stage's findings: what its patterns, or the default cycles, do with
+// each cycle and each node. The order of the questions is the plugin's: the
+// name tried first, the pattern, how far the cycle gets, what can show.
+class StageJudgement {
+ public:
+  StageJudgement(const Verdict& verdict, const Patterns& patterns, const NodeRuns& runs)
+      : verdict_(verdict), patterns_(patterns), runs_(runs) {}
+
+  StageFindings Find() const {
+    StageFindings stage;
+    stage.cycles = {CycleOf(Cycle::Siren), CycleOf(Cycle::Strobe)};
+    for (const NodeId id : kNodes) stage.nodes[id.Index()] = NodeOf(id);
+    return stage;
+  }
 
  private:
-  bool Present(std::size_t i) const { return verdict_.nodes[i].present; }
+  const lights::LightPattern* PatternOf(Cycle cycle) const {
+    return cycle == Cycle::Siren ? patterns_.siren : patterns_.strobe;
+  }
+  bool Present(NodeId id) const { return verdict_.Node(id).present; }
+  bool Served(Cycle cycle, std::size_t position) const {
+    return verdict_.Serving(PositionNode(cycle, position)).has_value();
+  }
 
-  // How long the default cycle keeps node i lit.
-  std::string DefaultMs(std::size_t i) const { return std::to_string(cycles_[i].longestMs); }
-  bool TexturesPresent() const { return verdict_.hasLightTexture && verdict_.hasLitTexture; }
-
-  void Examine(std::size_t i) {
-    NodeReport& node = verdict_.nodes[i];
-    node.name = kNodeNames[i];
-    std::optional<std::size_t> frame;
-    for (std::size_t f = 0; f < model_.frames.size(); ++f) {
-      const std::string& name = model_.frames[f].name;
-      if (name == node.name) {
-        if (!frame) frame = f;
-        ++duplicates_[i];
-      } else if (node.caseVariant.empty() && Lower(name) == node.name) {
-        node.caseVariant = name;
-      }
+  CycleFinding CycleOf(Cycle cycle) const {
+    CycleFinding found;
+    found.cycle = cycle;
+    // The default cycle goes round only once when its first node lights only once.
+    const std::optional<NodeId> start = verdict_.Serving(CycleStart(cycle));
+    found.once = cycle == Cycle::Siren ? !start || runs_.cycles[start->Index()].runs <= 1
+                                       : runs_.cycles[CycleStart(cycle).Index()].runs <= 1;
+    if (const lights::LightPattern* pattern = PatternOf(cycle)) {
+      found.state = CycleState::Pattern;
+      found.pattern = *pattern;
+      found.patternText = lights::PatternText(*pattern, cycle);
+      return found;
     }
-    if (!frame) return;
-    node.present = true;
-    node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
-    for (const Atomic& atomic : model_.atomics) {
-      if (atomic.frame != *frame) continue;
-      ++node.objects;
-      // A model built by hand rather than read may hold any index.
-      if (atomic.geometry >= model_.geometries.size()) continue;
-      for (const Material& material : model_.geometries[atomic.geometry].materials) {
-        if (material.texture == kLightTexture) ++node.lightMaterials;
-        if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
-      }
+    if (!AnyPresentIn(verdict_, cycle)) {
+      found.state = CycleState::Empty;
+      return found;
     }
-  }
-
-  std::string Phase(std::size_t p) const {
-    const std::size_t i = *servingNode_[p];
-    return std::string(PhaseWord(p)) + " (" + Quote(kNodeNames[i]) + ", " + DefaultMs(i) + " ms" + FirstCut(i) +
-           ")";
-  }
-
-  // When the first phase of node i after switching on is shorter than the
-  // cycle's: how the plugin cuts it, e.g. "; the first after switching on: one drawing".
-  std::string FirstCut(std::size_t i) const {
-    const NodeSeen& late = switchedOn_[i];
-    if (late.runs == 0 || late.firstMs >= cycles_[i].longestMs) return {};
-    return "; the first after switching on: " + FirstLength(i);
-  }
-  std::string FirstLength(std::size_t i) const {
-    const std::uint32_t ms = switchedOn_[i].firstMs;
-    return ms == 0 ? "one drawing" : std::to_string(ms) + " ms";
-  }
-  // Whether something visible switches on node i.
-  bool Visible(std::size_t i) const { return Present(i) && verdict_.nodes[i].lightMaterials > 0; }
-
-  const lights::LightPattern* PatternOf(std::size_t i) const {
-    return i < kSirenNodes ? patterns_.siren : patterns_.strobe;
-  }
-
-  // The node that serves the position of node i: for a siren, the first of
-  // its two names that the model has.
-  std::optional<std::size_t> Serving(std::size_t i) const {
-    if (i >= kSirenNodes) return Present(i) ? std::optional<std::size_t>(i) : std::nullopt;
-    return servingNode_[i / 2];
-  }
-
-  // The lengths of the pattern's phases at node i's position, e.g. "80, 80 ms".
-  std::string PatternLengths(std::size_t i) const {
-    const lights::LightPattern& pattern = *PatternOf(i);
-    const std::size_t position = i < kSirenNodes ? (i / 2) * 2 : i;
-    std::string lengths;
-    for (std::size_t k = 0; k < pattern.count; ++k) {
-      if (PatternNode(pattern.phases[k], KindOf(i)) != position) continue;
-      lengths += (lengths.empty() ? "" : ", ") + std::to_string(pattern.phases[k].ms);
-    }
-    return lengths.empty() ? lengths : lengths + " ms";
-  }
-
-  // A pattern's phases in words: each lit node or dark, with its length.
-  std::string PatternLine(lights::PatternKind kind) const {
-    const bool siren = kind == lights::PatternKind::Siren;
-    const lights::LightPattern& pattern = siren ? *patterns_.siren : *patterns_.strobe;
-    std::string line = std::string(siren ? "sirens" : "strobes") + ": the model's pattern \"" +
-                       lights::PatternText(pattern, kind) + "\": ";
-    for (std::size_t k = 0; k < pattern.count; ++k) {
-      const lights::PatternPhase& phase = pattern.phases[k];
-      const std::size_t node = PatternNode(phase, kind);
-      std::string shown;
-      if (node == kNodeNames.size()) {
-        shown = "dark";
-      } else {
-        const std::optional<std::size_t> serving = Serving(node);
-        const char* word = siren ? PhaseWord(phase.position) : lights::kStrobePositions[phase.position].word;
-        shown = serving ? Quote(kNodeNames[*serving]) : std::string(word) + " (no node, dark)";
-      }
-      line += shown + " " + std::to_string(phase.ms) + " ms → ";
-    }
-    return line + "repeating; each phase lasts its own length, also the first after switching on, and a "
-                  "missing node leaves its phases dark";
-  }
-
-  // Whether the default siren cycle reaches phase p at all, and whether it
-  // goes round only once before it stalls.
-  bool Reaches(std::size_t p) const { return servingNode_[p] && cycles_[*servingNode_[p]].runs > 0; }
-  bool SirensOnce() const { return !servingNode_[0] || cycles_[*servingNode_[0]].runs <= 1; }
-
-  std::string MissingSirenConsequence(std::size_t p) const {
-    if (!anySiren_) return "no siren node at all: the cycle stays at left and nothing lights";
-    if (p == 0) return "the siren cycle stalls at left, so no siren lights";
-    if (!servingNode_[0]) return "the cycle never gets this far, it stalls at left";
-    if (p == 1) {
-      return servingNode_[2] ? "the centre is skipped and the cycle alternates left and right" : "the centre is skipped";
-    }
-    return "the cycle stalls at the right phase: nothing more lights until the lights are switched off and on";
-  }
-
-  std::string MissingNote(std::size_t i) const {
-    const NodeReport& node = verdict_.nodes[i];
-    std::string note = "missing";
-    if (!node.caseVariant.empty()) {
-      note += ": the frame " + Quote(node.caseVariant) + " differs only in letter case, and the lookup is exact";
-    }
-    if (i < kSirenNodes) {
-      const std::size_t other = i ^ 1;
-      if (servingNode_[i / 2] == other) {
-        return note + (i % 2 == 0 ? "; " + Quote(kNodeNames[other]) + " is used instead"
-                                  : "; not needed, " + Quote(kNodeNames[other]) + " is used");
-      }
-      if (PatternOf(i) != nullptr) return note + "; " + PatternMissing(i);
-      return note + "; " + MissingSirenConsequence(i / 2);
-    }
-    if (PatternOf(i) != nullptr) return note + "; " + PatternMissing(i);
-    if (!Present(kStrobeLeft) && !Present(kStrobeRight)) return note + "; the vehicle has no strobes";
-    if (i == kStrobeLeft) return note + "; the strobe cycle stalls at this phase, so no strobe lights";
-    return note + "; the strobe cycle stalls at this phase after " + Quote(kNodeNames[kStrobeLeft]) + " lights once";
-  }
-
-  std::string Word(std::size_t i) const {
-    return i < kSirenNodes ? PhaseWord(i / 2) : lights::kStrobePositions[i - kSirenNodes].word;
-  }
-
-  std::string PatternMissing(std::size_t i) const {
-    const std::string lengths = PatternLengths(i);
-    if (lengths.empty()) return "the model's pattern does not use it";
-    return "the pattern's " + Word(i) + " phases (" + lengths + ") stay dark";
-  }
-
-  std::string Note(std::size_t i) const {
-    const NodeReport& node = verdict_.nodes[i];
-    if (!node.present) return MissingNote(i);
-    std::string note = PresentNote(i);
-    if (duplicates_[i] > 1) {
-      note += " (" + std::to_string(duplicates_[i]) + " frames carry this name; counts are for the first)";
-    }
-    return note;
-  }
-
-  std::string PresentNote(std::size_t i) const {
-    const bool siren = i < kSirenNodes;
-    if (siren && servingNode_[i / 2] && *servingNode_[i / 2] != i) {
-      return "found, but " + Quote(kNodeNames[i ^ 1]) + " is tried first, so this node never lights";
-    }
-    if (!TexturesPresent()) return "found, but the vehicle never lights: " + Lacking();
-    if (PatternOf(i) != nullptr) return PresentPatternNote(i);
-    if (siren && !Reaches(i / 2)) return "found, but the siren cycle stalls at left before reaching it";
-    if (i == kStrobeRight && cycles_[kStrobeRight].runs == 0) {
-      return "found, but the strobe cycle stalls at " + Quote(kNodeNames[kStrobeLeft]) + " before reaching it";
-    }
-    if (const std::string nothing = NothingVisible(i); !nothing.empty()) return nothing;
-    std::string note;
-    const bool once = siren ? SirensOnce() : cycles_[kStrobeLeft].runs <= 1;
-    // Lit only once per switch-on, a node lasts what its first phase lasts.
-    const std::string length = once && !FirstCut(i).empty() ? FirstLength(i) : DefaultMs(i) + " ms";
-    if (siren) {
-      note = "lights for " + length + " in the " + PhaseWord(i / 2) + " phase";
-      if (once) note += ", once per switch-on before the cycle stalls";
-    } else if (!once) {
-      const std::size_t other = i == kStrobeLeft ? kStrobeRight : kStrobeLeft;
-      note = "lights for " + length + ", alternating with the other strobe" +
-             (Visible(other) ? "" : ", on which nothing visible switches");
+    const std::size_t last = PositionCount(cycle) - 1;
+    if (!Served(cycle, 0)) {
+      found.state = CycleState::HeldAtStart;
+      found.at = CycleStart(cycle);
+    } else if (!Served(cycle, last)) {
+      found.state = CycleState::HeldOnce;
+      found.at = PositionNode(cycle, last);
+    } else if (cycle == Cycle::Siren && !Served(cycle, lights::kSirenCentre)) {
+      found.state = CycleState::SkipsCentre;
     } else {
-      note = "lights once for " + length + " per switch-on, then the strobe cycle stalls";
+      found.state = CycleState::Runs;
     }
-    return note + ": " + Switches(i) + (once ? std::string() : FirstCut(i));
+    return found;
   }
 
-  std::string PresentPatternNote(std::size_t i) const {
-    const std::string lengths = PatternLengths(i);
-    if (lengths.empty()) return "found, but the model's pattern does not use it";
-    if (const std::string nothing = NothingVisible(i); !nothing.empty()) return nothing;
-    return "lights in the pattern's " + Word(i) + " phases (" + lengths + "): " + Switches(i);
-  }
-
-  // Empty when the node has light materials to switch.
-  std::string NothingVisible(std::size_t i) const {
-    const NodeReport& node = verdict_.nodes[i];
-    if (node.objects == 0) return "found, but no object hangs on it, so nothing visible switches on it";
-    if (node.lightMaterials == 0 && node.alwaysLitMaterials > 0) {
-      return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
-             Quote(kLightTexture) + ", so the plugin switches nothing on it; " +
-             (node.alwaysLitMaterials == 1 ? "its material showing " : "its materials showing ") +
-             Quote(kLitTexture) + " glow all the time, whether the lights are on or off";
-    }
-    if (node.lightMaterials == 0) {
-      return "found, but none of the materials of its " + Count(node.objects, "object", "objects") + " use " +
-             Quote(kLightTexture) + ", so nothing visible switches on it";
-    }
-    return {};
-  }
-
-  std::string Switches(std::size_t i) const {
-    std::string text = Count(verdict_.nodes[i].lightMaterials, "material switches", "materials switch") + " to " +
-                       Quote(kLitTexture);
-    const std::size_t glowing = verdict_.nodes[i].alwaysLitMaterials;
-    if (glowing > 0) text += "; " + Count(glowing, "other glows", "others glow") + " all the time (see below)";
-    return text;
-  }
-
-  // Every frame with materials made with the lit texture: the plugin only
-  // ever switches the light texture, so these show it whatever it does.
-  void AddAlwaysLit() {
-    for (std::size_t f = 0; f < model_.frames.size(); ++f) {
-      std::size_t count = 0;
-      for (const Atomic& atomic : model_.atomics) {
-        if (atomic.frame != f || atomic.geometry >= model_.geometries.size()) continue;
-        for (const Material& material : model_.geometries[atomic.geometry].materials) {
-          if (material.texture == kLitTexture) ++count;
-        }
+  NodeFinding NodeOf(NodeId id) const {
+    NodeFinding found;
+    const lights::LightPattern* pattern = PatternOf(id.cycle);
+    if (pattern != nullptr) {
+      for (std::size_t k = 0; k < pattern->count; ++k) {
+        if (PhaseNode(pattern->phases[k], id.cycle) == id.First()) found.patternMs.push_back(pattern->phases[k].ms);
       }
-      if (count == 0) continue;
-      const std::string& name = model_.frames[f].name;
-      verdict_.lines.push_back(
-          (count == 1 ? "a material" : std::to_string(count) + " materials") + " of " +
-          (name.empty() ? std::string("an unnamed frame") : "the frame " + Quote(name)) + (count == 1 ? " shows " : " show ") +
-          Quote(kLitTexture) + " all the time, so " + (count == 1 ? "it glows" : "they glow") +
-          " whether the lights are on or off: give " + (count == 1 ? "it " : "them ") + Quote(kLightTexture) +
-          " instead, which the plugin switches to " + Quote(kLitTexture) + " while the light is lit");
     }
-  }
-
-  // Lit by the light code in the model as it is, at some drawing.
-  bool Lights(std::size_t i) const { return seen_[i].runs > 0; }
-
-  std::string NeverLights() const {
-    const auto lit = [](const NodeReport& node) { return node.lights; };
-    if (std::any_of(verdict_.nodes.begin(), verdict_.nodes.end(), lit)) return {};
-    const std::string end = ", or this car never lights";
-    if (!verdict_.hasLightTexture && !verdict_.hasLitTexture) {
-      return "the texture dictionary lacks " + Quote(kLightTexture) + " and " + Quote(kLitTexture) +
-             ": add both" + end;
+    const NodeReport& node = verdict_.Node(id);
+    const std::optional<NodeId> serving = verdict_.Serving(id);
+    const auto set = [&](NodeState state, NodeId other = {}) {
+      found.state = state;
+      found.other = other;
+      return found;
+    };
+    if (!node.present) {
+      if (serving && *serving != id) return set(NodeState::ServedByOther, *serving);
+      if (pattern != nullptr) return set(found.patternMs.empty() ? NodeState::PatternSkips : NodeState::PatternDark);
+      if (!AnyPresentIn(verdict_, id.cycle)) return set(NodeState::CycleEmpty);
+      if (id.Siren()) {
+        if (id.Starts()) return set(NodeState::HeldHere);
+        if (!Served(Cycle::Siren, 0)) return set(NodeState::NotReached, CycleStart(Cycle::Siren));
+        return set(id.Last() ? NodeState::HeldHere : NodeState::Skipped);
+      }
+      return set(NodeState::HeldHere);
     }
-    if (!TexturesPresent()) {
-      const std::string_view missing = verdict_.hasLightTexture ? kLitTexture : kLightTexture;
-      const std::string_view held = verdict_.hasLightTexture ? kLightTexture : kLitTexture;
-      return "the texture dictionary lacks " + Quote(missing) + ": add it beside " + Quote(held) + end;
-    }
-    const auto present = [](const NodeReport& node) { return node.present; };
-    if (std::none_of(verdict_.nodes.begin(), verdict_.nodes.end(), present)) {
-      return "the model has no light node: name the frames of its lights " + Quote(kNodeNames[0]) + ", " +
-             Quote(kNodeNames[2]) + ", " + Quote(kNodeNames[4]) + " (or " + Quote(kNodeNames[kStrobeLeft]) + ", " +
-             Quote(kNodeNames[kStrobeRight]) + ")" + end;
-    }
-    // A pattern starts wherever it says, so only the default cycles can fail to start.
-    const bool anyStrobe = Present(kStrobeLeft) || Present(kStrobeRight);
-    if (anySiren_ && anyStrobe && !servingNode_[0] && !Present(kStrobeLeft) && patterns_.siren == nullptr &&
-        patterns_.strobe == nullptr) {
-      return "neither cycle can start: the sirens start at " + Quote(kNodeNames[0]) + " (or " +
-             Quote(kNodeNames[1]) + ") and the strobes at " + Quote(kNodeNames[kStrobeLeft]) +
-             "; add the missing left node" + end;
-    }
-    // Each cycle with nodes says what keeps it dark.
-    std::string reasons;
-    for (const lights::PatternKind kind : {lights::PatternKind::Siren, lights::PatternKind::Strobe}) {
-      const std::string reason = CycleReason(kind);
-      if (!reason.empty()) reasons += (reasons.empty() ? "" : "; ") + reason;
-    }
-    if (!reasons.empty()) return reasons + end;
-    return "no light node that the cycles reach has an object with a material using " + Quote(kLightTexture) +
-           ": give the lights' materials that texture" + end;
-  }
-
-  // Why the nodes of the siren or the strobe cycle light nothing, as the runs
-  // show it: the default cycle stays at its missing first node, the pattern
-  // lights no node the model has, or the nodes it does light have no material
-  // to switch. Empty when the cycle has no node.
-  std::string CycleReason(lights::PatternKind kind) const {
-    const bool siren = kind == lights::PatternKind::Siren;
-    const std::size_t first = siren ? 0 : kSirenNodes;
-    const std::size_t end = siren ? kSirenNodes : kNodeNames.size();
-    bool any = false;
-    for (std::size_t i = first; i < end; ++i) any = any || Present(i);
-    if (!any) return {};
-    const lights::LightPattern* pattern = siren ? patterns_.siren : patterns_.strobe;
-    std::vector<std::size_t> reached;
+    if (id.Siren() && serving && *serving != id) return set(NodeState::Superseded, *serving);
+    if (pattern != nullptr && found.patternMs.empty()) return set(NodeState::PatternSkips);
     if (pattern == nullptr) {
-      if (siren && !servingNode_[0]) {
-        return "the siren cycle begins at the left node and never leaves it, and the model has neither " +
-               Quote(kNodeNames[0]) + " nor " + Quote(kNodeNames[1]) + ": add a frame named " +
-               Quote(kNodeNames[0]) + " for the left siren light";
-      }
-      if (!siren && !Present(kStrobeLeft)) {
-        return "the strobe cycle begins at " + Quote(kNodeNames[kStrobeLeft]) +
-               " and never leaves it, and the model has no such node: add a frame named " +
-               Quote(kNodeNames[kStrobeLeft]) + " for the left strobe";
-      }
-      for (std::size_t i = first; i < end; ++i) {
-        if (cycles_[i].runs > 0) reached.push_back(i);
-      }
-    } else {
-      for (std::size_t i = first; i < end; ++i) {
-        if (Present(i) && Serving(i) == i && !PatternLengths(i).empty()) reached.push_back(i);
-      }
-      if (reached.empty()) {
-        return std::string("the model's ") + (siren ? "siren" : "strobe") + " pattern \"" +
-               lights::PatternText(*pattern, kind) + "\" lights only positions the model has no node for";
-      }
+      // Lit at all by the default cycle: for a siren, through the node that serves its position.
+      const bool reached = id.Siren() ? serving && verdict_.Node(*serving).reached : id.Starts() || node.reached;
+      if (!reached) return set(NodeState::NotReached, CycleStart(id.cycle));
     }
-    std::string names;
-    bool glowing = false;
-    for (const std::size_t i : reached) {
-      names += (names.empty() ? "" : ", ") + Quote(kNodeNames[i]);
-      glowing = glowing || verdict_.nodes[i].alwaysLitMaterials > 0;
-    }
-    return std::string(siren ? "the siren nodes " : "the strobe nodes ") +
-           (pattern != nullptr ? "the pattern lights (" : "the cycle reaches (") + names +
-           ") have no object with a material using " + Quote(kLightTexture) +
-           ": give those lights' materials that texture" +
-           (glowing ? " instead of " + Quote(kLitTexture) + ", which glows all the time and is never switched" : "");
+    if (node.objects == 0) return set(NodeState::NoObject);
+    if (node.lightMaterials == 0) return set(NodeState::NoLightMaterial);
+    return set(NodeState::Lights);
   }
 
-  std::string Lacking() const {
-    std::string missing;
-    if (!verdict_.hasLightTexture) missing = Quote(kLightTexture);
-    if (!verdict_.hasLitTexture) missing += (missing.empty() ? "" : " and ") + Quote(kLitTexture);
-    return "the dictionary lacks " + missing;
-  }
-
-  std::string DictionaryLine() const {
-    if (TexturesPresent()) {
-      return "the dictionary holds " + Quote(kLightTexture) + " and " + Quote(kLitTexture);
-    }
-    return Lacking() + ", so the vehicle never lights";
-  }
-
-  std::string SirenLine() const {
-    if (patterns_.siren != nullptr) return PatternLine(lights::PatternKind::Siren);
-    if (!anySiren_) return "sirens: no siren node at all, so the cycle stays at left and nothing lights";
-    if (!servingNode_[0]) {
-      return "sirens: no left node (" + Quote(kNodeNames[0]) + " or " + Quote(kNodeNames[1]) +
-             "), so the cycle stalls at left and no siren lights";
-    }
-    if (!servingNode_[2]) {
-      const std::string lit = servingNode_[1] ? Phase(0) + " and " + Phase(1) + " light once" : Phase(0) + " lights once";
-      return "sirens: no right node (" + Quote(kNodeNames[4]) + " or " + Quote(kNodeNames[5]) + "): " + lit +
-             ", then the cycle stalls at the right phase and nothing more lights until the lights are switched "
-             "off and on";
-    }
-    if (!servingNode_[1]) {
-      return "sirens: no centre node, so the centre is skipped and the cycle alternates left and right: " +
-             Phase(0) + " → " + Phase(2) + " → left, repeating";
-    }
-    return "sirens: " + Phase(0) + " → " + Phase(1) + " → " + Phase(2) + " → left, repeating";
-  }
-
-  std::string StrobeLine() const {
-    if (patterns_.strobe != nullptr) return PatternLine(lights::PatternKind::Strobe);
-    const bool left = Present(kStrobeLeft);
-    const bool right = Present(kStrobeRight);
-    if (!left && !right) return "strobes: no strobe node, so no strobe lights";
-    const std::string leftName = Quote(kNodeNames[kStrobeLeft]);
-    const std::string rightName = Quote(kNodeNames[kStrobeRight]);
-    if (!left) {
-      return "strobes: no " + leftName + ", so the strobe cycle stalls at its first phase and no strobe lights";
-    }
-    if (!right) {
-      const std::string length =
-          FirstCut(kStrobeLeft).empty() ? DefaultMs(kStrobeLeft) + " ms" : FirstLength(kStrobeLeft);
-      return "strobes: " + leftName + " lights once for " + length + ", then the strobe cycle stalls at the missing " +
-             rightName;
-    }
-    const std::string cut = FirstCut(kStrobeLeft).empty()
-                                ? std::string()
-                                : "; the first " + leftName + " after switching on: " + FirstLength(kStrobeLeft);
-    // What the text says must be what shows: a strobe with nothing visible on it does not flash.
-    if (!Visible(kStrobeLeft) && !Visible(kStrobeRight)) {
-      return "strobes: the cycle runs on " + leftName + " and " + rightName +
-             ", but nothing visible switches on either, so no strobe shows";
-    }
-    if (!Visible(kStrobeLeft) || !Visible(kStrobeRight)) {
-      const bool leftShows = Visible(kStrobeLeft);
-      return "strobes: only " + (leftShows ? leftName : rightName) + " shows, lit " + DefaultMs(kStrobeLeft) +
-             " ms, then dark as long, as nothing visible switches on " + (leftShows ? rightName : leftName) +
-             (leftShows ? cut : std::string());
-    }
-    return "strobes: " + leftName + " and " + rightName + " alternate every " + DefaultMs(kStrobeLeft) + " ms" + cut;
-  }
-
-  void AddNearMiss(const std::string& name, Where where) {
-    const bool inDictionary = where == Where::Dictionary;
-    const std::optional<std::string_view> meant = NearMiss(name);
-    if (!meant) return;
-    verdict_.nearMisses.push_back(TextureNearMiss{name, *meant, inDictionary});
-    verdict_.lines.push_back(
-        inDictionary ? "the dictionary's texture " + Quote(name) + " is close to " + Quote(*meant) +
-                           " but not exact; names are matched exactly"
-                     : "a material uses the texture " + Quote(name) + ", close to " + Quote(*meant) +
-                           " but not exact, so it never switches");
-  }
-
-  const Model& model_;
+  const Verdict& verdict_;
   Patterns patterns_;
-  Verdict verdict_;
-  std::array<std::size_t, 8> duplicates_{};
-  std::optional<std::size_t> servingNode_[3];  // node serving each siren phase
-  const LightsSeen& cycles_;  // the default cycles over the model's node names
-  const LightsSeen& switchedOn_;  // the same, switched on late in a game
-  LightsSeen seen_{};    // the model itself, with its patterns
-  bool anySiren_ = false;
+  const NodeRuns& runs_;
 };
+
+bool Darkening(NodeState state) {
+  switch (state) {
+    case NodeState::Superseded:
+    case NodeState::NotReached:
+    case NodeState::PatternSkips:
+    case NodeState::NoObject:
+    case NodeState::NoLightMaterial: return true;
+    default: return false;
+  }
+}
+
+ReasonKind KindOf(NodeState state) {
+  switch (state) {
+    case NodeState::Superseded: return ReasonKind::Superseded;
+    case NodeState::NotReached: return ReasonKind::NotReached;
+    case NodeState::PatternSkips: return ReasonKind::PatternSkips;
+    case NodeState::NoObject: return ReasonKind::NoObject;
+    default: return ReasonKind::NoLightMaterial;
+  }
+}
+
+// The cycles' reasons, each stage's where they differ from an earlier one's.
+void AddCycleReasons(const Verdict& verdict, std::vector<Reason>& reasons) {
+  for (std::size_t s = 0; s < verdict.stages.size(); ++s) {
+    const StageFindings& stage = verdict.stages[s];
+    for (const CycleFinding& cycle : stage.cycles) {
+      Reason reason;
+      reason.cycle = cycle.cycle;
+      reason.stage = s;
+      if (cycle.state == CycleState::HeldAtStart || cycle.state == CycleState::HeldOnce) {
+        reason.kind = ReasonKind::CycleHeld;
+        reason.node = cycle.at;
+        reason.once = cycle.state == CycleState::HeldOnce;
+        const NodeReport& at = verdict.Node(cycle.at);
+        reason.frame = !at.caseVariant.empty() ? at.caseVariant : verdict.Node(cycle.at.Other()).caseVariant;
+      } else if (cycle.state == CycleState::Pattern && AnyPresentIn(verdict, cycle.cycle)) {
+        const bool any = std::any_of(kNodes.begin(), kNodes.end(), [&](NodeId id) {
+          return id.cycle == cycle.cycle && verdict.Node(id).present && verdict.Serving(id) == id &&
+                 !stage.nodes[id.Index()].patternMs.empty();
+        });
+        if (any) continue;
+        reason.kind = ReasonKind::PatternDark;
+        reason.pattern = cycle.patternText;
+      } else {
+        continue;
+      }
+      const bool seen = std::any_of(reasons.begin(), reasons.end(), [&](const Reason& r) {
+        return r.kind == reason.kind && r.cycle == reason.cycle && r.node == reason.node && r.pattern == reason.pattern;
+      });
+      if (!seen) reasons.push_back(reason);
+    }
+  }
+}
+
+// A missing node stands in the way where a cycle stalls at its position or a
+// pattern's phases there stay dark, and wherever a frame misses its name only
+// by letter case; one reason per position, naming the look-alike's node.
+void AddMissingNode(const Verdict& verdict, NodeId id, std::vector<Reason>& reasons) {
+  if (id != id.First() || verdict.Serving(id)) return;
+  const NodeReport& first = verdict.Node(id);
+  const NodeReport& other = verdict.Node(id.Other());
+  const NodeReport& named = first.caseVariant.empty() && !other.caseVariant.empty() ? other : first;
+  bool needed = !named.caseVariant.empty();
+  for (const StageFindings& stage : verdict.stages) {
+    const NodeState state = stage.nodes[id.Index()].state;
+    needed = needed || state == NodeState::HeldHere || state == NodeState::PatternDark;
+  }
+  if (!needed) return;
+  Reason reason;
+  reason.kind = ReasonKind::NodeMissing;
+  reason.node = named.id;
+  reason.cycle = id.cycle;
+  reason.frame = named.caseVariant;
+  reasons.push_back(reason);
+}
+
+// A found node that lights in no stage, for the first stage's reason; none
+// when it would light in some stage once the dictionary holds both textures.
+void AddDarkNode(const Verdict& verdict, NodeId id, std::vector<Reason>& reasons) {
+  const NodeReport& node = verdict.Node(id);
+  if (!node.present || node.lights) return;
+  for (const StageFindings& stage : verdict.stages) {
+    if (stage.nodes[id.Index()].state == NodeState::Lights) return;
+  }
+  const NodeFinding& found = verdict.stages.front().nodes[id.Index()];
+  if (!Darkening(found.state)) return;
+  Reason reason;
+  reason.kind = KindOf(found.state);
+  reason.node = id;
+  reason.cycle = id.cycle;
+  reason.other = found.other;
+  reason.objects = node.objects;
+  reason.materials = node.alwaysLitMaterials;
+  reasons.push_back(reason);
+}
+
+std::vector<Reason> ReasonsOf(const Verdict& verdict) {
+  std::vector<Reason> reasons;
+  if (!verdict.AnyPresent()) reasons.push_back(Reason{});
+  for (const NodeId id : kNodes) AddMissingNode(verdict, id, reasons);
+  AddCycleReasons(verdict, reasons);
+  for (const NodeId id : kNodes) AddDarkNode(verdict, id, reasons);
+  for (const AlwaysLitFrame& frame : verdict.alwaysLit) {
+    Reason reason;
+    reason.kind = ReasonKind::AlwaysLit;
+    reason.frame = frame.frame;
+    reason.materials = frame.materials;
+    reasons.push_back(reason);
+  }
+  if (!verdict.TexturesPresent()) {
+    Reason reason;
+    reason.kind = ReasonKind::DictionaryLacks;
+    if (!verdict.hasLightTexture) reason.textures.push_back(kLightTexture);
+    if (!verdict.hasLitTexture) reason.textures.push_back(kLitTexture);
+    reasons.push_back(reason);
+  }
+  for (const TextureNearMiss& miss : verdict.nearMisses) {
+    Reason reason;
+    reason.kind = ReasonKind::TextureNearMiss;
+    reason.written = miss.name;
+    reason.textures = {miss.meant};
+    reason.inDictionary = miss.inDictionary;
+    reasons.push_back(reason);
+  }
+  return reasons;
+}
+
+// Every frame with materials made with the lit texture: the plugin only
+// ever switches the light texture, so these show it whatever it does.
+std::vector<AlwaysLitFrame> AlwaysLitFrames(const Model& model) {
+  std::vector<AlwaysLitFrame> frames;
+  for (std::size_t f = 0; f < model.frames.size(); ++f) {
+    std::size_t count = 0;
+    for (const Atomic& atomic : model.atomics) {
+      if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
+      for (const Material& material : model.geometries[atomic.geometry].materials) {
+        if (material.texture == kLitTexture) ++count;
+      }
+    }
+    if (count > 0) frames.push_back({model.frames[f].name, count});
+  }
+  return frames;
+}
+
+std::vector<TextureNearMiss> NearMisses(const Model& model, const Dictionary& dictionary) {
+  std::vector<TextureNearMiss> misses;
+  for (const std::string& name : dictionary.textures) {
+    if (const std::optional<std::string_view> meant = NearMiss(name)) misses.push_back({name, *meant, true});
+  }
+  std::set<std::string> seen;
+  for (const Geometry& geometry : model.geometries) {
+    for (const Material& material : geometry.materials) {
+      if (!seen.insert(material.texture).second) continue;
+      if (const std::optional<std::string_view> meant = NearMiss(material.texture)) {
+        misses.push_back({material.texture, *meant, false});
+      }
+    }
+  }
+  return misses;
+}
 
 }  // namespace
 
 Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns) {
-  return Judgement(model, dictionary, patterns, NodeRuns(model)).Take();
+  return JudgeStages(model, dictionary, {patterns});
 }
 
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages) {
-  if (stages.size() < 2) return Judge(model, dictionary, stages.empty() ? Patterns{} : stages.front());
-  std::vector<Verdict> each;
-  const NodeRuns nodeRuns(model);
-  for (const Patterns& stage : stages) each.push_back(Judgement(model, dictionary, stage, nodeRuns).Take());
-  Verdict verdict = each.front();
-  // The first line is the dictionary's, the next two the cycles'; the rest
-  // (letter case, near misses) are the same in every stage.
-  const auto stageName = [](std::size_t s) { return "stage " + std::to_string(s + 1) + " "; };
-  std::vector<std::string> lines{each.front().lines[0]};
-  for (std::size_t s = 0; s < each.size(); ++s) {
-    lines.push_back(stageName(s) + each[s].lines[1]);
-    lines.push_back(stageName(s) + each[s].lines[2]);
+  Verdict verdict;
+  const auto holds = [&](std::string_view name) {
+    return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) != dictionary.textures.end();
+  };
+  verdict.hasLightTexture = holds(kLightTexture);
+  verdict.hasLitTexture = holds(kLitTexture);
+  for (const NodeId id : kNodes) {
+    NodeReport& node = verdict.nodes[id.Index()];
+    node.id = id;
+    node.name = id.Name();
+    Examine(model, node);
   }
-  lines.insert(lines.end(), each.front().lines.begin() + 3, each.front().lines.end());
-  verdict.lines = std::move(lines);
-
-  bool anyLights = false;
-  for (std::size_t i = 0; i < verdict.nodes.size(); ++i) {
-    NodeReport& node = verdict.nodes[i];
-    bool same = true;
-    for (const Verdict& v : each) {
-      node.lights = node.lights || v.nodes[i].lights;
-      same = same && v.nodes[i].note == node.note;
+  // What the plugin's light code does is watched, never worked out here:
+  // which node serves each siren position, how far the default cycles get
+  // and how long their phases last, and what lights in the model itself.
+  const NodeRuns runs(model);
+  for (NodeReport& node : verdict.nodes) {
+    const std::size_t i = node.id.Index();
+    if (node.id.Siren()) {
+      // A position's first name serves it when the model has it, else its second.
+      const bool firstServes = runs.positions[node.id.First().Index()].runs > 0;
+      node.serves = node.id.alternate ? !firstServes && runs.positions[i].runs > 0 : firstServes;
+    } else {
+      node.serves = node.present;
     }
-    anyLights = anyLights || node.lights;
-    if (same) continue;
-    node.note.clear();
-    for (std::size_t s = 0; s < each.size(); ++s) {
-      node.note += (s ? "; stage " : "stage ") + std::to_string(s + 1) + ": " + each[s].nodes[i].note;
-    }
+    node.reached = runs.cycles[i].runs > 0;
+    node.defaultMs = runs.cycles[i].longestMs;
+    const NodeSeen& late = runs.switchedOn[i];
+    if (late.runs > 0 && late.firstMs < runs.cycles[i].longestMs) node.firstMs = late.firstMs;
   }
-  if (anyLights) verdict.neverLights.clear();
+  const std::vector<Patterns> each = stages.empty() ? std::vector<Patterns>{Patterns{}} : stages;
+  for (const Patterns& patterns : each) {
+    const LightsSeen seen = WatchModel(model, dictionary, patterns, WatchMs(patterns));
+    for (NodeReport& node : verdict.nodes) node.lights = node.lights || seen[node.id.Index()].runs > 0;
+    verdict.stages.push_back(StageJudgement(verdict, patterns, runs).Find());
+  }
+  verdict.nearMisses = NearMisses(model, dictionary);
+  verdict.alwaysLit = AlwaysLitFrames(model);
+  verdict.reasons = ReasonsOf(verdict);
   return verdict;
 }
 

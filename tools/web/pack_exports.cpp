@@ -117,6 +117,7 @@ std::string NumberJson(const std::optional<std::uint16_t>& number) {
 const char* OutcomeWord(pack::Outcome outcome) {
   switch (outcome) {
     case pack::Outcome::lights: return "lights";
+    case pack::Outcome::lightsPartly: return "partly";
     case pack::Outcome::neverLights: return "neverLights";
     case pack::Outcome::noLightNodes: return "noLightNodes";
     case pack::Outcome::damaged: return "damaged";
@@ -294,8 +295,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
 // Checks car `car` of the pairing from its two parts' bytes (either may be
 // null when that part is missing). → its row: {"car", "number" (or null),
 // "model", "dictionary", "nodes": [the light nodes it has], "lit": [those
-// that light], "outcome": "lights" | "neverLights" | "noLightNodes" |
-// "damaged" | "missing", "hasLightNodes": bool, "text": the outcome in words}
+// that light], "outcome": "lights" (every node found lights) | "partly"
+// (some never do) | "neverLights" | "noLightNodes" | "damaged" | "missing",
+// "hasLightNodes": bool, "text": the outcome in words}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_check(int car, const char* model, std::size_t modelSize,
                                                      const char* dictionary, std::size_t dictionarySize) {
   return Answer([&] {

@@ -17,6 +17,7 @@
 #include "modelfile/reader.hpp"
 #include "modelfile/writer.hpp"
 #include "drive/settings_patterns.hpp"
+#include "verdict/words.hpp"
 
 namespace {
 
@@ -58,7 +59,8 @@ TEST(Check, TheVerdictAndTheDriveSayAlikeWhatLights) {
     const preview::StageReadings patterns(c.settings.model);
     const modelfile::Verdict verdict = modelfile::JudgeStages(c.files.model, c.files.dictionary, patterns.View());
     for (const modelfile::NodeReport& node : verdict.nodes) {
-      EXPECT_EQ(node.lights, LitInSomeFrame(drive, std::string(node.name))) << node.name << ": " << node.note;
+      EXPECT_EQ(node.lights, LitInSomeFrame(drive, std::string(node.name)))
+          << node.name << ": " << modelfile::NodeNote(verdict, node.id);
       sawAlwaysLit = sawAlwaysLit || node.alwaysLitMaterials > 0;
     }
   }
@@ -68,14 +70,15 @@ TEST(Check, TheVerdictAndTheDriveSayAlikeWhatLights) {
   for (const preview::EquivalenceCase& c : cases) {
     if (c.name != "centre-lit-from-the-start-file") continue;
     const modelfile::Verdict verdict = modelfile::Judge(c.files.model, c.files.dictionary);
-    EXPECT_EQ(verdict.nodes[2].name, "siren_c");
-    EXPECT_FALSE(verdict.nodes[2].lights);
-    EXPECT_EQ(verdict.nodes[2].note,
+    const modelfile::NodeId centre = modelfile::PositionNode(modelfile::Cycle::Siren, lights::kSirenCentre);
+    EXPECT_EQ(centre.Name(), "siren_c");
+    EXPECT_FALSE(verdict.Node(centre).lights);
+    EXPECT_EQ(modelfile::NodeNote(verdict, centre),
               "found, but none of the materials of its 1 object use \"vehiclespclights\", so the plugin switches "
               "nothing on it; its material showing \"vehiclespclights_on\" glow all the time, whether the lights "
               "are on or off");
     std::string lines;
-    for (const std::string& line : verdict.lines) lines += line + "\n";
+    for (const std::string& line : modelfile::VehicleLines(verdict)) lines += line + "\n";
     EXPECT_NE(lines.find("a material of the frame \"siren_c\" shows \"vehiclespclights_on\" all the time, so it "
                          "glows whether the lights are on or off: give it \"vehiclespclights\" instead, which the "
                          "plugin switches to \"vehiclespclights_on\" while the light is lit\n"),
@@ -218,7 +221,7 @@ TEST(Check, EachReasonACarNeverLightsIsWhatThePluginDoes) {
     const check::CheckResult broken = check::CheckModel(ModelBytes(c.nodes), "car.dff",
                                                         w::WriteDictionary(c.textures), "car.txd", options);
     ASSERT_TRUE(broken.errors.empty());
-    const std::string& reason = broken.verdict.neverLights;
+    const std::string& reason = broken.words.neverLights;
     for (const std::string& text : c.says) EXPECT_NE(reason.find(text), std::string::npos) << reason;
     for (const std::string& text : c.not_) EXPECT_EQ(reason.find(text), std::string::npos) << reason;
     EXPECT_FALSE(broken.Driven()) << "a car that never lights is not driven";
@@ -238,7 +241,7 @@ TEST(Check, EachReasonACarNeverLightsIsWhatThePluginDoes) {
 
     const check::CheckResult fixed = check::CheckModel(ModelBytes(c.fixedNodes), "car.dff",
                                                        w::WriteDictionary(c.fixedTextures), "car.txd", options);
-    EXPECT_EQ(fixed.verdict.neverLights, "");
+    EXPECT_EQ(fixed.words.neverLights, "");
     EXPECT_TRUE(AnyLit(fixed.timeline)) << "the fix lights the car";
   }
 }

@@ -226,8 +226,9 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
        {"Kestrune preview:", "phases:", ".svg"}},
       {{"--model", bare},
        0,
-       {"light nodes found: none\nverdict: the texture dictionary lacks \"vehiclespclights\" and "
-        "\"vehiclespclights_on\": add both, or this car never lights\n"},
+       {"light nodes found: none\nverdict: the model has no light node: name the frames of its lights "
+        "\"siren_l\", \"siren_c\", \"siren_r\" (or \"strobelight_l\", \"strobelight_r\"); the texture dictionary "
+        "lacks \"vehiclespclights\" and \"vehiclespclights_on\": add both, or this car never lights\n"},
        "",
        {"no siren node at all", "siren_l ", "Kestrune preview:"}},
       {{"--model", cut}, 1, {}, cut + ": offset 0x0: Clump: size " + std::to_string(whole.size() - 12) +

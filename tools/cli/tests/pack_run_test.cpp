@@ -54,7 +54,7 @@ Ran RunWith(std::vector<std::string> arguments) {
 }
 
 const std::string kTable =
-    "6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive\n"
+    "6 vehicles: 3 with light nodes, 1 lights, 1 lights partly, 1 never lights, 1 damaged, 1 not in the archive\n"
     "number  model     dictionary  light nodes                                     outcome\n"
     "400     landstal  landstal                                                    no light nodes\n"
     "596     copcarla  copcarla    siren_l, siren_c, siren_r                       lights: siren_l, siren_c, siren_r\n"
@@ -63,8 +63,8 @@ const std::string kTable =
     "598     copcarvg  copcarvg                                                    damaged: copcarvg.dff: offset "
     "0x30: Frame List: Struct missing\n"
     "599     copcarru  copcarru                                                    not in the archive: copcarru.txd\n"
-    "601     swatvan   swatvan     siren_l, siren_r, strobelight_l, strobelight_r  lights: siren_l, "
-    "strobelight_l, strobelight_r\n";
+    "601     swatvan   swatvan     siren_l, siren_r, strobelight_l, strobelight_r  lights partly: \"siren_r\" "
+    "never lights: the model's siren pattern does not use it\n";
 
 TEST(PackRun, AnArchiveWithItsVehicleListAndSettings) {
   const fs::path game = Pack() / "game";

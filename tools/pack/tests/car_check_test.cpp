@@ -40,11 +40,14 @@ Table CheckPack(const VehicleList* list, std::optional<std::string_view> setting
 TEST(CheckCar, TheTableOfASmallPack) {
   const VehicleList list = ReadVehicleList(kSmallPackList, "vehicles.ide");
   const Table table = CheckPack(&list, kSmallPackSettings);
-  EXPECT_EQ(table.summary, "6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive");
+  EXPECT_EQ(table.summary,
+            "6 vehicles: 3 with light nodes, 1 lights, 1 lights partly, 1 never lights, 1 damaged, 1 not in the "
+            "archive");
   EXPECT_EQ(table.numbers, "");
   // Each row leads back to its car's files: landstal is the list's third car.
   EXPECT_EQ(table.rows[0].car, 2u);
-  // The swat van's own pattern lights only the left siren; the strobes keep their default cycle.
+  // The swat van's own pattern lights only the left siren, so it lights partly; the strobes keep their
+  // default cycle.
   EXPECT_EQ(TabSeparated(table),
             "number\tmodel\tdictionary\tlight nodes\toutcome\n"
             "400\tlandstal\tlandstal\t\tno light nodes\n"
@@ -53,8 +56,61 @@ TEST(CheckCar, TheTableOfASmallPack) {
             "\"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights\n"
             "598\tcopcarvg\tcopcarvg\t\tdamaged: copcarvg.dff: offset 0x30: Frame List: Struct missing\n"
             "599\tcopcarru\tcopcarru\t\tnot in the archive: copcarru.txd\n"
-            "601\tswatvan\tswatvan\tsiren_l, siren_r, strobelight_l, strobelight_r\tlights: siren_l, strobelight_l, "
-            "strobelight_r\n");
+            "601\tswatvan\tswatvan\tsiren_l, siren_r, strobelight_l, strobelight_r\tlights partly: \"siren_r\" never "
+            "lights: the model's siren pattern does not use it\n");
+  EXPECT_EQ(table.rows.back().lit, (std::vector<std::string>{"siren_l", "strobelight_l", "strobelight_r"}));
+}
+
+// A car that lights some of its light nodes but not all is told apart, with
+// the first thing that keeps one dark; "lights" alone means every node found lights.
+TEST(CheckCar, ACarThatLightsOnlySomeNodesLightsPartly) {
+  namespace mw = modelfile::writer;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> nodes;  // name, texture
+    Outcome outcome;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"every node lights", {{"siren_l", "vehiclespclights"}, {"siren_r", "vehiclespclights"}}, Outcome::lights,
+       "lights: siren_l, siren_r"},
+      {"held at a missing left node",
+       {{"siren_c", "vehiclespclights"}, {"siren_r", "vehiclespclights"}, {"strobelight_l", "vehiclespclights"},
+        {"strobelight_r", "vehiclespclights"}},
+       Outcome::lightsPartly,
+       "lights partly: the siren cycle stalls at left, where the model has neither \"siren_l\" nor \"siren1_l\", "
+       "so \"siren_c\", \"siren_r\" never light"},
+      {"a centre made with the lit texture",
+       {{"siren_l", "vehiclespclights"}, {"siren_c", "vehiclespclights_on"}, {"siren_r", "vehiclespclights"}},
+       Outcome::lightsPartly,
+       "lights partly: \"siren_c\" glows all the time, whether the lights are on or off: give its material "
+       "\"vehiclespclights\" instead of \"vehiclespclights_on\""},
+  };
+  const std::string dictionary = mw::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mw::ModelDesc desc;
+    desc.frames = {{"chassis", -1}};
+    desc.geometries = {{{{"body", ""}}, {}}};
+    desc.atomics = {{0, 0}};
+    for (const auto& [name, texture] : c.nodes) {
+      desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()),
+                              static_cast<std::uint32_t>(desc.geometries.size())});
+      desc.frames.push_back({name, 0});
+      desc.geometries.push_back({{{texture, ""}}, {}});
+    }
+    PairedCar car;
+    car.model = car.dictionary = "copcarla";
+    car.modelFile = "copcarla.dff";
+    car.dictionaryFile = "copcarla.txd";
+    const std::string model = mw::WriteModel(desc);
+    car.modelPart = Part{0, 0, model.size()};
+    car.dictionaryPart = Part{0, 0, dictionary.size()};
+    const Row row = CheckCar(0, car, model, dictionary, std::nullopt);
+    EXPECT_EQ(row.outcome, c.outcome);
+    EXPECT_EQ(OutcomeText(row, true), c.text);
+    EXPECT_TRUE(HasLightNodes(row));
+  }
 }
 
 TEST(CheckCar, WithoutTheListModelsPairByNameAndNoPatternApplies) {

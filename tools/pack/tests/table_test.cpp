@@ -54,6 +54,28 @@ TEST(MakeTable, WithoutNumbersSortsByNameAndSaysSo) {
   EXPECT_EQ(OutcomeText(table.rows[1], false), "not among the files given: policetxd.txd");
 }
 
+// Cars that light only some of their light nodes are counted apart and
+// marked so; "lights" then stays for cars whose every node found lights.
+TEST(MakeTable, CountsCarsThatLightPartlyApart) {
+  const Row partly{598, "copcarvg", "copcarvg", {"siren_l", "siren_c"}, {"siren_l"}, Outcome::lightsPartly,
+                   "\"siren_c\" never lights: no object hangs on it", 0};
+  struct Case {
+    std::vector<Row> rows;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {{Rows()[0], partly}, "2 vehicles: 2 with light nodes, 1 lights, 1 lights partly, 0 never light"},
+      {{Rows()[0], Rows()[1], partly, partly},
+       "4 vehicles: 4 with light nodes, 1 lights, 2 light partly, 1 never lights"},
+  };
+  for (const Case& c : cases) {
+    const Table table = MakeTable(c.rows, true, true);
+    EXPECT_EQ(table.summary, c.summary);
+  }
+  EXPECT_TRUE(HasLightNodes(partly));
+  EXPECT_EQ(OutcomeText(partly, true), "lights partly: \"siren_c\" never lights: no object hangs on it");
+}
+
 TEST(MakeTable, CountsAgreeInTheSingular) {
   const Table table = MakeTable({Rows()[0]}, true, true);
   EXPECT_EQ(table.summary, "1 vehicle: 1 with light nodes, 1 lights, 0 never light");

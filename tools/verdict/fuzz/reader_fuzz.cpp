@@ -1,6 +1,7 @@
 // libFuzzer entry: any bytes, as either kind of file, must come back as a
-// model or an error, never as a crash. A model that reads is judged and its
-// frames placed too, since both index by what the reader accepted.
+// model or an error, never as a crash. A model that reads is judged, the
+// verdict worded and its frames placed too, since all index by what the
+// reader accepted.
 // Built and run by scripts/fuzz (fuzz/CMakeLists.txt), from the files that the
 // reader's tests write.
 
@@ -12,6 +13,7 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/reader.hpp"
 #include "verdict/verdict.hpp"
+#include "verdict/words.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)modelfile::ReadDictionary(bytes, "fuzz.txd");
   if (const auto* m = std::get_if<modelfile::Model>(&model)) {
     const modelfile::Dictionary lit{{lights::kLightTexture, lights::kLitTexture}};
-    (void)modelfile::Judge(*m, lit);
+    (void)modelfile::WordVerdict(modelfile::Judge(*m, lit));
     (void)modelfile::Placements(*m);
   }
   return 0;

@@ -6,8 +6,9 @@
 
 #include "lights/light_pattern.hpp"
 #include "modelfile/reader.hpp"
-#include "verdict/verdict.hpp"
 #include "modelfile/writer.hpp"
+#include "verdict/verdict.hpp"
+#include "verdict/words.hpp"
 
 namespace modelfile {
 namespace {
@@ -63,12 +64,12 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::size_t Index(std::string_view name) {
-  for (std::size_t i = 0; i < kNodeNames.size(); ++i) {
-    if (kNodeNames[i] == name) return i;
+NodeId Id(std::string_view name) {
+  for (const NodeId id : kNodes) {
+    if (id.Name() == name) return id;
   }
   ADD_FAILURE() << "no node " << name;
-  return 0;
+  return {};
 }
 
 struct Vehicle {
@@ -159,16 +160,17 @@ TEST(Judge, SaysWhatThePluginWillDo) {
     EXPECT_EQ(Found(verdict), c.found);
     EXPECT_EQ(verdict.hasLightTexture && verdict.hasLitTexture, c.texturesPresent);
 
-    const std::string lines = Joined(verdict.lines);
+    const std::string lines = Joined(VehicleLines(verdict));
     EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
-    const std::string& note = verdict.nodes[Index(c.node)].note;
+    const std::string note = NodeNote(verdict, Id(c.node));
     EXPECT_NE(note.find(c.note), std::string::npos) << note;
   }
 }
 
-// One verdict for a car that can never light, naming the reason and the fix;
-// none for a car that lights through any node.
-TEST(Judge, NamesTheOneReasonACarNeverLights) {
+// One verdict for a car that can never light, naming every reason and its
+// fix, the model's nodes before the dictionary; none for a car that lights
+// through any node.
+TEST(Judge, NamesWhatKeepsACarDark) {
   struct Case {
     const char* what;
     std::vector<Node> nodes;
@@ -184,6 +186,14 @@ TEST(Judge, NamesTheOneReasonACarNeverLights) {
        "the texture dictionary lacks \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never "
        "lights"},
       {"no node", {}, kBoth, "the model has no light node: name the frames of its lights"},
+      {"no node, no light textures", {}, {"body"},
+       "the model has no light node: name the frames of its lights \"siren_l\", \"siren_c\", \"siren_r\" (or "
+       "\"strobelight_l\", \"strobelight_r\"); the texture dictionary lacks \"vehiclespclights\" and "
+       "\"vehiclespclights_on\": add both, or this car never lights"},
+      {"no left node, no lit texture", {{"siren_c"}, {"siren_r"}}, {"vehiclespclights"},
+       "the siren cycle begins at the left node and never leaves it, and the model has neither \"siren_l\" nor "
+       "\"siren1_l\": add a frame named \"siren_l\" for the left siren light; the texture dictionary lacks "
+       "\"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights"},
       {"no left nodes", {{"siren_c"}, {"siren_r"}, {"strobelight_r"}}, kBoth, "neither cycle can start"},
       // Each cycle says what keeps it dark: the sirens their materials, the strobes their missing left node.
       {"no light material where the sirens reach, no left strobe",
@@ -198,11 +208,11 @@ TEST(Judge, NamesTheOneReasonACarNeverLights) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
-    const Verdict verdict = Judge(model, dictionary);
-    EXPECT_EQ(verdict.neverLights.rfind(c.verdict, 0), 0u) << verdict.neverLights;
-    EXPECT_EQ(std::string(c.verdict).empty(), verdict.neverLights.empty()) << verdict.neverLights;
-    if (!verdict.neverLights.empty()) {
-      EXPECT_NE(verdict.neverLights.find(", or this car never lights"), std::string::npos);
+    const std::string never = NeverLightsWords(Judge(model, dictionary));
+    EXPECT_EQ(never.rfind(c.verdict, 0), 0u) << never;
+    EXPECT_EQ(std::string(c.verdict).empty(), never.empty()) << never;
+    if (!never.empty()) {
+      EXPECT_NE(never.find(", or this car never lights"), std::string::npos);
     }
   }
 
@@ -212,10 +222,85 @@ TEST(Judge, NamesTheOneReasonACarNeverLights) {
   const lights::PatternReading centre = lights::ReadPattern("c100", lights::PatternKind::Siren);
   const lights::PatternReading sides = lights::ReadPattern("l100 r100", lights::PatternKind::Siren);
   ASSERT_TRUE(centre.Ok() && sides.Ok());
-  EXPECT_EQ(Judge(model, dictionary, {&centre.pattern, nullptr}).neverLights, "");
-  EXPECT_EQ(Judge(model, dictionary, {&sides.pattern, nullptr}).neverLights,
+  EXPECT_EQ(NeverLightsWords(Judge(model, dictionary, {&centre.pattern, nullptr})), "");
+  EXPECT_EQ(NeverLightsWords(Judge(model, dictionary, {&sides.pattern, nullptr})),
             "the model's siren pattern \"l100 r100\" lights only positions the model has no node for, or this car "
             "never lights");
+}
+
+// A reason's facts in a line, for the table below.
+std::string Facts(const Reason& r) {
+  const std::string node(r.node.Name());
+  const std::string cycle = r.cycle == Cycle::Siren ? "siren" : "strobe";
+  const std::string frame = r.frame.empty() ? "" : " (frame " + r.frame + ")";
+  std::string textures;
+  for (const std::string_view texture : r.textures) textures += " " + std::string(texture);
+  switch (r.kind) {
+    case ReasonKind::NoLightNode: return "no light node";
+    case ReasonKind::NodeMissing: return "missing " + node + frame;
+    case ReasonKind::CycleHeld: return cycle + " cycle held at " + node + (r.once ? " after once" : "") + frame;
+    case ReasonKind::PatternDark: return cycle + " pattern " + r.pattern + " dark";
+    case ReasonKind::NotReached: return "not reached " + node + ", held at " + std::string(r.other.Name());
+    case ReasonKind::Superseded: return "superseded " + node + " by " + std::string(r.other.Name());
+    case ReasonKind::PatternSkips: return cycle + " pattern skips " + node;
+    case ReasonKind::NoObject: return "no object on " + node;
+    case ReasonKind::NoLightMaterial:
+      return "no light material on " + node + ": " + std::to_string(r.objects) + " objects, " +
+             std::to_string(r.materials) + " lit";
+    case ReasonKind::AlwaysLit: return "always lit " + r.frame + ": " + std::to_string(r.materials);
+    case ReasonKind::DictionaryLacks: return "dictionary lacks" + textures;
+    case ReasonKind::TextureNearMiss:
+      return "near miss " + r.written + " for" + textures + (r.inDictionary ? " in the dictionary" : " in a material");
+  }
+  return "?";
+}
+
+// Every reason that stands in the way, each with the facts a fix needs, and
+// whether the car then lights only some of its nodes.
+TEST(Judge, ReasonsCarryTheirFacts) {
+  struct Case {
+    const char* what;
+    std::vector<Node> nodes;
+    std::vector<std::string> textures;
+    const char* siren;  // the siren pattern; "" for the default cycle
+    std::vector<std::string> reasons;
+    bool partly;
+  };
+  const Case cases[] = {
+      {"complete", kFullSet, kBoth, "", {}, false},
+      {"no node, no light textures", {{"lamp"}}, {"body"}, "",
+       {"no light node", "dictionary lacks vehiclespclights vehiclespclights_on"}, false},
+      {"held at a missing left node", {{"siren_c"}, {"siren_r"}, {"strobelight_l"}, {"strobelight_r"}}, kBoth, "",
+       {"missing siren_l", "siren cycle held at siren_l", "not reached siren_c, held at siren_l",
+        "not reached siren_r, held at siren_l"},
+       true},
+      {"an always-lit centre", {{"siren_l"}, {"siren_c", "vehiclespclights_on"}, {"siren_r"}}, kBoth, "",
+       {"no light material on siren_c: 1 objects, 1 lit", "always lit siren_c: 1"}, true},
+      {"a right node misnamed by case", {{"siren_l"}, {"siren_c"}, {"Siren_R"}}, kBoth, "",
+       {"missing siren_r (frame Siren_R)", "siren cycle held at siren_r after once (frame Siren_R)"}, false},
+      {"a second name behind the first", {{"siren_l"}, {"siren1_l"}, {"siren_r"}}, kBoth, "",
+       {"superseded siren1_l by siren_l"}, true},
+      {"a pattern of positions without nodes", {{"siren_c"}, {"strobelight_l"}}, kBoth, "l100 r100",
+       {"missing siren_l", "missing siren_r", "missing strobelight_r", "siren pattern l100 r100 dark",
+        "strobe cycle held at strobelight_r after once", "siren pattern skips siren_c"},
+       true},
+      {"textures misnamed", {{"siren_l", "vehiclesplights"}, {"siren_r"}}, {"vehiclespclights", "VehicleSPClights_on"},
+       "",
+       {"no light material on siren_l: 1 objects, 0 lit", "dictionary lacks vehiclespclights_on",
+        "near miss VehicleSPClights_on for vehiclespclights_on in the dictionary",
+        "near miss vehiclesplights for vehiclespclights in a material"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
+    const lights::PatternReading siren = lights::ReadPattern(c.siren, lights::PatternKind::Siren);
+    const Verdict verdict = Judge(model, dictionary, {siren.Ok() ? &siren.pattern : nullptr, nullptr});
+    std::vector<std::string> reasons;
+    for (const Reason& reason : verdict.reasons) reasons.push_back(Facts(reason));
+    EXPECT_EQ(reasons, c.reasons);
+    EXPECT_EQ(verdict.LightsPartly(), c.partly);
+  }
 }
 
 TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {
@@ -253,9 +338,9 @@ TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {
     const lights::PatternReading strobe = lights::ReadPattern(c.strobe, lights::PatternKind::Strobe);
     const Verdict verdict =
         Judge(model, dictionary, {siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr});
-    const std::string lines = Joined(verdict.lines);
+    const std::string lines = Joined(VehicleLines(verdict));
     EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
-    const std::string& note = verdict.nodes[Index(c.node)].note;
+    const std::string note = NodeNote(verdict, Id(c.node));
     EXPECT_NE(note.find(c.note), std::string::npos) << note;
   }
 }
@@ -271,7 +356,7 @@ TEST(Judge, StagesAreEachDescribed) {
     const auto [model, dictionary] = Read(VehicleWith(kFullSet), kBoth);
     const Verdict verdict = JudgeStages(model, dictionary,
                                         {{&wigWag.pattern, nullptr}, {&centre.pattern, &strobes.pattern}, {}});
-    const std::string lines = Joined(verdict.lines);
+    const std::string lines = Joined(VehicleLines(verdict));
     for (const char* line : {
              "stage 1 sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms",
              "stage 1 strobes: \"strobelight_l\" and \"strobelight_r\" alternate every 100 ms; the first "
@@ -283,21 +368,21 @@ TEST(Judge, StagesAreEachDescribed) {
       EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
     }
     EXPECT_EQ(lines.find("\nsirens:"), std::string::npos) << "every cycle line names its stage";
-    EXPECT_EQ(verdict.nodes[Index("siren_c")].note,
+    EXPECT_EQ(NodeNote(verdict, Id("siren_c")),
               "stage 1: found, but the model's pattern does not use it; "
               "stage 2: lights in the pattern's centre phases (100 ms): 1 material switches to "
               "\"vehiclespclights_on\"; "
               "stage 3: lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\"");
-    EXPECT_EQ(verdict.nodes[Index("siren_l")].note.rfind("stage 1: lights in the pattern's left phases", 0), 0u);
+    EXPECT_EQ(NodeNote(verdict, Id("siren_l")).rfind("stage 1: lights in the pattern's left phases", 0), 0u);
   }
   {
     // A centre node alone: the default cycle of stage 1 stalls at the left, stage 2's pattern lights it.
     const auto [model, dictionary] = Read(VehicleWith({{"siren_c"}}), kBoth);
     const Verdict one = JudgeStages(model, dictionary, {{}});
-    EXPECT_FALSE(one.neverLights.empty()) << "one stage: as without stages";
+    EXPECT_FALSE(NeverLightsWords(one).empty()) << "one stage: as without stages";
     const Verdict two = JudgeStages(model, dictionary, {{}, {&centre.pattern, nullptr}});
-    EXPECT_EQ(two.neverLights, "");
-    EXPECT_TRUE(two.nodes[Index("siren_c")].lights);
+    EXPECT_EQ(NeverLightsWords(two), "");
+    EXPECT_TRUE(two.Node(Id("siren_c")).lights);
   }
 }
 
@@ -307,10 +392,10 @@ TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
   for (std::size_t g : {1, 2}) desc.geometries[g] = {{{"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
   const auto [model, dictionary] = Read(desc, kBoth);
   const Verdict verdict = Judge(model, dictionary);
-  EXPECT_EQ(verdict.nodes[Index("siren_l")].objects, 2u);
-  EXPECT_EQ(verdict.nodes[Index("siren_l")].lightMaterials, 4u);
-  EXPECT_EQ(verdict.nodes[Index("siren_r")].objects, 1u);
-  EXPECT_EQ(verdict.nodes[Index("siren_r")].lightMaterials, 1u);
+  EXPECT_EQ(verdict.Node(Id("siren_l")).objects, 2u);
+  EXPECT_EQ(verdict.Node(Id("siren_l")).lightMaterials, 4u);
+  EXPECT_EQ(verdict.Node(Id("siren_r")).objects, 1u);
+  EXPECT_EQ(verdict.Node(Id("siren_r")).lightMaterials, 1u);
 }
 
 TEST(Judge, NearMissesNeedCloseButNotExactNames) {

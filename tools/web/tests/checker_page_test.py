@@ -208,6 +208,24 @@ def verdict_words(browser, checks, what):
     return seen["answer"]["notes"]
 
 
+def check_verdict_table(checks, table, shown, what):
+    """The module's verdict table says what the verdict text says: a row of cells per light node under the
+    column titles, the whole-vehicle lines, and the never-lights sentence."""
+    checks.equal(table["head"], ["node", "found", "objects", "light materials", "what the plugin does"],
+                 f"the verdict table's columns for {what}")
+    checks.equal([row[0] for row in table["rows"]], ["siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r",
+                                                      "siren1_r", "strobelight_l", "strobelight_r"],
+                 f"the verdict table's rows for {what}")
+    checks.expect(all(len(row) == len(table["head"]) for row in table["rows"]), f"a row of {what} lacks a cell")
+    if table["neverLights"]:
+        checks.expect(shown.endswith("verdict: " + table["neverLights"] + "\n"),
+                      f"the never-lights sentence of {what} is not the text's")
+    else:
+        checks.expect(all(row[-1] in shown for row in table["rows"]) and
+                      all("- " + line + "\n" in shown for line in table["lines"]),
+                      f"the verdict table of {what} says other than the text")
+
+
 def frame_at(data, ms):
     found = None
     for frame in data["frames"]:
@@ -292,6 +310,7 @@ def main():
         run, cli_data = cli_run(args.preview.resolve(), folder, ["--model", "car.dff"], scratch / "cli-car")
         checks.expect(run.returncode == 0, f"the preview program failed: {run.stderr}")
         checks.equal(verdict_words(browser, checks, "car.dff"), verdict_block(run.stdout), "verdict of car.dff")
+        check_verdict_table(checks, answer()["verdictTable"], answer()["notes"], "car.dff")
         checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
         mine = answer()["page"]
         for key in ("views", "tris", "rows", "nodes", "size"):
@@ -308,6 +327,7 @@ def main():
                          scratch / "cli-dark")
         checks.equal(verdict_words(browser, checks, "car.dff with dark.txd"),
                      verdict_block(run.stdout), "verdict of car.dff with dark.txd")
+        check_verdict_table(checks, answer()["verdictTable"], answer()["notes"], "car.dff with dark.txd")
 
         # --- 3. A damaged file, then a good one again. ---
         give("damaged.dff", "car.txd")
@@ -648,10 +668,14 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     (pack / "stages.ini").write_text("[Model 596]\nSirenPattern = c100\n[Model 597]\nSirenPattern = l100\n")
     given("#files", ["stages.ini"])
     checks.equal(rows()[1:3], [
-        ["596", "copcarla", "copcarla", nodes, "lights: siren_c, strobelight_l, strobelight_r"],
+        ["596", "copcarla", "copcarla", nodes, "lights partly: \"siren_l\" never lights: the model's siren pattern"
+         " does not use it"],
         ["597", "copcarsf", "copcarsf", nodes, "never lights: the texture dictionary lacks"
          " \"vehiclespclights_on\": add it beside \"vehiclespclights\", or this car never lights"]],
         "the archive's cars with the settings given after")
+    checks.equal(browser.evaluate("(function () { const c = document.querySelectorAll('#cars tbody tr')[1].cells[4];"
+                                  " return [c.className, getComputedStyle(c).color]; })()"),
+                 ["partly", "rgb(252, 173, 112)"], "the car that lights partly, marked amber")
     given("#files", ["../Kestrune.ini"])
     click_row("copcarla")
     alone = scratch / "copcarla"

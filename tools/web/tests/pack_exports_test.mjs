@@ -113,7 +113,8 @@ const expectedRows =
   'add it beside "vehiclespclights", or this car never lights\n' +
   '598\tcopcarvg\tcopcarvg\t\tdamaged: copcarvg.dff: offset 0x30: Frame List: Struct missing\n' +
   '599\tcopcarru\tcopcarru\t\tnot in the archive: copcarru.txd\n' +
-  '601\tswatvan\tswatvan\tsiren_l, siren_r, strobelight_l, strobelight_r\tlights: siren_l, strobelight_l, strobelight_r\n';
+  '601\tswatvan\tswatvan\tsiren_l, siren_r, strobelight_l, strobelight_r\tlights partly: "siren_r" never lights: ' +
+  "the model's siren pattern does not use it\n";
 let failed = 0, passed = 0;
 function test(name, body) {
   try {
@@ -134,7 +135,8 @@ test('a version 2 archive with its vehicle list and settings', () => {
   assert.deepEqual(said.pairing.problems,
     ['vehicles.ide line 6: model 599 (copcarru): copcarru.txd is not in the archive']);
   assert.deepEqual(said.pairing.cars[0].modelPart, { file: 0, offset: 2048, size: 2048 });
-  assert.equal(said.table.summary, '6 vehicles: 3 with light nodes, 2 light, 1 never lights, 1 damaged, 1 not in the archive');
+  assert.equal(said.table.summary,
+    '6 vehicles: 3 with light nodes, 1 lights, 1 lights partly, 1 never lights, 1 damaged, 1 not in the archive');
   assert.equal(said.table.numbers, '');
   assert.equal(said.table.large, false);
   assert.equal(said.table.text, expectedRows);
@@ -142,6 +144,9 @@ test('a version 2 archive with its vehicle list and settings', () => {
     car: 0, number: 596, model: 'copcarla', dictionary: 'copcarla', nodes: ['siren_l', 'siren_c', 'siren_r'],
     lit: ['siren_l', 'siren_c', 'siren_r'], outcome: 'lights', hasLightNodes: true,
     text: 'lights: siren_l, siren_c, siren_r' });
+  // The swat van's own pattern leaves its right siren dark: a row the page marks apart.
+  assert.equal(said.table.rows[5].outcome, 'partly');
+  assert.equal(said.table.rows[5].hasLightNodes, true);
   // The header, the directory (8 + 11 × 32 bytes) and the cars' eleven files of one sector each, nothing else.
   assert.equal(files[0].read, 8 + 8 + 11 * 32 + 11 * 2048);
   files.forEach((f) => f.close());
