@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes Kestrune-check.html: the checker page's template with its styles,
 the drive's markup and its scripts put in, all inline, and the WebAssembly
-module in base64 in the place the module's script leaves for it.
+module, gzipped, in base64 in the place the module's script leaves for it.
 
 The scripts are given in the order they run: each is one closure that hands
 what others use to one name of its own (CarPicture, Drive, CheckerModule, ...)
@@ -9,6 +9,7 @@ and uses only the names of those before it, so plain concatenation in one
 <script> element puts them together."""
 import argparse
 import base64
+import gzip
 import pathlib
 
 parser = argparse.ArgumentParser(description=__doc__)
@@ -38,7 +39,9 @@ for marker, text in parts.items():
     if "</script" in text.lower() or "</style" in text.lower():
         raise SystemExit(f"make_page: the part for {marker} would end its element early")
     html = html.replace(marker, text)
-wasm = base64.b64encode(pathlib.Path(args.wasm).read_bytes()).decode("ascii")
+# The module goes in gzipped (the browser's own DecompressionStream opens it):
+# a third of its size, and the same bytes on every build.
+wasm = base64.b64encode(gzip.compress(pathlib.Path(args.wasm).read_bytes(), compresslevel=9, mtime=0)).decode("ascii")
 if html.count("@WASM_BASE64@") != 1:
     raise SystemExit("make_page: @WASM_BASE64@ must stand once in the page's scripts")
 html = html.replace("@WASM_BASE64@", wasm)

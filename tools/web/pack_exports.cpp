@@ -126,9 +126,11 @@ const char* OutcomeWord(pack::Outcome outcome) {
   return "missing";
 }
 
+// A row, with what the pack's mend made of its car or waits for once the
+// pack is mended.
 std::string RowJson(const pack::Row& row, bool fromArchive) {
-  return Object()
-      .Number("car", row.car)
+  Object object;
+  object.Number("car", row.car)
       .Raw("number", NumberJson(row.number))
       .Text("model", row.model)
       .Text("dictionary", row.dictionary)
@@ -136,9 +138,9 @@ std::string RowJson(const pack::Row& row, bool fromArchive) {
       .Texts("lit", row.lit)
       .Text("outcome", OutcomeWord(row.outcome))
       .Bool("hasLightNodes", pack::HasLightNodes(row))
-      .Text("text", pack::OutcomeText(row, fromArchive))
-      .Text("mend", row.car < session.mends.size() ? session.mends[row.car] : std::string())
-      .Done();
+      .Text("text", pack::OutcomeText(row, fromArchive));
+  if (row.car < session.mends.size() && !session.mends[row.car].empty()) object.Text("mend", session.mends[row.car]);
+  return object.Done();
 }
 
 std::string DirectoryJson(const pack::Directory& directory) {

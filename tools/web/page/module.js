@@ -4,11 +4,14 @@
 // answer out.
 const CheckerModule = (function () {
 "use strict";
+// Gzipped, then base64: the page's largest part, a third of its size so.
 const kWasm = "@WASM_BASE64@";
 const encoder = new TextEncoder(), decoder = new TextDecoder();
 
 let module = null, instance = null;
-const compiled = WebAssembly.compile(Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); }))
+const gzipped = Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); });
+const compiled = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
+  .arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); })
   .then(function (m) { module = m; });
 
 // One instance at a time, made once for every caller that asks meanwhile.
