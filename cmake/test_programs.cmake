@@ -54,9 +54,10 @@ endfunction()
 
 # A program the suites do not run (the preview program, the benchmarks, the
 # writers of the browser tests' files): the sanitizer build, which only runs
-# the suite, leaves it out of its default build.
+# the suite, and the build for the machine's own processor, which is there
+# for its check program and its suite, leave it out of their default build.
 function(kestrune_helper_program name)
-  if(KESTRUNE_SANITIZE)
+  if(KESTRUNE_SANITIZE OR NOT KESTRUNE_TEST_HOST)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endfunction()

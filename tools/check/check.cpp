@@ -1,6 +1,8 @@
 #include "check/check.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "drive/model_file.hpp"
@@ -107,8 +109,17 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   if (options.settings || anyPattern) {
     result.settingsLines = preview::TakeSettingsPatterns(settings, options.modelNumber, drive.model);
   }
+  result.sirenPatternRead = drive.model.sirenPattern;
+  result.strobePatternRead = drive.model.strobePattern;
   result.sirenProblem = ProblemOf(result.settingsLines, section, lights::kSirenPatternKey);
   result.strobeProblem = ProblemOf(result.settingsLines, section, lights::kStrobePatternKey);
+  // What the reload's settings say is told whether or not there is a drive.
+  std::optional<preview::ModelDescription> reloaded;
+  if (options.reloadSettings) {
+    reloaded = drive.model;
+    result.reloadSettingsLines = preview::TakeSettingsPatterns(shell::IniFile::FromText(*options.reloadSettings),
+                                                               options.modelNumber, *reloaded);
+  }
 
   const preview::StageReadings patterns(drive.model);
   result.verdict = modelfile::JudgeStages(model, dictionary, patterns.View());
@@ -152,10 +163,8 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
   drive.hostModel = modelfile::HostModelOf(model, dictionary);
   drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
-  if (options.reloadSettings) {
-    drive.reloaded = drive.model;
-    result.reloadSettingsLines = preview::TakeSettingsPatterns(shell::IniFile::FromText(*options.reloadSettings),
-                                                               options.modelNumber, *drive.reloaded);
+  if (reloaded) {
+    drive.reloaded = std::move(reloaded);
     drive.script.push_back({preview::ReloadMs(drive.ms, options.reloadAt), preview::EventKind::Reload});
   }
   std::vector<std::string> problems;

@@ -11,8 +11,11 @@
 //   settingsLines  what the settings say about the model's patterns: each
 //                  pattern the plugin would ignore, as its log words it, or
 //                  that there is no pattern for the model
-//   reloadSettingsLines   the same for the settings a reload brings
+//   reloadSettingsLines   the same for the settings a reload brings, with or
+//                  without a drive
 //   sirenPattern, strobePattern   stage 1's patterns in use, as written
+//   sirenPatternRead, strobePatternRead   the same as the plugin reads them, in
+//                  its own written form; "" where it ignores the pattern
 //   sirenProblem, strobeProblem   the line of settingsLines about each, or ""
 //   shown          the stage whose patterns the checker page's fields show and
 //                  edit: its keys, their texts and the lines about them
@@ -88,6 +91,7 @@ struct CheckResult {
   std::vector<std::string> settingsLines;
   std::vector<std::string> reloadSettingsLines;  // the same for the reload's settings
   std::string sirenPattern, strobePattern;
+  std::string sirenPatternRead, strobePatternRead;
   std::string sirenProblem, strobeProblem;
   // The picked stage, or stage 1 when every stage runs.
   struct ShownStage {

@@ -49,6 +49,10 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       options.png = false;
       continue;
     }
+    if (name == "--drive-only") {
+      options.driveOnly = true;
+      continue;
+    }
     std::string value;
     const std::size_t equals = name.find('=');
     const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
@@ -199,6 +203,9 @@ std::string HelpText(const Options& defaults) {
           "  --plugin FILE  the plugin file to load (default "
        << defaults.plugin
        << ")\n"
+          "  --drive-only   print the drive alone, not the lines of the check before it\n"
+          "                 (scripts/run prints those first with the build for this\n"
+          "                 machine, which does not load the plugin)\n"
           "  --archive FILE.img\n"
           "                 check every car of the game's model archive at once and\n"
           "                 print one table: model number, model, dictionary, light\n"

@@ -27,6 +27,9 @@ struct Options {
   // checker page's pattern fields give them; "" takes the pattern away.
   std::optional<std::string> sirenPattern, strobePattern;
   bool png = true;      // false: the caller makes the PNG of the SVG
+  // True: the drive alone is printed, not the check's lines before it, which
+  // the machine's own build printed already (scripts/run).
+  bool driveOnly = false;
   std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
   std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time
 };

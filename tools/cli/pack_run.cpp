@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "archive/archive.hpp"
-#include "pack/car_check.hpp"
 #include "archive/files.hpp"
-#include "text/text.hpp"
+#include "archive/vehicle_list.hpp"
+#include "disk/disk.hpp"
+#include "pack/car_check.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
-#include "archive/vehicle_list.hpp"
+#include "text/text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -48,12 +49,22 @@ class Reader {
     return bytes;
   }
 
-  std::optional<std::string> Whole(std::size_t file, std::ostream& err) { return Read(file, 0, files_[file].size, err); }
 
  private:
   const std::vector<Given>& files_;
   std::vector<std::ifstream> streams_;
 };
+
+// A whole file (a vehicle list, settings, a version 1 archive's directory);
+// none (message printed) when it cannot be read.
+std::optional<std::string> Whole(const fs::path& path, std::ostream& err) {
+  disk::WholeFile file = disk::ReadWholeFile(path.string());
+  if (file.Read()) return std::move(file.bytes);
+  err << "kestrune_preview: "
+      << (file.fault == disk::Fault::tooLarge ? disk::FaultLine(file, path.string()) : "cannot read " + path.string())
+      << "\n";
+  return std::nullopt;
+}
 
 std::optional<Given> GivenFile(const fs::path& path, std::string name, std::ostream& err) {
   std::error_code error;
@@ -154,15 +165,9 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (!directory.what.empty()) lines.push_back(directory.what);
     if (directory.readDirectoryFile) {
-      std::optional<Given> dir = GivenFile(*directoryFile, directoryName, err);
-      if (!dir) return 1;
-      std::ifstream stream(dir->path, std::ios::binary);
-      std::string bytes(static_cast<std::size_t>(dir->size), '\0');
-      if (!stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        err << "kestrune_preview: cannot read " << dir->path.string() << "\n";
-        return 1;
-      }
-      directory = pack::ReadVersion1Directory(bytes, directoryName, file.size, file.name);
+      const std::optional<std::string> bytes = Whole(*directoryFile, err);
+      if (!bytes) return 1;
+      directory = pack::ReadVersion1Directory(*bytes, directoryName, file.size, file.name);
     }
     lines.insert(lines.end(), directory.problems.begin(), directory.problems.end());
     pack::AddArchive(stored, i, file.name, directory);
@@ -172,7 +177,7 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
 
   std::optional<pack::VehicleList> list;
   if (listFile != kNone) {
-    const std::optional<std::string> text = reader.Whole(listFile, err);
+    const std::optional<std::string> text = Whole(files[listFile].path, err);
     if (!text) return 1;
     list = pack::ReadVehicleList(*text, files[listFile].name);
     lines.insert(lines.end(), list->problems.begin(), list->problems.end());
@@ -181,7 +186,7 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
   }
   std::optional<std::string> settings;
   if (settingsFile != kNone) {
-    settings = reader.Whole(settingsFile, err);
+    settings = Whole(files[settingsFile].path, err);
     if (!settings) return 1;
     heading += (heading.empty() ? "" : ", ") + std::string("settings ") + files[settingsFile].name;
   }

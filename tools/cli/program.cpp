@@ -4,25 +4,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "check/check.hpp"
-#include "drive/drive.hpp"
-#include "lights/light_pattern.hpp"
-#include "modelfile/text_model.hpp"
-#include "drive/model_file.hpp"
-#include "modelfile/reader.hpp"
-#include "verdict/verdict.hpp"
 #include "cli/pack_run.hpp"
+#include "disk/disk.hpp"
+// For the drive's error only: the drive itself comes from the program's main.
+#include "drive/drive.hpp"
+#include "drive/model_file.hpp"
+#include "drive/timeline.hpp"
+#include "modelfile/reader.hpp"
+#include "modelfile/text_model.hpp"
 #include "picture/page.hpp"
 #include "picture/timeline_drawing.hpp"
 #include "picture/scene.hpp"
-#include "drive/settings_patterns.hpp"
-#include "shell/ini_file.hpp"
-#include "drive/timeline.hpp"
 
 namespace fs = std::filesystem;
 
@@ -79,21 +77,6 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out,
   return true;
 }
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// A model file's or dictionary's bytes; none when it cannot be opened or is
-// past the readers' limit, which is never read (the readers then say why).
-std::optional<std::string> ReadModelBytes(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (!error && !modelfile::SizeRefusal(size, path).empty()) return std::nullopt;
-  return ReadBytes(path);
-}
-
 // "Kestrune preview: car.dff, model 596, siren pattern …, plugin …, key 0x4C, 3600 ms at 60 fps".
 std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, const std::string& siren,
                          const std::string& strobe, std::size_t stageCount, const Options& options, int stageKey,
@@ -114,109 +97,203 @@ std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, cons
   return out.str();
 }
 
+// The timeline as text, its SVG, the page and the PNG, and the summary.
 bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const std::string& notes,
                 std::ostream& out, std::ostream& err);
 
-// A model file and its dictionary through the one check, with the real
-// plugin driving; only its result is printed and drawn here.
-int RunModelFile(const Options& options, std::ostream& out, std::ostream& err) {
-  const std::string dictionary = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
-  const std::optional<std::string> modelBytes = ReadModelBytes(options.model);
-  const std::optional<std::string> dictionaryBytes = ReadModelBytes(dictionary);
-  std::optional<std::string> settingsBytes, reloadBytes;
-  for (const auto& [path, bytes] : {std::pair{&options.ini, &settingsBytes}, std::pair{&options.reloadIni, &reloadBytes}}) {
-    if (path->empty()) continue;
-    *bytes = ReadBytes(*path);
-    if (!*bytes) {
-      err << "kestrune_preview: cannot open " << *path << "\n";
-      return 1;
+// What goes into the check: the model's files as bytes, with their names.
+// A described model (the sample, or a text) keeps its description too: the
+// words around its check are its own, as they have always been.
+struct CheckInput {
+  std::string model, modelName;
+  std::string dictionary, dictionaryName;
+  std::optional<ModelDescription> description;
+  std::vector<std::string> errors;  // why the files do not read; nothing more is done then
+};
+
+// The reader's message, or "" when the bytes read.
+template <typename Result>
+std::string ReadErrorOf(const Result& result) {
+  const auto* error = std::get_if<modelfile::ReadError>(&result);
+  return error != nullptr ? error->message : "";
+}
+
+// The one line for a model file or dictionary that was not read: the
+// readers' refusal of one past their limit, or that it cannot be opened.
+std::string UnreadLine(const disk::WholeFile& file, const std::string& path) {
+  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : path + ": cannot open the file";
+}
+
+// A model file and its dictionary. When one is not read, each file's fault
+// is named, the model's first, as the check names those of files it reads.
+CheckInput ModelFileInput(const Options& options) {
+  CheckInput input;
+  input.modelName = options.model;
+  input.dictionaryName = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
+  disk::WholeFile model = disk::ReadWholeFile(input.modelName);
+  disk::WholeFile dictionary = disk::ReadWholeFile(input.dictionaryName);
+  if (!model.Read() || !dictionary.Read()) {
+    for (std::string line : {model.Read() ? ReadErrorOf(modelfile::ReadModel(model.bytes, input.modelName))
+                                          : UnreadLine(model, input.modelName),
+                             dictionary.Read()
+                                 ? ReadErrorOf(modelfile::ReadDictionary(dictionary.bytes, input.dictionaryName))
+                                 : UnreadLine(dictionary, input.dictionaryName)}) {
+      if (!line.empty()) input.errors.push_back(std::move(line));
     }
   }
+  input.model = std::move(model.bytes);
+  input.dictionary = std::move(dictionary.bytes);
+  return input;
+}
+
+// The sample or a text description, as the model file and dictionary it
+// stands for; false (message printed) when the text does not read.
+bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err) {
+  ModelDescription description;
+  if (options.model.empty()) {
+    description = SampleModel();
+  } else {
+    const disk::WholeFile text = disk::ReadWholeFile(options.model);
+    if (!text.Read()) {
+      err << disk::FaultLine(text, options.model) << "\n";
+      return false;
+    }
+    try {
+      description = ParseModelDescription(text.bytes, options.model);
+    } catch (const ModelError& e) {
+      err << e.what() << "\n";
+      return false;
+    }
+  }
+  DescribedFiles files = WriteDescribedFiles(description);
+  input.model = std::move(files.model);
+  input.dictionary = std::move(files.dictionary);
+  input.modelName = description.name;
+  input.dictionaryName = description.name;
+  input.description = std::move(description);
+  return true;
+}
+
+// A settings file's bytes; none (message printed) when it cannot be read.
+std::optional<std::string> ReadSettings(const std::string& path, std::ostream& err) {
+  disk::WholeFile file = disk::ReadWholeFile(path);
+  if (file.Read()) return std::move(file.bytes);
+  err << "kestrune_preview: "
+      << (file.fault == disk::Fault::tooLarge ? disk::FaultLine(file, path) : "cannot open " + path) << "\n";
+  return std::nullopt;
+}
+
+// The model through the one check, then, when it would light, through the
+// check again with the real plugin's drive; only their results are printed
+// and drawn here. The check's lines and the drive's heading are printed
+// before the drive starts, which takes a while.
+int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out, std::ostream& err) {
+  CheckInput input;
+  if (IsModelFile(options.model)) {
+    input = ModelFileInput(options);
+  } else if (!DescribedInput(options, input, err)) {
+    return 1;
+  }
+  std::optional<std::string> settings, reloadSettings;
+  for (const auto& [path, bytes] : {std::pair{&options.ini, &settings}, std::pair{&options.reloadIni, &reloadSettings}}) {
+    if (path->empty()) continue;
+    *bytes = ReadSettings(*path, err);
+    if (!*bytes) return 1;
+  }
+  const bool described = input.description.has_value();
+  if (!input.errors.empty()) {
+    for (const std::string& message : input.errors) err << message << "\n";
+    std::error_code error;
+    if (!described && options.txd.empty() && !fs::exists(input.dictionaryName, error)) {
+      err << "kestrune_preview: the texture dictionary is looked for beside the model; give it with --txd FILE\n";
+    }
+    return 1;
+  }
+
   check::CheckOptions checkOptions;
-  if (settingsBytes) checkOptions.settings = *settingsBytes;
-  if (reloadBytes) checkOptions.reloadSettings = *reloadBytes;
+  if (settings) checkOptions.settings = *settings;
+  if (reloadSettings) checkOptions.reloadSettings = *reloadSettings;
   checkOptions.reloadAt = options.reloadAt;
   if (options.modelId >= 0) checkOptions.modelNumber = static_cast<std::uint16_t>(options.modelId);
   checkOptions.stage = options.stage;
   checkOptions.sirenPattern = options.sirenPattern;
   checkOptions.strobePattern = options.strobePattern;
+  // A description's own patterns stand in its model's section, unless settings replace them.
+  if (described && !settings) checkOptions.patternEdits = PatternSettings(*input.description);
   checkOptions.key = options.key;
   checkOptions.ms = options.ms;
   checkOptions.fps = options.fps;
   checkOptions.plugin = options.plugin;
-  checkOptions.runner = Drive;
-  check::CheckResult result;
-  if (modelBytes && dictionaryBytes) {
-    try {
-      result = check::CheckModel(*modelBytes, options.model, *dictionaryBytes, dictionary, checkOptions);
-    } catch (const DriveError& e) {
-      err << "kestrune_preview: " << e.what() << "\n";
-      return 1;
-    }
-  } else {
-    // Both files are named when both are at fault.
-    const modelfile::ModelResult model = modelfile::ReadModelFile(options.model);
-    const modelfile::DictionaryResult read = modelfile::ReadDictionaryFile(dictionary);
-    if (const auto* error = std::get_if<modelfile::ReadError>(&model)) result.errors.push_back(error->message);
-    if (const auto* error = std::get_if<modelfile::ReadError>(&read)) result.errors.push_back(error->message);
-  }
+  checkOptions.drive = false;
+  const check::CheckResult result =
+      check::CheckModel(input.model, input.modelName, input.dictionary, input.dictionaryName, checkOptions);
   if (!result.errors.empty()) {
     for (const std::string& message : result.errors) err << message << "\n";
-    std::error_code error;
-    if (options.txd.empty() && !fs::exists(dictionary, error)) {
-      err << "kestrune_preview: the texture dictionary is looked for beside the model; give it with --txd FILE\n";
-    }
     return 1;
   }
-  // Lines about the pattern options name no file.
-  for (const std::string& line : result.settingsLines) {
-    const bool field = (options.sirenPattern && line == result.sirenProblem) ||
-                       (options.strobePattern && line == result.strobeProblem);
-    out << (field || options.ini.empty() ? "" : options.ini + ": ") << line << "\n";
-  }
-  for (const std::string& line : result.reloadSettingsLines) out << options.reloadIni << ": " << line << "\n";
-  out << result.notes << "\n";
-  if (!result.Driven()) {
-    out << "no drive: nothing on this car would light\n";
-    return WriteFile(PagePath(options), RenderPage(result.timeline, result.scene, result.notes), out, err) ? 0 : 1;
-  }
-  // A stage picked alone is named in the heading; a pattern the plugin ignores does not run.
-  const auto stage = static_cast<std::size_t>(options.stage);
-  const bool alone = stage >= 1 && stage <= result.stageNames.size();
-  const auto running = [&](const std::string& pattern, const std::string& problem) {
-    return problem.empty() && !alone ? pattern : std::string();
-  };
-  std::string name = fs::path(options.model).filename().string();
-  if (alone) name += ", light stage " + std::to_string(stage) + " alone (" + result.stageNames[stage - 1] + ")";
-  out << DriveHeading(name, checkOptions.modelNumber, running(result.sirenPattern, result.sirenProblem),
-                      running(result.strobePattern, result.strobeProblem),
-                      alone ? 1 : std::max<std::size_t>(1, result.stageNames.size()), options,
-                      DriveSettings{}.stageKey, checkOptions.reloadSettings ? DriveSettings{}.reloadKey : 0);
-  return WriteDrive(options, result.timeline, result.scene, result.notes, out, err) ? 0 : 1;
-}
 
-// Takes the patterns of the settings' section for the model as the plugin
-// reads them: a pattern it would ignore is reported as its log would, and the
-// default cycle runs instead. False (message printed) when the file cannot be read.
-bool TakeIniPatterns(const std::string& path, const Options& options, ModelDescription& model, std::ostream& out,
-                     std::ostream& err) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
-    err << "kestrune_preview: cannot open " << path << "\n";
-    return false;
+  // A described model shows its verdict only when it never lights, and
+  // without the files' names, which it has none of.
+  const bool lights = result.verdict.neverLights.empty();
+  const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
+  if (!options.driveOnly) {
+    // Lines about the pattern options name no file.
+    for (const std::string& line : result.settingsLines) {
+      const bool field = (options.sirenPattern && line == result.sirenProblem) ||
+                         (options.strobePattern && line == result.strobeProblem);
+      out << (field || options.ini.empty() ? "" : options.ini + ": ") << line << "\n";
+    }
+    if (described || lights) {
+      for (const std::string& line : result.reloadSettingsLines) out << options.reloadIni << ": " << line << "\n";
+    }
+    if (!notes.empty()) out << notes << "\n";
   }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const shell::IniFile ini = shell::IniFile::FromText(text);
-  for (const std::string& line : TakeSettingsPatterns(ini, static_cast<std::uint16_t>(options.modelId), model)) {
-    out << path << ": " << line << "\n";
+  if (!lights) {
+    // A drive would only show every node dark; the picture still shows where they are.
+    out << "no drive: nothing on this car would light\n";
+    return WriteFile(PagePath(options), RenderPage(result.timeline, result.scene, notes), out, err) ? 0 : 1;
   }
-  return true;
+  if (drive == nullptr) return kDriveDue;
+
+  std::string name;
+  std::string siren, strobe;
+  std::size_t stages = std::max<std::size_t>(1, result.stageNames.size());
+  if (described) {
+    name = input.description->name;
+    siren = result.sirenPatternRead;
+    strobe = result.strobePatternRead;
+  } else {
+    // A stage picked alone is named in the heading; a pattern the plugin ignores does not run.
+    const auto stage = static_cast<std::size_t>(options.stage);
+    const bool alone = stage >= 1 && stage <= result.stageNames.size();
+    name = fs::path(options.model).filename().string();
+    if (alone) {
+      name += ", light stage " + std::to_string(stage) + " alone (" + result.stageNames[stage - 1] + ")";
+      stages = 1;
+    } else {
+      siren = result.sirenProblem.empty() ? result.sirenPattern : "";
+      strobe = result.strobeProblem.empty() ? result.strobePattern : "";
+    }
+  }
+  out << DriveHeading(name, checkOptions.modelNumber, siren, strobe, stages, options, DriveSettings{}.stageKey,
+                      reloadSettings ? DriveSettings{}.reloadKey : 0)
+      << std::flush;
+  checkOptions.drive = true;
+  checkOptions.runner = drive;
+  check::CheckResult driven;
+  try {
+    driven = check::CheckModel(input.model, input.modelName, input.dictionary, input.dictionaryName, checkOptions);
+  } catch (const DriveError& e) {
+    err << "kestrune_preview: " << e.what() << "\n";
+    return 1;
+  }
+  return WriteDrive(options, driven.timeline, driven.scene, notes, out, err) ? 0 : 1;
 }
 
 }  // namespace
 
 int RunPreview(const std::vector<std::string>& arguments, const Options& defaults, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, check::DriveRunner drive) {
   Options options;
   try {
     options = ParseOptions(arguments, defaults);
@@ -229,54 +306,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     return 0;
   }
   if (!options.archive.empty()) return RunPackCheck(options, out, err);
-
-  if (IsModelFile(options.model)) return RunModelFile(options, out, err);
-
-  DriveSettings settings;
-  try {
-    settings.model = options.model.empty() ? SampleModel() : ReadModelDescription(options.model);
-  } catch (const ModelError& e) {
-    err << e.what() << "\n";
-    return 1;
-  }
-  if (options.modelId >= 0) settings.modelIndex = static_cast<std::uint16_t>(options.modelId);
-  if (!options.ini.empty() && !TakeIniPatterns(options.ini, options, settings.model, out, err)) return 1;
-  if (!options.reloadIni.empty()) {
-    settings.reloaded = settings.model;
-    if (!TakeIniPatterns(options.reloadIni, options, *settings.reloaded, out, err)) return 1;
-  }
-  const Scene scene = SceneOf(settings.model);
-  const ModelFiles files = FilesOf(settings.model);
-  const StageReadings patterns(settings.model);
-  const modelfile::Verdict verdict = modelfile::JudgeStages(files.model, files.dictionary, patterns.View());
-  if (!verdict.AnyLights()) {
-    const std::string notes = VerdictText(verdict);
-    out << notes << "\n";
-    // A drive would only show every node dark; the picture still shows where they are.
-    out << "no drive: nothing on this car would light\n";
-    Timeline still;
-    still.title = settings.model.name;
-    for (const NodePlace& node : scene.nodes) still.rows.push_back(node.name);
-    return WriteFile(PagePath(options), RenderPage(still, scene, notes), out, err) ? 0 : 1;
-  }
-  settings.plugin = options.plugin;
-  settings.key = options.key;
-  settings.ms = options.ms;
-  settings.fps = options.fps;
-  settings.script = DefaultScript(options.ms, settings.model.StageCount() > 1);
-  if (settings.reloaded) settings.script.push_back({ReloadMs(options.ms, options.reloadAt), EventKind::Reload});
-  out << DriveHeading(settings.model.name, settings.modelIndex, settings.model.sirenPattern,
-                      settings.model.strobePattern, settings.model.StageCount(), options, settings.stageKey,
-                      settings.reloaded ? settings.reloadKey : 0)
-      << std::flush;
-  Timeline timeline;
-  try {
-    timeline = Drive(settings);
-  } catch (const DriveError& e) {
-    err << "kestrune_preview: " << e.what() << "\n";
-    return 1;
-  }
-  return WriteDrive(options, timeline, scene, "", out, err) ? 0 : 1;
+  return RunModel(options, drive, out, err);
 }
 
 namespace {

@@ -42,14 +42,7 @@ std::string SettingsText(const DriveSettings& settings, bool reloaded) {
   const ModelDescription& model = reloaded && settings.reloaded ? *settings.reloaded : settings.model;
   if (model.Patterned()) {
     out += "[" + lights::ModelSectionName(settings.modelIndex) + "]\n";
-    const auto stage = [&](std::size_t number, const std::string& siren, const std::string& strobe) {
-      if (!siren.empty()) out += line(lights::StagePatternKey(lights::PatternKind::Siren, number), siren);
-      if (!strobe.empty()) out += line(lights::StagePatternKey(lights::PatternKind::Strobe, number), strobe);
-    };
-    stage(1, model.sirenPattern, model.strobePattern);
-    for (const ModelDescription::Stage& later : model.laterStages) {
-      stage(static_cast<std::size_t>(later.number), later.sirenPattern, later.strobePattern);
-    }
+    for (const auto& [key, pattern] : PatternSettings(model)) out += line(key, pattern);
   }
   return out;
 }

@@ -29,16 +29,16 @@ std::string DictionaryBeside(const std::string& modelPath) {
   return std::filesystem::path(modelPath).replace_extension(".txd").string();
 }
 
-ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dictionaryPath) {
+ModelFiles ReadModelFiles(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
+                          std::string_view dictionaryName) {
   ModelFiles files;
-  // Both files are read even when the first fails, so one run names every fault.
-  modelfile::ModelResult model = modelfile::ReadModelFile(modelPath);
+  modelfile::ModelResult model = modelfile::ReadModel(modelBytes, modelName);
   if (auto* error = std::get_if<modelfile::ReadError>(&model)) {
     files.errors.push_back(error->message);
   } else {
     files.model = std::move(std::get<modelfile::Model>(model));
   }
-  modelfile::DictionaryResult dictionary = modelfile::ReadDictionaryFile(dictionaryPath);
+  modelfile::DictionaryResult dictionary = modelfile::ReadDictionary(dictionaryBytes, dictionaryName);
   if (auto* error = std::get_if<modelfile::ReadError>(&dictionary)) {
     files.errors.push_back(error->message);
   } else {
@@ -48,19 +48,8 @@ ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dicti
 }
 
 ModelFiles FilesOf(const ModelDescription& description) {
-  ModelFiles files;
-  for (const std::string& node : description.nodes) {
-    const auto index = static_cast<std::uint32_t>(files.model.frames.size());
-    modelfile::Frame frame;
-    frame.name = node;
-    frame.position = PositionOf(description, node);
-    files.model.frames.push_back(frame);
-    files.model.geometries.push_back({{{std::string(modelfile::kLightTexture), ""}}});
-    files.model.atomics.push_back({index, index});
-  }
-  if (description.offTexture) files.dictionary.textures.emplace_back(modelfile::kLightTexture);
-  if (description.onTexture) files.dictionary.textures.emplace_back(modelfile::kLitTexture);
-  return files;
+  const DescribedFiles written = WriteDescribedFiles(description);
+  return ReadModelFiles(written.model, description.name, written.dictionary, description.name);
 }
 
 namespace {

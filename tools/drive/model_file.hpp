@@ -1,8 +1,9 @@
 #pragma once
-// A real model file and its texture dictionary for the preview: read with the
-// modelfile readers, and the verdict on them as text.
+// A real model file and its texture dictionary for the preview: read from
+// their bytes with the modelfile readers, and the verdict on them as text.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modelfile/text_model.hpp"
@@ -21,10 +22,12 @@ struct ModelFiles {
   std::vector<std::string> errors;  // the readers' messages; empty when both files read
 };
 
-ModelFiles ReadModelFiles(const std::string& modelPath, const std::string& dictionaryPath);
+// Both read, even when the first fails, so that one run names every fault;
+// the names label the messages.
+ModelFiles ReadModelFiles(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
+                          std::string_view dictionaryName);
 
-// A described model as if read from files: one frame per node at its
-// position, with one object whose material shows the light texture.
+// A described model as read from the files it stands for (WriteDescribedFiles).
 ModelFiles FilesOf(const ModelDescription& description);
 
 // The verdict's words (verdict/words.hpp) as aligned text: the table, one

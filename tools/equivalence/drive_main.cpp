@@ -5,9 +5,9 @@
 //   kestrune_equivalence_drive PACKAGE_INI OUT_FOLDER
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
+#include "disk/disk.hpp"
 #include "drive/drive.hpp"
 #include "drive/equivalence_cases.hpp"
 
@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: kestrune_equivalence_drive PACKAGE_INI OUT_FOLDER\n";
     return 2;
   }
-  std::ifstream ini(argv[1], std::ios::binary);
-  if (!ini) {
-    std::cerr << argv[1] << ": cannot be read\n";
+  const disk::WholeFile ini = disk::ReadWholeFile(argv[1]);
+  if (!ini.Read()) {
+    std::cerr << disk::FaultLine(ini, argv[1]) << "\n";
     return 1;
   }
-  const std::string iniText{std::istreambuf_iterator<char>(ini), std::istreambuf_iterator<char>()};
+  const std::string& iniText = ini.bytes;
   const std::string folder = argv[2];
   int written = 0;
   for (const preview::EquivalenceCase& c : preview::EquivalenceCases(iniText)) {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -592,22 +590,6 @@ std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Pa
   }
 }
 
-// The file's bytes, or the one line that says why they were not read.
-std::variant<std::string, ReadError> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return ReadError{path + ": cannot open the file"};
-  const std::streamoff size = in.tellg();
-  if (size >= 0) {
-    if (std::string refused = SizeRefusal(static_cast<std::uint64_t>(size), path); !refused.empty()) {
-      return ReadError{refused};
-    }
-  }
-  in.seekg(0);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 }  // namespace
 
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName) {
@@ -624,18 +606,6 @@ ModelResult ReadModel(std::string_view bytes, std::string_view displayName) {
 
 DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName) {
   return Run<Dictionary>(bytes, displayName, ParseDictionary);
-}
-
-ModelResult ReadModelFile(const std::string& path) {
-  std::variant<std::string, ReadError> bytes = Slurp(path);
-  if (auto* error = std::get_if<ReadError>(&bytes)) return *error;
-  return ReadModel(std::get<std::string>(bytes), path);
-}
-
-DictionaryResult ReadDictionaryFile(const std::string& path) {
-  std::variant<std::string, ReadError> bytes = Slurp(path);
-  if (auto* error = std::get_if<ReadError>(&bytes)) return *error;
-  return ReadDictionary(std::get<std::string>(bytes), path);
 }
 
 }  // namespace modelfile

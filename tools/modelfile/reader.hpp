@@ -23,8 +23,4 @@ std::string SizeRefusal(std::uint64_t size, std::string_view displayName);
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName);
 DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName);
 
-// Read the whole file at `path`, then parse it; the path labels errors.
-ModelResult ReadModelFile(const std::string& path);
-DictionaryResult ReadDictionaryFile(const std::string& path);
-
 }  // namespace modelfile

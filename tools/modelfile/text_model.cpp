@@ -3,14 +3,14 @@
 #include "text/text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "lights/light_pattern.hpp"
 #include "modelfile/light_nodes.hpp"
+#include "modelfile/writer.hpp"
 
 namespace preview {
 
@@ -66,6 +66,56 @@ int PatternStage(const std::string& keyword) {
     }
   }
   return 0;
+}
+
+namespace w = modelfile::writer;
+
+using Outline = std::vector<std::pair<float, float>>;  // (x, y), convex, in order around
+
+// A closed solid between two outlines of as many corners: `lower` at height
+// `z0`, `upper` at `z1`.
+void AddSolid(w::GeometryDesc& body, const Outline& lower, float z0, const Outline& upper, float z1) {
+  const auto base = static_cast<std::uint16_t>(body.vertices.size());
+  const auto n = static_cast<std::uint16_t>(lower.size());
+  for (const auto& [x, y] : lower) body.vertices.push_back({x, y, z0});
+  for (const auto& [x, y] : upper) body.vertices.push_back({x, y, z1});
+  const auto at = [base](int i) { return static_cast<std::uint16_t>(base + i); };
+  for (int i = 1; i + 1 < n; ++i) {
+    body.triangles.push_back({at(0), at(i), at(i + 1)});
+    body.triangles.push_back({at(n), at(n + i), at(n + i + 1)});
+  }
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    body.triangles.push_back({at(i), at(j), at(n + j)});
+    body.triangles.push_back({at(i), at(n + j), at(n + i)});
+  }
+}
+
+Outline Rectangle(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+void AddBox(w::GeometryDesc& body, modelfile::Vec3 low, modelfile::Vec3 high) {
+  const Outline r = Rectangle(low.x, low.y, high.x, high.y);
+  AddSolid(body, r, low.z, r, high.z);
+}
+
+// The standard car: a saloon of 4.9 by 1.9 metres, body with cut corners, a
+// cabin narrowing to its roof, four wheels and two mirrors; untextured.
+w::GeometryDesc StandardBody() {
+  w::GeometryDesc body;
+  body.materials = {{"", ""}};
+  const auto outline = [](float w, float cut) {
+    return Outline{{-w + cut, -2.45f}, {w - cut, -2.45f}, {w, -2.45f + cut}, {w, 2.45f - cut},
+                   {w - cut, 2.45f},   {-w + cut, 2.45f}, {-w, 2.45f - cut}, {-w, -2.45f + cut}};
+  };
+  AddSolid(body, outline(0.95f, 0.3f), -0.25f, outline(0.9f, 0.3f), 0.55f);
+  AddSolid(body, Rectangle(-0.88f, -1.55f, 0.88f, 0.85f), 0.55f, Rectangle(-0.68f, -1.25f, 0.68f, 0.35f), 1.1f);
+  for (const float side : {-1.0f, 1.0f}) {
+    for (const float axle : {-1.5f, 1.5f}) {
+      AddBox(body, {side > 0 ? 0.78f : -1.0f, axle - 0.35f, -0.5f}, {side > 0 ? 1.0f : -0.78f, axle + 0.35f, 0.15f});
+    }
+    AddBox(body, {side > 0 ? 0.88f : -1.08f, 0.75f, 0.6f}, {side > 0 ? 1.08f : -0.88f, 0.9f, 0.75f});
+  }
+  return body;
 }
 
 std::string PartText(const char* part, const std::string& pattern) {
@@ -166,18 +216,6 @@ ModelDescription ParseModelDescription(std::string_view text, const std::string&
   return model;
 }
 
-ModelDescription ReadModelDescription(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw ModelError(path + (std::filesystem::exists(path, error) ? ": not a file" : ": no such file"));
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) throw ModelError(path + ": cannot be opened");
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw ModelError(path + ": cannot be read");
-  return ParseModelDescription(text, path);
-}
-
 ModelDescription SampleModel() {
   ModelDescription model;
   model.name = "sample model";
@@ -211,6 +249,37 @@ modelfile::Vec3 StandardPosition(const std::string& node) {
 modelfile::Vec3 PositionOf(const ModelDescription& model, const std::string& node) {
   const auto given = model.positions.find(node);
   return given == model.positions.end() ? StandardPosition(node) : given->second;
+}
+
+DescribedFiles WriteDescribedFiles(const ModelDescription& model) {
+  w::ModelDesc desc;
+  desc.frames.push_back({"", -1});
+  desc.geometries.push_back(StandardBody());
+  desc.atomics.push_back({0, 0});
+  for (const std::string& node : model.nodes) {
+    const modelfile::Vec3 at = PositionOf(model, node);
+    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()),
+                            static_cast<std::uint32_t>(desc.geometries.size())});
+    desc.frames.push_back({node, 0, {at.x, at.y, at.z}});
+    desc.geometries.push_back({{{lights::kLightTexture, ""}}, {}});
+  }
+  std::vector<std::string> textures;
+  if (model.offTexture) textures.emplace_back(lights::kLightTexture);
+  if (model.onTexture) textures.emplace_back(lights::kLitTexture);
+  return {w::WriteModel(desc), w::WriteDictionary(textures)};
+}
+
+std::vector<std::pair<std::string, std::string>> PatternSettings(const ModelDescription& model) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  const auto stage = [&](std::size_t number, const std::string& siren, const std::string& strobe) {
+    if (!siren.empty()) keys.emplace_back(lights::StagePatternKey(lights::PatternKind::Siren, number), siren);
+    if (!strobe.empty()) keys.emplace_back(lights::StagePatternKey(lights::PatternKind::Strobe, number), strobe);
+  };
+  stage(1, model.sirenPattern, model.strobePattern);
+  for (const ModelDescription::Stage& later : model.laterStages) {
+    stage(static_cast<std::size_t>(later.number), later.sirenPattern, later.strobePattern);
+  }
+  return keys;
 }
 
 std::vector<std::string> TimelineRows(const ModelDescription& model) {

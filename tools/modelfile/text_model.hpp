@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "modelfile/model.hpp"
@@ -58,9 +59,9 @@ class ModelError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `fileName` only names the text in messages and in the model's name.
+// `fileName` only names the text in messages and in the model's name. The
+// text comes as bytes: the front ends read the file.
 ModelDescription ParseModelDescription(std::string_view text, const std::string& fileName);
-ModelDescription ReadModelDescription(const std::string& path);
 
 // A position's coordinates lie within this many metres of the model's origin.
 constexpr double kMaxCoordinate = 100;
@@ -77,5 +78,21 @@ modelfile::Vec3 PositionOf(const ModelDescription& model, const std::string& nod
 
 // The model's nodes in timeline order.
 std::vector<std::string> TimelineRows(const ModelDescription& model);
+
+// The model file and texture dictionary a description stands for, so that
+// it is checked and driven like any model file: the standard car's body as
+// one object on the root frame, then one frame per node, in the order given,
+// at its position, each with one object whose material shows the light
+// texture; the dictionary holds the light textures listed. The patterns are
+// no part of the files: see PatternSettings.
+struct DescribedFiles {
+  std::string model;
+  std::string dictionary;
+};
+DescribedFiles WriteDescribedFiles(const ModelDescription& model);
+
+// The description's patterns as the keys of its model's settings section
+// would hold them ("SirenPattern2", "l200 r200"), stage by stage.
+std::vector<std::pair<std::string, std::string>> PatternSettings(const ModelDescription& model);
 
 }  // namespace preview

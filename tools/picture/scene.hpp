@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "modelfile/text_model.hpp"
 #include "modelfile/model.hpp"
 
 namespace preview {
@@ -24,10 +23,6 @@ struct Scene {
   std::vector<NodePlace> nodes;                         // light nodes, in timeline order
   const NodePlace* Find(const std::string& node) const;
 };
-
-// A described model: the standard car's body, the nodes where the
-// description puts them.
-Scene SceneOf(const ModelDescription& model);
 
 // A model file: every object's mesh placed through its frame, and each light
 // node at the first frame of that name, as the plugin's lookup finds it.

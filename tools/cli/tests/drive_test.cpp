@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "disk/disk.hpp"
 #include "drive/drive.hpp"
 #include "drive/tests/lit_runs.hpp"
 #include "cli/program.hpp"
@@ -182,12 +182,11 @@ TEST(Drive, ProgramWritesThePageAndSkipsTheDriveOfACarThatNeverLights) {
     const fs::path model = folder / c.file;
     std::ofstream(model, std::ios::binary) << c.text;
     std::ostringstream out, err;
-    ASSERT_EQ(RunPreview({"--model", model.string()}, defaults, out, err), 0) << err.str();
+    ASSERT_EQ(RunPreview({"--model", model.string()}, defaults, out, err, Drive), 0) << err.str();
     for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
     for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
     const fs::path page = fs::path(model).replace_extension(".html");
-    std::ifstream in(page, std::ios::binary);
-    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string html = disk::ReadWholeFile(page.string()).bytes;
     EXPECT_NE(html.find("\"name\":\"siren_"), std::string::npos) << "the page places the nodes";
   }
   fs::remove_all(folder);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk.hpp"
 #include "drive/drive.hpp"
 #include "drive/tests/lit_runs.hpp"
 #include "drive/model_file.hpp"
@@ -149,7 +150,8 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string model = WriteVehicle(c.file, c.nodes, c.textures);
-    const ModelFiles files = ReadModelFiles(model, DictionaryBeside(model));
+    const ModelFiles files = ReadModelFiles(disk::ReadWholeFile(model).bytes, model,
+                                            disk::ReadWholeFile(DictionaryBeside(model)).bytes, DictionaryBeside(model));
     ASSERT_TRUE(files.errors.empty()) << files.errors.front();
 
     const std::string table = VerdictText(modelfile::Judge(files.model, files.dictionary));
@@ -248,7 +250,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     std::ostringstream out, err;
-    EXPECT_EQ(RunPreview(c.arguments, defaults, out, err), c.status) << err.str();
+    EXPECT_EQ(RunPreview(c.arguments, defaults, out, err, Drive), c.status) << err.str();
     for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
     for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
     EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
@@ -269,7 +271,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   defaults.plugin = KESTRUNE_PLUGIN;
   defaults.svg = (Folder() / "patterned.svg").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596"}, defaults, out, err), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596"}, defaults, out, err, Drive), 0) << err.str();
   for (const std::string& text : {
            ini + ": [Model 596] StrobePattern ignored: unknown letter 'x' in phase 2 \"x50\" (l, r or -)\n",
            std::string("- sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms → "),
@@ -286,7 +288,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   const std::string staged = WriteFile("stages.ini", "[Model 596]\nSirenPattern=l10000\nSirenPattern2=r10000\n");
   std::ostringstream alone, aloneErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", staged, "--model-id", "596", "--stage", "2"}, defaults, alone,
-                       aloneErr),
+                       aloneErr, Drive),
             0)
       << aloneErr.str();
   EXPECT_NE(alone.str().find("Kestrune preview: patterned.dff, light stage 2 alone (siren pattern r10000, default "
@@ -301,7 +303,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   std::ostringstream fields, fieldsErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596", "--siren-pattern", "x5",
                         "--strobe-pattern", "", "--ms", "1000"},
-                       defaults, fields, fieldsErr),
+                       defaults, fields, fieldsErr, Drive),
             0)
       << fieldsErr.str();
   EXPECT_EQ(fields.str().rfind("[Model 596] SirenPattern ignored: unknown letter 'x' in phase 1 \"x5\" (l, c, r or "
@@ -314,7 +316,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
       << fields.str();
 
   std::ostringstream none, noneErr;
-  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr),
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr, Drive),
             0);
   EXPECT_NE(none.str().find(ini + ": no pattern for model 598, so the default cycles run"), std::string::npos);
   EXPECT_NE(none.str().find("- sirens: no centre node"), std::string::npos) << none.str();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk.hpp"
 #include "drive/drive.hpp"
 #include "drive/model_file.hpp"
 #include "verdict/host_model.hpp"
@@ -68,7 +69,7 @@ std::string Text(const Rgb& c) {
 
 // A binary PPM as netpbm writes it: "P6", width, height, 255, then the pixels.
 Image ReadPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::istringstream in(disk::ReadWholeFile(path).bytes);
   std::string magic;
   int max = 0;
   Image image;
@@ -99,9 +100,8 @@ Image Screenshot(const fs::path& page, std::uint32_t ms, const std::string& name
   std::fflush(nullptr);
   const int status = std::system(command.c_str());
   if (status != 0) {
-    std::ifstream in(log);
     ADD_FAILURE() << "the browser or pngtopnm failed (status " << status << "):\n"
-                  << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                  << disk::ReadWholeFile(log.string()).bytes;
     return {};
   }
   return ReadPpm(ppm.string());
@@ -119,8 +119,7 @@ std::string PageTextAt(const fs::path& page, std::uint32_t ms, const std::string
   std::fflush(nullptr);
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << "the browser failed";
-  std::ifstream in(dom, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return disk::ReadWholeFile(dom.string()).bytes;
 }
 
 // Which rows the timeline has lit at `ms`: the last frame drawn at or before it.
@@ -192,13 +191,12 @@ Options Defaults() {
 
 TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({}, Defaults(), out, err), 0) << err.str();
+  ASSERT_EQ(RunPreview({}, Defaults(), out, err, Drive), 0) << err.str();
   const fs::path page = Folder() / "sample.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
   {
     // Self-contained: nothing is fetched from anywhere.
-    std::ifstream in(page, std::ios::binary);
-    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string html = disk::ReadWholeFile(page.string()).bytes;
     for (const char* reference : {"src=", "href=", "url(", "@import", "http:", "https:", "fetch("}) {
       EXPECT_EQ(html.find(reference), std::string::npos) << reference;
     }
@@ -207,7 +205,7 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
   DriveSettings settings;  // the program's own drive: the sample, 3600 ms, the default script
   settings.plugin = KESTRUNE_PLUGIN;
   const Timeline timeline = Drive(settings);
-  const Scene scene = SceneOf(SampleModel());
+  const Scene scene = SceneOf(FilesOf(SampleModel()).model);
   // Before the key, just after it, and with the host siren on.
   const Image first = CheckInstants(page, "sample", {300u, 650u, 1530u}, timeline, scene);
   if (first.width != 0) CheckBody(first, scene, {0, -2.0f, 0}, {0, -2.6f, 0});
@@ -244,11 +242,13 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
       << w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
 
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--model", model.string(), "--ms", "1200"}, Defaults(), out, err), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--model", model.string(), "--ms", "1200"}, Defaults(), out, err, Drive), 0) << err.str();
   const fs::path page = Folder() / "roofbar.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
 
-  const ModelFiles files = ReadModelFiles(model.string(), (Folder() / "roofbar.txd").string());
+  const ModelFiles files = ReadModelFiles(w::WriteModel(desc), "roofbar.dff",
+                                          w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"}),
+                                          "roofbar.txd");
   ASSERT_TRUE(files.errors.empty());
   const Scene scene = SceneOf(files.model);
   const std::pair<const char*, modelfile::Vec3> places[] = {
@@ -282,12 +282,11 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
   Options defaults = Defaults();
   defaults.svg = (folder / "preview.svg").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "596"}, defaults, out, err), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "596"}, defaults, out, err, Drive), 0) << err.str();
   const fs::path page = folder / "sample.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
   {
-    std::ifstream in(page, std::ios::binary);
-    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string html = disk::ReadWholeFile(page.string()).bytes;
     EXPECT_NE(html.find("siren pattern l200 r200"), std::string::npos);
     EXPECT_NE(html.find("strobe pattern l50 -50"), std::string::npos);
   }
@@ -306,7 +305,7 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
       }
     }
   }
-  const Scene scene = SceneOf(SampleModel());
+  const Scene scene = SceneOf(FilesOf(SampleModel()).model);
   // The left siren phase, then the right one, each with the strobe at its own phase.
   CheckInstants(page, "patterned", {700u, 930u}, timeline, scene);
 }
@@ -321,7 +320,7 @@ TEST(Page, ThePageShowsWhichStageRuns) {
   Options defaults = Defaults();
   defaults.svg = (folder / "preview.svg").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "597"}, defaults, out, err), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "597"}, defaults, out, err, Drive), 0) << err.str();
   const fs::path page = folder / "sample.html";
   // The stage key at 900, 1500 and 2700 ms; the lights off from 1800 to 2400 ms.
   struct Case {

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <variant>
@@ -120,22 +118,6 @@ TEST(ReadDictionary, ReadsNamesUpToTheirPadding) {
       ReadDictionary(w::WriteDictionary({"body", "vehiclespclights", full, full + "cut"}), "car.txd");
   ASSERT_TRUE(std::holds_alternative<Dictionary>(result)) << Message(result);
   EXPECT_EQ(std::get<Dictionary>(result).textures, (std::vector<std::string>{"body", "vehiclespclights", full, full}));
-}
-
-TEST(ReadFile, ReadsAFileAndNamesOneThatIsMissing) {
-  const std::string dir = testing::TempDir();
-  const std::string path = dir + "modelfile_read_test.txd";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << w::WriteDictionary(kTextures);
-  }
-  const DictionaryResult present = ReadDictionaryFile(path);
-  std::remove(path.c_str());
-  ASSERT_TRUE(std::holds_alternative<Dictionary>(present)) << Message(present);
-  EXPECT_EQ(std::get<Dictionary>(present).textures, kTextures);
-
-  const std::string missing = dir + "modelfile_no_such_file.dff";
-  EXPECT_EQ(Message(ReadModelFile(missing)), missing + ": cannot open the file");
 }
 
 w::Chunk Unknown() {
@@ -434,24 +416,13 @@ TEST(ReadModel, NamesAFileOfAnotherKindPlainly) {
   }
 }
 
-// A file past the limit is refused in one line, whether given as a path or as bytes.
-TEST(ReadFile, RefusesAFilePastTheLimitUnread) {
+// A file past the limit is refused in one line.
+TEST(ReadModel, RefusesBytesPastTheLimit) {
   EXPECT_EQ(SizeRefusal(std::uint64_t{64} << 20, "car.dff"), "");
   EXPECT_EQ(SizeRefusal((std::uint64_t{64} << 20) + 1, "car.dff"),
             "car.dff: 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
   EXPECT_EQ(SizeRefusal(std::uint64_t{3} << 30, "big.txd"),
             "big.txd: 3072 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
-
-  const std::string path = testing::TempDir() + "modelfile_too_large.dff";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << w::WriteModel(VehicleDesc());
-  }
-  // Sparse: the size is there without the bytes being written.
-  std::filesystem::resize_file(path, (std::uint64_t{64} << 20) + 1);
-  const std::string message = Message(ReadModelFile(path));
-  std::remove(path.c_str());
-  EXPECT_EQ(message, path + ": 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
 
   const std::string bytes((std::size_t{64} << 20) + 1, '\0');
   EXPECT_EQ(Message(ReadDictionary(bytes, "big.txd")),

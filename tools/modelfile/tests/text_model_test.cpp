@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "modelfile/reader.hpp"
 #include "modelfile/text_model.hpp"
 
 namespace preview {
@@ -131,30 +132,44 @@ TEST(ModelDescription, RejectsMistakesNamingFileAndLine) {
   ExpectRejected(cases);
 }
 
-TEST(ModelDescription, FilesAreReadOrReportedByName) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrune-preview-model-test";
-  std::filesystem::create_directories(folder);
-  const std::string good = (folder / "good.txt").string();
-  const std::string bad = (folder / "bad.txt").string();
-  std::ofstream(good) << "node siren_c\n";
-  std::ofstream(bad) << "node siren_c\nnode siren_q\n";
-  const std::string missing = (folder / "missing.txt").string();
-
-  EXPECT_EQ(ReadModelDescription(good).nodes, (Names{"siren_c"}));
-  const std::pair<std::string, std::string> cases[] = {
-      {bad, bad + ":2: unknown node name 'siren_q'"},
-      {missing, missing + ": no such file"},
-      {folder.string(), folder.string() + ": not a file"},
-  };
-  for (const auto& [path, message] : cases) {
-    try {
-      ReadModelDescription(path);
-      ADD_FAILURE() << path << ": accepted";
-    } catch (const ModelError& e) {
-      EXPECT_EQ(std::string(e.what()), message);
-    }
+// A description stands for a model file and its dictionary: read back, each
+// node is a frame at its place with one object showing the light texture,
+// beside the standard car's body, and the dictionary holds what was listed.
+TEST(ModelDescription, WritesTheFilesItStandsFor) {
+  const ModelDescription model = ParseModelDescription(
+      "node siren_r 0.5 -0.25 1.5\nnode strobelight_l\ntexture vehiclespclights_on\n", "car.txt");
+  const DescribedFiles files = WriteDescribedFiles(model);
+  const modelfile::ModelResult read = modelfile::ReadModel(files.model, "car.dff");
+  ASSERT_TRUE(std::holds_alternative<modelfile::Model>(read)) << std::get<modelfile::ReadError>(read).message;
+  const modelfile::Model& written = std::get<modelfile::Model>(read);
+  ASSERT_EQ(written.frames.size(), 3u);
+  EXPECT_EQ(written.frames[0].name, "") << "the body's frame";
+  ASSERT_EQ(written.atomics.size(), 3u);
+  EXPECT_FALSE(written.geometries[written.atomics[0].geometry].vertices.empty()) << "the body has its mesh";
+  const std::pair<const char*, modelfile::Vec3> nodes[] = {{"siren_r", {0.5f, -0.25f, 1.5f}},
+                                                          {"strobelight_l", StandardPosition("strobelight_l")}};
+  const std::vector<modelfile::Placement> placed = modelfile::Placements(written);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [name, at] = nodes[i];
+    EXPECT_EQ(written.frames[i + 1].name, name);
+    EXPECT_EQ(placed[i + 1].Apply({0, 0, 0}), at) << name;
+    EXPECT_EQ(written.atomics[i + 1].frame, i + 1) << name;
+    EXPECT_EQ(written.geometries[written.atomics[i + 1].geometry].materials,
+              (std::vector<modelfile::Material>{{"vehiclespclights", ""}}))
+        << name;
   }
-  std::filesystem::remove_all(folder);
+  const modelfile::DictionaryResult dictionary = modelfile::ReadDictionary(files.dictionary, "car.txd");
+  ASSERT_TRUE(std::holds_alternative<modelfile::Dictionary>(dictionary));
+  EXPECT_EQ(std::get<modelfile::Dictionary>(dictionary).textures, (Names{"vehiclespclights_on"}));
+  EXPECT_EQ(WriteDescribedFiles(model).model, files.model) << "the same bytes every time";
+}
+
+TEST(ModelDescription, PatternsGoToTheSettingsKeysOfTheirStages) {
+  const ModelDescription model = ParseModelDescription(
+      "node siren_l\nstrobe-pattern l50 r50\nsiren-pattern3 c100\nstrobe-pattern3 l100\n", "car.txt");
+  EXPECT_EQ(PatternSettings(model), (std::vector<std::pair<std::string, std::string>>{
+                                        {"StrobePattern", "l50 r50"}, {"SirenPattern3", "c100"}, {"StrobePattern3", "l100"}}));
+  EXPECT_TRUE(PatternSettings(SampleModel()).empty());
 }
 
 TEST(ModelDescription, PatternsAreReadAsTheSettingsReadThem) {

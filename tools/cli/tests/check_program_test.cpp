@@ -1,0 +1,147 @@
+// The command line without a drive of the plugin, as the build for the
+// machine's own processor runs it: every model, a text description or a
+// model file, through the one check; the check's lines printed, and where the
+// model would light, the stop that leaves the drive to the 32-bit program.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/program.hpp"
+#include "cli/tests/run_folder.hpp"
+#include "modelfile/text_model.hpp"
+
+namespace preview {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Folder() { return RunFolder("check_program_test"); }
+
+std::string Write(const std::string& name, const std::string& bytes) {
+  const fs::path path = Folder() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Ran Check(const std::vector<std::string>& arguments) {
+  Options defaults;
+  defaults.plugin = "Kestrune.asi";
+  defaults.svg = (Folder() / "preview.svg").string();
+  std::ostringstream out, err;
+  const int status = RunPreview(arguments, defaults, out, err);
+  return {status, out.str(), err.str()};
+}
+
+constexpr const char* kTextures = "texture vehiclespclights\ntexture vehiclespclights_on\n";
+
+TEST(CheckProgram, PrintsTheCheckAndLeavesTheDriveOfACarThatLights) {
+  const std::string lit = Write("lit.txt", std::string("node siren_l\nnode siren_r 0.5 0 1.2\n") + kTextures);
+  const std::string dark = Write("dark.txt", "node siren_c\nnode strobelight_r\n" + std::string(kTextures));
+  const std::string ini = Write("lights.ini", "[Model 596]\nSirenPattern = l200 r200\nStrobePattern = l50 x50\n");
+  const std::string reload = Write("reload.ini", "[Model 597]\nSirenPattern = l100\n");
+  const std::string verdict =
+      "light nodes found: siren_c, strobelight_r\nverdict: neither cycle can start: the sirens start at \"siren_l\"";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // the standard output starts with this; for kDriveDue it is all of it
+    std::vector<std::string> absent = {};
+  };
+  const Case cases[] = {
+      {{"--model", lit}, kDriveDue, "", {}},
+      {{}, kDriveDue, "", {}},
+      {{"--model", lit, "--ini", ini, "--model-id", "596"},
+       kDriveDue,
+       ini + ": [Model 596] StrobePattern ignored: unknown letter 'x' in phase 2 \"x50\" (l, r or -)\n"},
+      {{"--model", dark, "--model-id", "596", "--reload-ini", reload},
+       0,
+       reload + ": no pattern for model 596, so the default cycles run\n" + verdict,
+       {"Kestrune preview:", "Model "}},
+      {{"--model", dark, "--drive-only"}, 0, "no drive: nothing on this car would light\n", {"verdict"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const Ran ran = Check(c.arguments);
+    EXPECT_EQ(ran.status, c.status) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    if (c.status == kDriveDue) {
+      EXPECT_EQ(ran.out, c.out);
+    } else {
+      EXPECT_EQ(ran.out.rfind(c.out, 0), 0u) << ran.out;
+    }
+    for (const std::string& text : c.absent) EXPECT_EQ(ran.out.find(text), std::string::npos) << ran.out;
+  }
+  EXPECT_FALSE(fs::exists(Folder() / "lit.html")) << "the drive writes the page of a car that lights";
+  EXPECT_TRUE(fs::exists(Folder() / "dark.html")) << "a car that never lights has its page of where its nodes are";
+}
+
+// The one check: a description and the model file and dictionary it stands
+// for get one verdict, the file's headed by the files' names.
+TEST(CheckProgram, ADescriptionAndItsFilesGetOneVerdict) {
+  const char* const texts[] = {"node siren_l\nnode siren_c\nnode siren_r\ntexture vehiclespclights\n",
+                               "node siren_c\nnode strobelight_r\n", "node strobelight_l\nnode strobelight_r\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string described = Write("described.txt", text);
+    const DescribedFiles files = WriteDescribedFiles(ParseModelDescription(text, "described.txt"));
+    const std::string model = Write("written.dff", files.model);
+    const std::string dictionary = Write("written.txd", files.dictionary);
+    const Ran fromText = Check({"--model", described});
+    const Ran fromFiles = Check({"--model", model});
+    ASSERT_EQ(fromText.status, 0) << fromText.err;
+    ASSERT_EQ(fromFiles.status, 0) << fromFiles.err;
+    const std::string heading = "Model " + model + ", texture dictionary " + dictionary + "\n";
+    ASSERT_EQ(fromFiles.out.rfind(heading, 0), 0u) << fromFiles.out;
+    const std::string verdict = fromText.out.substr(0, fromText.out.find("no drive:"));
+    EXPECT_EQ(fromFiles.out.substr(heading.size(), verdict.size()), verdict);
+  }
+}
+
+TEST(CheckProgram, NamesEachFileThatIsNotRead) {
+  const std::string missing = (Folder() / "missing.txt").string();
+  const std::string folder = (Folder() / "a-folder.txt").string();
+  fs::create_directories(folder);
+  const std::string lonely = Write("lonely.dff", "");
+  const std::string huge = Write("huge.dff", "");
+  fs::resize_file(huge, std::uint64_t{3} << 30);
+  Write("huge.txd", "");
+  const std::string text = Write("car.txt", std::string("node siren_l\n") + kTextures);
+  const std::string noIni = (Folder() / "none.ini").string();
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--model", missing}, missing + ": no such file\n"},
+      {{"--model", folder}, folder + ": not a file\n"},
+      {{"--model", text, "--ini", noIni, "--model-id", "596"}, "kestrune_preview: cannot open " + noIni + "\n"},
+      {{"--model", lonely},
+       lonely + ": offset 0x0: " /* the empty model reads as damaged */},
+      {{"--model", huge},
+       huge + ": 3072 MB, more than a model file or texture dictionary can be (64 MB at most); not read\n"},
+  };
+  for (const auto& [arguments, err] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const Ran ran = Check(arguments);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err.rfind(err, 0), 0u) << ran.err;
+  }
+  const Ran noDictionary = Check({"--model", lonely});
+  EXPECT_NE(noDictionary.err.find((Folder() / "lonely.txd").string() +
+                                  ": cannot open the file\nkestrune_preview: the texture dictionary is looked for "
+                                  "beside the model; give it with --txd FILE\n"),
+            std::string::npos)
+      << noDictionary.err;
+  fs::remove(huge);
+}
+
+}  // namespace
+}  // namespace preview
