@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "lights/light_phases.hpp"
+#include "mend/mend.hpp"
 #include "modelfile/text_model.hpp"
 
 namespace preview {
@@ -64,7 +66,8 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
                        name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
                        name == "--model-id" || name == "--archive" || name == "--ide" || name == "--stage" ||
                        name == "--siren-pattern" || name == "--strobe-pattern" || name == "--reload-ini" ||
-                       name == "--reload-at";
+                       name == "--reload-at" || name == "--mend" || name == "--node" ||
+                       name == "--material-texture";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -90,6 +93,12 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     if (name == "--reload-ini") options.reloadIni = value;
     if (name == "--reload-at") options.reloadAt = number(0, kMaxDriveMs - 1, "a time in ms");
     if (name == "--model-id") options.modelId = static_cast<int>(number(0, 65535, "a model number"));
+    if (name == "--mend") options.mend = value;
+    if (name == "--node" || name == "--material-texture") {
+      std::pair<std::string, std::string> pick;
+      if (!mend::SplitChoice(value, pick)) throw UsageError(name + " needs NAME=NAME, got '" + value + "'");
+      (name == "--node" ? options.nodeChoices : options.textureChoices).push_back(std::move(pick));
+    }
     if (name == "--siren-pattern") options.sirenPattern = value;
     if (name == "--strobe-pattern") options.strobePattern = value;
     if (name == "--stage") options.stage = static_cast<int>(number(1, 4, "a light stage"));
@@ -98,7 +107,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     // The keyboard knows 256 codes and code 0 is none at all.
     if (name == "--key") options.key = static_cast<int>(number(1, 255, "a virtual-key code"));
     if ((name == "--model" || name == "--svg" || name == "--plugin" || name == "--txd" || name == "--ini" ||
-         name == "--archive" || name == "--ide" || name == "--reload-ini") &&
+         name == "--archive" || name == "--ide" || name == "--reload-ini" || name == "--mend") &&
         value.empty()) {
       throw UsageError(name + " needs a file name");
     }
@@ -109,6 +118,13 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
     throw UsageError("--txd goes with --model FILE.dff (see --help)");
   }
   if (!options.ide.empty() && options.archive.empty()) throw UsageError("--ide goes with --archive (see --help)");
+  if ((!options.nodeChoices.empty() || !options.textureChoices.empty()) &&
+      (options.mend.empty() || !IsModelFile(options.model))) {
+    throw UsageError("--node and --material-texture go with --model FILE.dff and --mend DIR (see --help)");
+  }
+  if (!options.mend.empty() && options.archive.empty() && !IsModelFile(options.model)) {
+    throw UsageError("--mend goes with --model FILE.dff or --archive FILE.img (see --help)");
+  }
   if (!options.archive.empty()) {
     // A pack's cars take their numbers from the vehicle list, and nothing is driven.
     if (!options.model.empty() || !options.txd.empty() || options.modelId >= 0 || !options.reloadIni.empty() ||
@@ -220,6 +236,20 @@ std::string HelpText(const Options& defaults) {
           "                 without it each FILE.dff pairs with FILE.txd and the model\n"
           "                 numbers are unknown. --ini FILE then applies each car's\n"
           "                 [Model N] patterns\n"
+          "  --mend DIR     with --model FILE.dff: mend the car and write DIR/FILE.dff\n"
+          "                 and its dictionary under its own name in DIR, then print\n"
+          "                 the mended files' verdict. Fixes that need no choice are\n"
+          "                 always made: a light node's letter case, materials made\n"
+          "                 with the lit texture, light textures' letter case, and\n"
+          "                 the light textures a dictionary lacks\n"
+          "  --node NODE=FRAME\n"
+          "                 with --mend: rename the frame FRAME to the light node NODE\n"
+          "  --material-texture OLD=NEW\n"
+          "                 with --mend: every material that uses the texture OLD\n"
+          "                 gets NEW (the light texture)\n"
+          "  --mend OUT.img with --archive FILE.img: mend every car of the archive with\n"
+          "                 the fixes that need no choice, write the mended archive\n"
+          "                 to OUT.img and print its table\n"
           "  --help         this text\n"
           "\n"
           "Model descriptions (a FILE not ending in .dff): one statement per line, '#'\n"

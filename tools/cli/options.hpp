@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace preview {
@@ -30,6 +31,12 @@ struct Options {
   // True: the drive alone is printed, not the check's lines before it, which
   // the machine's own build printed already (scripts/run).
   bool driveOnly = false;
+  // With --model FILE.dff: the folder the mended car.dff and car.txd go to;
+  // with --archive: the mended archive's path. Empty: no mend.
+  std::string mend;
+  // A mend's picks: a light node's name and the frame that becomes it; a
+  // texture whose materials get another.
+  std::vector<std::pair<std::string, std::string>> nodeChoices, textureChoices;
   std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
   std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time
 };

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "archive/archive.hpp"
 #include "archive/files.hpp"
 #include "archive/vehicle_list.hpp"
+#include "archive/rewrite.hpp"
 #include "disk/disk.hpp"
+#include "disk/write.hpp"
+#include "pack/car_mend.hpp"
 #include "pack/car_check.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
@@ -193,7 +198,25 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
 
   const pack::Pairing pairing = pack::Pair(stored, list ? &*list : nullptr, listFile != kNone ? files[listFile].name : "");
   lines.insert(lines.end(), pairing.problems.begin(), pairing.problems.end());
+  // A mend rewrites one version 2 archive; the output is never an input.
+  const bool mending = !options.mend.empty();
+  if (mending) {
+    if (folder || given != 1 || files[0].kind != pack::Kind::archive) {
+      err << "kestrune_preview: --mend OUT.img mends one model archive; give --archive FILE.img\n";
+      return 2;
+    }
+    for (const Given& file : files) {
+      if (disk::SameFile(file.path.string(), options.mend)) {
+        err << "kestrune_preview: " << options.mend << " is an input; give --mend another path\n";
+        return 2;
+      }
+    }
+  }
+  const std::optional<std::string_view> settingsView =
+      settings ? std::optional<std::string_view>(*settings) : std::nullopt;
   std::vector<pack::Row> rows;
+  std::map<std::string, std::string> mendedEntries;  // by the entry's name in the archive
+  std::size_t mendedCars = 0, waitingCars = 0;
   for (std::size_t c = 0; c < pairing.cars.size(); ++c) {
     const pack::PairedCar& car = pairing.cars[c];
     std::string model, dictionary;
@@ -203,12 +226,65 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
       if (!read) return 1;
       *bytes = std::move(*read);
     }
-    rows.push_back(pack::CheckCar(c, car, model, dictionary,
-                                  settings ? std::optional<std::string_view>(*settings) : std::nullopt));
+    pack::Row row = pack::CheckCar(c, car, model, dictionary, settingsView);
+    if (mending && pack::HasLightNodes(row)) {
+      pack::CarMend mend = pack::MendPackCar(car, model, dictionary);
+      if (mend.mended) {
+        ++mendedCars;
+        for (const auto& [part, bytes] : {std::pair(&car.modelPart, &mend.model), std::pair(&car.dictionaryPart, &mend.dictionary)}) {
+          if (!*bytes) continue;
+          for (const pack::Stored& entry : stored) {
+            if (entry.archived && entry.part.offset == (*part)->offset && entry.part.size == (*part)->size) {
+              mendedEntries[entry.name] = **bytes;
+            }
+          }
+        }
+        // The row says what the mended car does.
+        row = pack::CheckCar(c, car, mend.model ? *mend.model : model, mend.dictionary ? *mend.dictionary : dictionary,
+                             settingsView);
+      }
+      waitingCars += mend.waiting ? 1 : 0;
+      row.mend = mend.status;
+    }
+    rows.push_back(std::move(row));
+  }
+
+  std::string written;
+  if (mending) {
+    const std::optional<std::string> head =
+        reader.Read(0, 0, std::min<std::uint64_t>(files[0].size, pack::kHeaderBytes), err);
+    if (!head) return 1;
+    std::uint64_t count = 0;
+    for (int i = 3; i >= 0; --i) count = (count << 8) | static_cast<unsigned char>((*head)[4 + static_cast<std::size_t>(i)]);
+    const std::optional<std::string> directory =
+        reader.Read(0, 0, std::min<std::uint64_t>(files[0].size, pack::kHeaderBytes + count * pack::kEntryBytes), err);
+    if (!directory) return 1;
+    std::vector<pack::Replacement> replacements;
+    for (auto& [name, bytes] : mendedEntries) {
+      if (const std::optional<std::size_t> index = pack::EntryIndex(*directory, name)) {
+        replacements.push_back({*index, std::move(bytes)});
+      }
+    }
+    auto pieces = pack::RewriteVersion2(*directory, files[0].size, replacements);
+    if (const auto* why = std::get_if<std::string>(&pieces)) {
+      err << "kestrune_preview: " << files[0].name << ": " << *why << "; not mended\n";
+      return 1;
+    }
+    const std::string fault =
+        disk::WritePieces(options.mend, files[0].path.string(), std::get<std::vector<pack::Piece>>(pieces));
+    if (!fault.empty()) {
+      err << "kestrune_preview: " << fault << "\n";
+      return 1;
+    }
+    written = std::to_string(mendedCars) + (mendedCars == 1 ? " car" : " cars") + " mended, " +
+              std::to_string(waitingCars) + (waitingCars == 1 ? " needs" : " need") + " a choice; wrote " +
+              options.mend + " (" + std::to_string(replacements.size()) +
+              (replacements.size() == 1 ? " entry" : " entries") + " new)";
   }
 
   out << "Kestrune pack check: " << (heading.empty() ? options.archive : heading) << "\n";
   for (const std::string& line : lines) out << line << "\n";
+  if (!written.empty()) out << written << "\n";
   out << "\n" << pack::TableText(pack::MakeTable(std::move(rows), pairing.numbersKnown, pairing.fromArchive));
   return 0;
 }

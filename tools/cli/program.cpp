@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "check/check.hpp"
+#include "cli/mend_run.hpp"
 #include "cli/pack_run.hpp"
 #include "disk/disk.hpp"
 // For the drive's error only: the drive itself comes from the program's main.
@@ -234,7 +235,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
 
   // A described model shows its verdict only when it never lights, and
   // without the files' names, which it has none of.
-  const bool lights = result.verdict.neverLights.empty();
+  const bool lights = result.verdict.AnyLights();
   const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
   if (!options.driveOnly) {
     // Lines about the pattern options name no file.
@@ -306,6 +307,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     return 0;
   }
   if (!options.archive.empty()) return RunPackCheck(options, out, err);
+  if (!options.mend.empty()) return RunMend(options, out, err);
   return RunModel(options, drive, out, err);
 }
 

@@ -166,6 +166,15 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   const modelfile::Model& model = std::get<modelfile::Model>(modelRead);
   const modelfile::Dictionary& dictionary = std::get<modelfile::Dictionary>(dictionaryRead);
   const std::vector<modelfile::Placement> places = modelfile::Placements(model);
+  // The check's reasons name the positions a cycle or pattern needs a node at.
+  check::CheckOptions judgeOnly = options;
+  judgeOnly.drive = false;
+  const check::CheckResult before = check::CheckModel(modelBytes, modelName, dictionaryBytes, dictionaryName, judgeOnly);
+  std::set<std::string> wanted;
+  for (const modelfile::Reason& reason : before.verdict.reasons) {
+    const bool missing = reason.kind == modelfile::ReasonKind::NodeMissing && reason.frame.empty();
+    if (missing || reason.kind == modelfile::ReasonKind::CycleHeld) wanted.insert(std::string(reason.node.First().Name()));
+  }
 
   modelfile::ModelEdits modelEdits;
   std::set<std::uint32_t> renamed;
@@ -226,20 +235,18 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   const bool hasNodes = !nodesAfter.empty();
 
   if (hasNodes) {
-    // Positions no frame serves, in a cycle that has a node: the model maker
-    // picks the frame. A car without strobes is not asked for them.
+    // Positions where the check finds a cycle held or a pattern dark for
+    // want of a node, and no frame serves: the model maker picks the frame.
     const std::vector<Position> positions = Positions();
     const auto served = [&](const Position& position) {
       return std::any_of(position.names.begin(), position.names.end(),
                          [&](const std::string& name) { return nodesAfter.count(name) != 0; });
     };
     const std::size_t sirens = lights::kSirenPositions.size();
-    const bool cycleHasNodes[2] = {std::any_of(positions.begin(), positions.begin() + sirens, served),
-                                   std::any_of(positions.begin() + sirens, positions.end(), served)};
     for (std::size_t p = 0; p < positions.size(); ++p) {
       const Position& position = positions[p];
       const bool siren = p < sirens;
-      if (served(position) || !cycleHasNodes[siren ? 0 : 1]) continue;
+      if (served(position) || wanted.count(position.names.front()) == 0) continue;
       std::vector<std::pair<int, std::string>> ranked;
       for (std::size_t f = 0; f < model.frames.size(); ++f) {
         const std::string& name = model.frames[f].name;

@@ -103,13 +103,15 @@ std::string TableText(const Table& table) {
   }
   std::string out = table.summary + "\n";
   if (!table.numbers.empty()) out += table.numbers + "\n";
-  for (const auto& line : lines) {
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const auto& line = lines[l];
     std::string text;
     for (std::size_t c = 0; c < line.size(); ++c) {
       text += line[c];
       if (c + 1 < line.size()) text += std::string(width[c] - line[c].size() + 2, ' ');
     }
     out += text + "\n";
+    if (l > 0 && !table.rows[l - 1].mend.empty()) out += "    " + table.rows[l - 1].mend + "\n";
   }
   return out;
 }

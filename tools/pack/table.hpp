@@ -25,6 +25,9 @@ struct Row {
   // files that are not there.
   std::string detail;
   std::size_t car = 0;  // its place in the pairing, so that its files can be found again
+  // Once the pack is mended: what the mend made of the car, or the choice it
+  // waits for; empty when there was nothing to mend.
+  std::string mend;
 };
 
 // Past this many cars the page shows only those with light nodes at first.
@@ -48,7 +51,8 @@ bool HasLightNodes(const Row& row);
 // archive: copcarla.txd".
 std::string OutcomeText(const Row& row, bool fromArchive);
 
-// The summary, the numbers' note, then the rows in aligned columns.
+// The summary, the numbers' note, then the rows in aligned columns, each
+// mended row followed by its mend's line.
 std::string TableText(const Table& table);
 
 // A header line, then one line per row: number, model, dictionary, light

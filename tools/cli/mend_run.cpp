@@ -1,0 +1,84 @@
+#include "cli/mend_run.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "disk/disk.hpp"
+#include "disk/write.hpp"
+#include "drive/model_file.hpp"
+#include "lights/light_phases.hpp"
+#include "mend/mend.hpp"
+
+namespace fs = std::filesystem;
+
+namespace preview {
+
+int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
+  const std::string modelPath = options.model;
+  const std::string dictionaryPath = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
+  const disk::WholeFile model = disk::ReadWholeFile(modelPath);
+  const disk::WholeFile dictionary = disk::ReadWholeFile(dictionaryPath);
+  for (const auto& [file, path] : {std::pair(&model, &modelPath), std::pair(&dictionary, &dictionaryPath)}) {
+    if (!file->Read()) {
+      err << disk::FaultLine(*file, *path) << "\n";
+      return 1;
+    }
+  }
+  // Nothing is ever written over an input.
+  const fs::path folder(options.mend);
+  const std::string modelOut = (folder / fs::path(modelPath).filename()).string();
+  const std::string dictionaryOut = (folder / fs::path(dictionaryPath).filename()).string();
+  for (const std::string& output : {modelOut, dictionaryOut}) {
+    for (const std::string* input : {&modelPath, &dictionaryPath}) {
+      if (disk::SameFile(*input, output)) {
+        err << "kestrune_preview: " << output << " is an input; give --mend another folder\n";
+        return 2;
+      }
+    }
+  }
+
+  mend::Choices choices;
+  choices.nodes = options.nodeChoices;
+  choices.materialTextures = options.textureChoices;
+  check::CheckOptions checkOptions;
+  checkOptions.drive = false;
+  const mend::Mended mended = mend::MendCar(model.bytes, modelPath, dictionary.bytes, dictionaryPath, choices,
+                                            checkOptions);
+  for (const std::string& line : mended.errors) err << line << "\n";
+  if (!mended.errors.empty()) return 1;
+  out << "Kestrune mend: " << modelPath << ", " << dictionaryPath << "\n";
+  for (const mend::Fix& fix : mended.fixes) {
+    if (fix.made) {
+      out << "mended: " << fix.what << "\n";
+    } else if (!fix.options.empty()) {
+      out << "needs a choice: " << fix.what << "\n  choose from: ";
+      for (std::size_t i = 0; i < fix.options.size(); ++i) out << (i ? ", " : "") << fix.options[i];
+      out << "\n  with " << (fix.kind == mend::FixKind::NodeMissing ? "--node " + fix.node + "=FRAME"
+                                                                    : std::string("--material-texture TEXTURE=") +
+                                                                          lights::kLightTexture)
+          << "\n";
+    }
+  }
+  for (const std::string& note : mended.notes) out << "note: " << note << "\n";
+  if (mended.fixes.empty() && mended.notes.empty()) out << "nothing to mend\n";
+
+  std::error_code error;
+  fs::create_directories(folder, error);
+  for (const auto& [path, bytes] : {std::pair(&modelOut, &mended.model), std::pair(&dictionaryOut, &mended.dictionary)}) {
+    const std::string written = disk::WriteWholeFile(*path, *bytes);
+    if (!written.empty()) {
+      err << "kestrune_preview: " << written << "\n";
+      return 1;
+    }
+    out << "wrote " << *path << "\n";
+  }
+  // The mended files through the one check, as --model checks any car.
+  const check::CheckResult after =
+      check::CheckModel(mended.model, modelOut, mended.dictionary, dictionaryOut, checkOptions);
+  for (const std::string& line : after.errors) err << line << "\n";
+  if (!after.errors.empty()) return 1;
+  out << "\n" << after.notes << "\n";
+  return 0;
+}
+
+}  // namespace preview
