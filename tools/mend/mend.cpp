@@ -112,6 +112,17 @@ std::vector<std::pair<std::string, std::string_view>> NativeBodies(std::string_v
   return bodies;
 }
 
+// The positions (by their first name) where the check finds a node wanting:
+// missing with no look-alike frame, or a cycle held there.
+std::set<std::string> Wanted(const modelfile::Verdict& verdict) {
+  std::set<std::string> wanted;
+  for (const modelfile::Reason& reason : verdict.reasons) {
+    const bool missing = reason.kind == modelfile::ReasonKind::NodeMissing && reason.frame.empty();
+    if (missing || reason.kind == modelfile::ReasonKind::CycleHeld) wanted.insert(std::string(reason.node.First().Name()));
+  }
+  return wanted;
+}
+
 std::string PlatformName(std::uint32_t platform) {
   using namespace modelfile::raster;
   if (platform == kPS2) return "PS2";
@@ -170,11 +181,6 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   check::CheckOptions judgeOnly = options;
   judgeOnly.drive = false;
   const check::CheckResult before = check::CheckModel(modelBytes, modelName, dictionaryBytes, dictionaryName, judgeOnly);
-  std::set<std::string> wanted;
-  for (const modelfile::Reason& reason : before.verdict.reasons) {
-    const bool missing = reason.kind == modelfile::ReasonKind::NodeMissing && reason.frame.empty();
-    if (missing || reason.kind == modelfile::ReasonKind::CycleHeld) wanted.insert(std::string(reason.node.First().Name()));
-  }
 
   modelfile::ModelEdits modelEdits;
   std::set<std::uint32_t> renamed;
@@ -234,10 +240,14 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   // A car with no light node, and given none, is left as it is.
   const bool hasNodes = !nodesAfter.empty();
 
-  if (hasNodes) {
-    // Positions where the check finds a cycle held or a pattern dark for
-    // want of a node, and no frame serves: the model maker picks the frame.
-    const std::vector<Position> positions = Positions();
+  // Positions where the check finds a cycle held or a pattern dark for want
+  // of a node, and no frame serves: the model maker picks the frame. Asked
+  // of the files as given, then of the mended ones, where a cycle that
+  // stalled at its start may now stall further on.
+  const std::vector<Position> positions = Positions();
+  std::set<std::string> asked;
+  const auto askFor = [&](const std::set<std::string>& names) {
+    if (!hasNodes) return;
     const auto served = [&](const Position& position) {
       return std::any_of(position.names.begin(), position.names.end(),
                          [&](const std::string& name) { return nodesAfter.count(name) != 0; });
@@ -246,7 +256,8 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
     for (std::size_t p = 0; p < positions.size(); ++p) {
       const Position& position = positions[p];
       const bool siren = p < sirens;
-      if (served(position) || wanted.count(position.names.front()) == 0) continue;
+      if (served(position) || names.count(position.names.front()) == 0) continue;
+      if (!asked.insert(position.names.front()).second) continue;
       std::vector<std::pair<int, std::string>> ranked;
       for (std::size_t f = 0; f < model.frames.size(); ++f) {
         const std::string& name = model.frames[f].name;
@@ -261,7 +272,8 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
       for (const auto& [score, name] : ranked) fix.options.push_back(name);
       if (!fix.options.empty()) mended.fixes.push_back(fix);
     }
-  }
+  };
+  askFor(Wanted(before.verdict));
 
   // Materials: the picked textures, the lit texture, and letter case.
   std::vector<std::string> swapped;
@@ -425,6 +437,7 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   }
   if (mended.Changed()) {
     mended.after = check::CheckModel(mended.model, modelName, mended.dictionary, dictionaryName, options);
+    if (mended.after->errors.empty()) askFor(Wanted(mended.after->verdict));
   }
   return mended;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/raster.hpp"
 
 namespace modelfile::writer {
 
@@ -240,6 +241,22 @@ Chunk DictionaryChunk(const std::vector<std::string>& textures) {
     dictionary.children.push_back(Container(kTextureNative, n, {Leaf(kExtension)}));
   }
   dictionary.children.push_back(Leaf(kExtension));
+  return dictionary;
+}
+
+Chunk PcDictionaryChunk(const std::vector<std::string>& textures, std::uint32_t platform) {
+  Chunk dictionary = DictionaryChunk({});
+  SetU32(dictionary.children.front().data, 0, static_cast<std::uint32_t>(textures.size()));
+  for (const std::string& name : textures) {
+    const Image image{2, 2, std::vector<std::uint8_t>(16, 0x40)};
+    BytesResult body = WriteNativeTexture(raster::kD3D9, name, "", 2, 0x11, image);
+    std::string& structBody = std::get<std::string>(body);
+    SetU32(structBody, 0, platform);  // a console's id too, for dictionaries a mend leaves alone
+    Chunk native;
+    native.headerless = true;
+    native.data = std::get<std::string>(NativeTextureChunk(structBody, 0x1803FFFF));
+    dictionary.children.insert(dictionary.children.end() - 1, native);
+  }
   return dictionary;
 }
 

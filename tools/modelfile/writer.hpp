@@ -74,6 +74,10 @@ struct ModelDesc {
 Chunk ModelChunk(const ModelDesc& desc);
 Chunk DictionaryChunk(const std::vector<std::string>& textures);  // names longer than 32 bytes are cut
 
+// A PC dictionary as the game's are: each texture a Texture Native of
+// `platform` with pixels (2x2, grey, alpha 0x40), which a mend can read.
+Chunk PcDictionaryChunk(const std::vector<std::string>& textures, std::uint32_t platform = 9);
+
 std::string WriteModel(const ModelDesc& desc);
 std::string WriteDictionary(const std::vector<std::string>& textures);
 

@@ -49,21 +49,7 @@ std::string Model(const std::vector<Part>& parts) {
 
 // A PC dictionary whose textures carry pixels, as the game's do.
 std::string Dictionary(const std::vector<std::string>& names, std::uint32_t platform = modelfile::raster::kD3D9) {
-  w::Chunk dictionary = w::DictionaryChunk({});
-  dictionary.children.front().data[0] = static_cast<char>(names.size());
-  for (const std::string& name : names) {
-    modelfile::Image image{2, 2, std::vector<std::uint8_t>(16, 0x40)};
-    const auto body = modelfile::WriteNativeTexture(modelfile::raster::kD3D9, name, "", 2, 0x11, image);
-    std::string structBody = std::get<std::string>(body);
-    structBody[0] = static_cast<char>(platform & 0xFF);
-    structBody[1] = static_cast<char>((platform >> 8) & 0xFF);
-    structBody[2] = static_cast<char>((platform >> 16) & 0xFF);
-    w::Chunk native;
-    native.headerless = true;
-    native.data = std::get<std::string>(modelfile::NativeTextureChunk(structBody, 0x1803FFFF));
-    dictionary.children.insert(dictionary.children.end() - 1, native);
-  }
-  return w::Serialize(dictionary);
+  return w::Serialize(w::PcDictionaryChunk(names, platform));
 }
 
 std::vector<std::string> FrameNames(const std::string& bytes) {

@@ -1,0 +1,151 @@
+// The command line's mends: a car written to the folder given under its own
+// names, a pack's archive rewritten, and nothing ever written over an input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "archive/archive.hpp"
+#include "archive/writer.hpp"
+#include "cli/program.hpp"
+#include "modelfile/reader.hpp"
+#include "modelfile/writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace w = modelfile::writer;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  preview::Options defaults;
+  defaults.svg = (fs::temp_directory_path() / "kestrune-mend-test.svg").string();
+  const int status = preview::RunPreview(arguments, defaults, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// A car whose left node is named in another letter case, whose right light
+// is a frame "lightbar_r" with a material "lamp", with the light texture
+// alone in its PC dictionary.
+std::string Model() {
+  w::ModelDesc desc;
+  desc.frames.push_back({"chassis", -1, {0, 0, 0}});
+  desc.geometries.push_back({{{"body", ""}}, {}});
+  desc.atomics.push_back({0, 0});
+  const struct { const char* frame; float x; const char* texture; } parts[] = {
+      {"Siren_L", -0.5f, "vehiclespclights"}, {"siren_c", 0, "vehiclespclights"}, {"lightbar_r", 0.5f, "lamp"}};
+  for (const auto& part : parts) {
+    desc.frames.push_back({part.frame, 0, {part.x, 0, 1}});
+    desc.geometries.push_back({{{part.texture, ""}}, {}});
+    desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1),
+                            static_cast<std::uint32_t>(desc.geometries.size() - 1)});
+  }
+  return w::WriteModel(desc);
+}
+
+class Mend : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("kestrune-mend-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Write(folder_ / "car.dff", Model());
+    Write(folder_ / "car.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights"})));
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string In(const char* name) const { return (folder_ / name).string(); }
+  fs::path folder_;
+};
+
+TEST_F(Mend, WritesTheMendedCarUnderItsOwnNamesAndItsVerdict) {
+  const Outcome run = RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r=lightbar_r",
+                              "--material-texture", "lamp=vehiclespclights"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("mended: the frame \"Siren_L\" is renamed \"siren_l\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("mended: the frame \"lightbar_r\" is renamed \"siren_r\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("mended: \"vehiclespclights_on\" is made from \"vehiclespclights\", brightened"),
+            std::string::npos) << run.out;
+  // The mended files' verdict: every siren node lights.
+  for (const char* node : {"siren_l ", "siren_c ", "siren_r "}) {
+    const std::size_t row = run.out.find(std::string("\n") + node);
+    ASSERT_NE(row, std::string::npos) << run.out;
+    EXPECT_NE(run.out.substr(row, run.out.find('\n', row + 1) - row).find("yes"), std::string::npos) << run.out;
+  }
+  const modelfile::ModelResult model = modelfile::ReadModel(Read(folder_ / "out" / "car.dff"), "car.dff");
+  ASSERT_TRUE(std::holds_alternative<modelfile::Model>(model));
+  EXPECT_EQ(std::get<modelfile::Model>(model).frames[1].name, "siren_l");
+  const modelfile::DictionaryResult dictionary = modelfile::ReadDictionary(Read(folder_ / "out" / "car.txd"), "car.txd");
+  ASSERT_TRUE(std::holds_alternative<modelfile::Dictionary>(dictionary));
+  EXPECT_EQ(std::get<modelfile::Dictionary>(dictionary).textures,
+            (std::vector<std::string>{"vehiclespclights", "vehiclespclights_on"}));
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "car.dff.part"));
+}
+
+TEST_F(Mend, NamesTheChoiceItWaitsForAndRefusesWhatItCannotDo) {
+  const Outcome waiting = RunProgram({"--model", In("car.dff"), "--mend", In("out")});
+  ASSERT_EQ(waiting.status, 0) << waiting.err;
+  EXPECT_NE(waiting.out.find("needs a choice: no frame is the siren's right light"), std::string::npos) << waiting.out;
+  EXPECT_NE(waiting.out.find("choose from: lightbar_r"), std::string::npos) << waiting.out;
+
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--model", In("car.dff"), "--mend", folder_.string()}, 2, "is an input; give --mend another folder"},
+      {{"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r=roof"}, 1, "has no frame named \"roof\""},
+      {{"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r"}, 2, "--node needs NAME=NAME"},
+      {{"--model", In("car.dff"), "--node", "siren_r=lightbar_r"}, 2, "go with --model FILE.dff and --mend DIR"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunProgram(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Read(folder_ / "car.dff"), Model()) << "an input is never written";
+}
+
+TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {
+  const std::string original = pack::writer::WriteArchive(
+      {{"car.dff", Read(folder_ / "car.dff")}, {"car.txd", Read(folder_ / "car.txd")}, {"taxi.dff", "x"}});
+  Write(folder_ / "gta3.img", original);
+  Write(folder_ / "vehicles.ide", "cars\n596, car, car, car, POLICE\nend\n");
+  const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("1 car mended, 1 needs a choice; wrote"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("mended: the frame \"Siren_L\" is renamed \"siren_l\""), std::string::npos) << run.out;
+
+  const std::string mended = Read(folder_ / "new.img");
+  const pack::Directory directory = pack::ReadDirectory(mended, mended.size(), "new.img");
+  ASSERT_EQ(directory.entries.size(), 3u);
+  EXPECT_EQ(directory.problems, std::vector<std::string>{});
+  // The untouched entry stays where it was, byte for byte.
+  EXPECT_EQ(mended.substr(directory.entries[2].offset, 1), "x");
+  const modelfile::ModelResult model = modelfile::ReadModel(
+      mended.substr(directory.entries[0].offset, directory.entries[0].size), "car.dff");
+  ASSERT_TRUE(std::holds_alternative<modelfile::Model>(model));
+  EXPECT_EQ(std::get<modelfile::Model>(model).frames[1].name, "siren_l");
+
+  const Outcome over = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("gta3.img")});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(Read(folder_ / "gta3.img"), original) << "an input is never written";
+}
+
+}  // namespace
