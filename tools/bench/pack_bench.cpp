@@ -6,23 +6,28 @@
 //                 are holes of the file;
 //   vehicles.ide  the cars section listing the cars, numbers from 400;
 //   Kestrune.ini  a siren pattern for every tenth car.
-// The cars vary: most light, some lack the lit texture, some have no light
-// nodes. The same arguments write the same bytes.
+// The cars vary: most light, some lack the lit texture or name a node in
+// capitals (both mended without a choice), some have no light nodes. The
+// same arguments write the same bytes.
 //   kestrune_pack_bench FOLDER [--entries N] [--cars N] [--size BYTES]
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "lights/light_pattern.hpp"
 #include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
+#include "modelfile/raster.hpp"
 #include "modelfile/writer.hpp"
 #include "archive/archive.hpp"
 #include "archive/writer.hpp"
+#include "text/text.hpp"
 
 namespace {
 
@@ -64,23 +69,34 @@ std::string CarModel(std::size_t car, std::size_t bytes) {
   desc.frames = {{"chassis", -1}};
   desc.geometries = {Body(bytes), {{{lights::kLightTexture, ""}}, {}}};
   desc.atomics = {{0, 0}};
-  // Every seventh car has no light nodes at all.
+  // Every seventh car has no light nodes at all; every thirteenth names its
+  // left siren in capitals, a slip a mend puts right.
   if (car % 7 != 3) {
     for (const char* node : lights::kFullLightBar) {
       desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()), 1});
-      desc.frames.push_back({node, 0});
+      std::string name = node;
+      if (car % 13 == 6 && name == lights::kSirenPositions[lights::kSirenLeft].first.name) name = text::Upper(name);
+      desc.frames.push_back({name, 0});
     }
   }
   return mw::WriteModel(desc);
 }
 
 std::string CarDictionary(std::size_t car, std::size_t bytes) {
-  // Every eleventh car lacks the lit texture and never lights.
-  std::vector<std::string> textures = {"body", lights::kLightTexture};
+  // Every eleventh car lacks the lit texture and never lights until mended.
+  std::vector<std::string> textures = {lights::kLightTexture};
   if (car % 11 != 5) textures.push_back(lights::kLitTexture);
-  mw::Chunk dictionary = mw::DictionaryChunk(textures);
-  // The body texture's pixels.
-  dictionary.Child(modelfile::chunk::kTextureNative).Child(modelfile::chunk::kStruct).data.append(bytes, '\x5a');
+  // A PC dictionary, as the game's: the body texture's pixels first, about
+  // `bytes` of them with their mipmaps.
+  mw::Chunk dictionary = mw::PcDictionaryChunk(textures);
+  const auto side = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(bytes) * 3 / 16));
+  const modelfile::Image body{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0x5a)};
+  const auto native = modelfile::WriteNativeTexture(modelfile::raster::kD3D9, "body", "", 2, 0x11, body);
+  mw::Chunk bodyChunk;
+  bodyChunk.headerless = true;
+  bodyChunk.data = std::get<std::string>(modelfile::NativeTextureChunk(std::get<std::string>(native), 0x1803FFFF));
+  dictionary.children.insert(dictionary.children.begin() + 1, bodyChunk);
+  mw::SetU32(dictionary.children.front().data, 0, static_cast<std::uint32_t>(textures.size() + 1));
   return mw::Serialize(dictionary);
 }
 

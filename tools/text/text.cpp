@@ -14,6 +14,14 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string_view BaseName(std::string_view path) {

@@ -14,6 +14,9 @@ namespace text {
 // ASCII letters lowered: the key under which the game matches names.
 std::string Lower(std::string_view text);
 
+// ASCII letters raised.
+std::string Upper(std::string_view text);
+
 // `text` in double quotes, as messages show a name.
 std::string Quote(std::string_view text);
 
