@@ -11,6 +11,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
 #include "picture/page.hpp"
 
@@ -59,6 +60,16 @@ mend::Choices ChoicesOf(std::string_view text) {
   return choices;
 }
 
+// The light nodes the mended files' check finds lit; none when nothing was mended.
+std::vector<std::string> Lit(const mend::Mended& mended) {
+  std::vector<std::string> lit;
+  if (!mended.after) return lit;
+  for (const auto& node : mended.after->verdict.nodes) {
+    if (node.lights) lit.emplace_back(node.name);
+  }
+  return lit;
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,7 +77,9 @@ extern "C" {
 // Names and picks end in NUL. → {"errors": [lines], "notes": [lines],
 // "fixes": [{"kind", "node", "options": [frames or textures to pick from],
 // "chosen": [...], "made": bool, "what": in words}], "modelChanged",
-// "dictionaryChanged", "offered": bool}. Valid until the next call.
+// "dictionaryChanged", "offered": bool, "lit": [the light nodes that light in
+// the mended files], "lightTexture": the texture a picked texture's materials
+// get, for the page's "texture" picks}. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
                                                const char* dictionary, std::size_t dictionarySize,
                                                const char* dictionaryName, const char* picks) {
@@ -85,7 +98,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
     answer = "{\"errors\":" + JsonList(last.errors) + ",\"notes\":" + JsonList(last.notes) + ",\"fixes\":" + fixes +
              "],\"modelChanged\":" + (last.modelChanged ? "true" : "false") +
              ",\"dictionaryChanged\":" + (last.dictionaryChanged ? "true" : "false") +
-             ",\"offered\":" + (last.Offered() ? "true" : "false") + "}";
+             ",\"offered\":" + (last.Offered() ? "true" : "false") + ",\"lit\":" + JsonList(Lit(last)) +
+             ",\"lightTexture\":" + Json(lights::kLightTexture) + "}";
   } catch (const std::exception& e) {
     answer = "{\"errors\":[" + Json(std::string("the mend failed: ") + e.what()) + "]}";
   } catch (...) {

@@ -58,4 +58,26 @@ inline const char* const kSmallPackList =
 
 inline const char* const kSmallPackSettings = "[Model 601]\nSirenPattern = l80 -40\n";
 
+// Cars for the pack's mend: copcarfl's left siren in another letter case (a
+// fix that needs no choice), copcarsf without a centre siren (a fix that
+// waits for the frame to be picked), and copcarla, which needs nothing.
+inline std::vector<writer::File> MendPack() {
+  const std::string lit = modelfile::writer::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
+  return {
+      {"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+      {"copcarla.txd", lit},
+      {"copcarfl.dff", CarModel({"Siren_L", "siren_c", "siren_r"})},
+      {"copcarfl.txd", lit},
+      {"copcarsf.dff", CarModel({"siren_l", "siren_r"})},
+      {"copcarsf.txd", lit},
+  };
+}
+
+inline const char* const kMendPackList =
+    "cars\n"
+    "596, copcarla, copcarla, car\n"
+    "597, copcarsf, copcarsf, car\n"
+    "598, copcarfl, copcarfl, car\n"
+    "end\n";
+
 }  // namespace pack::testing

@@ -5,7 +5,11 @@
 //                                          vehicle list and its settings;
 //   loose/                                 the same files one by one;
 //   old.img, old.dir                       the same in a version 1 archive;
-//   picture.img                            a file that is no archive at all.
+//   picture.img                            a file that is no archive at all;
+//   mend.img, mend.ide                     cars for the pack's mend: one that
+//                                          lights, one whose left siren is
+//                                          named "Siren_L", one without a
+//                                          centre siren (a choice to make).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -41,7 +45,9 @@ int main(int argc, char** argv) {
             Write(folder / "Kestrune.ini", pack::testing::kSmallPackSettings) &&
             Write(folder / "old.img", w::WriteVersion1Data(files)) &&
             Write(folder / "old.dir", w::Version1Directory(w::Layout(files, true))) &&
-            Write(folder / "picture.img", "\x89PNG\r\n\x1a\n not an archive");
+            Write(folder / "picture.img", "\x89PNG\r\n\x1a\n not an archive") &&
+            Write(folder / "mend.img", w::WriteArchive(pack::testing::MendPack())) &&
+            Write(folder / "mend.ide", pack::testing::kMendPackList);
   for (const w::File& file : files) ok = ok && Write(folder / "loose" / file.name, file.bytes);
   return ok ? 0 : 1;
 }

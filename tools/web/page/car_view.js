@@ -1,14 +1,16 @@
 // The single-car view: one car's model file, texture dictionary and settings
 // checked by the module (kestrune_check), its verdict, the settings' lines,
-// the pattern fields and the stage they show, the section they make, and the
-// drive's picture. Every edit of a field runs the car again.
+// the pattern fields and the stage they show, the section they make, the
+// drive's picture, and under the verdict the mend of the car's files. Every
+// edit of a field runs the car again; when the model maker asks to see the
+// mended files, they are the car run.
 const CarView = (function () {
 "use strict";
 const byId = Page.byId;
 const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
 const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
 const driveBox = byId("drive"), stageChoice = byId("stage-choice"), stageSelect = byId("stage-pick");
-const sectionBox = byId("section-box");
+const sectionBox = byId("section-box"), mendedShown = byId("mended-shown");
 
 // What has been given so far; a new file of a kind replaces the old one. A
 // model file or dictionary too large to read carries its refusal instead of
@@ -28,6 +30,7 @@ CheckerModule.ready().then(function (e) { numberInput.placeholder = String(e.kes
 function takeFile(kind, file) {
   files[kind] = file;
   if (kind === "settings") edits = {};
+  else MendPanel.forget();
 }
 
 // A new model number drops the edits, which were for the section of the number before.
@@ -46,10 +49,12 @@ function editLines() {
   return keys.length ? keys.map(function (k) { return k + "\t" + edits[k].replace(/[\t\n\r]/g, " "); }).join("\n") : null;
 }
 
-// One call of kestrune_check; its JSON answer, parsed, or the failure as its error.
+// One call of kestrune_check on the car shown (the files given, or the
+// mended ones); its JSON answer, parsed, or the failure as its error.
 async function ask(number, stage, withDrive) {
   try {
-    const m = files.model, d = files.dictionary, s = files.settings;
+    const car = MendPanel.shown() || files;
+    const m = car.model, d = car.dictionary, s = files.settings;
     return JSON.parse(await CheckerModule.call("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
                                                                   s ? s.bytes : { bytes: null }, number, editLines(),
                                                                   stage, withDrive ? 1 : 0]));
@@ -64,6 +69,8 @@ function showFailure(lines) {
   Page.showText(errorsBox, lines.join("\n"));
   Page.showText(settingsBox, "");
   VerdictView.hide(verdictBox);
+  Page.showText(mendedShown, "");
+  MendPanel.hide();
   byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
   sectionBox.hidden = true;
   driveBox.hidden = true;
@@ -110,6 +117,9 @@ function showVerdict(answer) {
   }).join("\n"));
   byId("siren-problem").textContent = shown.sirenProblem;
   byId("strobe-problem").textContent = shown.strobeProblem;
+  const mended = MendPanel.shown();
+  Page.showText(mendedShown, mended ? "The mended " + mended.model.name + " and " + mended.dictionary.name +
+                                      ", as the mend below offers them:" : "");
   VerdictView.show(verdictBox, answer);
   offerStages(answer.stages);
 }
@@ -141,10 +151,14 @@ async function run(started) {
     Drive.show(answer.page);
   }
   stats.driveMs = performance.now() - started;
+  // The mend last: the verdict and the lit car come first.
+  if (!answer.errors.length) await MendPanel.show(files);
   Checker.last = answer;
   stats.checks += 1;
   document.body.dataset.checks = String(stats.checks);
 }
+
+MendPanel.whenShown(function () { return run(performance.now()); });
 
 function scrollIntoView() { verdictBox.scrollIntoView({ block: "nearest" }); }
 

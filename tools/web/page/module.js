@@ -1,7 +1,7 @@
-// The WebAssembly build of the tools' own code (tools/web/checker.cpp and
-// pack_exports.cpp), inlined in the page: nothing is fetched. Every call of
+// The WebAssembly build of the tools' own code (tools/web/checker.cpp,
+// mend_exports.cpp and pack_exports.cpp), inlined in the page: nothing is fetched. Every call of
 // it goes through here: its arguments into the module's memory, its text
-// answer out.
+// answer or bytes out.
 const CheckerModule = (function () {
 "use strict";
 // Gzipped, then base64: the page's largest part, a third of its size so.
@@ -75,11 +75,20 @@ async function callJson(name, args) {
   return answer;
 }
 
+// A byte buffer the module keeps, found by two exports taking `index`: one
+// gives where it starts, the other its size. Copied out, since the module's
+// next call may replace it or move its memory.
+async function bytes(pointerExport, sizeExport, index) {
+  const e = await ready();
+  const size = e[sizeExport](index), at = e[pointerExport](index);
+  return size && at ? new Uint8Array(e.memory.buffer, at, size).slice() : new Uint8Array(0);
+}
+
 // The line that refuses a model file or dictionary of this size unread, or "".
 function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, file.name]); }
 
 // What a file is, by its ending, as the pack check tells the kinds apart.
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
-return { ready: ready, call: call, callJson: callJson, sizeRefusal: sizeRefusal, kindOf: kindOf };
+return { ready: ready, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
 })();

@@ -1,11 +1,17 @@
 // The pack check's steps in the module (tools/web/pack_exports.cpp), over the
 // files given: only an archive's directory and each car's two entries are
-// read, through File.slice, never a whole archive.
+// read, through File.slice, never a whole archive. Then, when asked, the
+// pack's mend: each car with light nodes mended, and each archive that holds
+// mended files rewritten as a Blob of slices of the original and the few new
+// bytes, so that not even its download holds the archive in memory.
 const PackCheck = (function () {
 "use strict";
 const kReadAhead = 8;  // cars, at most 600 KB each in a real pack
 const callJson = CheckerModule.callJson;
-let given = [], fromArchive = false;
+let given = [], kinds = [], fromArchive = false;
+// Each pack check begins the module's pack anew; a mend of the pack before
+// stops at its next step rather than mend the new one with the old bytes.
+let generation = 0;
 
 // A file that cannot be read (moved, or changed since it was given) is named.
 async function bytesOf(blob, name) {
@@ -19,6 +25,17 @@ function nameOf(f) { return f.webkitRelativePath || f.name; }
 function stem(name) { return name.replace(/^.*[\\/]/, "").replace(/\.[^.]*$/, "").toLowerCase(); }
 function partBlob(part) { return given[part.file].slice(part.offset, part.offset + part.size); }
 function partName(part) { return nameOf(given[part.file]); }
+
+// A car's part: its bytes, or none when it is missing or too large to be a
+// model file (the module's row says so from the part's size).
+async function readPart(part, name) {
+  if (!part) return { bytes: null };
+  if (await CheckerModule.sizeRefusal({ name: name, size: part.size })) return { bytes: null };
+  return bytesOf(partBlob(part), partName(part));
+}
+function readCar(car) {
+  return Promise.all([readPart(car.modelPart, car.modelFile), readPart(car.dictionaryPart, car.dictionaryFile)]);
+}
 
 // An archive's directory: its first 64 KB, then as many bytes as it asks for.
 async function directory(i, kinds, notes) {
@@ -44,10 +61,11 @@ async function directory(i, kinds, notes) {
 // checks are. The answer also says how long the page waited for the cars'
 // bytes and how long the module took to check them.
 async function check(list, settings, progress) {
+  ++generation;
   given = list;
   const notes = [];
   await callJson("kestrune_pack_reset", []);
-  const kinds = [];
+  kinds = [];
   for (const f of given) kinds.push(await CheckerModule.kindOf(f.name));
   for (let i = 0; i < given.length; ++i) {
     if (kinds[i] === "archive") await directory(i, kinds, notes);
@@ -71,22 +89,13 @@ async function check(list, settings, progress) {
   // Each read is a trip to the browser's file reading: a few cars are read
   // ahead while one is checked, so that the two overlap.
   const cars = pairing.cars, ahead = [];
-  const readPart = async function (part, name) {
-    if (!part) return { bytes: null };
-    // Too large to be a model file: not read; the module's row says so from the part's size.
-    if (await CheckerModule.sizeRefusal({ name: name, size: part.size })) return { bytes: null };
-    return bytesOf(partBlob(part), partName(part));
-  };
-  const readCar = function (c) {
-    return c < cars.length ? Promise.all([readPart(cars[c].modelPart, cars[c].modelFile),
-                                          readPart(cars[c].dictionaryPart, cars[c].dictionaryFile)]) : null;
-  };
-  for (let c = 0; c < kReadAhead; ++c) ahead.push(readCar(c));
+  const readAhead = function (c) { return c < cars.length ? readCar(cars[c]) : null; };
+  for (let c = 0; c < kReadAhead; ++c) ahead.push(readAhead(c));
   let shown = performance.now(), waitMs = 0, checkMs = 0;
   for (let c = 0; c < cars.length; ++c) {
     const waiting = performance.now();
     const parts = await ahead.shift();
-    ahead.push(readCar(c + kReadAhead));
+    ahead.push(readAhead(c + kReadAhead));
     const checking = performance.now();
     await callJson("kestrune_pack_check", [c, parts[0], parts[1]]);
     waitMs += checking - waiting;
@@ -113,5 +122,83 @@ async function part(fileName, where) {
   return { name: fileName, refusal: refusal, bytes: refusal ? null : await bytesOf(partBlob(where), partName(where)) };
 }
 
-return { check: check, part: part };
+// An archive's whole directory: its header's count of entries says how long
+// it is. The rewrite says so when the file holds less.
+async function wholeDirectory(file) {
+  const header = await bytesOf(file.slice(0, 8), file.name);
+  if (header.length < 8) return header;
+  const length = 8 + 32 * new DataView(header.buffer).getUint32(4, true);
+  return bytesOf(file.slice(0, Math.min(length, file.size)), file.name);
+}
+
+// The mended archive `i` (`file`) as a Blob, or null when none of its entries was
+// mended: the module's pieces in order, each a slice of the original file or
+// bytes copied from the module before its next call.
+async function rewrite(i, file, still) {
+  const head = await wholeDirectory(file);
+  still();
+  const answer = await callJson("kestrune_pack_rewrite", [i, head, file.size]);
+  if (!answer.entries) return null;
+  const pieces = [];
+  for (const piece of answer.pieces) {
+    if (piece.piece !== undefined) still();
+    pieces.push(piece.piece !== undefined
+      ? await CheckerModule.bytes("kestrune_pack_piece", "kestrune_pack_piece_size", piece.piece)
+      : file.slice(piece.offset, piece.offset + piece.size));
+  }
+  return new Blob(pieces, { type: "application/octet-stream" });
+}
+
+// The pack checked last, mended: every car of `rows` with light nodes gets
+// each fix that needs no choice (`progress` hears how far it is). → { table:
+// the rows again, each with what the mend made of its car; mended, waiting:
+// how many cars were mended, and how many wait for a choice; downloads:
+// [{ name, blob }] the archives and loose files mended, under their own
+// names; problems: [lines] archives that could not be written }. The vehicle
+// list is never changed: the cars keep their names.
+async function mend(cars, rows, progress) {
+  const mine = generation, files = given, fileKinds = kinds;
+  // Called right before each step of the module's, with no wait between.
+  const still = function () {
+    if (generation !== mine) throw new Error("another pack was given while this one was mended");
+  };
+  let mended = 0, waiting = 0;
+  const archives = [];
+  const withNodes = rows.filter(function (row) { return row.hasLightNodes; });
+  for (let k = 0; k < withNodes.length; ++k) {
+    const car = cars[withNodes[k].car];
+    const parts = await readCar(car);
+    still();
+    const said = await callJson("kestrune_pack_mend", [withNodes[k].car, parts[0], parts[1]]);
+    if (said.mended) {
+      ++mended;
+      [car.modelPart, car.dictionaryPart].forEach(function (part) {
+        if (part && fileKinds[part.file] === "archive" && archives.indexOf(part.file) < 0) archives.push(part.file);
+      });
+    }
+    if (said.waiting) ++waiting;
+    progress(k + 1, withNodes.length);
+  }
+  const downloads = [], problems = [];
+  for (const i of archives.sort(function (a, b) { return a - b; })) {
+    try {
+      const blob = await rewrite(i, files[i], still);
+      if (blob) downloads.push({ name: files[i].name, blob: blob });
+    } catch (failure) {
+      still();
+      problems.push(files[i].name + ": the mended files cannot be written into it: " + Page.failureText(failure));
+    }
+  }
+  still();
+  for (const loose of (await callJson("kestrune_pack_mended_loose", [])).files) {
+    still();
+    const bytes = await CheckerModule.bytes("kestrune_pack_mended_file", "kestrune_pack_mended_file_size", loose.index);
+    downloads.push({ name: files[loose.file].name, blob: new Blob([bytes], { type: "application/octet-stream" }) });
+  }
+  still();
+  return { table: await callJson("kestrune_pack_table", []), mended: mended, waiting: waiting, downloads: downloads,
+           problems: problems };
+}
+
+return { check: check, part: part, mend: mend };
 })();

@@ -1,10 +1,14 @@
 // A whole pack's table: every car of the files given in one row, the filter
-// to the cars with light nodes, the table copied as tab-separated text; a
-// row's click marks the row and hands its car to the opener given with the table.
+// to the cars with light nodes, the table copied as tab-separated text, the
+// pack mended and offered for download, each row then saying what the mend
+// made of its car; a row's click marks the row and hands its car to the
+// opener given with the table.
 const PackTable = (function () {
 "use strict";
 const byId = Page.byId;
 const packBox = byId("pack"), carsBody = byId("cars").tBodies[0], onlyLights = byId("only-lights");
+const mendButton = byId("mend-pack"), progress = byId("mending"), mendSummary = byId("pack-mend-summary");
+const mendProblems = byId("pack-mend-problems"), downloads = byId("pack-downloads");
 // The pack check's answer shown ({ table, notes, cars, files }), and what opens a row's car.
 let pack = null, open = null;
 
@@ -22,6 +26,8 @@ function fillRows() {
         if (c === 4) td.className = row.outcome;
         tr.appendChild(td);
       });
+    // What the pack's mend made of the car, under its outcome.
+    if (row.mend) tr.cells[4].appendChild(Page.element("div", row.mend, "mend-line"));
     rows.appendChild(tr);
   });
   carsBody.appendChild(rows);
@@ -35,7 +41,46 @@ function show(result, opener) {
   byId("pack-summary").textContent = result.table.summary;
   Page.showText(byId("pack-notes"), result.notes.join("\n"));
   onlyLights.checked = result.table.large;
+  Page.dropLinks(downloads);
+  Page.showText(mendSummary, "");
+  Page.showText(mendProblems, "");
+  progress.textContent = "";
+  mendButton.disabled = false;
   fillRows();
+}
+
+// The pack mended: its rows again with what the mend made of each car, the
+// count, and the files to download.
+async function mendPack() {
+  const mending = pack;
+  mendButton.disabled = true;
+  Page.dropLinks(downloads);
+  let mended = null, failure = null;
+  try {
+    mended = await PackCheck.mend(pack.cars, pack.table.rows, function (done, all) {
+      if (pack === mending) progress.textContent = "mending " + done + " of " + all + " cars…";
+    });
+  } catch (thrown) {
+    failure = thrown;
+  }
+  // Another pack given meanwhile has a table of its own.
+  if (pack !== mending) return;
+  if (mended) {
+    pack.table = mended.table;
+    fillRows();
+    Page.showText(mendSummary, mended.mended + (mended.mended === 1 ? " car" : " cars") + " mended, " + mended.waiting +
+                  (mended.waiting === 1 ? " needs" : " need") + " a choice" +
+                  (mended.downloads.length ? "" : "; nothing to download"));
+    Page.showText(mendProblems, mended.problems.join("\n"));
+    mended.downloads.forEach(function (file) { downloads.appendChild(Page.downloadLink(file.name, file.blob)); });
+  } else {
+    Page.showText(mendProblems, Page.failureText(failure));
+  }
+  downloads.hidden = !downloads.firstChild;
+  progress.textContent = "";
+  mendButton.disabled = false;
+  Checker.stats.packMends = (Checker.stats.packMends || 0) + 1;
+  document.body.dataset.packMends = String(Checker.stats.packMends);
 }
 
 function hide() { packBox.hidden = true; }
@@ -44,6 +89,7 @@ function hide() { packBox.hidden = true; }
 function shownFiles() { return packBox.hidden ? null : pack.files; }
 
 onlyLights.addEventListener("change", fillRows);
+mendButton.addEventListener("click", mendPack);
 byId("copy-table").addEventListener("click", function () {
   const done = function (word) { byId("copied").textContent = word; };
   // A page opened from disk may be refused the clipboard's own interface; a

@@ -5,13 +5,7 @@
 // the verdict as preformatted text (notes), which is shown as it is.
 const VerdictView = (function () {
 "use strict";
-
-function element(tag, text, className) {
-  const made = document.createElement(tag);
-  if (text !== undefined) made.textContent = text;
-  if (className) made.className = className;
-  return made;
-}
+const element = Page.element;
 
 function tableOf(verdict) {
   const table = element("table", undefined, "verdict-table");

@@ -26,7 +26,15 @@ same files:
   7. a whole pack: a model archive with its vehicle list dropped on the page,
      several model files at once, a folder picked, each in one table; the
      filter, the table copied as tab-separated text, and a row's click opening
-     that car as the single-car view shows it.
+     that car as the single-car view shows it;
+  8. the mend of one car: its fixes listed, the frame and the textures picked,
+     the mended files offered only when the module says they light, checked
+     and driven as any car, and the files saved through the page's links
+     reading back with the preview program, their nodes lit;
+  9. the pack mended: each row saying what the mend made of its car, the
+     mended archive (and loose files) saved through the page, its untouched
+     bytes the original's, and the preview program lighting the mended car
+     in it.
 
 Prints the page's size and the time to its first verdict.
 
@@ -40,13 +48,14 @@ import json
 import os
 import pathlib
 import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-PAGE_LIMIT = 400 * 1024  # bytes of the whole page
+PAGE_LIMIT = 450 * 1024  # bytes of the whole page
 FIRST_VERDICT_LIMIT_MS = 1000
 LIGHT_NODES = ["siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r", "siren1_r", "strobelight_l", "strobelight_r"]
 
@@ -81,7 +90,9 @@ class Browser:
 
     def _read_message(self, deadline):
         while b"\0" not in self._buffer:
-            if time.monotonic() > deadline:
+            left = deadline - time.monotonic()
+            # A page that never answers must not hold the test: the read waits only until the deadline.
+            if left <= 0 or not select.select([self._from_browser], [], [], left)[0]:
                 raise TimeoutError("the browser did not answer in time")
             chunk = os.read(self._from_browser, 1 << 20)
             if not chunk:
@@ -232,6 +243,58 @@ def frame_at(data, ms):
         if frame[0] <= ms:
             found = frame
     return found
+
+
+def wait_count(browser, name, before):
+    """Waits until the page's counter `name` (document.body.dataset) passes `before`."""
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     f" if (Number(document.body.dataset.{name} || 0) > {before}) done(true);"
+                     " else setTimeout(poll, 5); })(); })")
+
+
+def count(browser, name):
+    return int(browser.evaluate(f"Number(document.body.dataset.{name} || 0)"))
+
+
+def download(browser, checks, links, name, folder):
+    """Clicks the link "Download NAME" among `links` (a selector) as a model
+    maker does; the browser saves the file in `folder`. Its path, or None."""
+    folder.mkdir(parents=True, exist_ok=True)
+    browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder),
+                                                 "eventsEnabled": True}, session=False)
+    clicked = browser.evaluate(f"(function () {{ const a = Array.from(document.querySelectorAll({json.dumps(links)}))"
+                               f".find(function (a) {{ return a.textContent === {json.dumps('Download ' + name)}; }});"
+                               " if (a) a.click(); return Boolean(a); })()")
+    if not checks.expect(clicked, f"no link to download {name}"):
+        return None
+    begun = browser.wait_event("Browser.downloadWillBegin")["params"]
+    checks.equal(begun["suggestedFilename"], name, f"the name {name} is saved under")
+    while True:
+        progress = browser.wait_event("Browser.downloadProgress")["params"]
+        if progress["guid"] == begun["guid"] and progress["state"] != "inProgress":
+            break
+    if not checks.expect(progress["state"] == "completed", f"the download of {name} ended {progress['state']}"):
+        return None
+    return pathlib.Path(progress["filePath"])
+
+
+def check_rewritten(checks, original, mended, what):
+    """A mended archive keeps every byte of the original but its replaced
+    entries' offsets and sizes: the directory's other bytes, and everything
+    after the directory up to the original's end. Returns the replaced entries' names."""
+    count = int.from_bytes(original[4:8], "little")
+    end = 8 + 32 * count
+    checks.expect(mended[:8] == original[:8], f"{what}: the header changed")
+    checks.expect(mended[end:len(original)] == original[end:], f"{what}: bytes after the directory changed")
+    replaced = []
+    for i in range(count):
+        old, new = original[8 + 32 * i:8 + 32 * (i + 1)], mended[8 + 32 * i:8 + 32 * (i + 1)]
+        checks.expect(old[6:] == new[6:], f"{what}: entry {i}'s name or its unused field changed")
+        if old != new:
+            replaced.append(old[8:].split(b"\0")[0].decode())
+            offset = int.from_bytes(new[0:4], "little") * 2048
+            checks.expect(offset >= len(original), f"{what}: entry {i} moved into the original's bytes")
+    return replaced
 
 
 def main():
@@ -402,13 +465,18 @@ def main():
         # --- 6. The single-car view's edges. ---
         check_edges(browser, checks, folder, give, field, pick_stage, text_of, answer, args, scratch)
 
-        # --- 7. A whole pack in one table. ---
+        # --- 8. One car mended. ---
+        check_mend(browser, checks, folder, give, text_of, answer, args, scratch)
+
+        # --- 7 and 9. A whole pack in one table, and mended. ---
         check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch)
 
         # --- 5. Nothing left the page; the policy holds. ---
+        # The page's own downloads are its Blob URLs, which never leave it either.
         requests = [e["params"]["request"]["url"] for e in browser.events
                     if e.get("method") == "Network.requestWillBeSent"]
-        checks.expect(all(r.split("#")[0] == url for r in requests), f"requests left the page: {requests}")
+        checks.expect(all(r.split("#")[0] == url or r.startswith("blob:") for r in requests),
+                      f"requests left the page: {requests}")
         violations = browser.evaluate("window.__violations")
         checks.expect(violations == [], f"policy violations: {violations}")
         problems = [e["params"]["entry"]["text"] for e in browser.events
@@ -557,6 +625,99 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
     browser.evaluate("Blob.prototype.arrayBuffer = window.__slowRead")
 
 
+def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
+    def panel():
+        return browser.evaluate(
+            "(function () { const p = document.getElementById('mend'), links = document.getElementById('mend-downloads');"
+            " const shown = function (id) { const e = document.getElementById(id); return e.hidden ? null : e.textContent; };"
+            " return { hidden: p.hidden, errors: shown('mend-errors'), notes: shown('mend-notes'),"
+            " outcome: shown('mend-outcome'), links: links.hidden ? null : Array.from(links.querySelectorAll('a'))"
+            ".map(function (a) { return [a.textContent, a.download]; }), answer: Checker.lastMend,"
+            " fixes: Array.from(p.querySelectorAll('#mend-fixes li')).map(function (li) {"
+            " const s = li.querySelector('select'); return { what: li.querySelector('.what').textContent,"
+            " made: li.className === 'made', frames: s ? Array.from(s.options).slice(1).map(function (o) {"
+            " return o.value; }) : null, picked: s ? s.value : null,"
+            " textures: Array.from(li.querySelectorAll('input[type=checkbox]')).map(function (i) {"
+            " return i.value + (i.checked ? ' ticked' : ''); }) }; }) }; })()")
+
+    def pick(script):
+        """A pick made in the panel; waits for the mend it starts."""
+        before = count(browser, "mends")
+        browser.evaluate(script)
+        wait_count(browser, "mends", before)
+
+    # The fixes, and no download while the mended files would not light: a
+    # model file renamed beside a dictionary without pixels to make the lit
+    # texture from, which the mend leaves alone.
+    give("car.dff", "dark.txd")
+    seen = panel()
+    checks.expect(not seen["hidden"], "no Mend panel under the verdict")
+    checks.equal([f["what"] for f in seen["fixes"]],
+                 ["the frame \"Siren1_L\" is renamed \"siren1_l\": names are matched exactly"], "the fixes of car.dff")
+    checks.equal(seen["notes"], "\n".join(seen["answer"]["notes"]), "the mend's notes")
+    checks.expect(seen["answer"]["notes"] != [], "no note that dark.txd is left alone")
+    checks.equal((seen["answer"]["offered"], seen["links"]), (False, None), "the downloads of files that never light")
+
+    # The car to mend: what needs no choice is made, and the files light, so they are offered.
+    give("mend.dff", "mend.txd")
+    seen = panel()
+    checks.equal([(f["what"], f["made"]) for f in seen["fixes"]], [
+        ("the frame \"Siren_L\" is renamed \"siren_l\": names are matched exactly", True),
+        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False),
+        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True)], "the fixes of mend.dff")
+    checks.equal(seen["fixes"][1]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
+                 "the frames offered for siren_r, likeliest first")
+    checks.equal((seen["errors"], seen["answer"]["offered"], seen["links"]),
+                 (None, True, [["Download mend.dff", "mend.dff"], ["Download mend.txd", "mend.txd"]]),
+                 "the downloads of mend.dff before any pick")
+
+    # The frame picked, then the texture of its material.
+    pick("(function () { const s = document.querySelector('#mend-fixes select');"
+         " s.value = 'lightbar_r'; s.dispatchEvent(new Event('change')); })()")
+    seen = panel()
+    waiting = [f for f in seen["fixes"] if not f["made"]]
+    checks.equal([(f["what"], f["textures"]) for f in waiting], [
+        ("the objects of \"siren_r\" have no material with \"vehiclespclights\": pick the textures whose materials"
+         " become light materials (\"lamp\")", ["lamp"])], "the fix waiting once siren_r is picked")
+    pick("document.querySelector('#mend-fixes input[value=lamp]').click()")
+    seen = panel()
+    checks.equal(sorted((f["what"], f["picked"], f["textures"]) for f in seen["fixes"] if f["picked"] or f["textures"]),
+                 [("materials that use \"lamp\" get \"vehiclespclights\"", None, ["lamp ticked"]),
+                  ("the frame \"lightbar_r\" is renamed \"siren_r\"", "lightbar_r", [])],
+                 "the picks, still open to change")
+    checks.equal((seen["errors"], seen["answer"]["lit"], [l[0] for l in seen["links"] or []]),
+                 (None, ["siren_l", "siren_c", "siren_r"], ["Download mend.dff", "Download mend.txd"]),
+                 "the mend with both picks")
+
+    # The mended files checked and driven as any car, then saved and read back by the preview program.
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('mend-show').click()")
+    wait_count(browser, "checks", before)
+    checks.equal(text_of("mended-shown"), "The mended mend.dff and mend.txd, as the mend below offers them:",
+                 "the line over the mended files' verdict")
+    rows = {row[0]: row[-1] for row in answer()["verdictTable"]["rows"]}
+    checks.expect(all(rows[n].startswith("lights for") for n in ("siren_l", "siren_c", "siren_r")),
+                  f"the mended car's verdict: {rows}")
+    saved = scratch / "mended"
+    paths = [download(browser, checks, "#mend-downloads a", name, saved) for name in ("mend.dff", "mend.txd")]
+    if all(paths):
+        shutil.copy(folder / "Kestrune.ini", saved / "Kestrune.ini")
+        number = browser.evaluate("document.getElementById('model-number').value") or "400"
+        run, driven = cli_run(args.preview.resolve(), saved,
+                              ["--model", "mend.dff", "--ini", "Kestrune.ini", "--model-id", number], scratch / "cli-mended")
+        block = verdict_block(run.stdout)
+        checks.equal(verdict_words(browser, checks, "the mended files"), block, "the verdict of the mended files")
+        checks.expect(all(f"\n{n} " in block and "lights for" in block.split(f"\n{n} ")[1].split("\n")[0]
+                          for n in ("siren_l", "siren_c", "siren_r")), f"the saved files do not light:\n{block}")
+        if checks.expect(bool(driven and driven["frames"]), f"no drive of the saved files: {run.stderr}"):
+            check_instants(browser, checks, answer()["page"], driven)
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('mend-show').click()")
+    wait_count(browser, "checks", before)
+    checks.expect(text_of("mended-shown") is None and answer()["verdictTable"]["neverLights"] != "",
+                  "the files given are not shown again once the mended ones are put away")
+
+
 def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch):
     pack = folder / "pack"
     shutil.copy(folder / "car.txd", folder / "huge.txd")
@@ -697,6 +858,53 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     click_row("copcarru")
     checks.equal(text_of("errors"), "copcarru.txd: not in the archive", "a car opened without its dictionary")
     checks.expect(text_of("drive") is None, "copcarla stays pictured beside copcarru's message")
+
+    # --- 9. The pack mended: an archive, then loose files. ---
+    def mend_pack():
+        before = count(browser, "packMends")
+        browser.evaluate("document.getElementById('mend-pack').click()")
+        wait_count(browser, "packMends", before)
+        return browser.evaluate(
+            "(function () { const links = document.getElementById('pack-downloads');"
+            " return { summary: document.getElementById('pack-mend-summary').textContent,"
+            " problems: document.getElementById('pack-mend-problems').textContent,"
+            " links: links.hidden ? [] : Array.from(links.querySelectorAll('a')).map(function (a) {"
+            " return a.textContent; }), mends: Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+            " const m = r.cells[4].querySelector('.mend-line'); return [r.cells[1].textContent, m ? m.textContent : ''];"
+            " }) }; })()")
+
+    case_fix = "the frame \"{}\" is renamed \"{}\": names are matched exactly"
+    mendcar = ("mended: " + case_fix.format("Siren_L", "siren_l") + "; \"vehiclespclights_on\" is made from"
+               " \"vehiclespclights\", brightened; needs a choice: no frame is the siren's right light: pick the frame"
+               " to rename \"siren_r\"")
+    given("drop", ["mend.img", "mend.ide"])
+    mended = mend_pack()
+    checks.equal(mended, {"summary": "2 cars mended, 1 needs a choice", "problems": "", "links": ["Download mend.img"],
+                          "mends": [["bullet", ""], ["copcarla", "mended: " + case_fix.format("Siren1_L", "siren1_l")],
+                                    ["mendcar", mendcar]]}, "the archive's pack mended")
+    saved = scratch / "mended-pack"
+    archive = download(browser, checks, "#pack-downloads a", "mend.img", saved)
+    if archive:
+        replaced = check_rewritten(checks, (pack / "mend.img").read_bytes(), archive.read_bytes(), "mend.img")
+        checks.equal(sorted(replaced), ["copcarla.dff", "mendcar.dff", "mendcar.txd"], "the entries the mend replaced")
+        shutil.copy(pack / "mend.ide", saved / "mend.ide")
+        run = subprocess.run([str(args.preview.resolve()), "--archive", "mend.img", "--ide", "mend.ide"], cwd=saved,
+                             capture_output=True, text=True, timeout=600)
+        read_back = [line.split() for line in run.stdout.split("\n") if line.startswith("597 ")]
+        checks.equal(read_back, [["597", "mendcar", "mendcar", "siren_l,", "siren_c", "lights:", "siren_l,", "siren_c"]],
+                     f"the mended archive's car, read back by the preview program:\n{run.stdout}{run.stderr}")
+
+    given("#files", ["mendloose/mendcar.dff", "mendloose/mendcar.txd", "mendloose/taxi.dff", "mendloose/taxi.txd"])
+    mended = mend_pack()
+    checks.equal((mended["summary"], mended["links"]),
+                 ("1 car mended, 1 needs a choice", ["Download mendcar.dff", "Download mendcar.txd"]),
+                 "the loose files' pack mended")
+    saved = scratch / "mended-loose"
+    if all([download(browser, checks, "#pack-downloads a", name, saved) for name in ("mendcar.dff", "mendcar.txd")]):
+        run, _ = cli_run(args.preview.resolve(), saved, ["--model", "mendcar.dff"], scratch / "cli-mended-loose")
+        block = verdict_block(run.stdout)
+        checks.expect(all("lights for" in block.split(f"\n{n} ")[1].split("\n")[0] for n in ("siren_l", "siren_c")),
+                      f"the saved loose files do not light:\n{block}")
 
 
 def check_instants(browser, checks, mine, reference, stages=False):

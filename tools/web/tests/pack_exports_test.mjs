@@ -1,8 +1,9 @@
 // The checker page's pack exports (tools/web/pack_exports.cpp) driven in node
 // as the page drives them: each file read only in the slices the module asks
-// for, over the small pack that kestrune_pack_fixtures writes.
+// for, over the small pack that kestrune_pack_fixtures writes, then the
+// pack's mend and its archive rewritten as pieces.
 //   node pack_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_pack_fixtures
-import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
@@ -187,6 +188,60 @@ test('a short head is answered with the bytes needed', () => {
   assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 8), file.size, null), { need: 8 + 11 * 32 });
   assert.deepEqual(call('kestrune_pack_check', 3, null, null), { errors: ['no such car'] });
   file.close();
+});
+
+// The module's bytes of one of its buffers, copied out.
+function moduleBytes(pointer, size, index) {
+  const length = e[size](index);
+  return new Uint8Array(e.memory.buffer, e[pointer](index), length).slice();
+}
+
+test('the pack mended: the archive rewritten keeps every byte it was not asked to change', () => {
+  const files = [at('mend.img'), at('mend.ide')];
+  const said = checkPack(files);
+  const mends = {};
+  said.table.rows.filter((row) => row.hasLightNodes).forEach((row) => {
+    const car = said.pairing.cars[row.car];
+    mends[row.model] = call('kestrune_pack_mend', row.car, files[0].slice(car.modelPart.offset, car.modelPart.size),
+                            files[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size));
+  });
+  assert.deepEqual(mends, {
+    copcarla: { status: '', mended: false, waiting: false },
+    copcarsf: { status: 'needs a choice: no frame is the siren\'s centre light: pick the frame to rename "siren_c"',
+                mended: false, waiting: true },
+    copcarfl: { status: 'mended: the frame "Siren_L" is renamed "siren_l": names are matched exactly', mended: true,
+                waiting: false },
+  });
+  assert.equal(call('kestrune_pack_table').rows.find((row) => row.model === 'copcarfl').mend, mends.copcarfl.status);
+  assert.deepEqual(call('kestrune_pack_mended_loose'), { files: [] });
+
+  const archive = files[0];
+  const original = archive.slice(0, archive.size);
+  const directoryEnd = 8 + 32 * new DataView(original.buffer).getUint32(4, true);
+  assert.deepEqual(call('kestrune_pack_rewrite', 0, archive.slice(0, directoryEnd - 1), archive.size),
+                   { errors: ["the archive's directory runs past the bytes given"] });
+  const rewritten = call('kestrune_pack_rewrite', 0, archive.slice(0, directoryEnd), archive.size);
+  assert.equal(rewritten.entries, 1);
+  const pieces = rewritten.pieces.map((piece) => (piece.piece !== undefined
+    ? moduleBytes('kestrune_pack_piece', 'kestrune_pack_piece_size', piece.piece)
+    : archive.slice(piece.offset, piece.size)));
+  const mended = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  pieces.reduce((at, piece) => { mended.set(piece, at); return at + piece.length; }, 0);
+  // Everything but the replaced entry's offset and size is the original's, up to the original's end.
+  const entryOf = (name) => [...Array(said.directories['mend.img'].entries).keys()].find((i) =>
+    new TextDecoder().decode(original.subarray(8 + 32 * i + 8, 8 + 32 * i + 32)).replace(/\0.*$/s, '') === name);
+  const replaced = 8 + 32 * entryOf('copcarfl.dff');
+  assert.deepEqual(mended.subarray(0, replaced), original.subarray(0, replaced));
+  assert.deepEqual(mended.subarray(replaced + 6, original.length), original.subarray(replaced + 6));
+  assert.equal(mended.length % 2048, 0);
+
+  // The pieces put together are an archive the pack check reads, the car mended now lighting.
+  const path = join(folder, 'mended.img');
+  writeFileSync(path, mended);
+  const again = checkPack([new Given(path, 'mend.img'), at('mend.ide')]);
+  assert.equal(again.table.rows.find((row) => row.model === 'copcarfl').text, 'lights: siren_l, siren_c, siren_r');
+  assert.deepEqual(again.table.rows.map((row) => row.outcome), ['lights', 'lights', 'lights']);
+  files.forEach((f) => f.close());
 });
 
 console.log(`pack exports: ${passed} passed, ${failed} failed`);

@@ -5,6 +5,10 @@
 //                      name misses "siren1_l" by letter case;
 //   dark.txd           a dictionary without the lit texture: the car never lights;
 //   damaged.dff        the car with its second geometry's size misstated;
+//   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
+//                      "siren_r" but a frame "lightbar_r" whose one material
+//                      shows "lamp", and a PC dictionary whose one texture is
+//                      the light texture, with pixels;
 //   pack/gta3.img, pack/vehicles.ide
 //                      a model archive and its vehicle list: copcarla (the
 //                      car, lights), copcarsf (with dark.txd, never lights),
@@ -12,7 +16,11 @@
 //                      copcarru (no dictionary in the archive);
 //   pack/big.img, pack/big.ide
 //                      the car as police, and 40 cars without light nodes;
+//   pack/mend.img, pack/mend.ide
+//                      mendcar (the car to mend), copcarla (the car, whose
+//                      "Siren1_L" a mend renames) and bullet;
 //   pack/loose/        bullet.dff, cop.dff, copcarla.dff and cop.txd alone;
+//   pack/mendloose/    mendcar.dff and mendcar.txd, taxi.dff and taxi.txd;
 //   pack/folder/       police.dff, police.txd, taxi.dff, taxi.txd, readme.txt.
 // Prints the damaged chunk's offset, as the reader's messages write it.
 #include <cstdio>
@@ -20,8 +28,11 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/raster.hpp"
 #include "modelfile/writer.hpp"
 #include "archive/writer.hpp"
 
@@ -77,6 +88,39 @@ w::ModelDesc Car() {
   return desc;
 }
 
+// The car to mend: one letter-case slip, one node missing whose likeliest
+// frame is "lightbar_r" (named for a light on the right, and right of the
+// centre line), whose material is no light material.
+w::ModelDesc MendCar() {
+  w::ModelDesc desc;
+  desc.frames = {{"chassis", -1}, {"bar", 0, {0, -0.3f, 1.4f}}};
+  desc.frames.push_back({"Siren_L", 1, {-0.6f, 0, 0.2f}});
+  desc.frames.push_back({"siren_c", 1, {0, 0, 0.2f}});
+  desc.frames.push_back({"lightbar_r", 1, {0.6f, 0, 0.2f}});
+  desc.frames.push_back({"door_rf", 0, {0.9f, 0.8f, 0.4f}});
+  desc.geometries = {Body(4), {{{"vehiclespclights", ""}}, {}}, {{{"lamp", ""}}, {}}};
+  desc.atomics = {{0, 0}, {2, 1}, {3, 1}, {4, 2}};
+  return desc;
+}
+
+// A PC (Direct3D 9) dictionary whose textures carry pixels, as the game's
+// do: the writer's own dictionaries name their textures without any, which a
+// mend cannot make the lit texture from.
+std::string PcDictionary(const std::vector<std::string>& names) {
+  w::Chunk dictionary = w::DictionaryChunk({});
+  dictionary.children.front().data[0] = static_cast<char>(names.size());
+  for (const std::string& name : names) {
+    const modelfile::Image image{2, 2, std::vector<std::uint8_t>(16, 0x40)};
+    const auto body = modelfile::WriteNativeTexture(modelfile::raster::kD3D9, name, "", 2, 0x11, image);
+    const auto chunk = modelfile::NativeTextureChunk(std::get<std::string>(body), 0x1803FFFF);
+    w::Chunk native;
+    native.headerless = true;
+    native.data = std::get<std::string>(chunk);
+    dictionary.children.insert(dictionary.children.end() - 1, native);
+  }
+  return w::Serialize(dictionary);
+}
+
 // A car with no light node: a body alone.
 w::ModelDesc Plain() {
   w::ModelDesc desc;
@@ -109,6 +153,7 @@ int main(int argc, char** argv) {
   const std::string car = w::WriteModel(Car()), plain = w::WriteModel(Plain());
   const std::string lit = w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
   const std::string dark = w::WriteDictionary({"body", "vehiclespclights"});
+  const std::string mend = w::WriteModel(MendCar()), mendDictionary = PcDictionary({"vehiclespclights"});
   std::vector<pack::writer::File> big = {{"police.dff", car}, {"police.txd", lit}, {"generic.txd", lit}};
   std::string bigList = "cars\n599, police, police, car\n";
   for (int i = 0; i < 40; ++i) {
@@ -119,9 +164,18 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(folder + "pack/loose", error);
   std::filesystem::create_directories(folder + "pack/folder", error);
+  std::filesystem::create_directories(folder + "pack/mendloose", error);
   const bool written =
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
-      Write(folder + "damaged.dff", w::Serialize(damaged)) &&
+      Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
+      Write(folder + "mend.txd", mendDictionary) &&
+      Write(folder + "pack/mend.img",
+            pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit}, {"copcarla.dff", car},
+                                        {"copcarla.txd", lit}, {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}})) &&
+      Write(folder + "pack/mend.ide", "cars\n541, bullet, bullet, car\n596, copcarla, copcarla, car\n"
+                                      "597, mendcar, mendcar, car\nend\n") &&
+      Write(folder + "pack/mendloose/mendcar.dff", mend) && Write(folder + "pack/mendloose/mendcar.txd", mendDictionary) &&
+      Write(folder + "pack/mendloose/taxi.dff", plain) && Write(folder + "pack/mendloose/taxi.txd", lit) &&
       Write(folder + "pack/gta3.img",
             pack::writer::WriteArchive({{"copcarla.dff", car}, {"COPCARLA.TXD", lit}, {"copcarsf.dff", car},
                                         {"copcarsf.txd", dark}, {"bullet.dff", plain}, {"bullet.txd", lit},

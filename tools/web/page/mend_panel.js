@@ -1,0 +1,229 @@
+// The mend of the car shown (kestrune_mend): one line per fix the module
+// found, each with the model maker's choice where it needs one: the frame
+// that is a missing light node, the textures whose materials become light
+// materials. Every pick mends the files again. Only when the module says the
+// mended files read back and light are they offered for download, and the
+// model maker may see them checked and driven in place of the files given.
+const MendPanel = (function () {
+"use strict";
+const byId = Page.byId, element = Page.element;
+const panel = byId("mend"), errorsBox = byId("mend-errors"), notesBox = byId("mend-notes");
+const fixesList = byId("mend-fixes"), outcomeLine = byId("mend-outcome");
+const showBox = byId("mend-show-box"), showInput = byId("mend-show"), downloads = byId("mend-downloads");
+const stats = Checker.stats;
+
+// The files mended, the picks made for them, and the module's last answer.
+// The choices offered are kept by light node, so that a pick stays open to
+// change once the answer lists it as made. `asks` counts the mends asked
+// for: an answer that a later one outran is dropped. `first`: the first mend
+// of the files, which every show waits for.
+let car = null, answer = null, good = null, mended = null, asks = 0, first = null;
+let picks = { nodes: {}, textures: {} };
+let frameChoices = {}, textureChoices = {};
+let onShown = function () { return Promise.resolve(); };
+
+// New files: nothing of the mend before holds for them.
+function forget() {
+  ++asks;
+  car = answer = good = mended = first = null;
+  picks = { nodes: {}, textures: {} };
+  frameChoices = {};
+  textureChoices = {};
+  showInput.checked = false;
+  Page.dropLinks(downloads);
+  hide();
+}
+
+function hide() { panel.hidden = true; }
+
+// The picks as kestrune_mend takes them: "node<TAB>NODE<TAB>FRAME" and
+// "texture<TAB>TEXTURE<TAB>the light texture" lines; null for none.
+function pickLines() {
+  const lines = Object.keys(picks.nodes).map(function (node) { return "node\t" + node + "\t" + picks.nodes[node]; })
+    .concat(Object.keys(picks.textures).map(function (texture) {
+      return "texture\t" + texture + "\t" + good.lightTexture;
+    }));
+  return lines.length ? lines.join("\n") : null;
+}
+
+// The module keeps one mend's bytes: one mend at a time, its bytes copied out
+// before the next begins.
+let queue = Promise.resolve();
+function mendNow() {
+  const files = car, picked = pickLines();
+  const job = queue.then(async function () {
+    let said;
+    try {
+      said = JSON.parse(await CheckerModule.call("kestrune_mend", [files.model.bytes, files.model.name,
+                                                                   files.dictionary.bytes, files.dictionary.name, picked]));
+    } catch (failure) {
+      return { answer: { errors: [Page.failureText(failure)], notes: [], fixes: [], offered: false }, bytes: null };
+    }
+    const copy = function (which) {
+      return CheckerModule.bytes("kestrune_mended_file", "kestrune_mended_file_size", which);
+    };
+    return { answer: said, bytes: said.offered ? [await copy(0), await copy(1)] : null };
+  });
+  queue = job.catch(function () {});
+  return job;
+}
+
+// A mend of the files with the picks; false when a later mend or new files outran it.
+async function mendAndTake() {
+  const asked = ++asks;
+  const result = await mendNow();
+  if (asked !== asks) return false;
+  take(result.answer, result.bytes);
+  return true;
+}
+
+// The module's answer kept, its choices remembered, and the mended files'
+// bytes (model file, dictionary) offered when it offers them.
+function take(given, bytes) {
+  answer = given;
+  if (!answer.errors.length) good = answer;
+  answer.fixes.forEach(function (fix) {
+    if (fix.kind === "nodeMissing" && fix.options.length) frameChoices[fix.node] = fix.options;
+    if (fix.kind === "noLightMaterial" && fix.node && fix.options.length) textureChoices[fix.node] = fix.options;
+  });
+  Page.dropLinks(downloads);
+  mended = null;
+  if (bytes) {
+    mended = { model: { name: car.model.name, bytes: bytes[0] }, dictionary: { name: car.dictionary.name, bytes: bytes[1] } };
+    [mended.model, mended.dictionary].forEach(function (file) {
+      downloads.appendChild(Page.downloadLink(file.name, new Blob([file.bytes], { type: "application/octet-stream" })));
+    });
+  } else {
+    showInput.checked = false;
+  }
+  Checker.lastMend = answer;
+}
+
+// The frames a missing node may be, likeliest first; the one picked, if any.
+function frameSelect(node, choices) {
+  const select = element("select");
+  select.appendChild(element("option", "pick the frame"));
+  select.options[0].value = "";
+  choices.forEach(function (frame) {
+    const option = element("option", frame);
+    option.value = frame;
+    select.appendChild(option);
+  });
+  select.value = picks.nodes[node] || "";
+  select.addEventListener("change", function () {
+    if (select.value) picks.nodes[node] = select.value;
+    else delete picks.nodes[node];
+    mendAgain();
+  });
+  return select;
+}
+
+// The textures of a node's objects, each a box to tick.
+function textureBoxes(choices) {
+  const boxes = element("span", undefined, "mend-textures");
+  choices.forEach(function (texture) {
+    const label = element("label");
+    const input = element("input");
+    input.type = "checkbox";
+    input.value = texture;
+    input.checked = Boolean(picks.textures[texture]);
+    input.addEventListener("change", function () {
+      if (input.checked) picks.textures[texture] = true;
+      else delete picks.textures[texture];
+      mendAgain();
+    });
+    label.appendChild(input);
+    label.appendChild(document.createTextNode(" " + texture));
+    boxes.appendChild(label);
+  });
+  return boxes;
+}
+
+// One fix's line: what it changes, and its choice where it has one. The
+// textures of one node are offered together once, on the first of their lines.
+function fixLine(fix, shownGroups) {
+  const line = element("li", undefined, fix.made ? "made" : "waiting");
+  line.appendChild(element("span", fix.made ? "made" : "waits for a pick", "mend-state"));
+  line.appendChild(element("span", fix.what, "what"));
+  if (fix.kind === "nodeMissing" && fix.node) {
+    line.appendChild(frameSelect(fix.node, frameChoices[fix.node] || fix.options.concat(fix.chosen)));
+  } else if (fix.kind === "noLightMaterial") {
+    const texture = fix.node ? null : fix.chosen[0];
+    const node = fix.node || Object.keys(textureChoices).find(function (n) {
+      return textureChoices[n].indexOf(texture) >= 0;
+    });
+    if (node === undefined) {
+      line.appendChild(textureBoxes([texture]));
+    } else if (!shownGroups[node]) {
+      shownGroups[node] = true;
+      line.appendChild(textureBoxes(textureChoices[node]));
+    }
+  }
+  return line;
+}
+
+// What the mend comes to, in one line.
+function outcome() {
+  if (answer.errors.length) return "";
+  const changed = [answer.modelChanged && car.model.name, answer.dictionaryChanged && car.dictionary.name]
+    .filter(Boolean);
+  const waiting = answer.fixes.some(function (fix) { return !fix.made && fix.options.length; });
+  if (!changed.length) {
+    if (waiting) return "Nothing is changed yet: pick above what each waiting fix asks for.";
+    return answer.fixes.length ? "" : "Nothing to mend: no fix is called for.";
+  }
+  if (!answer.offered) {
+    return "Changed: " + changed.join(" and ") + "; but no light node lights in the mended files, so they are not offered.";
+  }
+  return "Changed: " + changed.join(" and ") + ". In the mended files " + answer.lit.join(", ") +
+    (answer.lit.length > 1 ? " light." : " lights.") + (waiting ? " A fix still waits for a pick." : "");
+}
+
+// The panel from the last answer. After errors (a pick that names what is
+// not there), the fixes of the last good answer stay, so that the pick can be changed.
+function render() {
+  Page.showText(errorsBox, answer.errors.join("\n"));
+  Page.showText(notesBox, answer.notes.join("\n"));
+  fixesList.textContent = "";
+  const shownGroups = {};
+  ((answer.errors.length && good) ? good : answer).fixes.forEach(function (fix) {
+    fixesList.appendChild(fixLine(fix, shownGroups));
+  });
+  Page.showText(outcomeLine, outcome());
+  showBox.hidden = downloads.hidden = !mended;
+  panel.hidden = false;
+}
+
+// After a good check of `files`: mends them when they are new, and shows the panel.
+async function show(files) {
+  if (car === null || car.model !== files.model || car.dictionary !== files.dictionary) {
+    forget();
+    car = { model: files.model, dictionary: files.dictionary };
+    first = mendAndTake();
+  }
+  await first;
+  if (answer && car && car.model === files.model && car.dictionary === files.dictionary) render();
+}
+
+// A pick changed: the files mended again. A later pick's mend outruns this one.
+async function mendAgain() {
+  // The view showing the mended files shows the new ones, or the files given
+  // when the new ones are not offered.
+  const wasShown = shown() !== null;
+  if (!await mendAndTake()) return;
+  render();
+  if (wasShown) await onShown();
+  stats.mends = (stats.mends || 0) + 1;
+  document.body.dataset.mends = String(stats.mends);
+}
+
+// The mended files, when the model maker chose to see them in place of the files given.
+function shown() { return showInput.checked && mended ? mended : null; }
+
+showInput.addEventListener("change", function () { onShown(); });
+
+// `run()` shows the car again, as shown() now gives it.
+function whenShown(run) { onShown = run; }
+
+return { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };
+})();
