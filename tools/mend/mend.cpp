@@ -226,11 +226,22 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   }
   if (!mended.errors.empty()) return mended;
 
-  // Light nodes named in another letter case.
+  // Light nodes named in another letter case, where no frame serves their
+  // position: one that does (a "siren_l" beside a "Siren1_L") is tried
+  // first, and the renamed node would never light.
+  const std::vector<Position> positions = Positions();
+  const auto servedBy = [&](const std::string& node) {
+    for (const Position& position : positions) {
+      if (std::find(position.names.begin(), position.names.end(), node) == position.names.end()) continue;
+      return std::any_of(position.names.begin(), position.names.end(),
+                         [&](const std::string& name) { return nodesAfter.count(name) != 0; });
+    }
+    return false;
+  };
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     const std::string& name = model.frames[f].name;
     const std::string lower = Lower(name);
-    if (name == lower || !IsLightNodeName(lower) || nodesAfter.count(lower) != 0 || renamed.count(static_cast<std::uint32_t>(f))) {
+    if (name == lower || !IsLightNodeName(lower) || servedBy(lower) || renamed.count(static_cast<std::uint32_t>(f))) {
       continue;
     }
     rename(static_cast<std::uint32_t>(f), lower);
@@ -244,7 +255,6 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   // of a node, and no frame serves: the model maker picks the frame. Asked
   // of the files as given, then of the mended ones, where a cycle that
   // stalled at its start may now stall further on.
-  const std::vector<Position> positions = Positions();
   std::set<std::string> asked;
   const auto askFor = [&](const std::set<std::string>& names) {
     if (!hasNodes) return;

@@ -646,14 +646,13 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
         browser.evaluate(script)
         wait_count(browser, "mends", before)
 
-    # The fixes, and no download while the mended files would not light: a
-    # model file renamed beside a dictionary without pixels to make the lit
-    # texture from, which the mend leaves alone.
+    # No fix and no download: the frame "Siren1_L" stays as it is, since
+    # "siren_l" serves its position, and the dictionary has no pixels to make
+    # the lit texture from, so the mend leaves it alone and says so.
     give("car.dff", "dark.txd")
     seen = panel()
     checks.expect(not seen["hidden"], "no Mend panel under the verdict")
-    checks.equal([f["what"] for f in seen["fixes"]],
-                 ["the frame \"Siren1_L\" is renamed \"siren1_l\": names are matched exactly"], "the fixes of car.dff")
+    checks.equal([f["what"] for f in seen["fixes"]], [], "the fixes of car.dff")
     checks.equal(seen["notes"], "\n".join(seen["answer"]["notes"]), "the mend's notes")
     checks.expect(seen["answer"]["notes"] != [], "no note that dark.txd is left alone")
     checks.equal((seen["answer"]["offered"], seen["links"]), (False, None), "the downloads of files that never light")
@@ -663,9 +662,10 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     seen = panel()
     checks.equal([(f["what"], f["made"]) for f in seen["fixes"]], [
         ("the frame \"Siren_L\" is renamed \"siren_l\": names are matched exactly", True),
-        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False),
-        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True)], "the fixes of mend.dff")
-    checks.equal(seen["fixes"][1]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
+        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True),
+        # Asked of the mended files, where the cycle now stalls at the right.
+        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False)], "the fixes of mend.dff")
+    checks.equal(seen["fixes"][2]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
                  "the frames offered for siren_r, likeliest first")
     checks.equal((seen["errors"], seen["answer"]["offered"], seen["links"]),
                  (None, True, [["Download mend.dff", "mend.dff"], ["Download mend.txd", "mend.txd"]]),
@@ -879,14 +879,14 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                " to rename \"siren_r\"")
     given("drop", ["mend.img", "mend.ide"])
     mended = mend_pack()
-    checks.equal(mended, {"summary": "2 cars mended, 1 needs a choice", "problems": "", "links": ["Download mend.img"],
-                          "mends": [["bullet", ""], ["copcarla", "mended: " + case_fix.format("Siren1_L", "siren1_l")],
-                                    ["mendcar", mendcar]]}, "the archive's pack mended")
+    checks.equal(mended, {"summary": "1 car mended, 1 needs a choice", "problems": "", "links": ["Download mend.img"],
+                          "mends": [["bullet", ""], ["copcarla", ""], ["mendcar", mendcar]]},
+                 "the archive's pack mended")
     saved = scratch / "mended-pack"
     archive = download(browser, checks, "#pack-downloads a", "mend.img", saved)
     if archive:
         replaced = check_rewritten(checks, (pack / "mend.img").read_bytes(), archive.read_bytes(), "mend.img")
-        checks.equal(sorted(replaced), ["copcarla.dff", "mendcar.dff", "mendcar.txd"], "the entries the mend replaced")
+        checks.equal(sorted(replaced), ["mendcar.dff", "mendcar.txd"], "the entries the mend replaced")
         shutil.copy(pack / "mend.ide", saved / "mend.ide")
         run = subprocess.run([str(args.preview.resolve()), "--archive", "mend.img", "--ide", "mend.ide"], cwd=saved,
                              capture_output=True, text=True, timeout=600)

@@ -207,8 +207,8 @@ test('the pack mended: the archive rewritten keeps every byte it was not asked t
   });
   assert.deepEqual(mends, {
     copcarla: { status: '', mended: false, waiting: false },
-    copcarsf: { status: 'needs a choice: no frame is the siren\'s centre light: pick the frame to rename "siren_c"',
-                mended: false, waiting: true },
+    // No centre asked for: the siren cycle skips a missing centre.
+    copcarsf: { status: '', mended: false, waiting: false },
     copcarfl: { status: 'mended: the frame "Siren_L" is renamed "siren_l": names are matched exactly', mended: true,
                 waiting: false },
   });
