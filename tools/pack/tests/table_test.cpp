@@ -9,11 +9,11 @@ namespace pack {
 namespace {
 
 std::vector<Row> Rows() {
-  Row lights{597, "copcarsf", "copcarsf", {"siren_l", "siren_r"}, {"siren_l", "siren_r"}, Outcome::lights, "", 0};
-  Row never{596, "copcarla", "copcarla", {"siren_l"}, {}, Outcome::neverLights, "add the texture, or this car never lights", 0};
-  Row none{400, "landstal", "landstal", {}, {}, Outcome::noLightNodes, "no node", 0};
-  Row damaged{601, "swatvan", "swatvan", {}, {}, Outcome::damaged, "swatvan.dff: offset 0x0: chunk header needs 12 bytes, 0 remain", 0};
-  Row missing{599, "copcarru", "policetxd", {}, {}, Outcome::missing, "policetxd.txd", 0};
+  Row lights{597, "copcarsf", "copcarsf", {"siren_l", "siren_r"}, {"siren_l", "siren_r"}, Outcome::lights, "", 0, ""};
+  Row never{596, "copcarla", "copcarla", {"siren_l"}, {}, Outcome::neverLights, "add the texture, or this car never lights", 0, ""};
+  Row none{400, "landstal", "landstal", {}, {}, Outcome::noLightNodes, "no node", 0, ""};
+  Row damaged{601, "swatvan", "swatvan", {}, {}, Outcome::damaged, "swatvan.dff: offset 0x0: chunk header needs 12 bytes, 0 remain", 0, ""};
+  Row missing{599, "copcarru", "policetxd", {}, {}, Outcome::missing, "policetxd.txd", 0, ""};
   return {lights, never, none, damaged, missing};
 }
 
@@ -58,7 +58,7 @@ TEST(MakeTable, WithoutNumbersSortsByNameAndSaysSo) {
 // marked so; "lights" then stays for cars whose every node found lights.
 TEST(MakeTable, CountsCarsThatLightPartlyApart) {
   const Row partly{598, "copcarvg", "copcarvg", {"siren_l", "siren_c"}, {"siren_l"}, Outcome::lightsPartly,
-                   "\"siren_c\" never lights: no object hangs on it", 0};
+                   "\"siren_c\" never lights: no object hangs on it", 0, ""};
   struct Case {
     std::vector<Row> rows;
     const char* summary;
