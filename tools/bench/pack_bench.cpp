@@ -42,8 +42,8 @@ std::uint32_t Next(std::uint32_t& state) {
 
 // A body mesh of about `bytes` bytes (vertices and triangles), as a real
 // car's: a grid of quads.
-mw::GeometryDesc Body(std::size_t bytes) {
-  mw::GeometryDesc body{{{"body", ""}}, {}};
+modelfile::Geometry Body(std::size_t bytes) {
+  modelfile::Geometry body{{{"body", ""}}, {}};
   // Each grid cell costs one vertex (12 bytes) and two triangles (16 bytes).
   const std::size_t cells = bytes / 28;
   std::size_t side = 1;
@@ -65,7 +65,7 @@ mw::GeometryDesc Body(std::size_t bytes) {
 }
 
 std::string CarModel(std::size_t car, std::size_t bytes) {
-  mw::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {Body(bytes), {{{lights::kLightTexture, ""}}, {}}};
   desc.atomics = {{0, 0}};

@@ -46,7 +46,7 @@ ModelDescription WithoutSirenPosition(ModelDescription model, std::size_t positi
 }
 
 // The model written to files and read back, as a model maker's files are.
-ModelFiles Read(const modelfile::writer::ModelDesc& desc, const char* name) {
+ModelFiles Read(const modelfile::Model& desc, const char* name) {
   namespace w = modelfile::writer;
   ModelFiles files;
   files.model = std::get<modelfile::Model>(modelfile::ReadModel(w::WriteModel(desc), std::string(name) + ".dff"));
@@ -58,16 +58,15 @@ ModelFiles Read(const modelfile::writer::ModelDesc& desc, const char* name) {
 // A light bar turned a quarter about the vertical and tilted, its nodes
 // placed through it: the same names, other frames, a mesh of its own.
 ModelFiles RotatedLightBarModel() {
-  namespace w = modelfile::writer;
-  w::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames.push_back({"chassis", -1, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}});
   desc.frames.push_back({"lightbar", 0, {0, -0.2f, 1.2f}, {0, 1, 0, -0.8f, 0, 0.6f, 0.6f, 0, 0.8f}});
-  w::GeometryDesc body;
+  modelfile::Geometry body;
   body.materials = {{"body", ""}};
   body.vertices = {{-1, -2, 0}, {1, -2, 0}, {0, 2, 0.5f}};
   body.triangles = {{0, 1, 2}};
   desc.geometries.push_back(body);
-  w::GeometryDesc lamp;
+  modelfile::Geometry lamp;
   lamp.materials = {{lights::kLightTexture, ""}, {"lamp_glass", ""}};
   desc.geometries.push_back(lamp);
   desc.atomics.push_back({0, 0});
@@ -83,8 +82,7 @@ ModelFiles RotatedLightBarModel() {
 // Every light node with a light material, but the centre's one object made
 // with the lit texture: it glows all the time, and the plugin never lights it.
 ModelFiles CentreLitFromTheStartModel() {
-  namespace w = modelfile::writer;
-  w::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames.push_back({"chassis", -1});
   desc.geometries.push_back({{{lights::kLightTexture, ""}, {"glass", ""}}, {}});
   desc.geometries.push_back({{{lights::kLitTexture, ""}, {"glass", ""}}, {}});

@@ -9,8 +9,23 @@ bool operator==(const Frame& a, const Frame& b) {
 bool operator==(const Material& a, const Material& b) {
   return a.texture == b.texture && a.mask == b.mask;
 }
+
+namespace {
+// Empty slots stand for one Material chunk per material, so they equal all -1.
+bool SameSlots(const Geometry& a, const Geometry& b) {
+  if (a.slots.empty() || b.slots.empty()) {
+    const Geometry& given = a.slots.empty() ? b : a;
+    for (const std::int32_t slot : given.slots) {
+      if (slot != -1) return false;
+    }
+    return given.slots.empty() || given.slots.size() == given.materials.size();
+  }
+  return a.slots == b.slots;
+}
+}  // namespace
+
 bool operator==(const Geometry& a, const Geometry& b) {
-  return a.materials == b.materials && a.vertices == b.vertices && a.triangles == b.triangles;
+  return a.materials == b.materials && SameSlots(a, b) && a.vertices == b.vertices && a.triangles == b.triangles;
 }
 bool operator==(const Atomic& a, const Atomic& b) {
   return a.frame == b.frame && a.geometry == b.geometry;

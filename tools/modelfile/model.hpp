@@ -1,8 +1,8 @@
 #pragma once
-// What the readers hand back: the parts of a model file and a texture
-// dictionary that decide which light nodes the plugin finds and what switches,
-// and where the nodes and the body sit, for pictures of the vehicle.
-// Coordinates are the model's own: x right, y forward, z up.
+// What the readers hand back and the model writer takes: the parts of a model
+// file and a texture dictionary that decide which light nodes the plugin finds
+// and what switches, and where the nodes and the body sit, for pictures of the
+// vehicle. Coordinates are the model's own: x right, y forward, z up.
 
 #include <array>
 #include <cstdint>
@@ -19,9 +19,9 @@ struct Vec3 {
 struct Frame {
   std::string name;          // empty when the frame carries no name
   std::int32_t parent = -1;  // index into Model::frames, -1 for a root
-  // Relative to the parent: the right, up and at axes, then the position.
-  std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Relative to the parent: the position, and the right, up and at axes.
   Vec3 position{};
+  std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
 struct Material {
@@ -32,6 +32,12 @@ struct Material {
 struct Geometry {
   // One entry per slot of the material list, repeats already resolved.
   std::vector<Material> materials;
+  // The material list's entries as the file has them: -1 where a Material
+  // chunk stands, k where the slot repeats slot k (an earlier one). Empty
+  // means a Material chunk for every entry of `materials`, the same as all -1.
+  // The writer takes the Material of a -1 slot from `materials`; a repeat's
+  // entry there should equal the slot it repeats.
+  std::vector<std::int32_t> slots{};
   // The first morph target's vertices in the geometry's frame, and the
   // triangles as vertex indices; both empty when the file stores no mesh.
   std::vector<Vec3> vertices{};
@@ -65,7 +71,7 @@ using DictionaryResult = std::variant<Dictionary, ReadError>;
 bool operator==(const Vec3& a, const Vec3& b);
 bool operator==(const Frame& a, const Frame& b);
 bool operator==(const Material& a, const Material& b);
-bool operator==(const Geometry& a, const Geometry& b);
+bool operator==(const Geometry& a, const Geometry& b);  // empty slots equal all -1
 bool operator==(const Atomic& a, const Atomic& b);
 bool operator==(const Model& a, const Model& b);
 bool operator==(const Dictionary& a, const Dictionary& b);

@@ -299,7 +299,8 @@ Material ReadMaterial(Parser& parser, const Chunk& chunk) {
   return {};  // flagged as textured but no Texture follows: nothing to name
 }
 
-std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
+// Fills the geometry's materials, one per slot, and its slots as the file has them.
+void ReadMaterialList(Parser& parser, const Chunk& list, Geometry& geometry) {
   Children children(parser, list.body, list.end);
   Fields fields(parser, children.Struct());
   const std::size_t countAt = fields.Position();
@@ -334,7 +335,8 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
                               std::to_string(materials.size()) + " Material chunks");
   }
 
-  std::vector<Material> resolved(count);
+  std::vector<Material>& resolved = geometry.materials;
+  resolved.assign(count, Material{});
   std::size_t next = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (slots[i] == -1) {
@@ -350,7 +352,7 @@ std::vector<Material> ReadMaterialList(Parser& parser, const Chunk& list) {
     parser.repeatedBytes += cost;
     resolved[i] = repeated;
   }
-  return resolved;
+  geometry.slots = std::move(slots);
 }
 
 // Library versions as the chunk headers encode them since 3.1; older files
@@ -414,21 +416,22 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
 
 Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
   Children children(parser, geometry.body, geometry.end);
-  Geometry mesh;
+  Geometry result;
   {
     const Chunk s = children.Struct();
     Scope scope(parser, s.label);
-    ReadMesh(parser, s, mesh);
+    ReadMesh(parser, s, result);
   }
-  std::optional<Geometry> result;
+  bool listed = false;
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kMaterialList) continue;
     Scope scope(parser, c->label);
-    if (result) parser.Fail(c->header, "a second Material List in one Geometry");
-    result = Geometry{ReadMaterialList(parser, *c), std::move(mesh.vertices), std::move(mesh.triangles)};
+    if (listed) parser.Fail(c->header, "a second Material List in one Geometry");
+    ReadMaterialList(parser, *c, result);
+    listed = true;
   }
-  if (!result) parser.Fail(geometry.end, "no Material List");
-  return *result;
+  if (!listed) parser.Fail(geometry.end, "no Material List");
+  return result;
 }
 
 std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list) {

@@ -74,7 +74,7 @@ using Outline = std::vector<std::pair<float, float>>;  // (x, y), convex, in ord
 
 // A closed solid between two outlines of as many corners: `lower` at height
 // `z0`, `upper` at `z1`.
-void AddSolid(w::GeometryDesc& body, const Outline& lower, float z0, const Outline& upper, float z1) {
+void AddSolid(modelfile::Geometry& body, const Outline& lower, float z0, const Outline& upper, float z1) {
   const auto base = static_cast<std::uint16_t>(body.vertices.size());
   const auto n = static_cast<std::uint16_t>(lower.size());
   for (const auto& [x, y] : lower) body.vertices.push_back({x, y, z0});
@@ -93,15 +93,15 @@ void AddSolid(w::GeometryDesc& body, const Outline& lower, float z0, const Outli
 
 Outline Rectangle(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-void AddBox(w::GeometryDesc& body, modelfile::Vec3 low, modelfile::Vec3 high) {
+void AddBox(modelfile::Geometry& body, modelfile::Vec3 low, modelfile::Vec3 high) {
   const Outline r = Rectangle(low.x, low.y, high.x, high.y);
   AddSolid(body, r, low.z, r, high.z);
 }
 
 // The standard car: a saloon of 4.9 by 1.9 metres, body with cut corners, a
 // cabin narrowing to its roof, four wheels and two mirrors; untextured.
-w::GeometryDesc StandardBody() {
-  w::GeometryDesc body;
+modelfile::Geometry StandardBody() {
+  modelfile::Geometry body;
   body.materials = {{"", ""}};
   const auto outline = [](float w, float cut) {
     return Outline{{-w + cut, -2.45f}, {w - cut, -2.45f}, {w, -2.45f + cut}, {w, 2.45f - cut},
@@ -252,7 +252,7 @@ modelfile::Vec3 PositionOf(const ModelDescription& model, const std::string& nod
 }
 
 DescribedFiles WriteDescribedFiles(const ModelDescription& model) {
-  w::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames.push_back({"", -1});
   desc.geometries.push_back(StandardBody());
   desc.atomics.push_back({0, 0});
@@ -260,7 +260,7 @@ DescribedFiles WriteDescribedFiles(const ModelDescription& model) {
     const modelfile::Vec3 at = PositionOf(model, node);
     desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size()),
                             static_cast<std::uint32_t>(desc.geometries.size())});
-    desc.frames.push_back({node, 0, {at.x, at.y, at.z}});
+    desc.frames.push_back({node, 0, at});
     desc.geometries.push_back({{{lights::kLightTexture, ""}}, {}});
   }
   std::vector<std::string> textures;

@@ -70,7 +70,7 @@ Chunk StringChunk(const std::string& text) {
   return Leaf(kString, std::move(data));
 }
 
-Chunk MaterialChunk(const MaterialDesc& m) {
+Chunk MaterialChunk(const Material& m) {
   std::string s;
   PutU32(s, 0);            // flags
   PutU32(s, 0xFFFFFFFFu);  // colour: opaque white
@@ -88,7 +88,7 @@ Chunk MaterialChunk(const MaterialDesc& m) {
 }
 
 // Positions only: no colours, texture coordinates or normals; one morph target.
-std::string MeshStruct(const GeometryDesc& g) {
+std::string MeshStruct(const Geometry& g) {
   std::string s;
   if (g.vertices.empty()) return s;
   PutU32(s, 0x02);  // positions
@@ -104,30 +104,36 @@ std::string MeshStruct(const GeometryDesc& g) {
   for (int i = 0; i < 4; ++i) PutF32(s, 0.0f);  // bounding sphere
   PutU32(s, 1);                                 // has vertices
   PutU32(s, 0);                                 // no normals
-  for (const auto& v : g.vertices) {
-    for (float c : v) PutF32(s, c);
+  for (const Vec3& v : g.vertices) {
+    PutF32(s, v.x);
+    PutF32(s, v.y);
+    PutF32(s, v.z);
   }
   return s;
 }
 
-Chunk GeometryChunk(const GeometryDesc& g) {
+Chunk GeometryChunk(const Geometry& g) {
   std::vector<std::int32_t> slots = g.slots;
   if (slots.empty()) slots.assign(g.materials.size(), -1);
   std::string s;
   PutU32(s, static_cast<std::uint32_t>(slots.size()));
   for (std::int32_t slot : slots) PutU32(s, static_cast<std::uint32_t>(slot));
   std::vector<Chunk> materials;
-  for (const MaterialDesc& m : g.materials) materials.push_back(MaterialChunk(m));
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i] == -1 && i < g.materials.size()) materials.push_back(MaterialChunk(g.materials[i]));
+  }
   return Container(kGeometry, MeshStruct(g), {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
 }
 
-Chunk FrameListChunk(const std::vector<FrameDesc>& frames) {
+Chunk FrameListChunk(const std::vector<Frame>& frames) {
   std::string s;
   PutU32(s, static_cast<std::uint32_t>(frames.size()));
   std::vector<Chunk> extensions;
-  for (const FrameDesc& f : frames) {
+  for (const Frame& f : frames) {
     for (float v : f.rotation) PutF32(s, v);
-    for (float v : f.position) PutF32(s, v);
+    PutF32(s, f.position.x);
+    PutF32(s, f.position.y);
+    PutF32(s, f.position.z);
     PutU32(s, static_cast<std::uint32_t>(f.parent));
     PutU32(s, 0);  // flags
     Chunk extension = Leaf(kExtension);
@@ -199,21 +205,21 @@ void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
   data.replace(at, 4, bytes);
 }
 
-Chunk ModelChunk(const ModelDesc& desc) {
+Chunk ModelChunk(const Model& model) {
   std::string s;
-  PutU32(s, static_cast<std::uint32_t>(desc.atomics.size()));
+  PutU32(s, static_cast<std::uint32_t>(model.atomics.size()));
   PutU32(s, 0);  // lights
   PutU32(s, 0);  // cameras
   Chunk clump = Container(kClump, s);
-  clump.children.push_back(FrameListChunk(desc.frames));
+  clump.children.push_back(FrameListChunk(model.frames));
 
   std::string g;
-  PutU32(g, static_cast<std::uint32_t>(desc.geometries.size()));
+  PutU32(g, static_cast<std::uint32_t>(model.geometries.size()));
   std::vector<Chunk> geometries;
-  for (const GeometryDesc& geometry : desc.geometries) geometries.push_back(GeometryChunk(geometry));
+  for (const Geometry& geometry : model.geometries) geometries.push_back(GeometryChunk(geometry));
   clump.children.push_back(Container(kGeometryList, g, std::move(geometries)));
 
-  for (const AtomicDesc& a : desc.atomics) {
+  for (const Atomic& a : model.atomics) {
     std::string as;
     PutU32(as, a.frame);
     PutU32(as, a.geometry);
@@ -260,7 +266,7 @@ Chunk PcDictionaryChunk(const std::vector<std::string>& textures, std::uint32_t 
   return dictionary;
 }
 
-std::string WriteModel(const ModelDesc& desc) { return Serialize(ModelChunk(desc)); }
+std::string WriteModel(const Model& model) { return Serialize(ModelChunk(model)); }
 
 std::string WriteDictionary(const std::vector<std::string>& textures) {
   return Serialize(DictionaryChunk(textures));

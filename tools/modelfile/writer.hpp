@@ -1,5 +1,6 @@
 #pragma once
-// Builds model file and texture dictionary bytes from a short description.
+// Builds model file and texture dictionary bytes from a short description: a
+// model as the reader hands it back, or a dictionary's texture names.
 // The description first becomes a tree of chunks, which callers may alter
 // (add stray chunks, misstate a size, mark a chunk to find its offset) before
 // it is serialized; that is how damaged files are made on purpose.
@@ -8,10 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "modelfile/model.hpp"
 
 namespace modelfile::writer {
 
@@ -39,46 +41,18 @@ void PutU32(std::string& out, std::uint32_t value);
 void PutF32(std::string& out, float value);
 void SetU32(std::string& data, std::size_t at, std::uint32_t value);  // throws std::out_of_range
 
-struct MaterialDesc {
-  std::string texture;  // empty: an untextured material
-  std::string mask;
-};
-
-struct GeometryDesc {
-  std::vector<MaterialDesc> materials;  // the distinct materials, in order
-  // The material list's entries: -1 takes the next of `materials`, any other
-  // value repeats that earlier entry. Empty: one -1 entry per material.
-  std::vector<std::int32_t> slots;
-  std::vector<std::array<float, 3>> vertices{};  // in the frame's axes
-  std::vector<std::array<std::uint16_t, 3>> triangles{};
-};
-
-struct FrameDesc {
-  std::string name;  // empty: the frame's Extension carries no name
-  std::int32_t parent = -1;
-  std::array<float, 3> position{0, 0, 0};  // relative to the parent
-  std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
-};
-
-struct AtomicDesc {
-  std::uint32_t frame = 0;
-  std::uint32_t geometry = 0;
-};
-
-struct ModelDesc {
-  std::vector<FrameDesc> frames;
-  std::vector<GeometryDesc> geometries;
-  std::vector<AtomicDesc> atomics;
-};
-
-Chunk ModelChunk(const ModelDesc& desc);
+// A geometry's material list takes its entries from `slots` (all -1 when
+// empty) and writes a Material chunk for each -1 entry from `materials`; a
+// -1 entry past the end of `materials` gets none, so the list holds fewer
+// than it declares, as a damaged file's does.
+Chunk ModelChunk(const Model& model);
 Chunk DictionaryChunk(const std::vector<std::string>& textures);  // names longer than 32 bytes are cut
 
 // A PC dictionary as the game's are: each texture a Texture Native of
 // `platform` with pixels (2x2, grey, alpha 0x40), which a mend can read.
 Chunk PcDictionaryChunk(const std::vector<std::string>& textures, std::uint32_t platform = 9);
 
-std::string WriteModel(const ModelDesc& desc);
+std::string WriteModel(const Model& model);
 std::string WriteDictionary(const std::vector<std::string>& textures);
 
 }  // namespace modelfile::writer

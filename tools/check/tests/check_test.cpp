@@ -95,7 +95,7 @@ struct Node {
 // A chassis with a body, then one frame per node with one object: the node's
 // texture and glass.
 std::string ModelBytes(const std::vector<Node>& nodes) {
-  w::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {{{{"body", ""}}, {}}};
   desc.atomics = {{0, 0}};

@@ -44,7 +44,7 @@ void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path,
 // is a frame "lightbar_r" with a material "lamp", with the light texture
 // alone in its PC dictionary.
 std::string Model() {
-  w::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames.push_back({"chassis", -1, {0, 0, 0}});
   desc.geometries.push_back({{{"body", ""}}, {}});
   desc.atomics.push_back({0, 0});

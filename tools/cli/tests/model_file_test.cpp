@@ -44,8 +44,8 @@ struct Node {
 
 // A chassis with a body object, an unnamed frame with a wheel, and one frame
 // per node with one object: the node's texture and glass.
-w::ModelDesc Vehicle(const std::vector<Node>& nodes) {
-  w::ModelDesc desc;
+modelfile::Model Vehicle(const std::vector<Node>& nodes) {
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}, {"", 0}};
   desc.geometries = {{{{"body", ""}}, {}}, {{{"tyre", ""}}, {}}};
   desc.atomics = {{0, 0}, {1, 1}};

@@ -214,7 +214,7 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
 // A model file with a mesh, and a light bar turned on the roof with the nodes
 // on it: they stand where their parents put them.
 TEST(Page, AModelFileLightsAtItsOwnNodes) {
-  w::ModelDesc desc;
+  modelfile::Model desc;
   const float quarter[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // the bar's x axis points forward
   desc.frames = {{"chassis", -1}, {"bar", 0, {0, -0.3f, 1.4f}}};
   std::copy(std::begin(quarter), std::end(quarter), desc.frames[1].rotation.begin());
@@ -224,7 +224,7 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
   desc.frames.push_back({"siren_r", 1, {0, -0.6f, 0.2f}});
   desc.frames.push_back({"strobelight_l", 0, {-0.7f, 2.2f, 0.5f}});
   desc.frames.push_back({"strobelight_r", 0, {0.7f, 2.2f, 0.5f}});
-  w::GeometryDesc body{{{"body", ""}}, {}};
+  modelfile::Geometry body{{{"body", ""}}, {}};
   for (int i = 0; i < 8; ++i) {
     body.vertices.push_back({(i & 1) ? 0.9f : -0.9f, (i & 2) ? 2.4f : -2.4f, (i & 4) ? 1.2f : -0.3f});
   }

@@ -34,7 +34,7 @@ struct Part {
 // A body frame, then one frame per part with an object whose one material
 // shows the part's texture.
 std::string Model(const std::vector<Part>& parts) {
-  w::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames.push_back({"chassis", -1, {0, 0, 0}});
   desc.geometries.push_back({{{"body", ""}}, {}});
   desc.atomics.push_back({0, 0});

@@ -20,16 +20,21 @@ using namespace chunk;
 
 // Frame 2 carries no name; the second geometry's list repeats materials, so
 // "VehicleSpcLights" and "glass" each fill two slots from one Material.
-w::ModelDesc CarDesc() {
-  w::ModelDesc desc;
+Model CarModel() {
+  Model desc;
   desc.frames = {{"chassis", -1}, {"siren_l", 0}, {"", 0}, {"wheel", 0}};
   desc.geometries = {{{{"body", ""}, {"glass", ""}}, {}},
-                     {{{"VehicleSpcLights", "lightmask"}, {"glass", ""}, {"", ""}}, {-1, -1, 0, -1, 1}}};
+                     {{{"VehicleSpcLights", "lightmask"},
+                       {"glass", ""},
+                       {"VehicleSpcLights", "lightmask"},
+                       {"", ""},
+                       {"glass", ""}},
+                      {-1, -1, 0, -1, 1}}};
   desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
   return desc;
 }
 
-w::Chunk Car() { return w::ModelChunk(CarDesc()); }
+w::Chunk Car() { return w::ModelChunk(CarModel()); }
 
 // Another writer's version stamp: whatever a chunk on the way to an edit
 // carries must come back as it was.
@@ -173,7 +178,7 @@ TEST(EditModel, EditingNothingGivesTheSameBytes) {
     std::string bytes;
     ModelEdits edits;
   };
-  w::ModelDesc placed = CarDesc();
+  Model placed = CarModel();
   placed.geometries[0].vertices = {{-1, -2, 0}, {1, -2, 0}, {1, 2, 0}};
   placed.geometries[0].triangles = {{0, 1, 2}};
   const Case cases[] = {

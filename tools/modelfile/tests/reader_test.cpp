@@ -18,14 +18,6 @@ using namespace chunk;
 
 // Three frames, two geometries; the second geometry has a textured, a
 // second and an untextured material.
-w::ModelDesc VehicleDesc() {
-  w::ModelDesc desc;
-  desc.frames = {{"chassis", -1}, {"siren_l", 0}, {"siren_r", 0}};
-  desc.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", "lightmask"}, {"glass", ""}, {"", ""}}, {}}};
-  desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
-  return desc;
-}
-
 Model VehicleModel() {
   Model model;
   model.frames = {{"chassis", -1}, {"siren_l", 0}, {"siren_r", 0}};
@@ -46,25 +38,30 @@ std::string Message(const DictionaryResult& result) {
 }
 
 TEST(ReadModel, ReadsWhatTheWriterWrote) {
-  const ModelResult result = ReadModel(w::WriteModel(VehicleDesc()), "car.dff");
+  const std::string bytes = w::WriteModel(VehicleModel());
+  const ModelResult result = ReadModel(bytes, "car.dff");
   ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
   EXPECT_EQ(std::get<Model>(result), VehicleModel());
+  EXPECT_EQ(w::WriteModel(std::get<Model>(result)), bytes) << "what was read writes the same file";
 }
 
-TEST(ReadModel, ResolvesRepeatedMaterials) {
-  w::ModelDesc desc;
+TEST(ReadModel, ResolvesRepeatedMaterialsAndKeepsTheSlots) {
+  Model desc;
   desc.frames = {{"body", -1}};
-  desc.geometries = {{{{"a", ""}, {"b", ""}}, {-1, 0, -1, 1, 2, 0}}};
-  const ModelResult result = ReadModel(w::WriteModel(desc), "car.dff");
+  desc.geometries = {{{{"a", ""}, {"a", ""}, {"b", ""}, {"a", ""}, {"b", ""}, {"a", ""}}, {-1, 0, -1, 1, 2, 0}}};
+  const std::string bytes = w::WriteModel(desc);
+  const ModelResult result = ReadModel(bytes, "car.dff");
   ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
-  const Geometry expected{{{"a", ""}, {"a", ""}, {"b", ""}, {"a", ""}, {"b", ""}, {"a", ""}}};
-  EXPECT_EQ(std::get<Model>(result).geometries.at(0), expected);
+  const Geometry& read = std::get<Model>(result).geometries.at(0);
+  EXPECT_EQ(read.slots, (std::vector<std::int32_t>{-1, 0, -1, 1, 2, 0}));
+  EXPECT_EQ(read, desc.geometries[0]);
+  EXPECT_EQ(w::WriteModel(std::get<Model>(result)), bytes) << "written again, the list keeps its repeats";
 }
 
 // A light bar turned a quarter about z on the chassis, and a node on the bar:
 // the node's place in the model goes through both parents.
-w::ModelDesc PlacedDesc() {
-  w::ModelDesc desc;
+Model PlacedModel() {
+  Model desc;
   desc.frames = {{"chassis", -1, {0, 0, 0.5f}},
                  {"bar", 0, {0, -0.2f, 1}, {0, 1, 0, -1, 0, 0, 0, 0, 1}},
                  {"siren_l", 1, {0.5f, 0, 0.125f}}};
@@ -74,9 +71,11 @@ w::ModelDesc PlacedDesc() {
 }
 
 TEST(ReadModel, ReadsFramePlacementsAndTheMesh) {
-  const ModelResult result = ReadModel(w::WriteModel(PlacedDesc()), "car.dff");
+  const std::string bytes = w::WriteModel(PlacedModel());
+  const ModelResult result = ReadModel(bytes, "car.dff");
   ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
   const Model& model = std::get<Model>(result);
+  EXPECT_EQ(w::WriteModel(model), bytes) << "what was read writes the same file";
   ASSERT_EQ(model.frames.size(), 3u);
   EXPECT_EQ(model.frames[1].position, (Vec3{0, -0.2f, 1}));
   EXPECT_EQ(model.frames[1].rotation, (std::array<float, 9>{0, 1, 0, -1, 0, 0, 0, 0, 1}));
@@ -174,7 +173,7 @@ TEST(ReadModel, SkipsChunksItDoesNotExpect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    w::Chunk root = w::ModelChunk(VehicleDesc());
+    w::Chunk root = w::ModelChunk(VehicleModel());
     c.insert(root);
     const ModelResult result = ReadModel(w::Serialize(root), "car.dff");
     ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
@@ -204,7 +203,7 @@ struct Damage {
 };
 
 w::Chunk Damaged(const std::function<void(w::Chunk&)>& damage) {
-  w::Chunk root = w::ModelChunk(VehicleDesc());
+  w::Chunk root = w::ModelChunk(VehicleModel());
   damage(root);
   return root;
 }
@@ -217,7 +216,7 @@ w::Chunk& Marked(w::Chunk& chunk) {
 w::Chunk& StructOf(w::Chunk& chunk) { return Marked(chunk.Child(kStruct)); }
 
 w::Chunk MeshDamaged(const std::function<void(std::string& mesh)>& damage) {
-  w::Chunk root = w::ModelChunk(PlacedDesc());
+  w::Chunk root = w::ModelChunk(PlacedModel());
   damage(StructOf(root.Child(kGeometryList).Child(kGeometry)).data);
   return root;
 }
@@ -404,7 +403,7 @@ TEST(ReadModel, NamesAFileOfAnotherKindPlainly) {
        "car.dff: this is a model archive (.img), not a model file"},
       {"a settings file", "[Model 596]\r\nSirenPattern = l80 r80\r\n", false,
        "car.dff: this is a text file, not a model file"},
-      {"a model file as a dictionary", w::WriteModel(VehicleDesc()), true,
+      {"a model file as a dictionary", w::WriteModel(VehicleModel()), true,
        "car.txd: this is a model file, not a texture dictionary"},
       {"an unknown chunk first", w::Serialize(Unknown()), false,
        "car.dff: offset 0x0: first chunk is chunk 0x7A11, not a Clump"},

@@ -89,7 +89,7 @@ TEST(CheckCar, ACarThatLightsOnlySomeNodesLightsPartly) {
   const std::string dictionary = mw::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    mw::ModelDesc desc;
+    modelfile::Model desc;
     desc.frames = {{"chassis", -1}};
     desc.geometries = {{{{"body", ""}}, {}}};
     desc.atomics = {{0, 0}};

@@ -16,7 +16,7 @@ namespace pack::testing {
 // A car with the named nodes, each carrying a light material.
 inline std::string CarModel(const std::vector<std::string>& nodes) {
   namespace mw = modelfile::writer;
-  mw::ModelDesc desc;
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", ""}}, {}}};
   desc.atomics = {{0, 0}};

@@ -25,8 +25,8 @@ struct Node {
 
 // A chassis plus one frame per node; each object on a node has the node's
 // texture and a glass material.
-w::ModelDesc VehicleWith(const std::vector<Node>& nodes) {
-  w::ModelDesc desc;
+Model VehicleWith(const std::vector<Node>& nodes) {
+  Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {{{{"body", ""}}, {}}};
   desc.atomics = {{0, 0}};
@@ -42,7 +42,7 @@ w::ModelDesc VehicleWith(const std::vector<Node>& nodes) {
 }
 
 // Through the files, as the tool will see them.
-std::pair<Model, Dictionary> Read(const w::ModelDesc& desc, const std::vector<std::string>& textures) {
+std::pair<Model, Dictionary> Read(const Model& desc, const std::vector<std::string>& textures) {
   const ModelResult model = ReadModel(w::WriteModel(desc), "car.dff");
   const DictionaryResult dictionary = ReadDictionary(w::WriteDictionary(textures), "car.txd");
   if (!std::holds_alternative<Model>(model) || !std::holds_alternative<Dictionary>(dictionary)) {
@@ -387,9 +387,11 @@ TEST(Judge, StagesAreEachDescribed) {
 }
 
 TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
-  w::ModelDesc desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
+  Model desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
   // The left node's objects: light, a repeat of it, glass.
-  for (std::size_t g : {1, 2}) desc.geometries[g] = {{{"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
+  for (std::size_t g : {1, 2}) {
+    desc.geometries[g] = {{{"vehiclespclights", ""}, {"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
+  }
   const auto [model, dictionary] = Read(desc, kBoth);
   const Verdict verdict = Judge(model, dictionary);
   EXPECT_EQ(verdict.Node(Id("siren_l")).objects, 2u);

@@ -42,8 +42,8 @@ namespace {
 
 // A box with every face cut into a grid, so that the body has as many
 // triangles as a real car's: the page's first verdict is timed with it.
-w::GeometryDesc Body(int cuts) {
-  w::GeometryDesc body{{{"body", ""}}, {}};
+modelfile::Geometry Body(int cuts) {
+  modelfile::Geometry body{{{"body", ""}}, {}};
   const float low[3] = {-0.9f, -2.4f, -0.3f}, high[3] = {0.9f, 2.4f, 1.2f};
   for (int axis = 0; axis < 3; ++axis) {
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
@@ -55,7 +55,7 @@ w::GeometryDesc Body(int cuts) {
           p[axis] = side ? high[axis] : low[axis];
           p[u] = low[u] + (high[u] - low[u]) * static_cast<float>(i) / static_cast<float>(cuts);
           p[v] = low[v] + (high[v] - low[v]) * static_cast<float>(j) / static_cast<float>(cuts);
-          body.vertices.push_back(p);
+          body.vertices.push_back({p[0], p[1], p[2]});
         }
       }
       const auto at = [&](int i, int j) { return static_cast<std::uint16_t>(base + i * (cuts + 1) + j); };
@@ -70,8 +70,8 @@ w::GeometryDesc Body(int cuts) {
   return body;
 }
 
-w::ModelDesc Car() {
-  w::ModelDesc desc;
+modelfile::Model Car() {
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}, {"bar", 0, {0, -0.3f, 1.4f}}};
   desc.frames.push_back({"siren_l", 1, {-0.6f, 0, 0.2f}});
   desc.frames.push_back({"siren_c", 1, {0, 0, 0.2f}});
@@ -122,8 +122,8 @@ std::string PcDictionary(const std::vector<std::string>& names) {
 }
 
 // A car with no light node: a body alone.
-w::ModelDesc Plain() {
-  w::ModelDesc desc;
+modelfile::Model Plain() {
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {Body(2)};
   desc.atomics = {{0, 0}};
