@@ -28,11 +28,9 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "modelfile/chunks.hpp"
-#include "modelfile/raster.hpp"
 #include "modelfile/writer.hpp"
 #include "archive/writer.hpp"
 
@@ -91,8 +89,8 @@ modelfile::Model Car() {
 // The car to mend: one letter-case slip, one node missing whose likeliest
 // frame is "lightbar_r" (named for a light on the right, and right of the
 // centre line), whose material is no light material.
-w::ModelDesc MendCar() {
-  w::ModelDesc desc;
+modelfile::Model MendCar() {
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}, {"bar", 0, {0, -0.3f, 1.4f}}};
   desc.frames.push_back({"Siren_L", 1, {-0.6f, 0, 0.2f}});
   desc.frames.push_back({"siren_c", 1, {0, 0, 0.2f}});
@@ -104,22 +102,9 @@ w::ModelDesc MendCar() {
 }
 
 // A PC (Direct3D 9) dictionary whose textures carry pixels, as the game's
-// do: the writer's own dictionaries name their textures without any, which a
-// mend cannot make the lit texture from.
-std::string PcDictionary(const std::vector<std::string>& names) {
-  w::Chunk dictionary = w::DictionaryChunk({});
-  dictionary.children.front().data[0] = static_cast<char>(names.size());
-  for (const std::string& name : names) {
-    const modelfile::Image image{2, 2, std::vector<std::uint8_t>(16, 0x40)};
-    const auto body = modelfile::WriteNativeTexture(modelfile::raster::kD3D9, name, "", 2, 0x11, image);
-    const auto chunk = modelfile::NativeTextureChunk(std::get<std::string>(body), 0x1803FFFF);
-    w::Chunk native;
-    native.headerless = true;
-    native.data = std::get<std::string>(chunk);
-    dictionary.children.insert(dictionary.children.end() - 1, native);
-  }
-  return w::Serialize(dictionary);
-}
+// do: the writer's plain dictionaries name their textures without any, which
+// a mend cannot make the lit texture from.
+std::string PcDictionary(const std::vector<std::string>& names) { return w::Serialize(w::PcDictionaryChunk(names)); }
 
 // A car with no light node: a body alone.
 modelfile::Model Plain() {
