@@ -11,8 +11,14 @@ A benchmark, not a test: it prints the figures and the targets beside them.
 
   pack_bench.py --page build/web/Kestrune-check.html FILE.img vehicles.ide
 
-With --figures it prints only "SECONDS MEGABYTES" (the table's time on the
-page's clock, the memory's growth at its peak), for scripts/bench-pack.
+Then "Mend the pack" is clicked and timed the same way, to the mended
+archive's download link: every car's fixes that need no choice, the archive
+rewritten as slices of the original file and the new entries, never read or
+built whole.
+
+With --figures it prints only "SECONDS MEGABYTES MEND_SECONDS MEND_MEGABYTES"
+(the table's time on the page's clock and the memory's growth at its peak,
+then the same for the mend), for scripts/bench-pack.
 """
 import argparse
 import os
@@ -28,6 +34,8 @@ from checker_page_test import Browser  # noqa: E402
 
 TARGET_S = 3.0
 TARGET_MB = 150
+MEND_TARGET_S = 5.0
+MEND_TARGET_MB = 200
 
 
 def tree_rss(root):
@@ -101,11 +109,30 @@ def main():
         wall = time.monotonic() - started
         peak.running = False
         peak.join()
+        table_peak = peak.peak
         heap_after = heap(browser)
         page_ms = browser.evaluate("Checker.stats.packMs")
         wait_ms = browser.evaluate("Checker.stats.packWaitMs")
         check_ms = browser.evaluate("Checker.stats.packCheckMs")
         summary = browser.evaluate("document.getElementById('pack-summary').textContent")
+
+        # The mend, from the click to the mended archive's download link.
+        browser.send("HeapProfiler.collectGarbage")
+        rss_mend = tree_rss(browser.process.pid)
+        peak = Peak(browser.process.pid)
+        peak.start()
+        mend_started = time.monotonic()
+        browser.evaluate("document.getElementById('mend-pack').click()")
+        browser.evaluate("new Promise(function (done) { (function poll() {"
+                         " if (Number(document.body.dataset.packMends || 0) > 0) done(true);"
+                         " else setTimeout(poll, 5); })(); })", timeout=600)
+        mend_s = time.monotonic() - mend_started
+        peak.running = False
+        peak.join()
+        mend_grew = (peak.peak - rss_mend) / 2**20
+        mended = browser.evaluate("document.getElementById('pack-mend-summary').textContent")
+        links = browser.evaluate("Array.from(document.querySelectorAll('#pack-downloads a')).map(function (a) {"
+                                 " return a.textContent; }).join(', ')")
         errors = browser.evaluate("(function () { const e = document.getElementById('errors');"
                                   " return e.hidden ? '' : e.textContent; })()")
     finally:
@@ -113,16 +140,19 @@ def main():
         log.close()
         shutil.rmtree(scratch, ignore_errors=True)
 
-    grew = (peak.peak - rss_before) / 2**20
+    grew = (table_peak - rss_before) / 2**20
     if args.figures:
-        print(f"{page_ms / 1000:.2f} {grew:.0f}")
-        return 0 if summary else 1
+        print(f"{page_ms / 1000:.2f} {grew:.0f} {mend_s:.2f} {mend_grew:.0f}")
+        return 0 if summary and links else 1
     print(f"browser: {summary or errors}")
     print(f"browser: the whole table in {page_ms / 1000:.2f} s on the page's clock ({wall:.2f} s from giving the"
           f" files; target at most {TARGET_S:.0f} s): checking the cars {check_ms / 1000:.2f} s, waiting for"
           f" their entries to be read {wait_ms / 1000:.2f} s")
     print(f"browser: memory grew by {grew:.0f} MB at its peak (all of Chromium's processes, resident; target at"
           f" most {TARGET_MB} MB), the page's JavaScript heap by {(heap_after - heap_before) / 2**20:.1f} MB")
+    print(f"browser: {mended}; offered: {links or 'nothing'}")
+    print(f"browser: mending the pack took {mend_s:.2f} s from the click to the download link (target at most"
+          f" {MEND_TARGET_S:.0f} s), memory grew by {mend_grew:.0f} MB at its peak (target at most {MEND_TARGET_MB} MB)")
     return 0
 
 
