@@ -24,7 +24,8 @@ function options(argv) {
 }
 
 // The module reads no files or environment; anything it would print goes to stderr.
-const systemImports = createRequire(import.meta.url)('./system_calls.js');
+// The stand-ins for its system calls are the checker page's own.
+const systemImports = createRequire(import.meta.url)('../web/system_calls.js');
 const toStderr = (fd, bytes) => process.stderr.write(bytes);
 
 function coreFrames(wasmFile, iniText) {
