@@ -88,6 +88,8 @@ TEST(Options, PatternsComeFromASettingsFileForOneModel) {
   EXPECT_EQ(ParseOptions({"--model", "car.dff", "--ini", "K.ini", "--model-id", "1", "--stage", "4"}, Options{}).stage,
             4);
   EXPECT_FALSE(ParseOptions({"--no-png"}, Options{}).png);
+  EXPECT_TRUE(ParseOptions({"--model", "car.dff", "--drive-only"}, Options{}).driveOnly);
+  EXPECT_FALSE(ParseOptions({"--model", "car.dff"}, Options{}).driveOnly);
   const Options reload = ParseOptions({"--reload-ini=B.ini", "--model-id", "596", "--reload-at", "0"}, Options{});
   EXPECT_EQ(reload.reloadIni, "B.ini");
   EXPECT_EQ(reload.reloadAt, 0);
