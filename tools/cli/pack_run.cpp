@@ -150,6 +150,7 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
 
   std::vector<std::string> lines;
   std::vector<pack::Stored> stored;
+  std::string archiveHead;  // the first archive's directory bytes, which a mend rewrites
   std::string heading;
   for (std::size_t i = 0; i < given; ++i) {
     const Given& file = files[i];
@@ -168,6 +169,7 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
       if (!head) return 1;
       directory = pack::ReadDirectory(*head, file.size, file.name, directoryName);
     }
+    if (archiveHead.empty()) archiveHead = *head;
     if (!directory.what.empty()) lines.push_back(directory.what);
     if (directory.readDirectoryFile) {
       const std::optional<std::string> bytes = Whole(*directoryFile, err);
@@ -228,20 +230,15 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
     }
     pack::Row row = pack::CheckCar(c, car, model, dictionary, settingsView);
     if (mending && pack::HasLightNodes(row)) {
-      pack::CarMend mend = pack::MendPackCar(car, model, dictionary);
+      pack::CarMend mend = pack::MendPackCar(car, model, dictionary, settingsView);
       if (mend.mended) {
         ++mendedCars;
         for (const auto& [part, bytes] : {std::pair(&car.modelPart, &mend.model), std::pair(&car.dictionaryPart, &mend.dictionary)}) {
-          if (!*bytes) continue;
-          for (const pack::Stored& entry : stored) {
-            if (entry.archived && entry.part.offset == (*part)->offset && entry.part.size == (*part)->size) {
-              mendedEntries[entry.name] = **bytes;
-            }
-          }
+          const pack::Stored* entry = *bytes ? pack::StoredAt(stored, **part) : nullptr;
+          if (entry && entry->archived) mendedEntries[entry->name] = std::move(**bytes);
         }
         // The row says what the mended car does.
-        row = pack::CheckCar(c, car, mend.model ? *mend.model : model, mend.dictionary ? *mend.dictionary : dictionary,
-                             settingsView);
+        row = pack::RowOf(c, car, *mend.after);
       }
       waitingCars += mend.waiting ? 1 : 0;
       row.mend = mend.status;
@@ -251,21 +248,13 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
 
   std::string written;
   if (mending) {
-    const std::optional<std::string> head =
-        reader.Read(0, 0, std::min<std::uint64_t>(files[0].size, pack::kHeaderBytes), err);
-    if (!head) return 1;
-    std::uint64_t count = 0;
-    for (int i = 3; i >= 0; --i) count = (count << 8) | static_cast<unsigned char>((*head)[4 + static_cast<std::size_t>(i)]);
-    const std::optional<std::string> directory =
-        reader.Read(0, 0, std::min<std::uint64_t>(files[0].size, pack::kHeaderBytes + count * pack::kEntryBytes), err);
-    if (!directory) return 1;
     std::vector<pack::Replacement> replacements;
     for (auto& [name, bytes] : mendedEntries) {
-      if (const std::optional<std::size_t> index = pack::EntryIndex(*directory, name)) {
+      if (const std::optional<std::size_t> index = pack::EntryIndex(archiveHead, name)) {
         replacements.push_back({*index, std::move(bytes)});
       }
     }
-    auto pieces = pack::RewriteVersion2(*directory, files[0].size, replacements);
+    auto pieces = pack::RewriteVersion2(archiveHead, files[0].size, replacements);
     if (const auto* why = std::get_if<std::string>(&pieces)) {
       err << "kestrune_preview: " << files[0].name << ": " << *why << "; not mended\n";
       return 1;

@@ -46,7 +46,6 @@ std::string WriteWholeFile(const std::string& path, const std::string& bytes) {
 
 std::string WritePieces(const std::string& path, const std::string& source, const std::vector<pack::Piece>& pieces) {
   bool written = true;
-  std::string why = "cannot be written whole";
   {
     const File in(std::fopen(source.c_str(), "rb"), std::fclose);
     const File out(std::fopen(Temporary(path).c_str(), "wb"), std::fclose);
@@ -64,7 +63,7 @@ std::string WritePieces(const std::string& path, const std::string& source, cons
     }
     written = written && FinishAt(out.get(), at) && std::fflush(out.get()) == 0;
   }
-  return Settle(path, written, why);
+  return Settle(path, written, "cannot be written whole");
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

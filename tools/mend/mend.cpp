@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "lights/light_phases.hpp"
-#include "modelfile/chunks.hpp"
 #include "modelfile/edit.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
 #include "text/text.hpp"
+#include "verdict/node_id.hpp"
 
 namespace mend {
 
@@ -21,31 +21,25 @@ using lights::kLitTexture;
 using text::Lower;
 using text::Quote;
 
-// A light position: the names that serve it, first the one a mend gives.
-struct Position {
-  const char* word;   // "left", "centre", "right"
-  int side;           // -1 left of the centre line, 0 on it, 1 right of it
-  std::vector<std::string> names;
-};
+using modelfile::NodeId;
 
-std::vector<Position> Positions() {
-  std::vector<Position> positions;
-  for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
-    const auto& position = lights::kSirenPositions[p];
-    positions.push_back({position.word, static_cast<int>(p) - 1, {position.first.name, position.second.name}});
+// The light node a name names exactly; none for any other name.
+std::optional<NodeId> NodeNamed(std::string_view name) {
+  for (const NodeId& id : modelfile::kNodes) {
+    if (id.Name() == name) return id;
   }
-  for (std::size_t p = 0; p < lights::kStrobePositions.size(); ++p) {
-    const auto& position = lights::kStrobePositions[p];
-    positions.push_back({position.word, p == 0 ? -1 : 1, {position.node.name}});
-  }
-  return positions;
+  return std::nullopt;
 }
 
-bool IsLightNodeName(const std::string& name) {
-  for (const Position& position : Positions()) {
-    if (std::find(position.names.begin(), position.names.end(), name) != position.names.end()) return true;
-  }
-  return false;
+bool IsLightNodeName(std::string_view name) { return NodeNamed(name).has_value(); }
+
+// Where a position's light sits: -1 left of the car's centre line, 0 on it,
+// 1 right of it.
+int Side(NodeId position) {
+  const std::string_view word = position.Word();
+  return word == lights::kSirenPositions[lights::kSirenLeft].word    ? -1
+         : word == lights::kSirenPositions[lights::kSirenRight].word ? 1
+                                                                      : 0;
 }
 
 std::optional<std::uint32_t> FrameNamed(const modelfile::Model& model, std::string_view name) {
@@ -58,8 +52,9 @@ std::optional<std::uint32_t> FrameNamed(const modelfile::Model& model, std::stri
 // How likely a frame is the light at a position: its name first (the words
 // model makers use for lights and for that side), then which side of the
 // car's centre line it sits.
-int Likelihood(const std::string& frame, const modelfile::Placement& place, const Position& position,
-               bool siren) {
+int Likelihood(const std::string& frame, const modelfile::Placement& place, NodeId position) {
+  const bool siren = position.Siren();
+  const int sideOf = Side(position);
   const std::string name = Lower(frame);
   int score = 0;
   for (const char* word : {"siren", "light", "lamp", "strobe", "flash", "beacon"}) {
@@ -67,49 +62,16 @@ int Likelihood(const std::string& frame, const modelfile::Placement& place, cons
   }
   if (siren && name.find("siren") != std::string::npos) score += 4;
   if (!siren && name.find("strobe") != std::string::npos) score += 4;
-  const std::string side = position.side < 0 ? "l" : position.side > 0 ? "r" : "c";
-  const std::string word = position.side < 0 ? "left" : position.side > 0 ? "right" : "cent";
+  const std::string side = sideOf < 0 ? "l" : sideOf > 0 ? "r" : "c";
+  const std::string word = sideOf < 0 ? "left" : sideOf > 0 ? "right" : "cent";
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "_" + side) == 0) score += 6;
   if (name.find(word) != std::string::npos) score += 6;
   if (std::isfinite(place.position.x)) {
     const float x = place.position.x;
-    const bool onSide = position.side < 0 ? x < -0.05f : position.side > 0 ? x > 0.05f : std::fabs(x) <= 0.05f;
+    const bool onSide = sideOf < 0 ? x < -0.05f : sideOf > 0 ? x > 0.05f : std::fabs(x) <= 0.05f;
     if (onSide) score += 2;
   }
   return score;
-}
-
-// The Texture Native Struct bodies of a dictionary the reader accepted, by name.
-std::vector<std::pair<std::string, std::string_view>> NativeBodies(std::string_view bytes) {
-  using namespace modelfile::chunk;
-  const auto u32 = [&](std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-  };
-  std::vector<std::pair<std::string, std::string_view>> bodies;
-  if (bytes.size() < kHeaderSize) return bodies;
-  const std::size_t end = std::min<std::size_t>(bytes.size(), kHeaderSize + u32(4));
-  std::size_t at = kHeaderSize;
-  while (at + kHeaderSize <= end) {
-    const std::uint32_t type = u32(at);
-    const std::size_t size = u32(at + 4);
-    if (size > end - at - kHeaderSize) break;
-    if (type == kTextureNative && size >= kHeaderSize && u32(at + kHeaderSize) == kStruct) {
-      const std::size_t structSize = u32(at + kHeaderSize + 4);
-      if (structSize <= size - kHeaderSize) {
-        const std::string_view body = bytes.substr(at + 2 * kHeaderSize, structSize);
-        const std::size_t nameAt = 8;
-        if (body.size() >= nameAt + modelfile::raster::kNameBytes) {
-          std::string name(body.substr(nameAt, modelfile::raster::kNameBytes));
-          name = name.substr(0, name.find('\0'));
-          bodies.emplace_back(name, body);
-        }
-      }
-    }
-    at += kHeaderSize + size;
-  }
-  return bodies;
 }
 
 // The positions (by their first name) where the check finds a node wanting:
@@ -123,14 +85,6 @@ std::set<std::string> Wanted(const modelfile::Verdict& verdict) {
   return wanted;
 }
 
-std::string PlatformName(std::uint32_t platform) {
-  using namespace modelfile::raster;
-  if (platform == kPS2) return "PS2";
-  if (platform == kXbox) return "Xbox";
-  if (platform == kGameCube) return "GameCube";
-  return "platform " + std::to_string(platform);
-}
-
 std::string Join(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + Quote(item);
@@ -140,11 +94,7 @@ std::string Join(const std::vector<std::string>& items) {
 }  // namespace
 
 bool Mended::Offered() const {
-  if (!errors.empty() || !Changed() || !after || !after->errors.empty()) return false;
-  for (const auto& node : after->verdict.nodes) {
-    if (node.lights) return true;
-  }
-  return false;
+  return errors.empty() && Changed() && after && after->errors.empty() && after->verdict.AnyLights();
 }
 
 std::vector<const Fix*> Mended::Waiting() const {
@@ -227,21 +177,17 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   if (!mended.errors.empty()) return mended;
 
   // Light nodes named in another letter case, where no frame serves their
-  // position: one that does (a "siren_l" beside a "Siren1_L") is tried
-  // first, and the renamed node would never light.
-  const std::vector<Position> positions = Positions();
-  const auto servedBy = [&](const std::string& node) {
-    for (const Position& position : positions) {
-      if (std::find(position.names.begin(), position.names.end(), node) == position.names.end()) continue;
-      return std::any_of(position.names.begin(), position.names.end(),
-                         [&](const std::string& name) { return nodesAfter.count(name) != 0; });
-    }
-    return false;
+  // position: where one does, the plugin tries that one first, and the
+  // renamed node would never light.
+  const auto served = [&](NodeId position) {
+    return nodesAfter.count(std::string(position.First().Name())) != 0 ||
+           nodesAfter.count(std::string(position.Other().Name())) != 0;
   };
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     const std::string& name = model.frames[f].name;
     const std::string lower = Lower(name);
-    if (name == lower || !IsLightNodeName(lower) || servedBy(lower) || renamed.count(static_cast<std::uint32_t>(f))) {
+    const std::optional<NodeId> node = NodeNamed(lower);
+    if (name == lower || !node || served(*node) || renamed.count(static_cast<std::uint32_t>(f))) {
       continue;
     }
     rename(static_cast<std::uint32_t>(f), lower);
@@ -258,27 +204,21 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   std::set<std::string> asked;
   const auto askFor = [&](const std::set<std::string>& names) {
     if (!hasNodes) return;
-    const auto served = [&](const Position& position) {
-      return std::any_of(position.names.begin(), position.names.end(),
-                         [&](const std::string& name) { return nodesAfter.count(name) != 0; });
-    };
-    const std::size_t sirens = lights::kSirenPositions.size();
-    for (std::size_t p = 0; p < positions.size(); ++p) {
-      const Position& position = positions[p];
-      const bool siren = p < sirens;
-      if (served(position) || names.count(position.names.front()) == 0) continue;
-      if (!asked.insert(position.names.front()).second) continue;
+    for (const NodeId& position : modelfile::kNodes) {
+      const std::string node(position.Name());
+      if (position.alternate || served(position) || names.count(node) == 0) continue;
+      if (!asked.insert(node).second) continue;
       std::vector<std::pair<int, std::string>> ranked;
       for (std::size_t f = 0; f < model.frames.size(); ++f) {
         const std::string& name = model.frames[f].name;
         if (name.empty() || IsLightNodeName(name) || renamed.count(static_cast<std::uint32_t>(f))) continue;
-        ranked.emplace_back(-Likelihood(name, places[f], position, siren), name);
+        ranked.emplace_back(-Likelihood(name, places[f], position), name);
       }
       std::stable_sort(ranked.begin(), ranked.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
-      Fix fix{FixKind::NodeMissing, position.names.front(), {}, {}, false,
-              "no frame is the " + std::string(siren ? "siren's " : "strobe's ") + position.word +
-                  " light: pick the frame to rename " + Quote(position.names.front())};
+      Fix fix{FixKind::NodeMissing, node, {}, {}, false,
+              "no frame is the " + std::string(position.Siren() ? "siren's " : "strobe's ") + position.Word() +
+                  " light: pick the frame to rename " + Quote(node)};
       for (const auto& [score, name] : ranked) fix.options.push_back(name);
       if (!fix.options.empty()) mended.fixes.push_back(fix);
     }
@@ -371,21 +311,20 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
     if (const auto* known = std::get_if<modelfile::DictionaryFormat>(&format)) {
       stamp = known->stamp;
       if (known->platform) platform = *known->platform;
-      pc = platform == modelfile::raster::kD3D8 || platform == modelfile::raster::kD3D9;
+      pc = modelfile::IsPcPlatform(platform);
     } else {
       pc = false;
     }
     if (!pc) {
-      mended.notes.push_back(std::string(dictionaryName) + " is a " + PlatformName(platform) +
+      mended.notes.push_back(std::string(dictionaryName) + " is a " + modelfile::PlatformName(platform) +
                              " dictionary; it is left alone");
     } else {
       using namespace modelfile;
       std::optional<Image> light;
       std::uint8_t filter = 2, addressing = 0x11;  // linear filtering, wrapped: what light textures use
       if (hasLight) {
-        for (const auto& [name, body] : NativeBodies(dictionaryBytes)) {
-          if (name != lightSource) continue;
-          const NativeTextureResult native = ReadNativeTexture(body);
+        if (const std::optional<std::string_view> body = NativeTextureStruct(dictionaryBytes, lightSource)) {
+          const NativeTextureResult native = ReadNativeTexture(*body);
           if (const auto* texture = std::get_if<NativeTexture>(&native)) {
             filter = texture->filter;
             addressing = texture->addressing;

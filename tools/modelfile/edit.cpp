@@ -1,12 +1,12 @@
 #include "modelfile/edit.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <utility>
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/reader.hpp"
+#include "text/text.hpp"
 
 namespace modelfile {
 
@@ -29,13 +29,7 @@ void PutU32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
-  return text;
-}
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+using text::Hex;
 
 std::string UpToNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
 
@@ -223,7 +217,7 @@ std::string NameFault(const std::string& name, std::size_t limit, const char* wh
   if (name.empty()) return std::string("a ") + what + " cannot be empty";
   if (name.find('\0') != std::string::npos) return std::string("a ") + what + " cannot hold a NUL byte";
   if (name.size() > limit) {
-    return Quoted(name) + " is " + std::to_string(name.size()) + " bytes, longer than the " + std::to_string(limit) +
+    return text::Quote(name) + " is " + std::to_string(name.size()) + " bytes, longer than the " + std::to_string(limit) +
            " a " + what + " can hold";
   }
   return {};
@@ -255,7 +249,7 @@ std::string ModelEditFault(const Model& model, const ModelEdits& edits) {
   }
   std::vector<std::string> swapped;
   for (const TextureSwap& swap : edits.textures) {
-    const std::string texture = "texture " + Quoted(swap.from) + ": ";
+    const std::string texture = "texture " + text::Quote(swap.from) + ": ";
     // An untextured material reads as the empty name, but has no name to swap.
     if (swap.from.empty()) return texture + "a swap needs the name it replaces";
     if (std::string fault = NameFault(swap.to, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
@@ -396,7 +390,7 @@ std::string DictionaryEditFault(std::string_view bytes, const Span& root, const 
                                 const DictionaryEdits& edits) {
   std::map<std::string, std::string> renamed;
   for (const TextureRename& rename : edits.renames) {
-    const std::string texture = "texture " + Quoted(rename.from) + ": ";
+    const std::string texture = "texture " + text::Quote(rename.from) + ": ";
     if (std::find(dictionary.textures.begin(), dictionary.textures.end(), rename.from) == dictionary.textures.end()) {
       return texture + "not in the dictionary";
     }
@@ -414,7 +408,7 @@ std::string DictionaryEditFault(std::string_view bytes, const Span& root, const 
     if (std::string fault = NativeFault(edits.addNatives[i], native); !fault.empty()) return which + fault;
     if (!platform) platform = native.platform;
     if (native.platform != *platform) {
-      return which + Quoted(native.name) + " is for platform " + Hex(native.platform) +
+      return which + text::Quote(native.name) + " is for platform " + Hex(native.platform) +
              ", the dictionary's textures for " + Hex(*platform);
     }
     added.push_back(native.name);
@@ -435,12 +429,12 @@ std::string DictionaryEditFault(std::string_view bytes, const Span& root, const 
   for (const std::string& name : added) ++held[name];
   for (const auto& [from, to] : renamed) {
     if (from != to && held[to] > 1) {
-      return "texture " + Quoted(from) + ": renaming it " + Quoted(to) + " would leave two textures of that name";
+      return "texture " + text::Quote(from) + ": renaming it " + text::Quote(to) + " would leave two textures of that name";
     }
   }
   for (std::size_t i = 0; i < added.size(); ++i) {
     if (held[added[i]] > 1) {
-      return "added texture " + std::to_string(i) + ": " + Quoted(added[i]) + " would be in the dictionary twice";
+      return "added texture " + std::to_string(i) + ": " + text::Quote(added[i]) + " would be in the dictionary twice";
     }
   }
   return {};
@@ -526,6 +520,21 @@ EditResult EditDictionary(std::string_view bytes, std::string_view displayName, 
     }
   }
   return written;
+}
+
+std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, std::string_view name) {
+  if (!std::holds_alternative<Dictionary>(ReadDictionary(bytes, ""))) return std::nullopt;
+  const std::optional<Span> root = ChunkAt(bytes, 0, bytes.size());
+  if (!root) return std::nullopt;
+  Children children(bytes, *root);
+  while (std::optional<Span> native = children.Next()) {
+    if (native->type != kTextureNative) continue;
+    const std::optional<Span> nativeStruct = LeadingStruct(bytes, *native, kNativeNameAt + kNativeNameBytes);
+    if (nativeStruct && UpToNul(bytes.substr(nativeStruct->body + kNativeNameAt, kNativeNameBytes)) == name) {
+      return Body(bytes, *nativeStruct);
+    }
+  }
+  return std::nullopt;
 }
 
 DictionaryFormatResult DictionaryPlatform(std::string_view bytes, std::string_view displayName) {

@@ -75,4 +75,9 @@ using DictionaryFormatResult = std::variant<DictionaryFormat, ReadError>;
 
 DictionaryFormatResult DictionaryPlatform(std::string_view bytes, std::string_view displayName);
 
+// The Struct body of the texture named `name` (exactly) in a dictionary the
+// reader accepts, for its pixels (modelfile/raster.hpp); none when there is
+// no such texture or the dictionary does not read.
+std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, std::string_view name);
+
 }  // namespace modelfile

@@ -57,8 +57,6 @@ EncodingInfo Info(Encoding encoding) {
   return {"unknown", 0, 0};
 }
 
-bool IsPcPlatform(std::uint32_t platform) { return platform == kD3D8 || platform == kD3D9; }
-
 // Compression decides first (D3D8's compression byte, D3D9's FourCC), then the
 // palette flags, then the raster format's pixel bits. D3D9's format number
 // for an uncompressed raster repeats what the raster format says and is kept
@@ -334,16 +332,24 @@ std::uint32_t ISqrt(std::uint64_t value) {
 
 }  // namespace
 
+bool IsPcPlatform(std::uint32_t platform) { return platform == kD3D8 || platform == kD3D9; }
+
+std::string PlatformName(std::uint32_t platform) {
+  switch (platform) {
+    case kPS2: return "PS2";
+    case kXbox: return "Xbox";
+    case kGameCube: return "GameCube";
+    default: return "platform " + std::to_string(platform);
+  }
+}
+
 NativeTextureResult ReadNativeTexture(std::string_view body) {
   if (body.size() < 4) {
     return RasterError{"Texture Native Struct of " + std::to_string(body.size()) + " bytes has no platform id"};
   }
   const std::uint32_t platform = U32At(body, 0);
-  switch (platform) {
-    case kPS2: return OtherPlatform{platform, "PS2"};
-    case kXbox: return OtherPlatform{platform, "Xbox"};
-    case kGameCube: return OtherPlatform{platform, "GameCube"};
-    default: break;
+  if (platform == kPS2 || platform == kXbox || platform == kGameCube) {
+    return OtherPlatform{platform, PlatformName(platform)};
   }
   if (!IsPcPlatform(platform)) {
     return RasterError{"Texture Native platform id " + text::Hex(platform) + " is none this reader knows"};

@@ -83,6 +83,13 @@ struct NativeTexture {
   std::string trailing;
 };
 
+// The PC's two platforms, D3D8 and D3D9: the only ones whose textures are
+// read and written here.
+bool IsPcPlatform(std::uint32_t platform);
+
+// "PS2", "Xbox", "GameCube", or "platform N" for an id no game uses.
+std::string PlatformName(std::uint32_t platform);
+
 // A texture of a platform other than the PC's; such a dictionary is left as
 // it is.
 struct OtherPlatform {

@@ -7,16 +7,21 @@
 
 namespace pack {
 
-CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::string_view dictionary,
-                    std::string_view dictionaryName, std::optional<std::string_view> settings,
-                    std::optional<std::uint16_t> number) {
+check::CheckOptions TableCheck(std::optional<std::string_view> settings, std::optional<std::uint16_t> number) {
   check::CheckOptions options;
   options.drive = false;  // the table needs the verdict alone
   if (settings && number) {
     options.settings = *settings;
     options.modelNumber = *number;
   }
-  check::CheckResult checked = check::CheckModel(model, modelName, dictionary, dictionaryName, options);
+  return options;
+}
+
+CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::string_view dictionary,
+                    std::string_view dictionaryName, std::optional<std::string_view> settings,
+                    std::optional<std::uint16_t> number) {
+  check::CheckResult checked =
+      check::CheckModel(model, modelName, dictionary, dictionaryName, TableCheck(settings, number));
   return {std::move(checked.errors), std::move(checked.verdict)};
 }
 
@@ -40,7 +45,15 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
     }
   }
   if (row.outcome == Outcome::damaged) return row;
-  const CarVerdict checked = JudgeCar(model, car.modelFile, dictionary, car.dictionaryFile, settings, car.number);
+  return RowOf(index, car, JudgeCar(model, car.modelFile, dictionary, car.dictionaryFile, settings, car.number));
+}
+
+Row RowOf(std::size_t index, const PairedCar& car, const CarVerdict& checked) {
+  Row row;
+  row.car = index;
+  row.number = car.number;
+  row.model = car.model;
+  row.dictionary = car.dictionary;
   if (!checked.errors.empty()) {
     row.outcome = Outcome::damaged;
     for (const std::string& error : checked.errors) row.detail += (row.detail.empty() ? "" : "; ") + error;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modelfile/reader.hpp"
+#include "check/check.hpp"
 #include "verdict/verdict.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
@@ -24,6 +25,10 @@ struct CarVerdict {
   modelfile::Verdict verdict;
 };
 
+// The check a table row takes: the verdict alone, with the settings'
+// patterns for the car's number when both are known.
+check::CheckOptions TableCheck(std::optional<std::string_view> settings, std::optional<std::uint16_t> number);
+
 // The model's verdict with the settings' patterns for its number, when the
 // number and the settings are known.
 CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::string_view dictionary,
@@ -35,5 +40,8 @@ CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::str
 // pairing.
 Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
              std::optional<std::string_view> settings);
+
+// The row of a car whose two files read and were judged.
+Row RowOf(std::size_t index, const PairedCar& car, const CarVerdict& checked);
 
 }  // namespace pack

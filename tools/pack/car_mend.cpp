@@ -3,16 +3,15 @@
 #include <utility>
 
 #include "mend/mend.hpp"
-#include "pack/car_check.hpp"
 
 namespace pack {
 
-CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary) {
+CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
+                    std::optional<std::string_view> settings) {
   CarMend result;
   if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return result;
-  check::CheckOptions options;
-  options.drive = false;  // the table needs the verdict alone
-  mend::Mended mended = mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, options);
+  mend::Mended mended =
+      mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, TableCheck(settings, car.number));
   if (!mended.errors.empty()) {
     result.status = "not mended: " + mended.errors.front();
     return result;
@@ -29,6 +28,7 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
   if (mended.Changed() && mended.after && mended.after->errors.empty()) {
     result.mended = true;
     result.status = "mended: " + made;
+    result.after = CarVerdict{std::move(mended.after->errors), std::move(mended.after->verdict)};
     if (mended.modelChanged) result.model = std::move(mended.model);
     if (mended.dictionaryChanged) result.dictionary = std::move(mended.dictionary);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "pack/car_check.hpp"
 #include "pack/pairing.hpp"
 
 namespace pack {
@@ -19,10 +20,14 @@ struct CarMend {
   bool waiting = false;  // a fix waits for a choice the model maker makes
   // The new bytes of the files a mend changed.
   std::optional<std::string> model, dictionary;
+  // The mended files' verdict, as the table's check gives it, when mended.
+  std::optional<CarVerdict> after;
 };
 
 // `model` and `dictionary` are the bytes of the car's parts; a car with a
-// part missing or too large gets nothing.
-CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary);
+// part missing or too large gets nothing. `settings`: as the table's check
+// takes them.
+CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
+                    std::optional<std::string_view> settings = std::nullopt);
 
 }  // namespace pack

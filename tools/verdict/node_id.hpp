@@ -2,8 +2,8 @@
 // A light node named by what it is rather than by where it sits in a list:
 // its cycle, its position in that cycle and, for a siren position, which of
 // its two names. Names and words come from the plugin's phase table
-// (lights/light_phases.hpp); the list of every node is derived from it here,
-// once.
+// (lights/light_phases.hpp); the list of every node follows the one order
+// of their names.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "lights/light_phases.hpp"
+#include "modelfile/light_nodes.hpp"
 
 namespace modelfile {
 
@@ -27,7 +28,7 @@ constexpr std::size_t PositionCount(Cycle cycle) {
 struct NodeId {
   Cycle cycle = Cycle::Siren;
   std::uint8_t position = 0;  // into lights::kSirenPositions or lights::kStrobePositions
-  bool alternate = false;     // a siren position's second name ("siren1_l")
+  bool alternate = false;     // a siren position's second name, the one with a 1 in it
 
   constexpr bool Siren() const { return cycle == Cycle::Siren; }
 
@@ -70,8 +71,10 @@ constexpr NodeId PositionNode(Cycle cycle, std::size_t position) {
 // The node where a cycle's default run begins: its left position.
 constexpr NodeId CycleStart(Cycle cycle) { return PositionNode(cycle, 0); }
 
-// Every light node, in the order used everywhere below.
-inline constexpr std::size_t kNodeCount = 2 * lights::kSirenPositions.size() + lights::kStrobePositions.size();
+// Every light node, in the one order of the light node names
+// (modelfile/light_nodes.hpp): each siren position's two names, then the
+// strobes.
+inline constexpr std::size_t kNodeCount = kLightNodeCount;
 inline constexpr std::array<NodeId, kNodeCount> kNodes = [] {
   std::array<NodeId, kNodeCount> nodes{};
   for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
@@ -85,11 +88,15 @@ inline constexpr std::array<NodeId, kNodeCount> kNodes = [] {
   }
   return nodes;
 }();
-inline constexpr std::array<std::string_view, kNodeCount> kNodeNames = [] {
-  std::array<std::string_view, kNodeCount> names{};
-  for (std::size_t i = 0; i < kNodeCount; ++i) names[i] = kNodes[i].Name();
-  return names;
-}();
+inline constexpr const std::array<std::string_view, kNodeCount>& kNodeNames = kLightNodeNames;
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kNodeCount; ++i) {
+        if (kNodes[i].Name() != kLightNodeNames[i]) return false;
+      }
+      return true;
+    }(),
+    "a node's place in kNodes is its name's place in kLightNodeNames");
 
 // The node a pattern phase lights (its position's first name); none for a
 // dark phase.

@@ -18,17 +18,14 @@
 #include "shell/ini_file.hpp"
 #include "lights/light_phases.hpp"
 #include "picture/page.hpp"
+#include "web/module_text.hpp"
 #include "text/text.hpp"
 
 namespace {
 
 using preview::Json;
 
-std::string JsonList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
-  return out + "]";
-}
+using web::JsonList;
 
 // The verdict's words as the page's table: {"head": [column titles], "rows":
 // [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
@@ -57,12 +54,8 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
 // The pattern fields' edits, one "Key<TAB>text" per line.
 std::vector<std::pair<std::string, std::string>> Edits(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> edits;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string_view::npos) edits.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+  for (const std::string_view line : web::Lines(text)) {
+    if (const auto edit = web::AtTab(line)) edits.emplace_back(edit->first, edit->second);
   }
   return edits;
 }

@@ -14,6 +14,7 @@
 #include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
 #include "picture/page.hpp"
+#include "web/module_text.hpp"
 
 namespace {
 
@@ -22,11 +23,7 @@ using preview::Json;
 std::string answer;
 mend::Mended last;
 
-std::string JsonList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
-  return out + "]";
-}
+using web::JsonList;
 
 const char* KindWord(mend::FixKind kind) {
   switch (kind) {
@@ -41,21 +38,16 @@ const char* KindWord(mend::FixKind kind) {
   return "bothTexturesMissing";
 }
 
-// The picks, one per line: "node<TAB>siren_l<TAB>frame" or
-// "texture<TAB>lamp<TAB>vehiclespclights".
+// The picks, one per line: "node<TAB>NODE<TAB>FRAME" or
+// "texture<TAB>OLD<TAB>NEW".
 mend::Choices ChoicesOf(std::string_view text) {
   mend::Choices choices;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    const std::size_t first = line.find('\t');
-    const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
-    if (second == std::string_view::npos) continue;
-    std::pair<std::string, std::string> pick{std::string(line.substr(first + 1, second - first - 1)),
-                                             std::string(line.substr(second + 1))};
-    if (line.substr(0, first) == "node") choices.nodes.push_back(pick);
-    if (line.substr(0, first) == "texture") choices.materialTextures.push_back(pick);
+  for (const std::string_view line : web::Lines(text)) {
+    const auto kind = web::AtTab(line);
+    const auto pick = kind ? web::AtTab(kind->second) : std::nullopt;
+    if (!pick) continue;
+    if (kind->first == "node") choices.nodes.emplace_back(pick->first, pick->second);
+    if (kind->first == "texture") choices.materialTextures.emplace_back(pick->first, pick->second);
   }
   return choices;
 }

@@ -64,7 +64,6 @@ struct Session {
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::optional<pack::Row>> rows;  // by car
-  std::vector<std::string> mends;              // by car: what the mend made or waits for
   // The mended files' bytes by the page's file index and their name there:
   // an archive's entries, or a loose file (its path).
   std::map<std::pair<std::size_t, std::string>, std::string> mended;
@@ -139,7 +138,7 @@ std::string RowJson(const pack::Row& row, bool fromArchive) {
       .Text("outcome", OutcomeWord(row.outcome))
       .Bool("hasLightNodes", pack::HasLightNodes(row))
       .Text("text", pack::OutcomeText(row, fromArchive));
-  if (row.car < session.mends.size() && !session.mends[row.car].empty()) object.Text("mend", session.mends[row.car]);
+  if (!row.mend.empty()) object.Text("mend", row.mend);
   return object.Done();
 }
 
@@ -268,7 +267,6 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
-    session.mends.assign(session.pairing.cars.size(), std::string());
     session.mended.clear();
     session.pieces.clear();
     std::string cars = "[";
@@ -352,22 +350,20 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend(int car, const char* model, 
     const std::size_t index = static_cast<std::size_t>(car);
     if (car < 0 || index >= session.pairing.cars.size()) return std::string("{\"errors\":[\"no such car\"]}");
     const pack::PairedCar& paired = session.pairing.cars[index];
+    const std::optional<std::string_view> settings =
+        session.settings ? std::optional<std::string_view>(*session.settings) : std::nullopt;
     pack::CarMend mend = pack::MendPackCar(paired, {model, model ? modelSize : 0},
-                                           {dictionary, dictionary ? dictionarySize : 0});
+                                           {dictionary, dictionary ? dictionarySize : 0}, settings);
     // Kept under the name the file has among the page's files.
     const auto keep = [&](const std::optional<pack::Part>& part, std::optional<std::string>& bytes) {
       if (!part || !bytes) return;
-      const auto& stored = session.files.at(part->file);
-      for (const pack::Stored& file : stored) {
-        if (file.part.offset == part->offset && file.part.size == part->size) {
-          session.mended[{part->file, file.archived ? file.name : file.where}] = std::move(*bytes);
-          return;
-        }
+      if (const pack::Stored* file = pack::StoredAt(session.files.at(part->file), *part)) {
+        session.mended[{part->file, file->archived ? file->name : file->where}] = std::move(*bytes);
       }
     };
     keep(paired.modelPart, mend.model);
     keep(paired.dictionaryPart, mend.dictionary);
-    session.mends[index] = mend.status;
+    if (session.rows[index]) session.rows[index]->mend = mend.status;
     return Object().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
   });
 }

@@ -74,6 +74,25 @@ class Peak(threading.Thread):
             time.sleep(0.02)
 
 
+def measured(browser, act, counter):
+    """Does `act`, then waits until the page's body counts `counter` once:
+    the wall time it took, and the memory of Chromium's processes at its
+    peak meanwhile, grown from the figure before, in MB."""
+    browser.send("HeapProfiler.collectGarbage")
+    before = tree_rss(browser.process.pid)
+    peak = Peak(browser.process.pid)
+    peak.start()
+    started = time.monotonic()
+    act()
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     f" if (Number(document.body.dataset.{counter} || 0) > 0) done(true);"
+                     " else setTimeout(poll, 5); })(); })", timeout=600)
+    wall = time.monotonic() - started
+    peak.running = False
+    peak.join()
+    return wall, (peak.peak - before) / 2**20
+
+
 def heap(browser):
     metrics = browser.send("Performance.getMetrics")["metrics"]
     return next(m["value"] for m in metrics if m["name"] == "JSHeapUsedSize")
@@ -97,19 +116,10 @@ def main():
         root = browser.send("DOM.getDocument")["root"]["nodeId"]
         node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
 
-        browser.send("HeapProfiler.collectGarbage")
-        rss_before, heap_before = tree_rss(browser.process.pid), heap(browser)
-        peak = Peak(browser.process.pid)
-        peak.start()
-        started = time.monotonic()
-        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(f.resolve()) for f in args.files]})
-        browser.evaluate("new Promise(function (done) { (function poll() {"
-                         " if (Number(document.body.dataset.packs || 0) > 0) done(true);"
-                         " else setTimeout(poll, 5); })(); })", timeout=600)
-        wall = time.monotonic() - started
-        peak.running = False
-        peak.join()
-        table_peak = peak.peak
+        heap_before = heap(browser)
+        files = [str(f.resolve()) for f in args.files]
+        wall, grew = measured(browser, lambda: browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": files}),
+                              "packs")
         heap_after = heap(browser)
         page_ms = browser.evaluate("Checker.stats.packMs")
         wait_ms = browser.evaluate("Checker.stats.packWaitMs")
@@ -117,19 +127,8 @@ def main():
         summary = browser.evaluate("document.getElementById('pack-summary').textContent")
 
         # The mend, from the click to the mended archive's download link.
-        browser.send("HeapProfiler.collectGarbage")
-        rss_mend = tree_rss(browser.process.pid)
-        peak = Peak(browser.process.pid)
-        peak.start()
-        mend_started = time.monotonic()
-        browser.evaluate("document.getElementById('mend-pack').click()")
-        browser.evaluate("new Promise(function (done) { (function poll() {"
-                         " if (Number(document.body.dataset.packMends || 0) > 0) done(true);"
-                         " else setTimeout(poll, 5); })(); })", timeout=600)
-        mend_s = time.monotonic() - mend_started
-        peak.running = False
-        peak.join()
-        mend_grew = (peak.peak - rss_mend) / 2**20
+        mend_s, mend_grew = measured(browser, lambda: browser.evaluate("document.getElementById('mend-pack').click()"),
+                                     "packMends")
         mended = browser.evaluate("document.getElementById('pack-mend-summary').textContent")
         links = browser.evaluate("Array.from(document.querySelectorAll('#pack-downloads a')).map(function (a) {"
                                  " return a.textContent; }).join(', ')")
@@ -140,7 +139,6 @@ def main():
         log.close()
         shutil.rmtree(scratch, ignore_errors=True)
 
-    grew = (table_peak - rss_before) / 2**20
     if args.figures:
         print(f"{page_ms / 1000:.2f} {grew:.0f} {mend_s:.2f} {mend_grew:.0f}")
         return 0 if summary and links else 1
