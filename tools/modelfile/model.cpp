@@ -6,8 +6,14 @@ bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y 
 bool operator==(const Frame& a, const Frame& b) {
   return a.name == b.name && a.parent == b.parent && a.rotation == b.rotation && a.position == b.position;
 }
+bool operator==(const Rgba& a, const Rgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool operator==(const TexCoord& a, const TexCoord& b) { return a.u == b.u && a.v == b.v; }
+bool operator==(const DrawnTriangle& a, const DrawnTriangle& b) {
+  return a.vertices == b.vertices && a.material == b.material;
+}
 bool operator==(const Material& a, const Material& b) {
-  return a.texture == b.texture && a.mask == b.mask;
+  return a.texture == b.texture && a.mask == b.mask && a.colour == b.colour && a.ambient == b.ambient &&
+         a.specular == b.specular && a.diffuse == b.diffuse;
 }
 
 namespace {

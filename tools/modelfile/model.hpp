@@ -24,9 +24,27 @@ struct Frame {
   std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
+// A colour as the file stores it, one byte a channel.
+struct Rgba {
+  std::uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+
 struct Material {
   std::string texture;  // empty when the material is untextured
   std::string mask;
+  Rgba colour{};
+  // The surface properties the game lights it with (specular is unused).
+  float ambient = 1, specular = 1, diffuse = 1;
+};
+
+struct TexCoord {
+  float u = 0, v = 0;
+};
+
+// A triangle as the game draws it, with the material slot it is drawn in.
+struct DrawnTriangle {
+  std::array<std::uint16_t, 3> vertices{};
+  std::uint32_t material = 0;  // index into Geometry::materials
 };
 
 struct Geometry {
@@ -42,6 +60,18 @@ struct Geometry {
   // triangles as vertex indices; both empty when the file stores no mesh.
   std::vector<Vec3> vertices{};
   std::vector<std::array<std::uint16_t, 3>> triangles{};
+  // Each triangle's material slot, parallel to `triangles`.
+  std::vector<std::uint16_t> triangleMaterials{};
+  // Per vertex, where the file stores them: the texture-coordinate sets (the
+  // first is drawn), the prelit colours, the first morph target's normals.
+  std::vector<std::vector<TexCoord>> texCoords{};
+  std::vector<Rgba> prelit{};
+  std::vector<Vec3> normals{};
+  // What the game draws: from the bin mesh (strips turned into triangles,
+  // degenerate ones dropped) where the file has one, else `triangles`.
+  bool hasBinMesh = false;
+  bool binMeshStrips = false;
+  std::vector<DrawnTriangle> drawn{};
 };
 
 // Attaches a geometry to a frame; both indices are checked against the model.
@@ -69,6 +99,9 @@ using ModelResult = std::variant<Model, ReadError>;
 using DictionaryResult = std::variant<Dictionary, ReadError>;
 
 bool operator==(const Vec3& a, const Vec3& b);
+bool operator==(const Rgba& a, const Rgba& b);
+bool operator==(const TexCoord& a, const TexCoord& b);
+bool operator==(const DrawnTriangle& a, const DrawnTriangle& b);
 bool operator==(const Frame& a, const Frame& b);
 bool operator==(const Material& a, const Material& b);
 bool operator==(const Geometry& a, const Geometry& b);  // empty slots equal all -1
