@@ -155,6 +155,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
 
   result.scene = preview::SceneOf(model);
+  if (options.drawable) result.drawable = preview::DrawableOf(model, dictionary, dictionaryBytes, FileName(dictionaryName));
   if (!options.drive || !result.verdict.AnyLights()) {
     // A drive would only show every node dark; the picture still shows where they are.
     result.timeline.title = drive.model.name;

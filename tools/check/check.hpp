@@ -29,6 +29,7 @@
 //                  (words.neverLights) when it never does
 //   notes          the verdict's words as text, headed by the files' names
 //   scene          the car's body and where its light nodes sit
+//   drawable       what the 3D view draws of the car, when asked for
 //   timeline       the drive's frames: which nodes the plugin lit in each;
 //                  rows but no frames when there was no drive (asked for none,
 //                  or the car never lights)
@@ -44,6 +45,7 @@
 #include "lights/light_phases.hpp"
 #include "verdict/verdict.hpp"
 #include "verdict/words.hpp"
+#include "picture/drawable.hpp"
 #include "picture/scene.hpp"
 #include "drive/timeline.hpp"
 
@@ -72,6 +74,8 @@ struct CheckOptions {
   std::vector<std::pair<std::string, std::string>> patternEdits;
   // False: the verdict alone, with no drive.
   bool drive = true;
+  // True: the drawable too, textures decoded (a 3D view's data).
+  bool drawable = false;
   // A second settings file whose patterns for the model a reload brings
   // mid-drive, the reload key pressed at `reloadAt` ms (-1: the drive's own
   // time); none: no reload.
@@ -105,6 +109,7 @@ struct CheckResult {
   modelfile::VerdictWords words;
   std::string notes;
   preview::Scene scene;
+  preview::Drawable drawable;
   preview::Timeline timeline;
 
   bool Driven() const { return !timeline.frames.empty(); }

@@ -10,7 +10,7 @@ const slider = document.getElementById("time"), clock = document.getElementById(
 const play = document.getElementById("play"), slowBox = document.getElementById("slow");
 const litText = document.getElementById("lit"), stageText = document.getElementById("stage");
 let D = null, end = 0, frames = [], t = 0, playing = false, last = null;
-let drawCar = null, drawStrip = null;
+let drawCar = null, drawStrip = null, drawCar3d = null;
 
 // The plugin's record holds from a frame's drawing until the next one.
 function frameAt(ms) {
@@ -25,7 +25,7 @@ function frameAt(ms) {
 function render() {
   if (!D) return;
   const frame = frameAt(t), mask = frame < 0 ? 0 : frames[frame][1];
-  drawCar(mask);
+  if (drawCar3d) drawCar3d(mask); else drawCar(mask);
   drawStrip(t);
   slider.value = String(Math.round(t));
   clock.textContent = Math.floor(t) + " ms";
@@ -58,9 +58,16 @@ function fromAddress() {
   playing = false;
 }
 
-function show(data) {
+// `drawable`: the car's 3D data (Car3D), where the page has the 3D view.
+function show(data, drawable) {
   D = data; end = D.end; frames = D.frames;
   drawCar = CarPicture.make(carCanvas, D);
+  drawCar3d = null;
+  if (drawable && typeof Car3D !== "undefined") {
+    Car3D.show(carCanvas, drawable, data).then(function (draw) {
+      if (D === data && draw) { drawCar3d = draw; render(); }
+    });
+  }
   drawStrip = TimelineStrip.make(stripCanvas, D);
   slider.max = String(end);
   const still = frames.length === 0;

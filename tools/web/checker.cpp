@@ -81,6 +81,8 @@ std::string ModelNumberMessage(std::string_view text) {
 }
 
 std::string result;
+// The last drive's drawable, for the page's 3D view (kestrune_drawable).
+std::string drawable;
 
 }  // namespace
 
@@ -114,9 +116,11 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
       options.stage = stage;
       if (edits) options.patternEdits = Edits(edits);
       options.drive = withDrive != 0;
-      result = Answer(check::CheckModel({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
-                                        options),
-                      options.drive);
+      options.drawable = options.drive;
+      const check::CheckResult checked =
+          check::CheckModel({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, options);
+      if (options.drive) drawable = checked.errors.empty() ? preview::DrawableBytes(checked.drawable) : std::string();
+      result = Answer(checked, options.drive);
     }
   } catch (const std::exception& e) {
     result = "{\"errors\":[" + Json(std::string("the check failed: ") + e.what()) + "]}";
@@ -125,6 +129,11 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
   }
   return result.c_str();
 }
+
+// The drawable of the last check with a drive (picture/drawable.hpp's
+// DrawableBytes), empty after a failed one; `index` is unused.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_drawable(int /*index*/) { return drawable.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t kestrune_drawable_size(int /*index*/) { return drawable.size(); }
 
 // "" when a model file or texture dictionary of `size` bytes may be read,
 // else the one line that refuses it, so that the page need not read it at all.

@@ -18,6 +18,7 @@ parser.add_argument("--styles", required=True, nargs="+", help="style sheets, in
 parser.add_argument("--markup", required=True, help="tools/picture/page_drive.html: the drive's controls")
 parser.add_argument("--scripts", required=True, nargs="+", help="scripts, in the order they run")
 parser.add_argument("--wasm", required=True)
+parser.add_argument("--three", required=True, help="three.js bundled to what the 3D view uses (esbuild)")
 parser.add_argument("--out", required=True)
 args = parser.parse_args()
 
@@ -45,5 +46,10 @@ wasm = base64.b64encode(gzip.compress(pathlib.Path(args.wasm).read_bytes(), comp
 if html.count("@WASM_BASE64@") != 1:
     raise SystemExit("make_page: @WASM_BASE64@ must stand once in the page's scripts")
 html = html.replace("@WASM_BASE64@", wasm)
+# three.js the same way: the page makes it a script of its own when a car is shown.
+three = base64.b64encode(gzip.compress(pathlib.Path(args.three).read_bytes(), compresslevel=9, mtime=0)).decode("ascii")
+if html.count("@THREE_BASE64@") != 1:
+    raise SystemExit("make_page: @THREE_BASE64@ must stand once in the page's scripts")
+html = html.replace("@THREE_BASE64@", three)
 pathlib.Path(args.out).write_text(html)
 print(f"make_page: wrote {args.out}, {len(html.encode())} bytes")

@@ -148,7 +148,8 @@ async function run(started) {
     showFailure(answer.errors);
   } else {
     driveBox.hidden = false;
-    Drive.show(answer.page);
+    const drawable = await CheckerModule.bytes("kestrune_drawable", "kestrune_drawable_size", 0);
+    Drive.show(answer.page, drawable.length ? drawable : null);
   }
   stats.driveMs = performance.now() - started;
   // The mend last: the verdict and the lit car come first.

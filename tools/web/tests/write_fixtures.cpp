@@ -5,6 +5,8 @@
 //                      name misses "siren1_l" by letter case;
 //   dark.txd           a dictionary without the lit texture: the car never lights;
 //   damaged.dff        the car with its second geometry's size misstated;
+//   view.dff, view.txd a body and a lamp box on "siren_l" and "siren_r",
+//                      each texture of one known colour, for the 3D view;
 //   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
 //                      "siren_r" but a frame "lightbar_r" whose one material
 //                      shows "lamp", and a PC dictionary whose one texture is
@@ -27,10 +29,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <array>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/raster.hpp"
 #include "modelfile/writer.hpp"
 #include "archive/writer.hpp"
 
@@ -40,9 +46,9 @@ namespace {
 
 // A box with every face cut into a grid, so that the body has as many
 // triangles as a real car's: the page's first verdict is timed with it.
-modelfile::Geometry Body(int cuts) {
-  modelfile::Geometry body{{{"body", ""}}, {}};
-  const float low[3] = {-0.9f, -2.4f, -0.3f}, high[3] = {0.9f, 2.4f, 1.2f};
+modelfile::Geometry Body(int cuts, std::array<float, 3> low = {-0.9f, -2.4f, -0.3f},
+                         std::array<float, 3> high = {0.9f, 2.4f, 1.2f}, const char* texture = "body") {
+  modelfile::Geometry body{{{texture, ""}}, {}};
   for (int axis = 0; axis < 3; ++axis) {
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     for (int side = 0; side < 2; ++side) {
@@ -106,6 +112,36 @@ modelfile::Model MendCar() {
 // a mend cannot make the lit texture from.
 std::string PcDictionary(const std::vector<std::string>& names) { return w::Serialize(w::PcDictionaryChunk(names)); }
 
+// A PC dictionary of textures of one colour each (RGBA), for the 3D view:
+// what the car shows can be told from them.
+std::string SolidDictionary(const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>>& textures) {
+  w::Chunk dictionary = w::DictionaryChunk({});
+  w::SetU32(dictionary.children.front().data, 0, static_cast<std::uint32_t>(textures.size()));
+  for (const auto& [name, rgba] : textures) {
+    modelfile::Image image{8, 8, {}};
+    for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), rgba.begin(), rgba.end());
+    w::Chunk native;
+    native.headerless = true;
+    native.data = std::get<std::string>(modelfile::NativeTextureChunk(
+        std::get<std::string>(modelfile::WriteNativeTexture(modelfile::raster::kD3D9, name, "", 2, 0x11, image)),
+        0x1803FFFF));
+    dictionary.children.insert(dictionary.children.end() - 1, native);
+  }
+  return w::Serialize(dictionary);
+}
+
+// The car for the 3D view: its body, and a lamp box on each siren node, in
+// the textures of ViewDictionary.
+modelfile::Model ViewCar() {
+  modelfile::Model desc;
+  desc.frames = {{"chassis", -1}, {"siren_l", 0, {-0.5f, -0.3f, 1.2f}}, {"siren_r", 0, {0.5f, -0.3f, 1.2f}}};
+  desc.geometries = {Body(6), Body(2, {-0.3f, -0.2f, 0}, {0.3f, 0.2f, 0.25f}, "vehiclespclights")};
+  desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
+  return desc;
+}
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kViewTextures = {
+    {"body", {40, 160, 220, 255}}, {"vehiclespclights", {110, 20, 20, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
+
 // A car with no light node: a body alone.
 modelfile::Model Plain() {
   modelfile::Model desc;
@@ -153,7 +189,8 @@ int main(int argc, char** argv) {
   const bool written =
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
       Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
-      Write(folder + "mend.txd", mendDictionary) &&
+      Write(folder + "mend.txd", mendDictionary) && Write(folder + "view.dff", w::WriteModel(ViewCar())) &&
+      Write(folder + "view.txd", SolidDictionary(kViewTextures)) &&
       Write(folder + "pack/mend.img",
             pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit}, {"copcarla.dff", car},
                                         {"copcarla.txd", lit}, {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}})) &&

@@ -1,0 +1,322 @@
+// The car in 3D as the game draws it: its own meshes and textures (the
+// drawable, as DrawableBytes writes it) lit the game's way, the prelit colour
+// plus the scene's ambient times the material's ambient plus the diffuse
+// light, clamped, times the material's colour and its texture. A light node's
+// light materials show the lit texture with the ambient the plugin sets while
+// the drive lights the node; that saturates the sum, so they show their full
+// colour times the texture. It draws on demand only: when the instant, the
+// camera or a setting changes.
+//
+// Car3D.show(picture, bytes, D) puts the view with its controls in place of
+// the 2D picture `picture` and gives the function that draws the car at a
+// frame's mask (as CarPicture's does); where WebGL is missing it leaves the
+// picture, says why, and gives null.
+const Car3D = (function () {
+"use strict";
+// three.js, bundled to what this view uses, gzipped, in base64: made a
+// script of its own once, when a car is first shown.
+const kThree = "@THREE_BASE64@";
+const kLitTexture = "vehiclespclights_on";
+const kLitAmbient = 100.0;  // what the plugin sets on a lit light material
+// The scene's light by day and by night: ambient, then the directional light.
+const kDay = { ambient: 0.5, light: 0.7 }, kNight = { ambient: 0.12, light: 0.12 };
+// Body paint pairs (primary, secondary) for the two paint keys.
+const kPaints = [
+  { name: "black and white", colours: [[0.05, 0.05, 0.06], [0.92, 0.92, 0.92]] },
+  { name: "white", colours: [[0.92, 0.92, 0.92], [0.92, 0.92, 0.92]] },
+  { name: "blue and white", colours: [[0.1, 0.16, 0.42], [0.92, 0.92, 0.92]] },
+  { name: "red and white", colours: [[0.6, 0.06, 0.06], [0.92, 0.92, 0.92]] },
+  { name: "yellow and black", colours: [[0.85, 0.7, 0.1], [0.05, 0.05, 0.06]] },
+];
+
+let three = null;
+function library() {
+  if (!three) {
+    const gzipped = Uint8Array.from(atob(kThree), function (c) { return c.charCodeAt(0); });
+    three = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip"))).text()
+      .then(function (text) {
+        return new Promise(function (done, fail) {
+          const script = document.createElement("script");
+          script.src = URL.createObjectURL(new Blob([text + "\nwindow.THREE = THREE;"], { type: "text/javascript" }));
+          script.onload = function () { done(window.THREE); };
+          script.onerror = function () { fail(new Error("the 3D library did not load")); };
+          document.head.appendChild(script);
+        });
+      });
+  }
+  return three;
+}
+
+// Why a WebGL context cannot be had, or "".
+function missing() {
+  try {
+    const probe = document.createElement("canvas");
+    if (probe.getContext("webgl2") || probe.getContext("webgl")) return "";
+    return "this browser gives the page no WebGL";
+  } catch (failure) {
+    return "WebGL failed: " + failure.message;
+  }
+}
+
+// The drawable's head and its arrays, as views of the bytes.
+function parse(bytes) {
+  const length = new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true);
+  const head = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+  const base = bytes.byteOffset + ((4 + length + 3) & ~3);
+  const a = head.arrays;
+  const view = function (Kind, place) { return new Kind(bytes.buffer, base + place[0], place[1]); };
+  head.positions = view(Float32Array, a.positions);
+  head.normals = view(Float32Array, a.normals);
+  head.uvs = view(Float32Array, a.uvs);
+  head.prelit = view(Uint8Array, a.prelit);
+  head.indices = view(Uint32Array, a.indices);
+  head.textures.forEach(function (t) { t.pixels = view(Uint8Array, [t.at, t.width * t.height * 4]); });
+  return head;
+}
+
+const vertexShader = [
+  "attribute vec4 prelit;",
+  "uniform vec3 lightDirection;",
+  "varying vec4 vPrelit; varying vec2 vUv; varying float vFacing;",
+  "void main() {",
+  "  vPrelit = prelit; vUv = uv;",
+  "  vFacing = dot(normalize(normal), lightDirection);",
+  "  gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);",
+  "}"].join("\n");
+// The game's sum, clamped, then the material's colour and its texture.
+const fragmentShader = [
+  "uniform vec4 colour; uniform float ambient, diffuse, sceneAmbient, sceneLight, highlight;",
+  "uniform sampler2D map; uniform bool textured;",
+  "varying vec4 vPrelit; varying vec2 vUv; varying float vFacing;",
+  "void main() {",
+  "  vec3 light = vPrelit.rgb + vec3(sceneAmbient * ambient)",
+  "      + vec3(sceneLight * diffuse * max(vFacing, 0.0));",
+  "  vec4 texel = textured ? texture2D(map, vUv) : vec4(1.0);",
+  "  gl_FragColor = vec4(min(light, vec3(1.0)), 1.0) * colour * texel;",
+  "  gl_FragColor.rgb = mix(gl_FragColor.rgb, vec3(1.0, 0.75, 0.1), highlight);",
+  "}"].join("\n");
+
+async function make(canvas, bytes, D) {
+  const THREE = await library();
+  const d = parse(bytes);
+  const renderer = new THREE.WebGLRenderer({ canvas: canvas, antialias: false, preserveDrawingBuffer: true });
+  renderer.setPixelRatio(1);
+  renderer.setClearColor(0x2a3038);
+  const scene = new THREE.Scene();
+  const camera = new THREE.PerspectiveCamera(40, canvas.width / canvas.height, 0.05, 1000);
+  camera.up.set(0, 0, 1);
+  const lightDirection = new THREE.Vector3(0.4, -0.6, 0.7).normalize();
+
+  const geometry = new THREE.BufferGeometry();
+  geometry.setAttribute("position", new THREE.BufferAttribute(d.positions, 3));
+  geometry.setAttribute("normal", new THREE.BufferAttribute(d.normals, 3));
+  geometry.setAttribute("uv", new THREE.BufferAttribute(d.uvs, 2));
+  geometry.setAttribute("prelit", new THREE.BufferAttribute(d.prelit, 4, true));
+  geometry.setIndex(new THREE.BufferAttribute(d.indices, 1));
+
+  const textures = d.textures.map(function (t) {
+    if (!t.width) return null;
+    const texture = new THREE.DataTexture(t.pixels, t.width, t.height, THREE.RGBAFormat);
+    texture.wrapS = texture.wrapT = THREE.RepeatWrapping;
+    texture.magFilter = THREE.LinearFilter;
+    texture.minFilter = THREE.LinearMipmapLinearFilter;
+    texture.generateMipmaps = true;
+    texture.needsUpdate = true;
+    return texture;
+  });
+  const litImage = d.textures.findIndex(function (t) { return t.name === kLitTexture && t.width; });
+
+  const settings = { night: false, paint: 0, hiddenShown: false };
+  const materials = d.groups.map(function (g, i) {
+    geometry.addGroup(g.first, g.count, i);
+    const material = new THREE.ShaderMaterial({
+      uniforms: {
+        colour: { value: new THREE.Vector4(g.colour[0] / 255, g.colour[1] / 255, g.colour[2] / 255, g.colour[3] / 255) },
+        ambient: { value: g.ambient }, diffuse: { value: g.diffuse },
+        sceneAmbient: { value: kDay.ambient }, sceneLight: { value: kDay.light },
+        map: { value: g.image >= 0 ? textures[g.image] : null }, textured: { value: g.image >= 0 },
+        lightDirection: { value: lightDirection }, highlight: { value: 0 },
+      },
+      vertexShader: vertexShader, fragmentShader: fragmentShader, side: THREE.DoubleSide,
+      transparent: g.glass, depthWrite: !g.glass,
+    });
+    material.visible = !d.parts[g.part].hidden;
+    return material;
+  });
+  const mesh = new THREE.Mesh(geometry, materials);
+  scene.add(mesh);
+
+  // The light materials of each timeline row's node.
+  const rowOf = {};
+  (D.rows || []).forEach(function (name, row) { rowOf[name] = row; });
+
+  function applySettings() {
+    const sky = settings.night ? kNight : kDay;
+    d.groups.forEach(function (g, i) {
+      const u = materials[i].uniforms;
+      u.sceneAmbient.value = sky.ambient; u.sceneLight.value = sky.light;
+      if (g.paint) {
+        const c = kPaints[settings.paint].colours[g.paint - 1];
+        u.colour.value.set(c[0], c[1], c[2], g.colour[3] / 255);
+      }
+      materials[i].visible = settings.hiddenShown || !d.parts[g.part].hidden;
+    });
+  }
+
+  // Lit or dark: the texture and ambient the plugin switches.
+  let shownMask = -1;
+  function applyMask(mask) {
+    d.groups.forEach(function (g, i) {
+      if (!g.lightNode || !(g.lightNode in rowOf)) return;
+      const lit = (mask & (1 << rowOf[g.lightNode])) !== 0;
+      const u = materials[i].uniforms;
+      const image = lit && litImage >= 0 ? litImage : g.image;
+      u.map.value = image >= 0 ? textures[image] : null;
+      u.textured.value = image >= 0;
+      u.ambient.value = lit ? kLitAmbient : g.ambient;
+    });
+    shownMask = mask;
+  }
+
+  // The camera frames the shown parts' box from the front right, above.
+  const low = new THREE.Vector3().fromArray(d.low), high = new THREE.Vector3().fromArray(d.high);
+  const centre = low.clone().add(high).multiplyScalar(0.5);
+  const radius = Math.max(high.clone().sub(low).length() / 2, 0.5);
+  const controls = new THREE.OrbitControls(camera, canvas);
+  function reset() {
+    const distance = radius / Math.sin((camera.fov * Math.PI) / 360) * 1.05;
+    camera.position.copy(centre).add(new THREE.Vector3(0.75, 1, 0.55).normalize().multiplyScalar(distance));
+    camera.near = distance / 100; camera.far = distance * 10;
+    camera.updateProjectionMatrix();
+    controls.target.copy(centre);
+    controls.update();
+  }
+  reset();
+
+  let queued = false;
+  function drawNow() {
+    queued = false;
+    renderer.render(scene, camera);
+    canvas.dataset.drawings = String(Number(canvas.dataset.drawings || 0) + 1);
+  }
+  function redraw() {
+    if (!queued) { queued = true; requestAnimationFrame(drawNow); }
+  }
+  controls.addEventListener("change", redraw);
+
+  // What lies under a point of the canvas, front to back: the drawn groups hit.
+  const raycaster = new THREE.Raycaster();
+  function under(event) {
+    const box = canvas.getBoundingClientRect();
+    const at = new THREE.Vector2(((event.clientX - box.left) / box.width) * 2 - 1,
+                                 -((event.clientY - box.top) / box.height) * 2 + 1);
+    raycaster.setFromCamera(at, camera);
+    const seen = [];
+    raycaster.intersectObject(mesh, false).forEach(function (hit) {
+      const group = hit.face ? hit.face.materialIndex : -1;
+      if (group >= 0 && materials[group].visible && seen.indexOf(group) < 0) seen.push(group);
+    });
+    return seen.map(function (i) {
+      const g = d.groups[i], part = d.parts[g.part];
+      return { group: i, frame: part.frameName, atomic: part.atomic, texture: g.texture, lightNode: g.lightNode };
+    });
+  }
+  const draw = function (mask) {
+    if (mask !== shownMask) { applyMask(mask); drawNow(); }
+  };
+  draw.set = function (name, value) { settings[name] = value; applySettings(); applyMask(shownMask); drawNow(); };
+  draw.reset = function () { reset(); drawNow(); };
+  draw.under = under;
+  draw.data = d;
+  draw.paints = kPaints;
+  draw.redraw = drawNow;
+  // The parts of a frame ("" none) marked in a warm colour.
+  draw.outline = function (frame) {
+    d.groups.forEach(function (g, i) {
+      materials[i].uniforms.highlight.value = frame && d.parts[g.part].frameName === frame ? 0.55 : 0;
+    });
+    drawNow();
+  };
+  draw.project = function (x, y, z) {
+    const p = new THREE.Vector3(x, y, z).project(camera);
+    return [(p.x + 1) / 2 * canvas.width, (1 - p.y) / 2 * canvas.height];
+  };
+  draw.dispose = function () {
+    controls.dispose();
+    textures.forEach(function (t) { if (t) t.dispose(); });
+    materials.forEach(function (m) { m.dispose(); });
+    geometry.dispose();
+    renderer.dispose();
+  };
+  applySettings();
+  return draw;
+}
+
+// The view's place in the page, made once, before the 2D picture.
+let panel = null, shown = null;
+function makePanel(picture) {
+  const box = document.createElement("div");
+  box.id = "view3d";
+  box.innerHTML = '<div id="view3d-controls"><button id="view3d-reset">Reset view</button>' +
+    '<label><input id="view3d-night" type="checkbox"> night</label>' +
+    '<label>paint <select id="view3d-paint"></select></label>' +
+    '<label><input id="view3d-hidden" type="checkbox"> damaged and far-distance parts</label>' +
+    '<span id="view3d-pointed"></span></div>' +
+    '<canvas id="car3d" width="800" height="450"></canvas><p id="view3d-why" hidden></p><pre id="view3d-lines" hidden></pre>';
+  picture.parentNode.insertBefore(box, picture);
+  const paint = box.querySelector("#view3d-paint");
+  kPaints.forEach(function (p, i) {
+    const option = document.createElement("option");
+    option.value = String(i); option.textContent = p.name;
+    paint.appendChild(option);
+  });
+  const on = function (id, event, act) { box.querySelector(id).addEventListener(event, function (e) { if (shown) act(e); }); };
+  on("#view3d-reset", "click", function () { shown.reset(); });
+  on("#view3d-night", "change", function (e) { shown.set("night", e.target.checked); });
+  on("#view3d-paint", "change", function (e) { shown.set("paint", Number(e.target.value)); });
+  on("#view3d-hidden", "change", function (e) { shown.set("hiddenShown", e.target.checked); });
+  const canvas = box.querySelector("#car3d"), pointed = box.querySelector("#view3d-pointed");
+  // A light node's name (and the part's frame) where the pointer rests.
+  let waiting = false;
+  canvas.addEventListener("pointermove", function (e) {
+    if (!shown || waiting) return;
+    waiting = true;
+    requestAnimationFrame(function () {
+      waiting = false;
+      if (!shown) return;
+      const hit = shown.under(e)[0];
+      pointed.textContent = !hit ? "" : hit.lightNode ? "light node " + hit.lightNode : "frame " + (hit.frame || "(unnamed)");
+    });
+  });
+  canvas.addEventListener("pointerleave", function () { pointed.textContent = ""; });
+  panel = { box: box, canvas: canvas, why: box.querySelector("#view3d-why"), lines: box.querySelector("#view3d-lines"),
+            controls: box.querySelector("#view3d-controls") };
+  return panel;
+}
+
+async function show(picture, bytes, D) {
+  const p = panel || makePanel(picture);
+  if (shown) { shown.dispose(); shown = null; }
+  const why = missing();
+  const say = function (reason) {
+    p.why.textContent = "No 3D view: " + reason + "; the picture from above and from behind stands in.";
+    p.why.hidden = false; p.canvas.hidden = true; p.controls.hidden = true; picture.hidden = false;
+  };
+  if (why) { say(why); return null; }
+  try {
+    shown = await make(p.canvas, bytes, D);
+  } catch (failure) {
+    say(failure.message);
+    return null;
+  }
+  p.why.hidden = true; p.canvas.hidden = false; p.controls.hidden = false; picture.hidden = true;
+  p.lines.textContent = shown.data.lines.join("\n");
+  p.lines.hidden = shown.data.lines.length === 0;
+  shown.set("night", p.box.querySelector("#view3d-night").checked);
+  shown.set("paint", Number(p.box.querySelector("#view3d-paint").value));
+  shown.set("hiddenShown", p.box.querySelector("#view3d-hidden").checked);
+  return shown;
+}
+
+return { show: show, make: make, missing: missing, paints: kPaints, current: function () { return shown; } };
+})();
