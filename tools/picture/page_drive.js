@@ -25,7 +25,10 @@ function frameAt(ms) {
 function render() {
   if (!D) return;
   const frame = frameAt(t), mask = frame < 0 ? 0 : frames[frame][1];
-  if (drawCar3d) drawCar3d(mask); else drawCar(mask);
+  // The 2D picture is kept drawn beneath the 3D view: it is what stands in
+  // where the 3D view cannot be had, and it is cheap.
+  drawCar(mask);
+  if (drawCar3d) drawCar3d(mask);
   drawStrip(t);
   slider.value = String(Math.round(t));
   clock.textContent = Math.floor(t) + " ms";

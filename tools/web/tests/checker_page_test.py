@@ -34,7 +34,11 @@ same files:
   9. the pack mended: each row saying what the mend made of its car, the
      mended archive (and loose files) saved through the page, its untouched
      bytes the original's, and the preview program lighting the mended car
-     in it.
+     in it;
+ 10. the car in 3D: a texture's known colour on the body, a light node's lamp
+     brighter where the drive lights it than where all is dark, at the lit
+     texture's colour; and in a browser without WebGL the 2D picture with the
+     line that says why.
 
 Prints the page's size and the time to its first verdict.
 
@@ -55,7 +59,7 @@ import sys
 import tempfile
 import time
 
-PAGE_LIMIT = 450 * 1024  # bytes of the whole page
+PAGE_LIMIT = 500 * 1024  # bytes of the whole page, three.js inside
 FIRST_VERDICT_LIMIT_MS = 1000
 LIGHT_NODES = ["siren_l", "siren1_l", "siren_c", "siren1_c", "siren_r", "siren1_r", "strobelight_l", "strobelight_r"]
 
@@ -64,7 +68,7 @@ class Browser:
     """Headless Chromium with its DevTools protocol on fds 3 (in) and 4 (out):
     JSON messages, each ended by a NUL byte."""
 
-    def __init__(self, profile, log):
+    def __init__(self, profile, log, flags=()):
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
 
@@ -78,8 +82,8 @@ class Browser:
         self.process = subprocess.Popen(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--disable-extensions", "--window-size=1300,1400", "--force-device-scale-factor=1",
-             "--remote-debugging-pipe", "--user-data-dir=" + str(profile), "about:blank"],
+             "--disable-extensions", "--enable-unsafe-swiftshader", "--window-size=1300,1400", "--force-device-scale-factor=1",
+             "--remote-debugging-pipe", "--user-data-dir=" + str(profile), *flags, "about:blank"],
             stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(3, 4), preexec_fn=wire)
         os.close(to_browser_read)
         os.close(from_browser_write)
@@ -384,6 +388,10 @@ def main():
         if cli_data:
             check_instants(browser, checks, mine, cli_data)
 
+        # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
+        check_view(browser, checks, give, answer)
+        give("car.dff", "car.txd")
+
         # --- 1b. A car that never lights. ---
         give("dark.txd")
         run, _ = cli_run(args.preview.resolve(), folder, ["--model", "car.dff", "--txd", "dark.txd"],
@@ -492,6 +500,9 @@ def main():
         violations = browser.evaluate("window.__violations")
         checks.expect(any(v.startswith("connect-src") for v in violations),
                       f"the blocked fetch was not a policy violation: {violations}")
+
+        # --- 10. Without WebGL, the 2D picture and the reason. ---
+        check_no_webgl(page, folder, checks, scratch)
     finally:
         browser.close()
         log.close()
@@ -949,6 +960,82 @@ def check_instants(browser, checks, mine, reference, stages=False):
             for view, seen_rgb in enumerate(pixels[row]):
                 checks.expect(all(abs(a - b) <= 24 for a, b in zip(seen_rgb, rgb)),
                               f"at {ms} ms {node['name']} in view {view} should be {colour}, is {seen_rgb}")
+
+
+# The colours of view.txd's textures, as write_fixtures.cpp writes them.
+VIEW_BODY = (40, 160, 220)
+VIEW_LIGHT_ON = (255, 90, 90)
+
+
+def view_pixels(browser, ms, node=None):
+    """The 3D view held at `ms`: the colour where the parts of `node` (or,
+    without one, the body) show their middle, read back from the canvas, and
+    the view's lines. None where there is no 3D view."""
+    return browser.evaluate(
+        "new Promise(function (done) { location.hash = '#t=" + str(ms) + "';"
+        " (function wait(tries) { const v = Car3D.current();"
+        " if (!v) { if (tries > 400) done(null); else setTimeout(function () { wait(tries + 1); }, 10); return; }"
+        " requestAnimationFrame(function () { requestAnimationFrame(function () {"
+        " const d = v.data, node = " + json.dumps(node) + ";"
+        " const g = d.groups.find(function (g) { return node ? g.lightNode === node : d.parts[g.part].frameName === 'chassis'; });"
+        " let x = 0, y = 0, z = 0, n = 0, top = -1e9;"
+        " for (let k = g.first; k < g.first + g.count; ++k) { const i = d.indices[k];"
+        "   x += d.positions[3 * i]; y += d.positions[3 * i + 1]; z += d.positions[3 * i + 2]; ++n;"
+        "   top = Math.max(top, d.positions[3 * i + 2]); }"
+        " const at = v.project(x / n, y / n, top);"
+        " const c = document.getElementById('car3d'), copy = document.createElement('canvas');"
+        " copy.width = c.width; copy.height = c.height; const g2 = copy.getContext('2d'); g2.drawImage(c, 0, 0);"
+        " done({ rgb: Array.from(g2.getImageData(Math.round(at[0]), Math.round(at[1]), 1, 1).data.slice(0, 3)),"
+        "        lines: d.lines });"
+        " }); }); })(0); })")
+
+
+def check_view(browser, checks, give, answer):
+    """The 3D view of view.dff: the body in its texture's colour; "siren_l"'s
+    lamp brighter where the drive lights it than where all is dark, and at
+    the lit texture's colour, never brighter."""
+    give("view.dff", "view.txd")
+    data = answer()["page"]
+    row = data["rows"].index("siren_l")
+    lit = next((f[0] for f in data["frames"] if f[1] & (1 << row)), None)
+    dark = next((f[0] for f in data["frames"] if f[1] == 0), None)
+    if not checks.expect(lit is not None and dark is not None, "view.dff's drive has no lit and no dark instant"):
+        return
+    body = view_pixels(browser, dark)
+    if not checks.expect(body is not None, "no 3D view of view.dff (WebGL missing?)"):
+        return
+    checks.equal(body["lines"], [], "the 3D view's lines for view.dff")
+    # Lit from above by day the body's top saturates: the texture's colour.
+    checks.expect(all(abs(a - b) <= 8 for a, b in zip(body["rgb"], VIEW_BODY)),
+                  f"the body shows {body['rgb']}, not its texture's {VIEW_BODY}")
+    off = view_pixels(browser, dark, "siren_l")["rgb"]
+    on = view_pixels(browser, lit + 1, "siren_l")["rgb"]
+    checks.expect(sum(on) > sum(off) + 60, f"siren_l's lamp lit {on} is not brighter than dark {off}")
+    checks.expect(all(abs(a - b) <= 8 for a, b in zip(on, VIEW_LIGHT_ON)),
+                  f"siren_l's lamp lit shows {on}, not the lit texture's {VIEW_LIGHT_ON}")
+
+
+def check_no_webgl(page, folder, checks, scratch):
+    """A browser without WebGL: the 2D picture stays, with the line that says why."""
+    log = open(scratch / "chromium-nogl.log", "w")
+    browser = Browser(scratch / "profile-nogl", log, ["--disable-3d-apis"])
+    try:
+        browser.attach_to_page(("Page", "Runtime", "DOM"))
+        browser.send("Page.navigate", {"url": page.as_uri()})
+        browser.wait_event("Page.loadEventFired")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / n) for n in ("view.dff", "view.txd")]})
+        seen = browser.evaluate(
+            "new Promise(function (done) { (function poll() { const why = document.getElementById('view3d-why');"
+            " if (!why || why.hidden) { setTimeout(poll, 10); return; }"
+            " done({ why: why.textContent, picture: !document.getElementById('car').hidden,"
+            "        canvas: document.getElementById('car3d').hidden }); })(); })", timeout=60)
+        checks.expect(seen["why"].startswith("No 3D view: this browser gives the page no WebGL"),
+                      f"the line without WebGL: {seen['why']!r}")
+        checks.expect(seen["picture"] and seen["canvas"], "without WebGL the 2D picture is not what shows")
+    finally:
+        browser.close()
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // keeps only what is named here, so the page stays small.
 export {
   WebGLRenderer, Scene, PerspectiveCamera, BufferGeometry, BufferAttribute, Float32BufferAttribute,
-  ShaderMaterial, MeshLambertMaterial, Mesh, Group, DataTexture, Texture, Raycaster, Vector2, Vector3, Box3, Sphere,
+  ShaderMaterial, MeshLambertMaterial, Vector4, Mesh, Group, DataTexture, Texture, Raycaster, Vector2, Vector3, Box3, Sphere,
   Color, LineSegments, LineBasicMaterial, EdgesGeometry, DirectionalLight, AmbientLight, RGBAFormat,
   SRGBColorSpace, NoColorSpace, RepeatWrapping, LinearFilter, LinearMipmapLinearFilter, DoubleSide, FrontSide,
   BackSide, NormalBlending, UniformsUtils, Matrix4,
