@@ -122,7 +122,9 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
 
   const preview::StageReadings patterns(drive.model);
-  result.verdict = modelfile::JudgeStages(model, dictionary, patterns.View());
+  // The model as every host takes it, made once: the verdict's runs and the drive share it.
+  testhost::ModelSpec hostModel = modelfile::HostModelOf(model, dictionary);
+  result.verdict = modelfile::JudgeStages(model, dictionary, hostModel, patterns.View());
   result.words = modelfile::WordVerdict(result.verdict);
   result.notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) + "\n" +
                  preview::VerdictText(result.words);
@@ -162,7 +164,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
     for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
     return result;
   }
-  drive.hostModel = modelfile::HostModelOf(model, dictionary);
+  drive.hostModel = std::move(hostModel);
   drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
   if (reloaded) {
     drive.reloaded = std::move(reloaded);

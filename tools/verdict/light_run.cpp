@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "memory_host/memory_host.hpp"
-#include "verdict/host_model.hpp"
 #include "lights/light_control.hpp"
 #include "lights/light_core.hpp"
 #include "lights/light_settings.hpp"
@@ -74,21 +73,21 @@ LightsSeen Watch(const testhost::ModelSpec& model, const Patterns& patterns, std
 
 }  // namespace
 
-LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Patterns& patterns, std::uint32_t ms) {
-  return Watch(HostModelOf(model, dictionary), patterns, ms);
+LightsSeen WatchModel(const testhost::ModelSpec& host, const Patterns& patterns, std::uint32_t ms) {
+  return Watch(host, patterns, ms);
 }
 
-LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms, std::uint32_t switchOnAt) {
-  return Watch(NodeNamesOf(HostModelOf(model, Dictionary{})), Patterns{}, ms, switchOnAt);
+LightsSeen WatchDefaultCycles(const testhost::ModelSpec& names, std::uint32_t ms, std::uint32_t switchOnAt) {
+  return Watch(names, Patterns{}, ms, switchOnAt);
 }
 
-LightsSeen WatchPositions(const Model& model, std::uint32_t ms) {
+LightsSeen WatchPositions(const testhost::ModelSpec& names, std::uint32_t ms) {
   // Each position lit for 100 ms in turn.
   lights::LightPattern siren;
   for (std::uint8_t p = 0; p < lights::kSirenPositions.size(); ++p) siren.phases[siren.count++] = {p, 100};
   lights::LightPattern strobe;
   for (std::uint8_t p = 0; p < lights::kStrobePositions.size(); ++p) strobe.phases[strobe.count++] = {p, 100};
-  return Watch(NodeNamesOf(HostModelOf(model, Dictionary{})), Patterns{&siren, &strobe}, ms);
+  return Watch(names, Patterns{&siren, &strobe}, ms);
 }
 
 }  // namespace modelfile

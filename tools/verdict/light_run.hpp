@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "modelfile/model.hpp"
+#include "testhost/model_spec.hpp"
 #include "verdict/verdict.hpp"
 
 namespace modelfile {
@@ -23,19 +24,19 @@ struct NodeSeen {
 // Per light node, in kNodeNames order.
 using LightsSeen = std::array<NodeSeen, kNodeNames.size()>;
 
-// The model as it is: its own frames, objects, materials and dictionary,
-// with these patterns (null: the default cycles), the lights switched on at
-// the start and watched for `ms`.
-LightsSeen WatchModel(const Model& model, const Dictionary& dictionary, const Patterns& patterns, std::uint32_t ms);
+// The model as it is (its host view, HostModelOf): its own frames, objects,
+// materials and dictionary, with these patterns (null: the default cycles),
+// the lights switched on at the start and watched for `ms`.
+LightsSeen WatchModel(const testhost::ModelSpec& host, const Patterns& patterns, std::uint32_t ms);
 
-// The model's node names alone (modelfile::NodeNamesOf), so that the runs
+// The model's node names alone (`names`, NodeNamesOf its host view), so that the runs
 // show which nodes the cycles reach rather than what the model lets show:
 // with the default cycles, and with patterns that visit each siren and strobe
 // position in turn, which shows the node that serves each position. The
 // lights come on at clock `switchOnAt`: at 0 the first phases run their whole
 // length; later, as in a game that has run a while, the default cycles show
 // what the plugin does with the first phase after switching on.
-LightsSeen WatchDefaultCycles(const Model& model, std::uint32_t ms, std::uint32_t switchOnAt = 0);
-LightsSeen WatchPositions(const Model& model, std::uint32_t ms);
+LightsSeen WatchDefaultCycles(const testhost::ModelSpec& names, std::uint32_t ms, std::uint32_t switchOnAt = 0);
+LightsSeen WatchPositions(const testhost::ModelSpec& names, std::uint32_t ms);
 
 }  // namespace modelfile

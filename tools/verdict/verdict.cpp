@@ -5,6 +5,7 @@
 
 #include "lights/light_pattern.hpp"
 #include "text/text.hpp"
+#include "verdict/host_model.hpp"
 #include "verdict/light_run.hpp"
 
 namespace modelfile {
@@ -64,10 +65,10 @@ std::optional<std::string_view> NearMiss(std::string_view name) {
 // patterns: which node serves each position, and the default cycles. The
 // same for every stage of a model, so watched once.
 struct NodeRuns {
-  explicit NodeRuns(const Model& model)
-      : positions(WatchPositions(model, kWatchMs)),
-        cycles(WatchDefaultCycles(model, kWatchMs)),
-        switchedOn(WatchDefaultCycles(model, kFirstPhasesMs, kLateSwitchOnMs)) {}
+  explicit NodeRuns(const testhost::ModelSpec& names)
+      : positions(WatchPositions(names, kWatchMs)),
+        cycles(WatchDefaultCycles(names, kWatchMs)),
+        switchedOn(WatchDefaultCycles(names, kFirstPhasesMs, kLateSwitchOnMs)) {}
   LightsSeen positions;
   LightsSeen cycles;
   LightsSeen switchedOn;  // the default cycles switched on in a game that has run a while
@@ -373,6 +374,11 @@ Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& 
 }
 
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages) {
+  return JudgeStages(model, dictionary, HostModelOf(model, dictionary), stages);
+}
+
+Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const testhost::ModelSpec& host,
+                    const std::vector<Patterns>& stages) {
   Verdict verdict;
   const auto holds = [&](std::string_view name) {
     return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) != dictionary.textures.end();
@@ -388,7 +394,7 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
   // What the plugin's light code does is watched, never worked out here:
   // which node serves each siren position, how far the default cycles get
   // and how long their phases last, and what lights in the model itself.
-  const NodeRuns runs(model);
+  const NodeRuns runs(NodeNamesOf(host));
   for (NodeReport& node : verdict.nodes) {
     const std::size_t i = node.id.Index();
     if (node.id.Siren()) {
@@ -405,7 +411,7 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
   }
   const std::vector<Patterns> each = stages.empty() ? std::vector<Patterns>{Patterns{}} : stages;
   for (const Patterns& patterns : each) {
-    const LightsSeen seen = WatchModel(model, dictionary, patterns, WatchMs(patterns));
+    const LightsSeen seen = WatchModel(host, patterns, WatchMs(patterns));
     for (NodeReport& node : verdict.nodes) node.lights = node.lights || seen[node.id.Index()].runs > 0;
     verdict.stages.push_back(StageJudgement(verdict, patterns, runs).Find());
   }

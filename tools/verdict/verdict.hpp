@@ -18,6 +18,10 @@
 #include "modelfile/model.hpp"
 #include "verdict/node_id.hpp"
 
+namespace testhost {
+struct ModelSpec;
+}
+
 namespace modelfile {
 
 using lights::kLightTexture;
@@ -192,5 +196,9 @@ Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& 
 // each stage's findings, and a node lights when it lights in any stage. One
 // stage gives the verdict above.
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages);
+// The same with the model's host view (HostModelOf) made once by the caller,
+// who also drives it.
+Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const testhost::ModelSpec& host,
+                    const std::vector<Patterns>& stages);
 
 }  // namespace modelfile
