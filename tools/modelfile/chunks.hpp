@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+namespace modelfile {
+
+// No vehicle's model file or texture dictionary comes near this; a larger
+// file is refused unread rather than read whole.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
+
+}  // namespace modelfile
+
 namespace modelfile::chunk {
 
 inline constexpr std::size_t kHeaderSize = 12;  // u32 type, u32 body size, u32 version stamp
