@@ -30,6 +30,7 @@ inline constexpr std::uint32_t kAtomic = 0x14;
 inline constexpr std::uint32_t kTextureNative = 0x15;
 inline constexpr std::uint32_t kTextureDictionary = 0x16;
 inline constexpr std::uint32_t kGeometryList = 0x1A;
+inline constexpr std::uint32_t kBinMesh = 0x050E;
 inline constexpr std::uint32_t kNodeName = 0x0253F2FE;
 
 // Display name of a known type; empty for one this library does not know.
