@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "lights/light_phases.hpp"
-#include "modelfile/edit.hpp"
 #include "modelfile/raster.hpp"
+#include "modelfile/textures.hpp"
 #include "modelfile/text_model.hpp"
 #include "picture/page.hpp"
 #include "text/text.hpp"
@@ -62,40 +62,28 @@ modelfile::Image ScaledToFit(const modelfile::Image& image) {
   return small;
 }
 
-void TakeTextures(Drawable& out, const modelfile::Dictionary& dictionary, std::string_view bytes,
-                  std::string_view dictionaryName) {
-  bool otherPlatformSaid = false;
-  for (const std::string& name : dictionary.textures) {
+void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictionaryName) {
+  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName);
+  if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
+    out.lines.push_back(error->message);
+    return;
+  }
+  for (modelfile::DecodedTexture& texture : std::get<std::vector<modelfile::DecodedTexture>>(decoded)) {
     DrawnTexture drawn;
-    drawn.name = name;
-    const std::optional<std::string_view> body = modelfile::NativeTextureStruct(bytes, name);
-    const modelfile::NativeTextureResult native =
-        body ? modelfile::ReadNativeTexture(*body) : modelfile::NativeTextureResult(modelfile::RasterError{"not found"});
-    if (const auto* other = std::get_if<modelfile::OtherPlatform>(&native)) {
-      if (!otherPlatformSaid) {
-        out.lines.push_back(std::string(dictionaryName) + " is a " + other->name +
-                            " dictionary: its textures are not drawn, the materials show their colours");
-        otherPlatformSaid = true;
+    drawn.name = texture.name;
+    if (!texture.fault.empty()) out.lines.push_back(texture.fault);
+    const modelfile::Image* image = texture.image ? &*texture.image : nullptr;
+    if (image && image->width && image->height && image->rgba.size() == std::size_t{image->width} * image->height * 4) {
+      const modelfile::Image fitted = ScaledToFit(*image);
+      if (fitted.width != image->width || fitted.height != image->height) {
+        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(image->width) + "x" +
+                            std::to_string(image->height) + ": drawn at " + std::to_string(fitted.width) + "x" +
+                            std::to_string(fitted.height));
       }
-    } else if (const auto* texture = std::get_if<modelfile::NativeTexture>(&native)) {
-      modelfile::ImageResult decoded = modelfile::DecodeLevel0(*texture);
-      if (auto* image = std::get_if<modelfile::Image>(&decoded)) {
-        if (image->rgba.size() == std::size_t{image->width} * image->height * 4 && image->width && image->height) {
-          const modelfile::Image fitted = ScaledToFit(*image);
-          if (fitted.width != image->width || fitted.height != image->height) {
-            out.lines.push_back("the texture " + text::Quote(name) + " is " + std::to_string(image->width) + "x" +
-                                std::to_string(image->height) + ": drawn at " + std::to_string(fitted.width) + "x" +
-                                std::to_string(fitted.height));
-          }
-          drawn.width = fitted.width;
-          drawn.height = fitted.height;
-          drawn.rgba = fitted.rgba;
-          for (std::size_t i = 3; i < drawn.rgba.size() && !drawn.alpha; i += 4) drawn.alpha = drawn.rgba[i] < 255;
-        }
-      } else {
-        out.lines.push_back("the texture " + text::Quote(name) + " cannot be drawn: " +
-                            std::get<modelfile::RasterError>(decoded).message);
-      }
+      drawn.width = fitted.width;
+      drawn.height = fitted.height;
+      drawn.rgba = fitted.rgba;
+      for (std::size_t i = 3; i < drawn.rgba.size() && !drawn.alpha; i += 4) drawn.alpha = drawn.rgba[i] < 255;
     }
     out.textures.push_back(std::move(drawn));
   }
@@ -159,7 +147,8 @@ std::vector<Triangle> DrawnTriangles(const modelfile::Geometry& g, bool& outOfRa
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
                     std::string_view dictionaryBytes, std::string_view dictionaryName) {
   Drawable out;
-  TakeTextures(out, dictionary, dictionaryBytes, dictionaryName);
+  (void)dictionary;  // the decoded dictionary names the same textures, in the same order
+  TakeTextures(out, dictionaryBytes, dictionaryName);
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
 
   // Each light node is the first frame of its name, as the plugin finds it.
@@ -203,7 +192,7 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
     }
   }
 
-  bool outOfRange = false, notFinite = false, tooMany = false, mismatch = false, boxed = false;
+  bool outOfRange = false, notFinite = false, tooMany = false, boxed = false;
   std::size_t triangles = 0;
   std::vector<std::string> missing;
   struct PendingGroup {
@@ -226,15 +215,6 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
     out.parts.push_back(drawnPart);
 
     std::vector<Triangle> list = DrawnTriangles(g, outOfRange);
-    if (g.hasBinMesh && !g.triangleMaterials.empty() && g.triangleMaterials.size() == g.triangles.size()) {
-      // The game draws the bin mesh's split; the plain list is only compared.
-      std::vector<std::uint32_t> a, b;
-      for (const modelfile::DrawnTriangle& t : g.drawn) a.push_back(t.material);
-      for (const std::uint16_t m : g.triangleMaterials) b.push_back(m);
-      std::sort(a.begin(), a.end());
-      std::sort(b.begin(), b.end());
-      mismatch = mismatch || a != b;
-    }
     if (triangles + list.size() > kMaxDrawnTriangles) {
       tooMany = true;
       continue;
@@ -342,10 +322,7 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
     out.lines.push_back("the model has more than " + std::to_string(kMaxDrawnTriangles) +
                         " triangles: the parts past them are left out");
   }
-  if (mismatch) {
-    out.lines.push_back("the triangle list and the material split give some triangles different materials: "
-                        "the material split is drawn, as the game draws it");
-  }
+  for (const std::string& line : modelfile::MeshNotes(model)) out.lines.push_back(line);
   return out;
 }
 

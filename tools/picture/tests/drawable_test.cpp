@@ -156,9 +156,9 @@ TEST(Drawable, DamagedMeshesAndDictionariesGetWordsNotFaults) {
       {"overrun", overrun, "", {}, "name vertices the geometry does not have"},
       {"not finite", notFinite, "", {}, "not finite numbers"},
       {"missing texture", missing, "", {}, "car.txd lacks the texture \"grille\""},
-      {"console", missing, console, {"grille"}, "car.txd is a PS2 dictionary"},
-      {"large texture", missing, SolidDictionary({{"grille", 2048, {1, 2, 3, 255}}}), {"grille"},
-       "\"grille\" is 2048x2048: drawn at 1024x1024"},
+      {"console", missing, console, {"grille"}, "a PS2 texture"},
+      {"large texture", missing, SolidDictionary({{"grille", 1040, {1, 2, 3, 255}}}), {"grille"},
+       "\"grille\" is 1040x1040: drawn at 520x520"},
   };
   for (const Case& c : cases) {
     const preview::Drawable d = preview::DrawableOf(c.model, {c.textures}, c.dictionary, "car.txd");
