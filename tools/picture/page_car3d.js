@@ -262,7 +262,8 @@ function makePanel(picture) {
     '<label>paint <select id="view3d-paint"></select></label>' +
     '<label><input id="view3d-hidden" type="checkbox"> damaged and far-distance parts</label>' +
     '<span id="view3d-pointed"></span></div>' +
-    '<canvas id="car3d" width="800" height="450"></canvas><p id="view3d-why" hidden></p><pre id="view3d-lines" hidden></pre>';
+    '<canvas id="car3d" width="800" height="450"></canvas><p id="view3d-why" hidden></p><pre id="view3d-lines" hidden></pre>' +
+    '<div id="view3d-textures" hidden></div>';
   picture.parentNode.insertBefore(box, picture);
   const paint = box.querySelector("#view3d-paint");
   kPaints.forEach(function (p, i) {
@@ -289,9 +290,62 @@ function makePanel(picture) {
     });
   });
   canvas.addEventListener("pointerleave", function () { pointed.textContent = ""; });
+  // A click (not the end of a drag) picks the part under the pointer; clicks
+  // at the same place step through the parts there, front to back. The pick
+  // goes out as an event: a frame and a texture, never a triangle.
+  let down = null, last = null;
+  canvas.addEventListener("pointerdown", function (e) { down = [e.clientX, e.clientY]; });
+  canvas.addEventListener("click", function (e) {
+    if (!shown || (down && Math.hypot(e.clientX - down[0], e.clientY - down[1]) > 4)) return;
+    const hits = shown.under(e);
+    if (!hits.length) return;
+    const again = last && Math.hypot(e.clientX - last.x, e.clientY - last.y) <= 4;
+    const index = again ? (last.index + 1) % hits.length : 0;
+    last = { x: e.clientX, y: e.clientY, index: index };
+    const hit = hits[index];
+    pointed.textContent = "picked: frame " + (hit.frame || "(unnamed)") + (hit.texture ? ", texture " + hit.texture : "");
+    shown.outline(hit.frame);
+    document.dispatchEvent(new CustomEvent("car-part-picked", { detail: { frame: hit.frame, texture: hit.texture } }));
+  });
   panel = { box: box, canvas: canvas, why: box.querySelector("#view3d-why"), lines: box.querySelector("#view3d-lines"),
+            textures: box.querySelector("#view3d-textures"),
             controls: box.querySelector("#view3d-controls") };
   return panel;
+}
+
+// A texture of the car shown, as a small picture's address; "" when it has no pixels.
+function thumbnail(name) {
+  const t = shown && shown.data.textures.find(function (t) { return t.name === name && t.width; });
+  if (!t) return "";
+  const full = document.createElement("canvas");
+  full.width = t.width; full.height = t.height;
+  full.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(t.pixels), t.width, t.height), 0, 0);
+  const small = document.createElement("canvas");
+  small.width = small.height = 32;
+  small.getContext("2d").drawImage(full, 0, 0, 32, 32);
+  return small.toDataURL();
+}
+
+// Every texture the dictionary has or the model names, with its picture and
+// a flag where the model uses it but the dictionary lacks it, or nothing uses it.
+function listTextures(box, d) {
+  box.textContent = "";
+  const named = {};
+  d.groups.forEach(function (g) { if (g.texture) named[g.texture] = true; });
+  const rows = d.textures.map(function (t) { return { name: t.name, flag: t.used ? "" : "used by nothing" }; });
+  Object.keys(named).forEach(function (name) {
+    const have = d.textures.some(function (t) { return t.name.toLowerCase() === name.toLowerCase(); });
+    if (!have) rows.push({ name: name, flag: "not in the dictionary" });
+  });
+  rows.forEach(function (row) {
+    const item = document.createElement("span");
+    item.className = "view3d-texture" + (row.flag ? " flagged" : "");
+    const src = thumbnail(row.name);
+    if (src) { const img = document.createElement("img"); img.src = src; img.alt = ""; item.appendChild(img); }
+    item.appendChild(document.createTextNode(" " + row.name + (row.flag ? " (" + row.flag + ")" : "")));
+    box.appendChild(item);
+  });
+  box.hidden = rows.length === 0;
 }
 
 async function show(picture, bytes, D) {
@@ -312,11 +366,16 @@ async function show(picture, bytes, D) {
   p.why.hidden = true; p.canvas.hidden = false; p.controls.hidden = false; picture.hidden = true;
   p.lines.textContent = shown.data.lines.join("\n");
   p.lines.hidden = shown.data.lines.length === 0;
+  listTextures(p.textures, shown.data);
   shown.set("night", p.box.querySelector("#view3d-night").checked);
   shown.set("paint", Number(p.box.querySelector("#view3d-paint").value));
   shown.set("hiddenShown", p.box.querySelector("#view3d-hidden").checked);
   return shown;
 }
 
-return { show: show, make: make, missing: missing, paints: kPaints, current: function () { return shown; } };
+// The parts of a frame marked in the view ("" or null: none).
+function outline(frame) { if (shown) shown.outline(frame || ""); }
+
+return { show: show, make: make, missing: missing, paints: kPaints, thumbnail: thumbnail, outline: outline,
+         current: function () { return shown; } };
 })();

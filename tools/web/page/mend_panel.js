@@ -110,6 +110,9 @@ function frameSelect(node, choices) {
     select.appendChild(option);
   });
   select.value = picks.nodes[node] || "";
+  // The frame shown picked is marked in the 3D view while the pointer rests on the list.
+  select.addEventListener("mouseenter", function () { Car3D.outline(select.value); });
+  select.addEventListener("mouseleave", function () { Car3D.outline(""); });
   select.addEventListener("change", function () {
     if (select.value) picks.nodes[node] = select.value;
     else delete picks.nodes[node];
@@ -133,6 +136,8 @@ function textureBoxes(choices) {
       mendAgain();
     });
     label.appendChild(input);
+    const thumbnail = Car3D.thumbnail(texture);
+    if (thumbnail) { const img = element("img"); img.src = thumbnail; img.alt = ""; label.appendChild(img); }
     label.appendChild(document.createTextNode(" " + texture));
     boxes.appendChild(label);
   });
@@ -221,6 +226,23 @@ async function mendAgain() {
 function shown() { return showInput.checked && mended ? mended : null; }
 
 showInput.addEventListener("change", function () { onShown(); });
+// A part clicked in the 3D view: its frame for the first frame list that
+// offers it and has not picked it, else its material's texture.
+document.addEventListener("car-part-picked", function (e) {
+  const part = e.detail;
+  const select = Array.from(fixesList.querySelectorAll("select")).find(function (s) {
+    return s.value !== part.frame && Array.from(s.options).some(function (o) { return o.value && o.value === part.frame; });
+  });
+  if (select) {
+    select.value = part.frame;
+    select.dispatchEvent(new Event("change"));
+    return;
+  }
+  const box = Array.from(fixesList.querySelectorAll("input[type=checkbox]")).find(function (i) {
+    return i.value === part.texture && !i.checked;
+  });
+  if (box) box.click();
+});
 
 // `run()` shows the car again, as shown() now gives it.
 function whenShown(run) { onShown = run; }

@@ -37,8 +37,9 @@ same files:
      in it;
  10. the car in 3D: a texture's known colour on the body, a light node's lamp
      brighter where the drive lights it than where all is dark, at the lit
-     texture's colour; and in a browser without WebGL the 2D picture with the
-     line that says why.
+     texture's colour; the mend's frame and texture picked by clicking a part,
+     the mended car lit there; and in a browser without WebGL the 2D picture
+     with the line that says why.
 
 Prints the page's size and the time to its first verdict.
 
@@ -390,6 +391,7 @@ def main():
 
         # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
         check_view(browser, checks, give, answer)
+        check_pointing(browser, checks, give, answer)
         give("car.dff", "car.txd")
 
         # --- 1b. A car that never lights. ---
@@ -1013,6 +1015,55 @@ def check_view(browser, checks, give, answer):
     checks.expect(sum(on) > sum(off) + 60, f"siren_l's lamp lit {on} is not brighter than dark {off}")
     checks.expect(all(abs(a - b) <= 8 for a, b in zip(on, VIEW_LIGHT_ON)),
                   f"siren_l's lamp lit shows {on}, not the lit texture's {VIEW_LIGHT_ON}")
+
+
+def click_part(browser, frame, offset=0):
+    """Clicks where the middle of `frame`'s parts shows in the 3D view, as a
+    model maker does, `offset` pixels to the right (clicks at one place step
+    through the parts under it)."""
+    at = browser.evaluate(
+        "(function () { const v = Car3D.current(), d = v.data, c = document.getElementById('car3d');"
+        " c.scrollIntoView({ block: 'center' });"
+        " const g = d.groups.find(function (g) { return d.parts[g.part].frameName === " + json.dumps(frame) + "; });"
+        " let x = 0, y = 0, z = 0, n = 0, top = -1e9;"
+        " for (let k = g.first; k < g.first + g.count; ++k) { const i = d.indices[k];"
+        "   x += d.positions[3 * i]; y += d.positions[3 * i + 1]; top = Math.max(top, d.positions[3 * i + 2]); ++n; }"
+        " const p = v.project(x / n, y / n, top - 0.01), box = c.getBoundingClientRect();"
+        " return [box.left + p[0] * box.width / c.width, box.top + p[1] * box.height / c.height]; })()")
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": at[0] + offset, "y": at[1], "button": "left",
+                                                  "clickCount": 1})
+
+
+def check_pointing(browser, checks, give, answer):
+    """The mend by pointing: clicking the lamp on "lightbar_r" picks that
+    frame for "siren_r", clicking it again picks its texture, and the mended
+    car's lamp there lights when the drive lights "siren_r"."""
+    give("point.dff", "point.txd")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
+                     " else setTimeout(poll, 10); })(); })")
+    for step, wanted, offset in (("frame", "lightbar_r", 0), ("texture", "lamp", 8)):
+        before = count(browser, "mends")
+        click_part(browser, "lightbar_r", offset)
+        wait_count(browser, "mends", before)
+        picked = browser.evaluate(
+            "(function () { const s = document.querySelector('#mend-fixes select');"
+            " const t = document.querySelector('#mend-fixes input[value=lamp]');"
+            " return { frame: s ? s.value : null, texture: t && t.checked ? 'lamp' : null }; })()")
+        checks.equal(picked[step], wanted, f"the {step} picked by clicking lightbar_r's lamp")
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('mend-show').click()")
+    wait_count(browser, "checks", before)
+    data = answer()["page"]
+    row = data["rows"].index("siren_r")
+    lit = next((f[0] for f in data["frames"] if f[1] & (1 << row)), None)
+    dark = next((f[0] for f in data["frames"] if f[1] == 0), None)
+    if checks.expect(lit is not None and dark is not None, "the mended car's drive has no lit and no dark instant"):
+        off = (view_pixels(browser, dark, "siren_r") or {}).get("rgb", [0, 0, 0])
+        on = (view_pixels(browser, lit + 1, "siren_r") or {}).get("rgb", [0, 0, 0])
+        checks.expect(sum(on) > sum(off) + 30, f"the mended siren_r lit {on} is not brighter than dark {off}")
+    browser.evaluate("document.getElementById('mend-show').click()")
 
 
 def check_no_webgl(page, folder, checks, scratch):

@@ -7,6 +7,7 @@
 //   damaged.dff        the car with its second geometry's size misstated;
 //   view.dff, view.txd a body and a lamp box on "siren_l" and "siren_r",
 //                      each texture of one known colour, for the 3D view;
+//   point.dff, point.txd  the car to mend with a box on each lamp;
 //   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
 //                      "siren_r" but a frame "lightbar_r" whose one material
 //                      shows "lamp", and a PC dictionary whose one texture is
@@ -107,6 +108,14 @@ modelfile::Model MendCar() {
   return desc;
 }
 
+// The car to mend with a mesh on each lamp, for pointing at them in the 3D view.
+modelfile::Model PointCar() {
+  modelfile::Model desc = MendCar();
+  desc.geometries[1] = Body(1, {-0.15f, -0.1f, 0}, {0.15f, 0.1f, 0.15f}, "vehiclespclights");
+  desc.geometries[2] = Body(1, {-0.15f, -0.1f, 0}, {0.15f, 0.1f, 0.15f}, "lamp");
+  return desc;
+}
+
 // A PC (Direct3D 9) dictionary whose textures carry pixels, as the game's
 // do: the writer's plain dictionaries name their textures without any, which
 // a mend cannot make the lit texture from.
@@ -190,7 +199,8 @@ int main(int argc, char** argv) {
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
       Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
       Write(folder + "mend.txd", mendDictionary) && Write(folder + "view.dff", w::WriteModel(ViewCar())) &&
-      Write(folder + "view.txd", SolidDictionary(kViewTextures)) &&
+      Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
+      Write(folder + "point.txd", mendDictionary) &&
       Write(folder + "pack/mend.img",
             pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit}, {"copcarla.dff", car},
                                         {"copcarla.txd", lit}, {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}})) &&
