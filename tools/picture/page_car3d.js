@@ -226,8 +226,15 @@ async function make(canvas, bytes, D) {
   };
   draw.set = function (name, value) { settings[name] = value; applySettings(); applyMask(shownMask); drawNow(); };
   draw.reset = function () { reset(); drawNow(); };
+  draw.resize = function (width, height) {
+    renderer.setSize(width, height, false);
+    camera.aspect = width / height;
+    camera.updateProjectionMatrix();
+    drawNow();
+  };
   draw.under = under;
   draw.data = d;
+  draw.camera = camera;
   draw.paints = kPaints;
   draw.redraw = drawNow;
   // The parts of a frame ("" none) marked in a warm colour.

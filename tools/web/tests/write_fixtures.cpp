@@ -8,6 +8,8 @@
 //   view.dff, view.txd a body and a lamp box on "siren_l" and "siren_r",
 //                      each texture of one known colour, for the 3D view;
 //   point.dff, point.txd  the car to mend with a box on each lamp;
+//   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
+//                      for the 3D view's benchmark;
 //   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
 //                      "siren_r" but a frame "lightbar_r" whose one material
 //                      shows "lamp", and a PC dictionary whose one texture is
@@ -116,6 +118,32 @@ modelfile::Model PointCar() {
   return desc;
 }
 
+// A car of a real car's size for the 3D view's benchmark: a body of 10,800
+// triangles in 12 textured materials, each vertex with texture coordinates.
+modelfile::Model BenchCar() {
+  modelfile::Model desc;
+  desc.frames = {{"chassis", -1}, {"siren_l", 0, {-0.5f, -0.3f, 1.2f}}, {"siren_r", 0, {0.5f, -0.3f, 1.2f}}};
+  modelfile::Geometry body = Body(30);
+  body.materials.clear();
+  for (int m = 0; m < 12; ++m) body.materials.push_back({"paint" + std::to_string(m), ""});
+  std::vector<modelfile::TexCoord> uvs;
+  for (const modelfile::Vec3& v : body.vertices) uvs.push_back({v.x + v.z, v.y * 0.5f});
+  body.texCoords = {uvs};
+  for (std::size_t t = 0; t < body.triangles.size(); ++t) body.triangleMaterials.push_back(static_cast<std::uint16_t>(t * 12 / body.triangles.size()));
+  desc.geometries = {body, Body(2, {-0.3f, -0.2f, 0}, {0.3f, 0.2f, 0.25f}, "vehiclespclights")};
+  desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
+  return desc;
+}
+
+std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> BenchTextures() {
+  std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> textures = {
+      {"vehiclespclights", {110, 20, 20, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
+  for (int m = 0; m < 12; ++m) {
+    textures.push_back({"paint" + std::to_string(m), {static_cast<std::uint8_t>(40 + 17 * m), 120, static_cast<std::uint8_t>(220 - 15 * m), 255}});
+  }
+  return textures;
+}
+
 // A PC (Direct3D 9) dictionary whose textures carry pixels, as the game's
 // do: the writer's plain dictionaries name their textures without any, which
 // a mend cannot make the lit texture from.
@@ -200,7 +228,8 @@ int main(int argc, char** argv) {
       Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
       Write(folder + "mend.txd", mendDictionary) && Write(folder + "view.dff", w::WriteModel(ViewCar())) &&
       Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
-      Write(folder + "point.txd", mendDictionary) &&
+      Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
+      Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
       Write(folder + "pack/mend.img",
             pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit}, {"copcarla.dff", car},
                                         {"copcarla.txd", lit}, {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}})) &&
