@@ -260,7 +260,7 @@ async function make(canvas, bytes, D) {
 }
 
 // The view's place in the page, made once, before the 2D picture.
-let panel = null, shown = null;
+let panel = null, shown = null, showing = 0;
 function makePanel(picture) {
   const box = document.createElement("div");
   box.id = "view3d";
@@ -364,12 +364,17 @@ async function show(picture, bytes, D) {
     p.why.hidden = false; p.canvas.hidden = true; p.controls.hidden = true; picture.hidden = false;
   };
   if (why) { say(why); return null; }
+  // A car shown while the one before is still being made replaces it.
+  const mine = ++showing;
+  let made = null;
   try {
-    shown = await make(p.canvas, bytes, D);
+    made = await make(p.canvas, bytes, D);
   } catch (failure) {
-    say(failure.message);
+    if (mine === showing) say(failure.message);
     return null;
   }
+  if (mine !== showing) { made.dispose(); return null; }
+  shown = made;
   p.why.hidden = true; p.canvas.hidden = false; p.controls.hidden = false; picture.hidden = true;
   p.lines.textContent = shown.data.lines.join("\n");
   p.lines.hidden = shown.data.lines.length === 0;
