@@ -482,10 +482,11 @@ def main():
         check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, scratch)
 
         # --- 5. Nothing left the page; the policy holds. ---
-        # The page's own downloads are its Blob URLs, which never leave it either.
+        # The page's own downloads and its 3D library are its Blob URLs, and the
+        # texture thumbnails its data URLs, which never leave it either.
         requests = [e["params"]["request"]["url"] for e in browser.events
                     if e.get("method") == "Network.requestWillBeSent"]
-        checks.expect(all(r.split("#")[0] == url or r.startswith("blob:") for r in requests),
+        checks.expect(all(r.split("#")[0] == url or r.startswith(("blob:", "data:")) for r in requests),
                       f"requests left the page: {requests}")
         violations = browser.evaluate("window.__violations")
         checks.expect(violations == [], f"policy violations: {violations}")
