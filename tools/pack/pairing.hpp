@@ -20,6 +20,7 @@ struct Part {
   std::size_t file = 0;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+  std::optional<std::size_t> entry;  // its place in the archive's directory; none: a loose file
 };
 
 // A file that can be read by name: an archive's entry or a loose file.
@@ -54,6 +55,7 @@ struct Pairing {
 };
 
 // `list` null: no vehicle list, so models pair with dictionaries by name.
+// With the list, loose files that no car of it names are named in one line.
 Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::string_view listName = "vehicles.ide");
 
 }  // namespace pack
