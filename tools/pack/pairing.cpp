@@ -12,13 +12,6 @@ using text::BaseName;
 using text::Lower;
 using text::Stem;
 
-const Stored* StoredAt(const std::vector<Stored>& files, const Part& part) {
-  for (const Stored& file : files) {
-    if (file.part.file == part.file && file.part.offset == part.offset && file.part.size == part.size) return &file;
-  }
-  return nullptr;
-}
-
 void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory) {
   for (const Entry& entry : directory.entries) {
     files.push_back({entry.name, std::string(BaseName(archiveName)), {file, entry.offset, entry.size, entry.index}, true});

@@ -31,9 +31,6 @@ struct Stored {
   bool archived = false;  // an archive's entry
 };
 
-// The file a part is the stretch of: an archive's entry or a loose file.
-const Stored* StoredAt(const std::vector<Stored>& files, const Part& part);
-
 void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory);
 void AddLoose(std::vector<Stored>& files, std::size_t file, std::string_view path, std::uint64_t size);
 
