@@ -267,51 +267,54 @@ void MendCar(pack::PackMend& plan, const Pack& pack, std::size_t c, std::string_
 }
 
 // Writes every file of the plan; the one archive given is written even when
-// nothing in it was mended. → the line that says what was written, or none
-// (message printed).
+// nothing in it was mended. Every archive's rewrite is made before anything
+// is written, so that one that cannot be leaves no output at all. → the line
+// that says what was written, or none (message printed).
 std::optional<std::string> WriteMended(const Options& options, const Pack& pack, const pack::PackMend& plan,
                                        std::ostream& err) {
   std::vector<std::size_t> archives = plan.Archives();
   if (!pack.folder && archives.empty()) archives.push_back(0);
-  std::string wrote;
+  std::vector<std::vector<pack::Piece>> rewritten;
   for (const std::size_t file : archives) {
-    const Given& given = pack.files[file];
     const auto found = pack.heads.find(file);
-    auto pieces = found != pack.heads.end() ? plan.Rewrite(file, found->second, given.size)
+    auto pieces = found != pack.heads.end() ? plan.Rewrite(file, found->second, pack.files[file].size)
                                             : std::variant<std::vector<pack::Piece>, std::string>(
                                                   std::string("no directory of it was read"));
     if (const auto* why = std::get_if<std::string>(&pieces)) {
-      err << "kestrune_preview: " << given.name << ": " << *why << "; not mended\n";
+      err << "kestrune_preview: " << pack.files[file].name << ": " << *why << "; not mended\n";
       return std::nullopt;
     }
+    rewritten.push_back(std::get<std::vector<pack::Piece>>(std::move(pieces)));
+  }
+  // A loose file is only given within a folder.
+  if (!pack.folder && !plan.Loose().empty()) {
+    err << "kestrune_preview: " << plan.Loose().front()->name
+        << ": the mended file has no place to be written; not mended\n";
+    return std::nullopt;
+  }
+  std::string wrote;
+  const auto place = [&](std::size_t file) {
     const fs::path target = Target(options, pack, file);
     std::error_code error;
     if (pack.folder) fs::create_directories(target.parent_path(), error);
-    const std::string fault =
-        disk::WritePieces(target.string(), given.path.string(), std::get<std::vector<pack::Piece>>(pieces));
+    wrote += (wrote.empty() ? "" : ", ") + target.string();
+    return target.string();
+  };
+  for (std::size_t a = 0; a < archives.size(); ++a) {
+    const std::string fault = disk::WritePieces(place(archives[a]), pack.files[archives[a]].path.string(), rewritten[a]);
     if (!fault.empty()) {
       err << "kestrune_preview: " << fault << "\n";
       return std::nullopt;
     }
-    const std::size_t entries = plan.Replacements(file).size();
-    wrote += (wrote.empty() ? "" : ", ") + target.string() + " (" + std::to_string(entries) +
-             (entries == 1 ? " entry" : " entries") + " new)";
+    const std::size_t entries = plan.Replacements(archives[a]).size();
+    wrote += " (" + std::to_string(entries) + (entries == 1 ? " entry" : " entries") + " new)";
   }
   for (const pack::MendedFile* loose : plan.Loose()) {
-    // A loose file is only given within a folder.
-    if (!pack.folder) {
-      err << "kestrune_preview: " << loose->name << ": the mended file has no place to be written; not mended\n";
-      return std::nullopt;
-    }
-    const fs::path target = Target(options, pack, loose->place.file);
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    const std::string fault = disk::WriteWholeFile(target.string(), loose->bytes);
+    const std::string fault = disk::WriteWholeFile(place(loose->place.file), loose->bytes);
     if (!fault.empty()) {
       err << "kestrune_preview: " << fault << "\n";
       return std::nullopt;
     }
-    wrote += (wrote.empty() ? "" : ", ") + target.string();
   }
   return wrote.empty() ? "nothing to write" : "wrote " + wrote;
 }

@@ -41,6 +41,12 @@ fs::path Pack() {
     Write(at / "modded/models/gta3.img", w::WriteArchive(pack::testing::MendPack()));
     Write(at / "modded/data/vehicles.ide", pack::testing::kModFolderList);
     for (const w::File& file : pack::testing::ModFolderLoose()) Write(at / "modded/mods" / file.name, file.bytes);
+    // The same with a version 1 archive, which a mend cannot rewrite.
+    const std::vector<w::File> mend = pack::testing::MendPack();
+    Write(at / "modded-old/gta3.img", w::WriteVersion1Data(mend));
+    Write(at / "modded-old/gta3.dir", w::Version1Directory(w::Layout(mend, true)));
+    Write(at / "modded-old/vehicles.ide", pack::testing::kModFolderList);
+    for (const w::File& file : pack::testing::ModFolderLoose()) Write(at / "modded-old" / file.name, file.bytes);
     return at;
   }();
   return folder;
@@ -174,6 +180,15 @@ TEST(PackRun, AModFolderIsMendedIntoAFolderOfItsMendedFiles) {
   const Ran over = RunWith({"--archive", modded.string(), "--mend", modded.string()});
   EXPECT_EQ(over.status, 2);
   EXPECT_EQ(over.err, "kestrune_preview: " + modded.string() + " is an input; give --mend another folder\n");
+}
+
+TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
+  const fs::path out = Pack() / "modded-old-out";
+  const Ran run = RunWith({"--archive", (Pack() / "modded-old").string(), "--mend", out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kestrune_preview: gta3.img: not a version 2 archive; not mended\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(out)) << "the loose dictionary mended beside it is not written either";
 }
 
 TEST(PackRun, AFileThatIsNotThereFails) {
