@@ -8,7 +8,8 @@ namespace pack {
 
 namespace {
 
-// The status from its parts: "mended: …" or `refused` first, then what waits.
+// The status from its parts: `first` ("mended: …", "not mended: …" or
+// nothing), then what waits.
 std::string Status(const CarMend& mend, const std::string& first) {
   std::string status = first;
   if (!mend.pending.empty()) {
