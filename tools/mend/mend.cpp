@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "lights/light_phases.hpp"
+#include "mend/light_texture.hpp"
 #include "modelfile/edit.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
