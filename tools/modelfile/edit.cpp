@@ -233,6 +233,16 @@ std::string StringBody(const std::string& text) {
 
 // --- The model file ---
 
+// The ordinal among the geometry's Material chunks of the chunk that slot
+// `slot` reads from: a repeat is followed back to the slot that holds one.
+std::uint32_t MaterialChunkOf(const Geometry& geometry, std::uint32_t slot) {
+  const auto fresh = [&](std::uint32_t i) { return i >= geometry.slots.size() || geometry.slots[i] < 0; };
+  while (!fresh(slot)) slot = static_cast<std::uint32_t>(geometry.slots[slot]);
+  std::uint32_t ordinal = 0;
+  for (std::uint32_t i = 0; i < slot; ++i) ordinal += fresh(i) ? 1 : 0;
+  return ordinal;
+}
+
 // Checks the edits against the model as read; "" when they can be made.
 std::string ModelEditFault(const Model& model, const ModelEdits& edits) {
   std::vector<std::uint32_t> renamed;
@@ -262,6 +272,30 @@ std::string ModelEditFault(const Model& model, const ModelEdits& edits) {
     if (!used) return texture + "no material uses it";
     if (std::find(swapped.begin(), swapped.end(), swap.from) != swapped.end()) return texture + "swapped twice";
     swapped.push_back(swap.from);
+  }
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> chunks;  // (geometry, Material chunk) -> texture
+  for (const ModelEdits::MaterialTexture& edit : edits.materials) {
+    std::string where = "geometry " + std::to_string(edit.geometry) + ": ";
+    if (edit.geometry >= model.geometries.size()) {
+      return where + "no such geometry (" + std::to_string(model.geometries.size()) + " geometries)";
+    }
+    const Geometry& geometry = model.geometries[edit.geometry];
+    where += "material " + std::to_string(edit.material) + ": ";
+    if (edit.material >= geometry.materials.size()) {
+      return where + "no such material (" + std::to_string(geometry.materials.size()) + " materials)";
+    }
+    if (std::string fault = NameFault(edit.texture, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
+      return where + fault;
+    }
+    const std::string& current = geometry.materials[edit.material].texture;
+    if (current.empty()) return where + "untextured, so it has no texture name to change";
+    const auto swap = std::find_if(edits.textures.begin(), edits.textures.end(),
+                                   [&](const TextureSwap& s) { return s.from == current; });
+    if (swap != edits.textures.end() && swap->to != edit.texture) {
+      return where + "the swap of texture " + text::Quote(current) + " changes it too";
+    }
+    const auto [at, fresh] = chunks.emplace(std::pair{edit.geometry, MaterialChunkOf(geometry, edit.material)}, edit.texture);
+    if (!fresh && at->second != edit.texture) return where + "given two textures";
   }
   return {};
 }
@@ -315,20 +349,29 @@ bool RenameFrames(std::string_view bytes, Node& root, std::vector<FrameRename> r
 // Walks the materials as the reader does: every Material of the one Material
 // List of every Geometry in the Geometry List; a textured one's name is the
 // first String of its first Texture.
-bool SwapTextures(std::string_view bytes, Node& root, const std::vector<TextureSwap>& swaps) {
-  if (swaps.empty()) return true;
+bool SwapTextures(std::string_view bytes, Node& root, const Model& model, const ModelEdits& edits) {
+  const std::vector<TextureSwap>& swaps = edits.textures;
+  if (swaps.empty() && edits.materials.empty()) return true;
   std::map<std::string, std::string> to;
   for (const TextureSwap& swap : swaps) to[swap.from] = swap.to;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> given;  // (geometry, Material chunk) -> texture
+  for (const ModelEdits::MaterialTexture& edit : edits.materials) {
+    given[{edit.geometry, MaterialChunkOf(model.geometries[edit.geometry], edit.material)}] = edit.texture;
+  }
+  std::uint32_t geometryIndex = 0;
   const std::optional<Span> geometryList = FirstChild(bytes, root.span, kGeometryList);
   if (!geometryList) return false;
   Children geometries(bytes, *geometryList);
   while (std::optional<Span> geometry = geometries.Next()) {
     if (geometry->type != kGeometry) continue;
+    const std::uint32_t geometryAt = geometryIndex++;
     const std::optional<Span> materialList = FirstChild(bytes, *geometry, kMaterialList);
     if (!materialList) return false;
     Children materials(bytes, *materialList);
+    std::uint32_t materialIndex = 0;
     while (std::optional<Span> material = materials.Next()) {
       if (material->type != kMaterial) continue;
+      const auto edited = given.find({geometryAt, materialIndex++});
       const std::optional<Span> materialStruct = LeadingStruct(bytes, *material, kTexturedFlagAt + 4);
       if (!materialStruct) return false;
       if (U32At(bytes, materialStruct->body + kTexturedFlagAt) == 0) continue;
@@ -336,10 +379,12 @@ bool SwapTextures(std::string_view bytes, Node& root, const std::vector<TextureS
       if (!texture) continue;
       const std::optional<Span> name = FirstChild(bytes, *texture, kString);
       if (!name) continue;
-      const auto swap = to.find(UpToNul(Body(bytes, *name)));
-      if (swap == to.end() || swap->first == swap->second) continue;
+      const std::string current = UpToNul(Body(bytes, *name));
+      const auto swap = to.find(current);
+      const std::string* wanted = edited != given.end() ? &edited->second : swap != to.end() ? &swap->second : nullptr;
+      if (!wanted || *wanted == current) continue;
       root.Open(*geometryList).Open(*geometry).Open(*materialList).Open(*material).Open(*texture).Open(*name).body =
-          StringBody(swap->second);
+          StringBody(*wanted);
     }
   }
   return true;
@@ -486,7 +531,8 @@ EditResult EditModel(std::string_view bytes, std::string_view displayName, const
     return ReadError{file + ": " + fault + "; not edited"};
   }
   std::optional<Node> root = RootNode(bytes);
-  if (!root || !RenameFrames(bytes, *root, edits.renames) || !SwapTextures(bytes, *root, edits.textures)) {
+  if (!root || !RenameFrames(bytes, *root, edits.renames) ||
+      !SwapTextures(bytes, *root, std::get<Model>(read), edits)) {
     return NotAsRead(file);
   }
   if (!root->Changed()) return std::string(bytes);

@@ -40,6 +40,17 @@ struct ModelEdits {
   // Matched against the names the file holds before the edit, so swaps do not
   // chain; at most one per `from`.
   std::vector<TextureSwap> textures;
+  // The material in slot `material` of geometry `geometry` (indices into
+  // Model::geometries and Geometry::materials) is given texture `texture`; a
+  // slot that repeats an earlier one edits the Material chunk it repeats.
+  struct MaterialTexture {
+    std::uint32_t geometry = 0;
+    std::uint32_t material = 0;
+    std::string texture;
+  };
+  // At most one texture per Material chunk, and none on a chunk a swap also
+  // changes; the material must be textured already.
+  std::vector<MaterialTexture> materials{};
 };
 
 // Every texture in the dictionary named `from`, exactly, is renamed `to`.

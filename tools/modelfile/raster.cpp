@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "modelfile/chunks.hpp"
-#include "modelfile/reader.hpp"
 #include "text/text.hpp"
 
 namespace modelfile {

@@ -288,15 +288,28 @@ Material ReadTexture(Parser& parser, const Chunk& texture) {
 Material ReadMaterial(Parser& parser, const Chunk& chunk) {
   Children children(parser, chunk.body, chunk.end);
   Fields fields(parser, children.Struct());
-  fields.Take(12, "flags, colour and unused word");
+  const std::string_view colour = fields.Take(12, "flags, colour and unused word").substr(4, 4);
   const bool textured = fields.U32("is-textured flag") != 0;
-  if (!textured) return {};
-  while (std::optional<Chunk> c = children.Next()) {
-    if (c->type != kTexture) continue;
-    Scope scope(parser, c->label);
-    return ReadTexture(parser, *c);
+  Material material;
+  // Older libraries' Materials stop before the surface properties.
+  if (fields.Left() >= 12) {
+    material.ambient = fields.F32("ambient");
+    material.specular = fields.F32("specular");
+    material.diffuse = fields.F32("diffuse");
   }
-  return {};  // flagged as textured but no Texture follows: nothing to name
+  if (textured) {
+    while (std::optional<Chunk> c = children.Next()) {
+      if (c->type != kTexture) continue;
+      Scope scope(parser, c->label);
+      const Material named = ReadTexture(parser, *c);
+      material.texture = named.texture;
+      material.mask = named.mask;
+      break;
+    }
+  }  // flagged as textured but no Texture follows: nothing to name
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(colour[i]); };
+  material.colour = {byte(0), byte(1), byte(2), byte(3)};
+  return material;
 }
 
 // Fills the geometry's materials, one per slot, and its slots as the file has them.
@@ -367,9 +380,12 @@ constexpr std::uint32_t kPrelit = 0x08;
 constexpr std::uint32_t kTextured2 = 0x80;
 constexpr std::uint32_t kNative = 0x01000000;
 
-// The mesh for pictures of the vehicle: vertices of the first morph target and
-// the triangles. An empty Struct is a geometry without a mesh; a geometry in
-// a platform's native form keeps its mesh elsewhere and is read as one too.
+// The mesh: per vertex the prelit colours, texture coordinates, the first
+// morph target's positions and normals, and the triangles with their
+// materials. An empty Struct is a geometry without a mesh; a geometry in a
+// platform's native form keeps its mesh elsewhere and is read as one too.
+// Normals are read only where they lie whole inside the Struct: a file that
+// stops short of them was read before normals were, and is still read.
 void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   if (s.end == s.body) return;
   Fields fields(parser, s);
@@ -385,17 +401,32 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
   std::uint32_t uvSets = (flags >> 16) & 0xFF;
   if (uvSets == 0) uvSets = (flags & kTextured2) ? 2 : (flags & kTextured) ? 1 : 0;
-  if (flags & kPrelit) fields.Take(std::size_t{4} * vertexCount, "vertex colours");
-  for (std::uint32_t set = 0; set < uvSets; ++set) {
+  std::vector<Rgba> prelit;
+  if (flags & kPrelit) {
+    const std::string_view colours = fields.Take(std::size_t{4} * vertexCount, "vertex colours");
+    prelit.resize(vertexCount);
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+      const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(colours[4 * std::size_t{v} + i]); };
+      prelit[v] = {byte(0), byte(1), byte(2), byte(3)};
+    }
+  }
+  std::vector<std::vector<TexCoord>> texCoords(uvSets);
+  for (std::vector<TexCoord>& set : texCoords) {
+    const std::size_t at = fields.Position();
     fields.Take(std::size_t{8} * vertexCount, "texture coordinates");
+    set.resize(vertexCount);
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+      set[v] = {parser.F32At(at + 8 * std::size_t{v}), parser.F32At(at + 8 * std::size_t{v} + 4)};
+    }
   }
   CheckCount(parser, triangleCount, 8, fields.Left(), trianglesAt);
   std::vector<std::array<std::uint16_t, 3>> triangles(triangleCount);
+  std::vector<std::uint16_t> materials(triangleCount);
   for (std::uint32_t t = 0; t < triangleCount; ++t) {
     const std::size_t at = fields.Position();
     const std::uint16_t b = fields.U16("triangle");
     const std::uint16_t a = fields.U16("triangle");
-    fields.U16("triangle material");
+    materials[t] = fields.U16("triangle material");
     const std::uint16_t c = fields.U16("triangle");
     if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
       parser.Fail(
@@ -406,12 +437,90 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   if (morphTargets == 0) return;
   fields.Take(16, "bounding sphere");
   const bool hasVertices = fields.U32("vertex flag") != 0;
-  fields.U32("normal flag");
+  const bool hasNormals = fields.U32("normal flag") != 0;
   if (!hasVertices) return;
   CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
   geometry.vertices.resize(vertexCount);
   for (Vec3& vertex : geometry.vertices) vertex = fields.Point("vertices");
   geometry.triangles = std::move(triangles);
+  geometry.triangleMaterials = std::move(materials);
+  geometry.texCoords = std::move(texCoords);
+  geometry.prelit = std::move(prelit);
+  if (hasNormals && fields.Left() / 12 >= vertexCount) {
+    geometry.normals.resize(vertexCount);
+    for (Vec3& normal : geometry.normals) normal = fields.Point("normals");
+  }
+}
+
+// The bin mesh of a geometry's Extension: the triangles as the game draws
+// them, split by material. Read without failing: a file whose bin mesh is
+// damaged was read before bin meshes were, so it is drawn from its triangle
+// list instead, and the fault is kept to be told.
+constexpr std::size_t kBinMeshHeader = 12;  // u32 flags (0 list, 1 strip), mesh count, index count
+constexpr std::uint32_t kBinMeshStrips = 1;
+
+std::string ReadBinMesh(const Parser& parser, std::size_t at, std::size_t end, Geometry& geometry) {
+  std::vector<DrawnTriangle> drawn;
+  if (end - at < kBinMeshHeader) return "its header is cut short";
+  const std::uint32_t kind = parser.U32At(at);
+  const std::uint32_t meshes = parser.U32At(at + 4);
+  if (kind > kBinMeshStrips) return "its kind " + std::to_string(kind) + " is neither a list nor a strip";
+  std::size_t pos = at + kBinMeshHeader;
+  const std::size_t vertexCount = geometry.vertices.size();
+  for (std::uint32_t m = 0; m < meshes; ++m) {
+    const std::string mesh = "mesh " + std::to_string(m) + ": ";
+    if (end - pos < 8) return mesh + "cut short";
+    const std::uint32_t count = parser.U32At(pos);
+    const std::uint32_t material = parser.U32At(pos + 4);
+    pos += 8;
+    if (count > (end - pos) / 4) return mesh + std::to_string(count) + " indices run past the chunk";
+    if (material >= geometry.materials.size()) {
+      return mesh + "material " + std::to_string(material) + " of " + std::to_string(geometry.materials.size());
+    }
+    const auto index = [&](std::uint32_t i) { return parser.U32At(pos + 4 * std::size_t{i}); };
+    const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+      // An index past the vertices cannot be drawn: that triangle is left out.
+      if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return;
+      if (kind == kBinMeshStrips && (a == b || b == c || a == c)) return;
+      drawn.push_back({{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)},
+                       material});
+    };
+    if (kind == kBinMeshStrips) {
+      // Every other triangle of a strip turns the other way round.
+      for (std::uint32_t i = 2; i < count; ++i) {
+        if (i % 2 == 0) {
+          add(index(i - 2), index(i - 1), index(i));
+        } else {
+          add(index(i - 1), index(i - 2), index(i));
+        }
+      }
+    } else {
+      for (std::uint32_t i = 2; i < count; i += 3) add(index(i - 2), index(i - 1), index(i));
+    }
+    pos += 4 * std::size_t{count};
+  }
+  geometry.hasBinMesh = true;
+  geometry.binMeshStrips = kind == kBinMeshStrips;
+  geometry.drawn = std::move(drawn);
+  return {};
+}
+
+// The bin mesh chunk among an Extension's children, walked without failing.
+void ReadGeometryExtension(Parser& parser, const Chunk& extension, Geometry& geometry) {
+  std::size_t pos = extension.body;
+  while (extension.end - pos >= kHeaderSize) {
+    const std::uint32_t type = parser.U32At(pos);
+    const std::uint32_t size = parser.U32At(pos + 4);
+    if (size > extension.end - pos - kHeaderSize) {
+      if (type == kBinMesh) geometry.binMeshFault = "its size runs past the Extension";
+      return;
+    }
+    if (type == kBinMesh) {
+      geometry.binMeshFault = ReadBinMesh(parser, pos + kHeaderSize, pos + kHeaderSize + size, geometry);
+      return;
+    }
+    pos += kHeaderSize + size;
+  }
 }
 
 Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
@@ -423,7 +532,9 @@ Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
     ReadMesh(parser, s, result);
   }
   bool listed = false;
+  std::optional<Chunk> extension;
   while (std::optional<Chunk> c = children.Next()) {
+    if (c->type == kExtension && !extension) extension = c;
     if (c->type != kMaterialList) continue;
     Scope scope(parser, c->label);
     if (listed) parser.Fail(c->header, "a second Material List in one Geometry");
@@ -431,6 +542,9 @@ Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
     listed = true;
   }
   if (!listed) parser.Fail(geometry.end, "no Material List");
+  // The bin mesh needs the vertices and the materials both read.
+  if (extension && !result.vertices.empty()) ReadGeometryExtension(parser, *extension, result);
+  if (!result.hasBinMesh) result.drawn = ListTriangles(result);
   return result;
 }
 

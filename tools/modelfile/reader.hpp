@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "modelfile/chunks.hpp"
 #include "modelfile/model.hpp"
 
 namespace modelfile {
-
-// No vehicle's model file or texture dictionary comes near this; a larger
-// file is refused unread rather than read whole.
-inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
 
 // The one line that refuses a file of `size` bytes, or "" when it may be read.
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName);

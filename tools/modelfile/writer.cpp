@@ -72,11 +72,11 @@ Chunk StringChunk(const std::string& text) {
 
 Chunk MaterialChunk(const Material& m) {
   std::string s;
-  PutU32(s, 0);            // flags
-  PutU32(s, 0xFFFFFFFFu);  // colour: opaque white
-  PutU32(s, 0);            // unused
+  PutU32(s, 0);  // flags
+  for (const std::uint8_t channel : {m.colour.r, m.colour.g, m.colour.b, m.colour.a}) s += static_cast<char>(channel);
+  PutU32(s, 0);  // unused
   PutU32(s, m.texture.empty() ? 0 : 1);
-  for (int i = 0; i < 3; ++i) PutF32(s, 1.0f);
+  for (const float property : {m.ambient, m.specular, m.diffuse}) PutF32(s, property);
   std::vector<Chunk> more;
   if (!m.texture.empty()) {
     std::string t;
@@ -87,29 +87,69 @@ Chunk MaterialChunk(const Material& m) {
   return Container(kMaterial, s, std::move(more));
 }
 
-// Positions only: no colours, texture coordinates or normals; one morph target.
+// One morph target. Its format flags say what it holds beside the positions.
 std::string MeshStruct(const Geometry& g) {
   std::string s;
   if (g.vertices.empty()) return s;
-  PutU32(s, 0x02);  // positions
+  const auto sets = static_cast<std::uint32_t>(g.texCoords.size());
+  std::uint32_t flags = 0x02;  // positions
+  if (!g.prelit.empty()) flags |= 0x08;
+  if (!g.normals.empty()) flags |= 0x10;
+  if (sets == 1) flags |= 0x04;
+  if (sets >= 2) flags |= 0x80;
+  flags |= (sets & 0xFF) << 16;
+  PutU32(s, flags);
   PutU32(s, static_cast<std::uint32_t>(g.triangles.size()));
   PutU32(s, static_cast<std::uint32_t>(g.vertices.size()));
   PutU32(s, 1);
-  for (const auto& t : g.triangles) {
-    PutU16(s, t[1]);
-    PutU16(s, t[0]);
-    PutU16(s, 0);  // material
-    PutU16(s, t[2]);
+  for (const Rgba& c : g.prelit) {
+    for (const std::uint8_t channel : {c.r, c.g, c.b, c.a}) s += static_cast<char>(channel);
+  }
+  for (const std::vector<TexCoord>& set : g.texCoords) {
+    for (const TexCoord& uv : set) {
+      PutF32(s, uv.u);
+      PutF32(s, uv.v);
+    }
+  }
+  for (std::size_t t = 0; t < g.triangles.size(); ++t) {
+    const auto& v = g.triangles[t];
+    PutU16(s, v[1]);
+    PutU16(s, v[0]);
+    PutU16(s, t < g.triangleMaterials.size() ? g.triangleMaterials[t] : 0);
+    PutU16(s, v[2]);
   }
   for (int i = 0; i < 4; ++i) PutF32(s, 0.0f);  // bounding sphere
   PutU32(s, 1);                                 // has vertices
-  PutU32(s, 0);                                 // no normals
+  PutU32(s, g.normals.empty() ? 0 : 1);
   for (const Vec3& v : g.vertices) {
     PutF32(s, v.x);
     PutF32(s, v.y);
     PutF32(s, v.z);
   }
+  for (const Vec3& n : g.normals) {
+    PutF32(s, n.x);
+    PutF32(s, n.y);
+    PutF32(s, n.z);
+  }
   return s;
+}
+
+// The drawn triangles as bin mesh parts: a part for each run of one
+// material. As a strip, each triangle starts at an even index (so it keeps
+// its winding), joined to the one before by degenerate triangles.
+std::vector<BinMeshPart> BinMeshParts(const Geometry& g) {
+  std::vector<BinMeshPart> parts;
+  for (const DrawnTriangle& t : g.drawn) {
+    if (parts.empty() || parts.back().material != t.material) parts.push_back({t.material, {}});
+    std::vector<std::uint32_t>& indices = parts.back().indices;
+    if (g.binMeshStrips && !indices.empty()) {
+      indices.push_back(indices.back());
+      indices.push_back(t.vertices[0]);
+      if (indices.size() % 2 != 0) indices.push_back(t.vertices[0]);
+    }
+    indices.insert(indices.end(), t.vertices.begin(), t.vertices.end());
+  }
+  return parts;
 }
 
 Chunk GeometryChunk(const Geometry& g) {
@@ -122,7 +162,9 @@ Chunk GeometryChunk(const Geometry& g) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (slots[i] == -1 && i < g.materials.size()) materials.push_back(MaterialChunk(g.materials[i]));
   }
-  return Container(kGeometry, MeshStruct(g), {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
+  Chunk extension = Leaf(kExtension);
+  if (g.hasBinMesh) extension.children.push_back(BinMeshChunk(g.binMeshStrips, BinMeshParts(g)));
+  return Container(kGeometry, MeshStruct(g), {Container(kMaterialList, s, std::move(materials)), extension});
 }
 
 Chunk FrameListChunk(const std::vector<Frame>& frames) {
@@ -264,6 +306,21 @@ Chunk PcDictionaryChunk(const std::vector<std::string>& textures, std::uint32_t 
     dictionary.children.insert(dictionary.children.end() - 1, native);
   }
   return dictionary;
+}
+
+Chunk BinMeshChunk(bool strips, const std::vector<BinMeshPart>& parts) {
+  std::string s;
+  std::uint32_t total = 0;
+  for (const BinMeshPart& part : parts) total += static_cast<std::uint32_t>(part.indices.size());
+  PutU32(s, strips ? 1 : 0);
+  PutU32(s, static_cast<std::uint32_t>(parts.size()));
+  PutU32(s, total);
+  for (const BinMeshPart& part : parts) {
+    PutU32(s, static_cast<std::uint32_t>(part.indices.size()));
+    PutU32(s, part.material);
+    for (const std::uint32_t index : part.indices) PutU32(s, index);
+  }
+  return Leaf(kBinMesh, std::move(s));
 }
 
 std::string WriteModel(const Model& model) { return Serialize(ModelChunk(model)); }
