@@ -20,7 +20,7 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
   for (const mend::Fix& fix : mended.fixes) {
     if (fix.made) {
       made += (made.empty() ? "" : "; ") + fix.what;
-    } else if (!fix.options.empty()) {
+    } else {  // waits for a choice, or says why it is not made
       waiting += (waiting.empty() ? "" : "; ") + fix.what;
     }
   }

@@ -682,7 +682,8 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     pick("document.querySelector('#mend-fixes input[value=lamp]').click()")
     seen = panel()
     checks.equal(sorted((f["what"], f["picked"], f["textures"]) for f in seen["fixes"] if f["picked"] or f["textures"]),
-                 [("materials that use \"lamp\" get \"vehiclespclights\"", None, ["lamp ticked"]),
+                 [("materials of the objects of \"siren_r\" that use \"lamp\" get \"vehiclespclights\"", None,
+                   ["lamp ticked"]),
                   ("the frame \"lightbar_r\" is renamed \"siren_r\"", "lightbar_r", [])],
                  "the picks, still open to change")
     checks.equal((seen["errors"], seen["answer"]["lit"], [l[0] for l in seen["links"] or []]),
