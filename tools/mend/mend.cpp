@@ -160,22 +160,16 @@ class Plan {
     return nodes_.count(std::string(position.First().Name())) != 0 ||
            nodes_.count(std::string(position.Other().Name())) != 0;
   }
-  // The frame a light node's name names once the renames are made: those
-  // renamed first, in the order of the steps, then the model's own.
+  // The first frame named `node` once the renames are made: the one the
+  // plugin finds.
   std::optional<std::uint32_t> NodeFrame(std::string_view node) const {
-    for (const Step& step : steps) {
-      for (const modelfile::FrameRename& rename : step.model.renames) {
-        if (rename.name == node) return rename.frame;
-      }
-    }
-    for (std::size_t f = 0; f < car_.model.frames.size(); ++f) {
-      if (!Renamed(static_cast<std::uint32_t>(f)) && car_.model.frames[f].name == node) {
-        return static_cast<std::uint32_t>(f);
-      }
+    for (std::size_t f = 0; f < names_.size(); ++f) {
+      if (names_[f] == node) return static_cast<std::uint32_t>(f);
     }
     return std::nullopt;
   }
-  // Every light node's frame, in that order.
+  // Every light node's frame: the renamed ones in the order of the steps,
+  // then the model's own.
   std::vector<std::pair<std::string, std::uint32_t>> NodeFrames() const {
     std::vector<std::pair<std::string, std::uint32_t>> frames;
     for (const Step& step : steps) {
@@ -383,7 +377,8 @@ void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
 // materials.
 void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
   std::vector<Step> waiting;
-  for (const auto& [node, frame] : plan.NodeFrames()) {
+  for (const auto& nodeFrame : plan.NodeFrames()) {
+    const auto& [node, frame] = nodeFrame;
     const auto slots = SlotsOf(car.model, frame);
     std::vector<std::string> textures;
     bool light = false;
@@ -395,7 +390,7 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
       }
     }
     const bool objects = std::any_of(car.model.atomics.begin(), car.model.atomics.end(), [&](const auto& atomic) {
-      return atomic.frame == frame && atomic.geometry < car.model.geometries.size();
+      return atomic.frame == nodeFrame.second && atomic.geometry < car.model.geometries.size();
     });
     if (!objects || light || textures.empty()) continue;
     waiting.push_back(WaitingStep({FixKind::NoLightMaterial, node, textures, {}, false,
