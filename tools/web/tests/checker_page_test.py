@@ -689,6 +689,10 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     checks.equal((seen["errors"], seen["answer"]["lit"], [l[0] for l in seen["links"] or []]),
                  (None, ["siren_l", "siren_c", "siren_r"], ["Download mend.dff", "Download mend.txd"]),
                  "the mend with both picks")
+    # The texture picked for siren_r reaches siren_r's objects alone, and the panel says so.
+    checks.equal(([f["node"] for f in seen["answer"]["fixes"] if f["kind"] == "noLightMaterial"],
+                  browser.evaluate("document.getElementById('mend-light-materials').textContent")),
+                 (["siren_r"], "siren_r: 0 light materials before, 1 after"), "the light materials the picks change")
 
     # The mended files checked and driven as any car, then saved and read back by the preview program.
     before = count(browser, "checks")
