@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "text/text.hpp"
+
 namespace modelfile {
 
 bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -95,6 +97,29 @@ bool operator==(const Model& a, const Model& b) {
   return a.frames == b.frames && a.geometries == b.geometries && a.atomics == b.atomics;
 }
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.textures == b.textures; }
+
+std::vector<std::string> MeshNotes(const Model& model) {
+  std::vector<std::string> lines;
+  for (std::size_t g = 0; g < model.geometries.size(); ++g) {
+    const Geometry& geometry = model.geometries[g];
+    const std::size_t mismatches = BinMeshMismatches(geometry);
+    if (mismatches == 0 && geometry.binMeshFault.empty()) continue;
+    std::string name = "geometry " + std::to_string(g);
+    for (const Atomic& atomic : model.atomics) {
+      if (atomic.geometry != g || atomic.frame >= model.frames.size()) continue;
+      name += " (frame " + text::Quote(model.frames[atomic.frame].name) + ")";
+      break;
+    }
+    if (!geometry.binMeshFault.empty()) {
+      lines.push_back(name + ": its bin mesh does not read (" + geometry.binMeshFault + "); drawn from the triangle list");
+    } else {
+      lines.push_back(name + ": the bin mesh draws " + std::to_string(mismatches) +
+                      (mismatches == 1 ? " triangle" : " triangles") +
+                      " in other materials than the triangle list gives them");
+    }
+  }
+  return lines;
+}
 
 Vec3 Placement::Apply(const Vec3& p) const {
   const std::array<float, 9>& r = rotation;

@@ -102,6 +102,11 @@ struct Model {
   std::vector<Atomic> atomics;
 };
 
+// A line for each geometry whose bin mesh and triangle list disagree on
+// materials, or whose bin mesh does not read; the geometry named by its index
+// and the frame of the first atomic that draws it.
+std::vector<std::string> MeshNotes(const Model& model);
+
 struct Dictionary {
   std::vector<std::string> textures;  // in file order
 };

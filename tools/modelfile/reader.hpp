@@ -8,6 +8,7 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
 
 namespace modelfile {
 
@@ -19,5 +20,10 @@ std::string SizeRefusal(std::uint64_t size, std::string_view displayName);
 // the two kinds) is named as what it is.
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName);
 DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName);
+
+// The same, noting where the fields an edit may change stand; `places` is
+// filled only for a file that reads.
+ModelResult ReadModel(std::string_view bytes, std::string_view displayName, ModelPlaces& places);
+DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName, DictionaryPlaces& places);
 
 }  // namespace modelfile

@@ -8,6 +8,7 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
+#include "text/bytes.hpp"
 
 namespace modelfile::writer {
 
@@ -64,11 +65,7 @@ Chunk Container(std::uint32_t type, std::string structData, std::vector<Chunk> m
 }
 
 // NUL-terminated, padded to a multiple of four as the files do.
-Chunk StringChunk(const std::string& text) {
-  std::string data = text;
-  data.resize((text.size() / 4 + 1) * 4, '\0');
-  return Leaf(kString, std::move(data));
-}
+Chunk StringChunk(const std::string& text) { return Leaf(kString, StringBody(text)); }
 
 Chunk MaterialChunk(const Material& m) {
   std::string s;
@@ -224,27 +221,13 @@ std::size_t MarkedOffset(const Chunk& root) {
   return found;
 }
 
-void PutU16(std::string& out, std::uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void PutF32(std::string& out, float value) {
-  static_assert(sizeof(float) == 4, "the files store 32-bit floats");
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutU32(out, bits);
-}
+void PutU16(std::string& out, std::uint16_t value) { binary::PutU16(out, value); }
+void PutU32(std::string& out, std::uint32_t value) { binary::PutU32(out, value); }
+void PutF32(std::string& out, float value) { binary::PutF32(out, value); }
 
 void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
   if (at > data.size() || data.size() - at < 4) throw std::out_of_range("writer::SetU32: past the data");
-  std::string bytes;
-  PutU32(bytes, value);
-  data.replace(at, 4, bytes);
+  binary::SetU32(data, at, value);
 }
 
 Chunk ModelChunk(const Model& model) {
@@ -282,10 +265,10 @@ Chunk DictionaryChunk(const std::vector<std::string>& textures) {
     std::string n;
     PutU32(n, 0);  // platform
     PutU32(n, 0);  // filter flags
-    std::string padded = name.substr(0, 32);
-    padded.resize(32, '\0');
+    std::string padded = name.substr(0, kNativeNameBytes);
+    padded.resize(kNativeNameBytes, '\0');
     n += padded;
-    n += std::string(32, '\0');  // mask name
+    n += std::string(kNativeNameBytes, '\0');  // mask name
     dictionary.children.push_back(Container(kTextureNative, n, {Leaf(kExtension)}));
   }
   dictionary.children.push_back(Leaf(kExtension));

@@ -617,6 +617,26 @@ TEST(BinMeshMismatches, CountsTrianglesTheListGivesAnotherMaterial) {
   EXPECT_EQ(BinMeshMismatches(LampModel().geometries[0]), 0u) << "no bin mesh, nothing to disagree";
 }
 
+TEST(MeshNotes, NamesEachGeometryWhoseBinMeshDisagreesOrDoesNotRead) {
+  Model model = LampModel();
+  model.frames.push_back({"bonnet", 0});
+  model.geometries.push_back(model.geometries[0]);
+  model.geometries.push_back(model.geometries[0]);
+  model.atomics = {{0, 0}, {1, 1}};
+  model.geometries[1].hasBinMesh = true;
+  model.geometries[1].drawn = {{{0, 1, 2}, 1}, {{0, 2, 3}, 0}, {{1, 2, 3}, 0}};
+  w::Chunk root = w::ModelChunk(model);
+  root.Child(kGeometryList).Child(kGeometry, 2).Child(kExtension).children = {w::BinMeshChunk(false, {{5, {0, 1, 2}}})};
+  const ModelResult result = ReadBack(w::Serialize(root));
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  EXPECT_EQ(MeshNotes(std::get<Model>(result)),
+            (std::vector<std::string>{
+                "geometry 1 (frame \"bonnet\"): the bin mesh draws 2 triangles in other materials than the triangle "
+                "list gives them",
+                "geometry 2: its bin mesh does not read (mesh 0: material 5 of 2); drawn from the triangle list"}));
+  EXPECT_TRUE(MeshNotes(LampModel()).empty());
+}
+
 // Damage the readers took before the drawing's fields were read: what they
 // refused they refuse in the same words; what they read, they still read.
 TEST(ReadModel, KeepsWhatItReadsAndRefusesWithTheDrawingFields) {
