@@ -159,7 +159,7 @@ void CheckModel(std::string_view bytes, const Model& model) {
   // beside a swap that agrees.
   for (std::uint32_t g = 0; g < model.geometries.size() && edits.materials.empty(); ++g) {
     const std::vector<Material>& materials = model.geometries[g].materials;
-    for (std::uint32_t m = materials.size(); m-- > 0;) {
+    for (auto m = static_cast<std::uint32_t>(materials.size()); m-- > 0;) {
       if (!first.empty() && materials[m].texture == first) {
         edits.materials.push_back({g, m, lights::kLightTexture});
         break;

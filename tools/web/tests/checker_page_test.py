@@ -696,12 +696,17 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     pick("document.querySelector('#mend-fixes input[value=lamp]').click()")
     seen = panel()
     checks.equal(sorted((f["what"], f["picked"], f["textures"]) for f in seen["fixes"] if f["picked"] or f["textures"]),
-                 [("materials that use \"lamp\" get \"vehiclespclights\"", None, ["lamp ticked"]),
+                 [("materials of the objects of \"siren_r\" that use \"lamp\" get \"vehiclespclights\"", None,
+                   ["lamp ticked"]),
                   ("the frame \"lightbar_r\" is renamed \"siren_r\"", "lightbar_r", [])],
                  "the picks, still open to change")
     checks.equal((seen["errors"], seen["answer"]["lit"], [l[0] for l in seen["links"] or []]),
                  (None, ["siren_l", "siren_c", "siren_r"], ["Download mend.dff", "Download mend.txd"]),
                  "the mend with both picks")
+    # The texture picked for siren_r reaches siren_r's objects alone, and the panel says so.
+    checks.equal(([f["node"] for f in seen["answer"]["fixes"] if f["kind"] == "noLightMaterial"],
+                  browser.evaluate("document.getElementById('mend-light-materials').textContent")),
+                 (["siren_r"], "siren_r: 0 light materials before, 1 after"), "the light materials the picks change")
 
     # The mended files checked and driven as any car, then saved and read back by the preview program.
     before = count(browser, "checks")
@@ -907,6 +912,29 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
         read_back = [line.split() for line in run.stdout.split("\n") if line.startswith("597 ")]
         checks.equal(read_back, [["597", "mendcar", "mendcar", "siren_l,", "siren_c", "lights:", "siren_l,", "siren_c"]],
                      f"the mended archive's car, read back by the preview program:\n{run.stdout}{run.stderr}")
+
+    # A mod folder: the archive and the loose files standing in for a car it lacks, each offered mended.
+    given("drop", ["modded/gta3.img", "modded/vehicles.ide", "modded/polcar.dff", "modded/polcar.txd",
+                   "modded/spare.txd"])
+    checks.expect("spare.txd: not used by any vehicle of vehicles.ide" in (text_of("pack-notes") or ""),
+                  f"the unused loose file is not named: {text_of('pack-notes')!r}")
+    mended = mend_pack()
+    polcar = "mended: \"vehiclespclights_on\" is made from \"vehiclespclights\", brightened"
+    checks.equal(mended, {"summary": "2 cars mended, 1 needs a choice", "problems": "",
+                          "links": ["Download gta3.img", "Download polcar.txd"],
+                          "mends": [["bullet", ""], ["copcarla", ""], ["mendcar", mendcar], ["polcar", polcar]]},
+                 "the mod folder's pack mended")
+    saved = scratch / "mended-mod-folder"
+    if all([download(browser, checks, "#pack-downloads a", name, saved) for name in ("gta3.img", "polcar.txd")]):
+        for name in ("vehicles.ide", "polcar.dff"):
+            shutil.copy(pack / "modded" / name, saved / name)
+        run = subprocess.run([str(args.preview.resolve()), "--archive", str(saved)], capture_output=True, text=True,
+                             timeout=600)
+        read_back = {line.split()[1]: line.split("  ")[-1].strip() for line in run.stdout.split("\n")
+                     if line.startswith(("597 ", "599 "))}
+        checks.expect(sorted(read_back) == ["mendcar", "polcar"] and
+                      all(outcome.startswith("lights:") for outcome in read_back.values()),
+                      f"the mended mod folder, read back by the preview program:\n{run.stdout}{run.stderr}")
 
     given("#files", ["mendloose/mendcar.dff", "mendloose/mendcar.txd", "mendloose/taxi.dff", "mendloose/taxi.txd"])
     mended = mend_pack()
