@@ -20,18 +20,20 @@ namespace w = modelfile::writer;
 using modelfile::Geometry;
 using modelfile::Model;
 
-// A PC dictionary of solid textures: name, size, RGBA.
+// A PC dictionary of solid textures: name, width, RGBA, and height (0: square).
 struct Solid {
   std::string name;
   std::uint32_t size;
   std::array<std::uint8_t, 4> rgba;
+  std::uint32_t height = 0;
 };
 std::string SolidDictionary(const std::vector<Solid>& textures) {
   w::Chunk dictionary = w::DictionaryChunk({});
   w::SetU32(dictionary.children.front().data, 0, static_cast<std::uint32_t>(textures.size()));
   for (const Solid& t : textures) {
-    modelfile::Image image{t.size, t.size, {}};
-    for (std::uint32_t i = 0; i < t.size * t.size; ++i) image.rgba.insert(image.rgba.end(), t.rgba.begin(), t.rgba.end());
+    const std::uint32_t height = t.height ? t.height : t.size;
+    modelfile::Image image{t.size, height, {}};
+    for (std::uint32_t i = 0; i < t.size * height; ++i) image.rgba.insert(image.rgba.end(), t.rgba.begin(), t.rgba.end());
     w::Chunk native;
     native.headerless = true;
     native.data = std::get<std::string>(modelfile::NativeTextureChunk(
@@ -157,8 +159,8 @@ TEST(Drawable, DamagedMeshesAndDictionariesGetWordsNotFaults) {
       {"not finite", notFinite, "", {}, "not finite numbers"},
       {"missing texture", missing, "", {}, "car.txd lacks the texture \"grille\""},
       {"console", missing, console, {"grille"}, "a PS2 texture"},
-      {"large texture", missing, SolidDictionary({{"grille", 1040, {1, 2, 3, 255}}}), {"grille"},
-       "\"grille\" is 1040x1040: drawn at 520x520"},
+      {"wide texture", missing, SolidDictionary({{"grille", 1040, {1, 2, 3, 255}, 4}}), {"grille"},
+       "\"grille\" is 1040x4: drawn at 520x2"},
   };
   for (const Case& c : cases) {
     const preview::Drawable d = preview::DrawableOf(c.model, {c.textures}, c.dictionary, "car.txd");
