@@ -488,7 +488,7 @@ Image DrawLightTexture(std::uint32_t size) {
       const std::uint64_t d2 = static_cast<std::uint64_t>(dx * dx + dy * dy);
       const std::uint32_t t = std::min<std::uint32_t>(256, ISqrt(d2 * 65536 / radius2));
       const std::uint32_t brightness = 256 - (256 - kRimBrightness) * t / 256;
-      Rgba pixel{0, 0, 0, 255};
+      std::array<std::uint8_t, 4> pixel{0, 0, 0, 255};
       for (std::size_t c = 0; c < 3; ++c) {
         const std::uint32_t colour = (255 * (256 - t) + kWarm[c] * t) / 256;
         pixel[c] = static_cast<std::uint8_t>(colour * brightness / 256);
