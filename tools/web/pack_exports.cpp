@@ -62,7 +62,6 @@
 
 namespace {
 
-using preview::Json;
 using web::JsonArray;
 using web::JsonObject;
 
@@ -296,7 +295,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_reset() {
   return Answer([] {
     session = Session{};
-    return std::string("{}");
+    return JsonObject().Done();
   });
 }
 
@@ -366,7 +365,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_settings(const char* text, std::s
   return Answer([&] {
     session.settings.reset();
     if (text) session.settings = std::string(text, size);
-    return std::string("{}");
+    return JsonObject().Done();
   });
 }
 
@@ -550,16 +549,15 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* hea
       replacements.push_back({*index, bytes});
     }
     auto rewritten = pack::RewriteVersion2(headBytes, static_cast<std::uint64_t>(archiveSize), replacements);
-    if (const auto* error = std::get_if<std::string>(&rewritten)) return "{\"errors\":[" + Json(*error) + "]}";
+    if (const auto* error = std::get_if<std::string>(&rewritten)) return web::JsonErrors(*error);
     session.pieces = std::get<std::vector<pack::Piece>>(std::move(rewritten));
-    std::string pieces = "[";
+    JsonArray pieces;
     for (std::size_t k = 0; k < session.pieces.size(); ++k) {
       const pack::Piece& piece = session.pieces[k];
-      if (k) pieces += ',';
-      pieces += piece.original ? JsonObject().Number("offset", piece.offset).Number("size", piece.size).Done()
-                               : JsonObject().Number("piece", k).Done();
+      pieces.Add(piece.original ? JsonObject().Number("offset", piece.offset).Number("size", piece.size).Done()
+                                : JsonObject().Number("piece", k).Done());
     }
-    return JsonObject().Raw("pieces", pieces + "]").Number("entries", replacements.size()).Done();
+    return JsonObject().Raw("pieces", pieces.Done()).Number("entries", replacements.size()).Done();
   });
 }
 
@@ -575,15 +573,15 @@ EMSCRIPTEN_KEEPALIVE double kestrune_pack_piece_size(int k) {
 // their bytes through kestrune_pack_mended_file(i) and its size.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_loose() {
   return Answer([] {
-    std::string files = "[";
+    JsonArray files;
     std::size_t i = 0;
     for (const auto& [key, bytes] : session.mended) {
       bool archived = false;
       for (const pack::Stored& stored : session.files.at(key.first)) archived = archived || stored.archived;
-      if (!archived) files += std::string(i ? "," : "") + JsonObject().Number("file", key.first).Text("path", key.second).Number("index", i).Done();
+      if (!archived) files.Add(JsonObject().Number("file", key.first).Text("path", key.second).Number("index", i).Done());
       ++i;
     }
-    return JsonObject().Raw("files", files + "]").Done();
+    return JsonObject().Raw("files", files.Done()).Done();
   });
 }
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_file(int i) {
