@@ -539,7 +539,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* hea
                                                        double archiveSize) {
   return Answer([&] {
     const std::string_view headBytes(head, headSize);
-    const std::uint64_t need = pack::ReadDirectory(headBytes, static_cast<std::uint64_t>(archiveSize), "").need;
+    // The header alone says how long the directory is, without reading its entries.
+    const std::uint64_t need =
+        pack::ReadDirectory(headBytes.substr(0, pack::kHeaderBytes), static_cast<std::uint64_t>(archiveSize), "").need;
     if (need > headSize) return JsonObject().Number("need", need).Done();
     std::vector<pack::Replacement> replacements;
     for (const auto& [key, bytes] : session.mended) {
