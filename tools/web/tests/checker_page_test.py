@@ -913,7 +913,8 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
 def check_workers(browser, checks, folder, url, damaged_offset, scratch):
     """The page opened with one worker and with three: the same rows, each
     car checked by the worker it was handed to (the damaged entry in a share
-    of its own), and the same mended archive, byte for byte."""
+    of its own), and the same mended archive, byte for byte. The progress
+    bars of the check and the mend count the cars up to all of them."""
     pack = folder / "pack"
     seen = {}
     for workers in (1, 3):
@@ -921,13 +922,19 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
         browser.wait_event("Page.loadEventFired")
         root = browser.send("DOM.getDocument")["root"]["nodeId"]
         node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+        # Every (value, max) the two progress bars show, in order.
+        browser.evaluate("window.__bars = { 'pack-progress': [], 'mend-progress': [] };"
+                         " Object.keys(window.__bars).forEach(function (id) { const bar = document.getElementById(id);"
+                         " new MutationObserver(function () { if (!bar.hidden) window.__bars[id].push([bar.value, bar.max]);"
+                         " }).observe(bar, { attributes: true }); }); true")
         shown = {}
         for name, files in (("gta3", ["gta3.img", "vehicles.ide"]), ("mend", ["mend.img", "mend.ide"])):
             before = count(browser, "packs")
+            browser.evaluate("window.__bars['pack-progress'] = []; true")
             browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in files]})
             wait_count(browser, "packs", before)
             shown[name] = browser.evaluate(
-                "({ workers: Page.seen.packWorkers, shares: Page.seen.packShares,"
+                "({ workers: Page.seen.packWorkers, shares: Page.seen.packShares, bar: window.__bars['pack-progress'],"
                 " rows: Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
                 " return Array.from(r.cells).map(function (c) { return c.textContent; }); }) })")
         before = count(browser, "packMends")
@@ -939,6 +946,12 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
         saved = download(browser, checks, "#pack-downloads a", "mend.img", scratch / f"workers-{workers}")
         shown["mended archive"] = saved.read_bytes() if saved else None
         checks.equal(shown["gta3"]["workers"], workers, f"the workers of a page opened with ?workers={workers}")
+        bars = (("the check of gta3.img", shown["gta3"]["bar"], 5), ("the check of mend.img", shown["mend"]["bar"], 3),
+                ("the mend of mend.img", browser.evaluate("window.__bars['mend-progress']"), 2))
+        for what, shown_bars, cars in bars:
+            checks.expect(shown_bars and shown_bars[-1] == [cars, cars] and shown_bars == sorted(shown_bars)
+                          and all(m == cars for _, m in shown_bars),
+                          f"the progress bar of {what} with {workers} workers counts up to {cars} cars: {shown_bars}")
         seen[workers] = shown
     checks.equal(sorted(set(seen[3]["gta3"]["shares"])), [0, 1, 2], "the workers each checked a share of the cars")
     damaged = [row for row in seen[3]["gta3"]["rows"] if row[1] == "copcarvg"]
