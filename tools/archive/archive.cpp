@@ -157,13 +157,15 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
     directory.problems.push_back(name + " ends inside its header; it holds no entries");
     return directory;
   }
-  std::uint64_t read = count;
+  // A count the file cannot hold is damage, refused before the directory is
+  // asked for: read as far as the file goes, it would cost the whole archive.
   if (count > room) {
     directory.problems.push_back(name + " says it holds " + Count(count, "entry", "entries") + ", but its " +
                                  std::to_string(fileSize) + " bytes hold at most " + std::to_string(room) +
-                                 "; those are read");
-    read = room;
+                                 "; its directory is damaged, and nothing is read from it");
+    return directory;
   }
+  const std::uint64_t read = count;
   const std::uint64_t directoryEnd = kHeaderBytes + read * kEntryBytes;
   if (head.size() < directoryEnd) {
     directory.need = directoryEnd;

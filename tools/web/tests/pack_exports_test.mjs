@@ -188,6 +188,14 @@ test('a short head is answered with the bytes needed', () => {
   const file = at('gta3.img');
   assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 4), file.size, null), { need: 8 });
   assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 8), file.size, null), { need: 8 + 11 * 32 });
+  // A count the file cannot hold is refused from the header alone: no directory is asked for.
+  const damaged = file.slice(0, 8);
+  damaged.set([0xff, 0xff, 0xff, 0xff], 4);
+  assert.deepEqual(call('kestrune_pack_directory', 1, 'big.img', damaged, 2 ** 30, null), {
+    need: 0, what: '', readDirectoryFile: false, entries: 0,
+    problems: ['big.img says it holds 4294967295 entries, but its 1073741824 bytes hold at most 33554431; ' +
+               'its directory is damaged, and nothing is read from it'],
+  });
   assert.deepEqual(call('kestrune_pack_check', 3, null, null), { errors: ['no such car'] });
   file.close();
 });
