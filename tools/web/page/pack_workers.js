@@ -64,7 +64,7 @@ const PackWorkers = (function () {
 "use strict";
 const kMost = 4;   // workers at most, whatever the browser reports
 const kBatch = 4;  // cars per job; each worker holds two jobs, so its reads run ahead
-let workers = null, nextId = 0;
+let workers = null, making = null, nextId = 0;
 
 // One per core the browser reports, at most kMost; a page opened with
 // "?workers=N" has N (the browser test compares counts).
@@ -82,10 +82,13 @@ function ask(worker, job) {
   });
 }
 
-// The workers, made at the first pack: their script is the text of the
+// The workers, made once at the first pack: their script is the text of the
 // functions above it in the page, their module the page's own compiled one.
-async function pool() {
-  if (workers) return workers;
+function pool() {
+  if (!making) making = make().catch(function (failure) { making = null; throw failure; });
+  return making;
+}
+async function make() {
   const source = [kestruneSystemImports, kestruneModuleCalls, kestrunePackSteps, kestrunePackWorker]
     .map(String).join("\n") + "\nkestrunePackWorker(self);\n";
   const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
