@@ -63,7 +63,10 @@ scope.onmessage = function (event) {
 const PackWorkers = (function () {
 "use strict";
 const kMost = 4;   // workers at most, whatever the browser reports
-const kBatch = 4;  // cars per job; each worker holds two jobs, so its reads run ahead
+// Cars per job. Each worker holds two jobs, so that one car is read while
+// another is checked; one car a job keeps the reads' memory low and the
+// page's own thread taking one record at a time.
+const kBatch = 1;
 let workers = null, making = null, nextId = 0;
 
 // One per core the browser reports, at most kMost; a page opened with
@@ -130,13 +133,11 @@ async function setUp(generation, given, settings) {
 // further job is handed out.
 async function each(kind, generation, cars, take) {
   const all = await pool(), left = cars.slice();
-  // Few cars go one at a time, so that every worker has some.
-  const batch = Math.max(1, Math.min(kBatch, Math.floor(cars.length / (2 * all.length))));
   let failed = false;
   const loop = async function (one, place) {
     try {
       while (left.length && !failed) {
-        const answer = await ask(one, { kind: kind, generation: generation, cars: left.splice(0, batch) });
+        const answer = await ask(one, { kind: kind, generation: generation, cars: left.splice(0, kBatch) });
         if (answer.stale) throw Object.assign(new Error("another pack was given meanwhile"), { stale: true });
         if (!failed) await take(answer.done, place);
       }
