@@ -17,12 +17,15 @@
 //   6. each car: kestrune_pack_check with those two stretches' bytes;
 //   7. kestrune_pack_table: the summary, the rows by model number and the
 //      tab-separated text.
-// Mending the pack, after the check:
+// Mending the pack, after the check (the plan is tools/pack's PackMend):
 //   8. each car: kestrune_pack_mend with its two stretches' bytes again;
-//   9. each archive some car's files came from: kestrune_pack_rewrite with its
-//      first bytes, again with as many as {"need"} asks for, which gives the pieces of the mended archive
-//      (slices of the original for the page to hand to a Blob, and the
-//      module's bytes through kestrune_pack_piece); each loose file mended:
+//   9. each archive kestrune_pack_mended_archives names: kestrune_pack_rewrite
+//      with its first bytes, again with as many as {"need"} asks for, which
+//      gives the pieces of the mended archive (slices of the original for the
+//      page to hand to a Blob, and the module's bytes through
+//      kestrune_pack_piece); an archive that cannot be written goes to
+//      kestrune_pack_unwritten, which takes its cars' mends back;
+//  10. each loose file kestrune_pack_mended_loose names:
 //      kestrune_pack_mended_file.
 // The page runs steps 6 and 8 in its workers, each a module of its own set up
 // by steps 1-5: kestrune_pack_check and kestrune_pack_mend_record leave a
@@ -39,7 +42,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -54,6 +56,7 @@
 #include "archive/rewrite.hpp"
 #include "pack/car_check.hpp"
 #include "pack/car_mend.hpp"
+#include "pack/pack_mend.hpp"
 #include "archive/files.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
@@ -72,9 +75,7 @@ struct Session {
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::optional<pack::Row>> rows;  // by car
-  // The mended files' bytes by the page's file index and their name there:
-  // an archive's entries, or a loose file (its path).
-  std::map<std::pair<std::size_t, std::string>, std::string> mended;
+  pack::PackMend plan;              // the pack's mend, by file and entry
   std::vector<pack::Piece> pieces;  // the last archive rewritten
 };
 
@@ -265,6 +266,8 @@ std::string MendRecord(std::size_t index, const pack::CarMend& mend) {
   return Record()
       .Number(index)
       .Text(mend.status)
+      .Text(mend.made)
+      .Text(mend.pending)
       .Number(mend.mended)
       .Number(mend.waiting)
       .Maybe(mend.model)
@@ -277,6 +280,8 @@ std::pair<std::size_t, pack::CarMend> ReadMendRecord(std::string_view bytes) {
   const std::size_t index = CarIndex(static_cast<int>(std::min<std::uint64_t>(record.ReadNumber(), 1u << 30)));
   pack::CarMend mend;
   mend.status = record.ReadText();
+  mend.made = record.ReadText();
+  mend.pending = record.ReadText();
   mend.mended = record.ReadNumber() != 0;
   mend.waiting = record.ReadNumber() != 0;
   mend.model = record.ReadMaybe();
@@ -381,7 +386,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
-    session.mended.clear();
+    session.plan = pack::PackMend{};
     session.pieces.clear();
     JsonArray cars;
     for (const pack::PairedCar& car : session.pairing.cars) {
@@ -474,18 +479,9 @@ pack::CarMend MendCar(std::size_t index, const char* model, std::size_t modelSiz
                            {dictionary, dictionary ? dictionarySize : 0}, Settings());
 }
 
-// The mend of car `index` kept for the rewrite, and its answer.
-std::string Keep(std::size_t index, pack::CarMend mend) {
-  const pack::PairedCar& paired = session.pairing.cars[index];
-  // Kept under the name the file has among the page's files.
-  const auto keep = [&](const std::optional<pack::Part>& part, std::optional<std::string>& bytes) {
-    if (!part || !bytes) return;
-    if (const pack::Stored* file = pack::StoredAt(session.files.at(part->file), *part)) {
-      session.mended[{part->file, file->archived ? file->name : file->where}] = std::move(*bytes);
-    }
-  };
-  keep(paired.modelPart, mend.model);
-  keep(paired.dictionaryPart, mend.dictionary);
+// The mend of car `index` taken into the pack's plan, and its answer.
+std::string Keep(std::size_t index, pack::CarMend made) {
+  const pack::CarMend mend = session.plan.Take(index, session.pairing.cars[index], std::move(made));
   if (session.rows[index]) session.rows[index]->mend = mend.status;
   return JsonObject().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
 }
@@ -538,19 +534,14 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_put_mend(const char* bytes, std::
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* head, std::size_t headSize,
                                                        double archiveSize) {
   return Answer([&] {
-    const std::string_view headBytes(head, headSize);
+    if (file < 0) throw Refused("no such file");
+    const std::size_t archive = static_cast<std::size_t>(file);
     // The header alone says how long the directory is, without reading its entries.
+    const std::string_view headBytes(head, headSize);
     const std::uint64_t need =
         pack::ReadDirectory(headBytes.substr(0, pack::kHeaderBytes), static_cast<std::uint64_t>(archiveSize), "").need;
     if (need > headSize) return JsonObject().Number("need", need).Done();
-    std::vector<pack::Replacement> replacements;
-    for (const auto& [key, bytes] : session.mended) {
-      if (key.first != static_cast<std::size_t>(file)) continue;
-      const std::optional<std::size_t> index = pack::EntryIndex(headBytes, key.second);
-      if (!index) continue;
-      replacements.push_back({*index, bytes});
-    }
-    auto rewritten = pack::RewriteVersion2(headBytes, static_cast<std::uint64_t>(archiveSize), replacements);
+    auto rewritten = session.plan.Rewrite(archive, headBytes, static_cast<std::uint64_t>(archiveSize));
     if (const auto* error = std::get_if<std::string>(&rewritten)) return web::JsonErrors(*error);
     session.pieces = std::get<std::vector<pack::Piece>>(std::move(rewritten));
     JsonArray pieces;
@@ -559,7 +550,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* hea
       pieces.Add(piece.original ? JsonObject().Number("offset", piece.offset).Number("size", piece.size).Done()
                                 : JsonObject().Number("piece", k).Done());
     }
-    return JsonObject().Raw("pieces", pieces.Done()).Number("entries", replacements.size()).Done();
+    return JsonObject().Raw("pieces", pieces.Done()).Number("entries", session.plan.Replacements(archive).size()).Done();
   });
 }
 
@@ -571,28 +562,61 @@ EMSCRIPTEN_KEEPALIVE double kestrune_pack_piece_size(int k) {
   return k >= 0 && static_cast<std::size_t>(k) < session.pieces.size() ? static_cast<double>(session.pieces[static_cast<std::size_t>(k)].bytes.size()) : 0;
 }
 
-// The mended loose files: → {"files": [{"file": the page's index, "path"}]};
-// their bytes through kestrune_pack_mended_file(i) and its size.
+// The archives with mended entries, for kestrune_pack_rewrite. → {"archives":
+// [the page's indices]}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_archives() {
+  return Answer([] {
+    JsonArray archives;
+    for (const std::size_t file : session.plan.Archives()) archives.Add(std::to_string(file));
+    return JsonObject().Raw("archives", archives.Done()).Done();
+  });
+}
+
+// Nothing mended could be written into the page's file `file`, for the
+// reason `why` (one line): the cars with a file there are mended no more,
+// their rows say why, and no file of theirs is offered. → {"cars": [the
+// cars' indices]}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_unwritten(int file, const char* why) {
+  return Answer([&] {
+    if (file < 0) throw Refused("no such file");
+    JsonArray cars;
+    for (const auto& [car, status] : session.plan.Unwritten(static_cast<std::size_t>(file), Text(why))) {
+      if (car < session.rows.size() && session.rows[car]) session.rows[car]->mend = status;
+      cars.Add(std::to_string(car));
+    }
+    return JsonObject().Raw("cars", cars.Done()).Done();
+  });
+}
+
+// The mended loose files: → {"files": [{"file": the page's index, "path",
+// "index"}]}; their bytes through kestrune_pack_mended_file(index) and its
+// size.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_loose() {
   return Answer([] {
     JsonArray files;
-    std::size_t i = 0;
-    for (const auto& [key, bytes] : session.mended) {
-      bool archived = false;
-      for (const pack::Stored& stored : session.files.at(key.first)) archived = archived || stored.archived;
-      if (!archived) files.Add(JsonObject().Number("file", key.first).Text("path", key.second).Number("index", i).Done());
-      ++i;
+    const std::vector<const pack::MendedFile*> loose = session.plan.Loose();
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+      const std::size_t file = loose[i]->place.file;
+      const std::vector<pack::Stored>& stored = session.files.at(file);
+      files.Add(JsonObject()
+                    .Number("file", file)
+                    .Text("path", stored.empty() ? loose[i]->name : stored.front().where)
+                    .Number("index", i)
+                    .Done());
     }
     return JsonObject().Raw("files", files.Done()).Done();
   });
 }
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_file(int i) {
-  if (i < 0 || static_cast<std::size_t>(i) >= session.mended.size()) return nullptr;
-  return std::next(session.mended.begin(), i)->second.data();
+  const std::vector<const pack::MendedFile*> loose = session.plan.Loose();
+  return i >= 0 && static_cast<std::size_t>(i) < loose.size() ? loose[static_cast<std::size_t>(i)]->bytes.data()
+                                                               : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE double kestrune_pack_mended_file_size(int i) {
-  if (i < 0 || static_cast<std::size_t>(i) >= session.mended.size()) return 0;
-  return static_cast<double>(std::next(session.mended.begin(), i)->second.size());
+  const std::vector<const pack::MendedFile*> loose = session.plan.Loose();
+  return i >= 0 && static_cast<std::size_t>(i) < loose.size()
+             ? static_cast<double>(loose[static_cast<std::size_t>(i)]->bytes.size())
+             : 0;
 }
 
 }  // extern "C"

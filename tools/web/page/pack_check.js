@@ -13,10 +13,10 @@ const steps = kestrunePackSteps(CheckerModule);
 // stops at its next step rather than mend the new one with the old bytes.
 let generation = 0;
 
-// The mended archive `i` (`file`) as a Blob, or null when none of its entries was
-// mended: the module's pieces in order, each a slice of the original file or
-// bytes copied from the module before its next call. The module asks for
-// as much of the archive's head as its directory needs.
+// The mended archive `i` (`file`) as a Blob: the module's pieces in order,
+// each a slice of the original file or bytes copied from the module before
+// its next call. The module asks for as much of the archive's head as its
+// directory needs.
 async function rewrite(i, file, still) {
   let head = Math.min(file.size, 65536), answer;
   for (;;) {
@@ -26,7 +26,6 @@ async function rewrite(i, file, still) {
     if (!answer.need || answer.need <= head) break;
     head = Math.min(answer.need, file.size);
   }
-  if (!answer.entries) return null;
   const pieces = [];
   for (const piece of answer.pieces) {
     if (piece.piece !== undefined) still();
@@ -46,7 +45,7 @@ async function check(files, settings, progress) {
   const bytes = settings ? settings.bytes : null, given = steps.given(files);
   const set = (await Promise.all([steps.setUp(given, bytes), PackWorkers.setUp(mine, given, bytes)]))[0];
   if (generation !== mine) throw stale();
-  const cars = set.cars, kinds = set.kinds;
+  const cars = set.cars;
   // Which worker checked each car, for whoever inspects the page.
   const shares = [];
   let checked = 0;
@@ -81,28 +80,23 @@ async function check(files, settings, progress) {
   // rows again, each with what the mend made of its car; mended, waiting:
   // how many cars were mended, and how many wait for a choice; downloads:
   // [{ name, blob }] the archives and loose files mended, under their own
-  // names; problems: [lines] archives that could not be written }. The
-  // vehicle list is never changed: the cars keep their names.
+  // names; problems: [lines] archives that could not be written, whose cars
+  // are then not mended }. The module plans what goes where; the page reads
+  // and writes. The vehicle list is never changed: the cars keep their names.
   async function mend(rows, progress) {
     // Called right before each step of the module's, with no wait between.
     const still = function () {
       if (generation !== mine) throw new Error("another pack was given while this one was mended");
     };
     let mended = 0, waiting = 0, done = 0;
-    const archives = [];
     const withNodes = rows.filter(function (row) { return row.hasLightNodes; }).map(function (row) { return row.car; });
     progress(0, withNodes.length);
     try {
       await PackWorkers.each("mend", mine, withNodes, async function (answers) {
         for (const one of answers) {
           still();
-          const said = await callJson("kestrune_pack_put_mend", [one.record]), car = cars[one.car];
-          if (said.mended) {
-            ++mended;
-            [car.modelPart, car.dictionaryPart].forEach(function (part) {
-              if (part && kinds[part.file] === "archive" && archives.indexOf(part.file) < 0) archives.push(part.file);
-            });
-          }
+          const said = await callJson("kestrune_pack_put_mend", [one.record]);
+          if (said.mended) ++mended;
           if (said.waiting) ++waiting;
         }
         done += answers.length;
@@ -113,13 +107,15 @@ async function check(files, settings, progress) {
       throw failure;
     }
     const downloads = [], problems = [];
-    for (const i of archives.sort(function (a, b) { return a - b; })) {
+    still();
+    for (const i of (await callJson("kestrune_pack_mended_archives", [])).archives) {
       try {
-        const blob = await rewrite(i, files[i], still);
-        if (blob) downloads.push({ name: files[i].name, blob: blob });
+        downloads.push({ name: files[i].name, blob: await rewrite(i, files[i], still) });
       } catch (failure) {
         still();
-        problems.push(files[i].name + ": the mended files cannot be written into it: " + steps.failureText(failure));
+        const line = files[i].name + ": the mended files cannot be written into it: " + steps.failureText(failure);
+        problems.push(line);
+        mended -= (await callJson("kestrune_pack_unwritten", [i, line])).cars.length;
       }
     }
     still();
