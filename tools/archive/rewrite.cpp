@@ -4,24 +4,15 @@
 #include <set>
 
 #include "archive/archive.hpp"
+#include "text/bytes.hpp"
 
 namespace pack {
 
 namespace {
 
-std::uint32_t U32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
-}
-
-std::uint64_t U16(std::string_view bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) | static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
-
-void SetU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+constexpr auto U32 = binary::U32At;
+std::uint64_t U16(std::string_view bytes, std::size_t at) { return binary::U16At(bytes, at); }
+using binary::SetU32;
 
 std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "modelfile/chunks.hpp"
-#include "modelfile/reader.hpp"
+#include "text/bytes.hpp"
 #include "text/text.hpp"
 
 namespace modelfile {
@@ -127,15 +127,11 @@ std::string LevelFault(const NativeTexture& t, Encoding encoding, std::size_t in
          std::to_string(needed);
 }
 
-std::uint32_t U32At(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
+using binary::U32At;
+using binary::UpToNul;
 
 std::uint16_t U16At(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-std::string UpToNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
 
 // ---- decoding ----
 
@@ -270,14 +266,9 @@ void DecodePixels(const unsigned char* data, Encoding encoding, const std::strin
 
 // ---- writing ----
 
-void PutU8(std::string& out, std::uint32_t value) { out += static_cast<char>(value & 0xFF); }
-void PutU16(std::string& out, std::uint32_t value) {
-  PutU8(out, value);
-  PutU8(out, value >> 8);
-}
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) PutU8(out, value >> (8 * i));
-}
+using binary::PutU16;
+using binary::PutU32;
+using binary::PutU8;
 
 // Each pixel the mean of its 2x2 box; at an odd side the last box takes the
 // extra row or column too, so no source pixel is left out.
@@ -308,26 +299,16 @@ Image Halve(const Image& src) {
   return dst;
 }
 
-std::string NameFault(std::string_view what, std::string_view text) {
-  if (text.size() >= kNameBytes) {
-    return std::string(what) + " " + text::Quote(text) + " is " + std::to_string(text.size()) + " bytes; at most " +
-           std::to_string(kNameBytes - 1) + " fit";
+// A mask may be empty; a name is checked for that first, in its own words.
+std::string NameWords(std::string_view what, std::string_view text) {
+  switch (FaultOfName(text, kMaxTextureNameBytes)) {
+    case NameFault::kNone:
+    case NameFault::kEmpty: return {};
+    case NameFault::kNul: return std::string(what) + " holds a NUL byte";
+    case NameFault::kTooLong: break;
   }
-  if (text.find('\0') != std::string_view::npos) return std::string(what) + " holds a NUL byte";
-  return {};
-}
-
-std::uint32_t ISqrt(std::uint64_t value) {
-  std::uint64_t root = 0;
-  for (std::uint64_t bit = std::uint64_t{1} << 62; bit != 0; bit >>= 2) {
-    if (value >= root + bit) {
-      value -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
-    }
-  }
-  return static_cast<std::uint32_t>(root);
+  return std::string(what) + " " + text::Quote(text) + " is " + std::to_string(text.size()) + " bytes; at most " +
+         std::to_string(kMaxTextureNameBytes) + " fit";
 }
 
 }  // namespace
@@ -364,8 +345,8 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
   t.platform = platform;
   t.filter = u8(4);
   t.addressing = u8(5);
-  t.name = UpToNul(body.substr(8, kNameBytes));
-  t.mask = UpToNul(body.substr(8 + kNameBytes, kNameBytes));
+  t.name = UpToNul(body.substr(chunk::kNativeNameAt, kNameBytes));
+  t.mask = UpToNul(body.substr(chunk::kNativeMaskAt, kNameBytes));
   t.rasterFormat = U32At(body, 72);
   const std::uint32_t sides = U32At(body, 80);
   t.width = static_cast<std::uint16_t>(sides & 0xFFFF);
@@ -459,52 +440,14 @@ ImageResult DecodeLevel0(const NativeTexture& t) {
   return image;
 }
 
-Image Brighten(const Image& image) {
-  Image lit = image;
-  for (std::size_t i = 0; i + 3 < lit.rgba.size(); i += 4) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      const std::uint32_t v = lit.rgba[i + c];
-      lit.rgba[i + c] = static_cast<std::uint8_t>(v + (255 - v) / kBrightenDivisor);
-    }
-  }
-  return lit;
-}
-
-Image DrawLightTexture(std::uint32_t size) {
-  size = std::clamp<std::uint32_t>(size, 1, kMaxLightTextureSize);
-  // The rim colour, and how bright the rim is against the middle (of 256).
-  constexpr std::array<std::uint32_t, 3> kWarm{255, 176, 64};
-  constexpr std::uint32_t kRimBrightness = 160;
-  Image image;
-  image.width = image.height = size;
-  image.rgba.resize(std::size_t{size} * size * 4);
-  const std::uint64_t radius2 = std::uint64_t{size} * size;  // in half pixels
-  for (std::uint32_t y = 0; y < size; ++y) {
-    for (std::uint32_t x = 0; x < size; ++x) {
-      // Distance of the pixel's centre from the middle, in half pixels, so
-      // that it stays whole; then as 0..256 of the radius.
-      const std::int64_t dx = std::int64_t{2} * x + 1 - size;
-      const std::int64_t dy = std::int64_t{2} * y + 1 - size;
-      const std::uint64_t d2 = static_cast<std::uint64_t>(dx * dx + dy * dy);
-      const std::uint32_t t = std::min<std::uint32_t>(256, ISqrt(d2 * 65536 / radius2));
-      const std::uint32_t brightness = 256 - (256 - kRimBrightness) * t / 256;
-      std::array<std::uint8_t, 4> pixel{0, 0, 0, 255};
-      for (std::size_t c = 0; c < 3; ++c) {
-        const std::uint32_t colour = (255 * (256 - t) + kWarm[c] * t) / 256;
-        pixel[c] = static_cast<std::uint8_t>(colour * brightness / 256);
-      }
-      Put(image, x, y, pixel);
-    }
-  }
-  return image;
-}
-
 BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, std::string_view mask,
-                               std::uint8_t filter, std::uint8_t addressing, const Image& image) {
+                               std::uint8_t filter, std::uint8_t addressing, const Image& image,
+                               std::uint32_t levels) {
   if (!IsPcPlatform(platform)) return RasterError{"platform id " + text::Hex(platform) + " is not a PC one (8 or 9)"};
   if (name.empty()) return RasterError{"a texture needs a name"};
-  if (std::string fault = NameFault("name", name); !fault.empty()) return RasterError{fault};
-  if (std::string fault = NameFault("mask", mask); !fault.empty()) return RasterError{fault};
+  if (std::string fault = NameWords("name", name); !fault.empty()) return RasterError{fault};
+  if (std::string fault = NameWords("mask", mask); !fault.empty()) return RasterError{fault};
+  if (levels == 0) return RasterError{"a texture needs a level"};
   const std::uint32_t maxSide = std::numeric_limits<std::uint16_t>::max();
   if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
     return RasterError{"an image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
@@ -517,10 +460,11 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
   // The whole body is sized before anything is built; a texture larger than
   // a dictionary may be would only make a file the reader refuses.
   std::uint64_t bodyBytes = kHeaderBytes;
-  std::uint32_t levels = 0;
-  for (std::uint32_t w = image.width, h = image.height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+  std::uint32_t stored = 0;
+  for (std::uint32_t w = image.width, h = image.height; stored < levels;
+       w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
     bodyBytes += 4 + std::uint64_t{w} * h * 4;
-    ++levels;
+    ++stored;
     if (w == 1 && h == 1) break;
   }
   if (bodyBytes > kMaxFileBytes) {
@@ -538,17 +482,17 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
     out += text;
     out.append(kNameBytes - text.size(), '\0');
   }
-  PutU32(out, kC8888 | kMipmaps);
+  PutU32(out, kC8888 | (stored > 1 ? kMipmaps : 0));
   PutU32(out, platform == kD3D8 ? 1 : kD3DA8R8G8B8);  // hasAlpha, or the D3D format
   PutU16(out, image.width);
   PutU16(out, image.height);
   PutU8(out, 32);
-  PutU8(out, levels);
+  PutU8(out, stored);
   PutU8(out, kRasterTypeTexture);
   PutU8(out, platform == kD3D8 ? 0 : kFlagAlpha);  // no compression, or the flags
 
   Image level = image;
-  for (std::uint32_t i = 0; i < levels; ++i) {
+  for (std::uint32_t i = 0; i < stored; ++i) {
     if (i > 0) level = Halve(level);
     PutU32(out, static_cast<std::uint32_t>(level.rgba.size()));
     for (std::size_t p = 0; p < level.rgba.size(); p += 4) {

@@ -38,7 +38,8 @@ const char* KindWord(mend::FixKind kind) {
 }
 
 // The picks, one per line: "node<TAB>NODE<TAB>FRAME" or
-// "texture<TAB>OLD<TAB>NEW".
+// "texture<TAB>OLD<TAB>NEW", OLD as the command line takes it (NODE:OLD for
+// one light node's objects).
 mend::Choices ChoicesOf(std::string_view text) {
   mend::Choices choices;
   for (const std::string_view line : web::Lines(text)) {
@@ -46,9 +47,16 @@ mend::Choices ChoicesOf(std::string_view text) {
     const auto pick = kind ? web::AtTab(kind->second) : std::nullopt;
     if (!pick) continue;
     if (kind->first == "node") choices.nodes.emplace_back(pick->first, pick->second);
-    if (kind->first == "texture") choices.materialTextures.emplace_back(pick->first, pick->second);
+    if (kind->first == "texture") choices.materialTextures.push_back(mend::TexturePickOf(pick->first, pick->second));
   }
   return choices;
+}
+
+// Per light node whose light materials the mend changes, in words.
+std::vector<std::string> LightMaterials(const mend::Mended& mended) {
+  std::vector<std::string> lines;
+  for (const mend::LightMaterialChange& change : mended.lightMaterials) lines.push_back(mend::Words(change));
+  return lines;
 }
 
 // The light nodes the mended files' check finds lit; none when nothing was mended.
@@ -66,11 +74,13 @@ std::vector<std::string> Lit(const mend::Mended& mended) {
 extern "C" {
 
 // Names and picks end in NUL. → {"errors": [lines], "notes": [lines],
-// "fixes": [{"kind", "node", "options": [frames or textures to pick from],
-// "chosen": [...], "made": bool, "what": in words}], "modelChanged",
-// "dictionaryChanged", "offered": bool, "lit": [the light nodes that light in
-// the mended files], "lightTexture": the texture a picked texture's materials
-// get, for the page's "texture" picks}. Valid until the next call.
+// "fixes": [{"kind", "node": the light node it is for, a picked texture's
+// too, "options": [frames or textures to pick from], "chosen": [...], "made":
+// bool, "what": in words}], "lightMaterials": [per light node whose light
+// materials change, in words], "modelChanged", "dictionaryChanged", "offered":
+// bool, "lit": [the light nodes that light in the mended files],
+// "lightTexture": the texture a picked texture's materials get, for the
+// page's "texture" picks}. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
                                                const char* dictionary, std::size_t dictionarySize,
                                                const char* dictionaryName, const char* picks) {
@@ -94,6 +104,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                  .Texts("errors", last.errors)
                  .Texts("notes", last.notes)
                  .Raw("fixes", fixes.Done())
+                 .Texts("lightMaterials", LightMaterials(last))
                  .Bool("modelChanged", last.modelChanged)
                  .Bool("dictionaryChanged", last.dictionaryChanged)
                  .Bool("offered", last.Offered())
