@@ -8,7 +8,10 @@ namespace pack {
 
 CarMend PackMend::Mend(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
                        std::optional<std::string_view> settings) {
-  CarMend mend = MendPackCar(car, model, dictionary, settings);
+  return Take(index, car, MendPackCar(car, model, dictionary, settings));
+}
+
+CarMend PackMend::Take(std::size_t index, const PairedCar& car, CarMend mend) {
   if (!mend.mended) return mend;
   std::vector<MendedFile> placed;
   for (const auto& [part, bytes, name] : {std::tuple(&car.modelPart, &mend.model, &car.modelFile),

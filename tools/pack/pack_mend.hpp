@@ -50,6 +50,9 @@ class PackMend {
   // MendPackCar), its mended files taken into the plan unless refused.
   CarMend Mend(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
                std::optional<std::string_view> settings = std::nullopt);
+  // Car `index`'s mend, made elsewhere by MendPackCar (the page's workers),
+  // taken into the plan as Mend takes it.
+  CarMend Take(std::size_t index, const PairedCar& car, CarMend mend);
 
   // The archives (their file indices) with mended entries, in order.
   std::vector<std::size_t> Archives() const;

@@ -23,32 +23,49 @@
 
 namespace {
 
-using preview::Json;
-
+using web::JsonArray;
 using web::JsonList;
+using web::JsonObject;
 
 // The verdict's words as the page's table: {"head": [column titles], "rows":
 // [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
 // or the sentence}.
 std::string VerdictTable(const modelfile::VerdictWords& words) {
-  std::string rows = "[";
-  for (std::size_t i = 0; i < words.rows.size(); ++i) rows += (i ? "," : "") + JsonList(words.rows[i]);
-  return "{\"head\":" + JsonList(words.head) + ",\"rows\":" + rows + "],\"lines\":" + JsonList(words.lines) +
-         ",\"neverLights\":" + Json(words.neverLights) + "}";
+  JsonArray rows;
+  for (const auto& row : words.rows) rows.Add(JsonList(row));
+  return JsonObject()
+      .Texts("head", words.head)
+      .Raw("rows", rows.Done())
+      .Texts("lines", words.lines)
+      .Text("neverLights", words.neverLights)
+      .Done();
 }
 
 std::string Answer(const check::CheckResult& r, bool withDrive) {
-  if (!r.errors.empty()) return "{\"errors\":" + JsonList(r.errors) + "}";
-  return "{\"errors\":[],\"notes\":" + Json(r.notes) + ",\"verdictTable\":" + VerdictTable(r.words) +
-         ",\"neverLights\":" + Json(r.words.neverLights) +
-         ",\"settings\":" + JsonList(r.settingsLines) + ",\"siren\":" + Json(r.sirenPattern) +
-         ",\"strobe\":" + Json(r.strobePattern) + ",\"sirenProblem\":" + Json(r.sirenProblem) +
-         ",\"strobeProblem\":" + Json(r.strobeProblem) + ",\"shown\":{\"sirenKey\":" + Json(r.shown.sirenKey) +
-         ",\"strobeKey\":" + Json(r.shown.strobeKey) + ",\"siren\":" + Json(r.shown.siren) +
-         ",\"strobe\":" + Json(r.shown.strobe) + ",\"sirenProblem\":" + Json(r.shown.sirenProblem) +
-         ",\"strobeProblem\":" + Json(r.shown.strobeProblem) + "},\"section\":" + Json(r.section) +
-         ",\"stages\":" + JsonList(r.stageNames) +
-         ",\"page\":" + (withDrive ? preview::PageData(r.timeline, r.scene) : std::string("null")) + "}";
+  if (!r.errors.empty()) return JsonObject().Texts("errors", r.errors).Done();
+  const std::string shown = JsonObject()
+                                .Text("sirenKey", r.shown.sirenKey)
+                                .Text("strobeKey", r.shown.strobeKey)
+                                .Text("siren", r.shown.siren)
+                                .Text("strobe", r.shown.strobe)
+                                .Text("sirenProblem", r.shown.sirenProblem)
+                                .Text("strobeProblem", r.shown.strobeProblem)
+                                .Done();
+  return JsonObject()
+      .Texts("errors", {})
+      .Text("notes", r.notes)
+      .Raw("verdictTable", VerdictTable(r.words))
+      .Text("neverLights", r.words.neverLights)
+      .Texts("settings", r.settingsLines)
+      .Text("siren", r.sirenPattern)
+      .Text("strobe", r.strobePattern)
+      .Text("sirenProblem", r.sirenProblem)
+      .Text("strobeProblem", r.strobeProblem)
+      .Raw("shown", shown)
+      .Text("section", r.section)
+      .Texts("stages", r.stageNames)
+      .Raw("page", withDrive ? preview::PageData(r.timeline, r.scene) : std::string("null"))
+      .Done();
 }
 
 // The pattern fields' edits, one "Key<TAB>text" per line.
@@ -110,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
   try {
     check::CheckOptions options;
     if (!ReadNumber(modelNumber, options.modelNumber)) {
-      result = "{\"errors\":[" + Json(ModelNumberMessage(modelNumber)) + "]}";
+      result = web::JsonErrors(ModelNumberMessage(modelNumber));
     } else {
       if (settings) options.settings = std::string_view(settings, settingsSize);
       options.stage = stage;
@@ -123,9 +140,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
       result = Answer(checked, options.drive);
     }
   } catch (const std::exception& e) {
-    result = "{\"errors\":[" + Json(std::string("the check failed: ") + e.what()) + "]}";
+    result = web::JsonErrors(std::string("the check failed: ") + e.what());
   } catch (...) {
-    result = "{\"errors\":[\"the check failed\"]}";
+    result = web::JsonErrors("the check failed");
   }
   return result.c_str();
 }

@@ -18,12 +18,11 @@
 
 namespace {
 
-using preview::Json;
-
 std::string answer;
 mend::Mended last;
 
-using web::JsonList;
+using web::JsonArray;
+using web::JsonObject;
 
 const char* KindWord(mend::FixKind kind) {
   switch (kind) {
@@ -90,23 +89,32 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
     options.drive = false;  // the page drives the mended files itself
     last = mend::MendCar({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
                          ChoicesOf(picks ? picks : ""), options);
-    std::string fixes = "[";
-    for (std::size_t i = 0; i < last.fixes.size(); ++i) {
-      const mend::Fix& fix = last.fixes[i];
-      fixes += std::string(i ? "," : "") + "{\"kind\":\"" + KindWord(fix.kind) + "\",\"node\":" + Json(fix.node) +
-               ",\"options\":" + JsonList(fix.options) + ",\"chosen\":" + JsonList(fix.chosen) +
-               ",\"made\":" + (fix.made ? "true" : "false") + ",\"what\":" + Json(fix.what) + "}";
+    JsonArray fixes;
+    for (const mend::Fix& fix : last.fixes) {
+      fixes.Add(JsonObject()
+                    .Text("kind", KindWord(fix.kind))
+                    .Text("node", fix.node)
+                    .Texts("options", fix.options)
+                    .Texts("chosen", fix.chosen)
+                    .Bool("made", fix.made)
+                    .Text("what", fix.what)
+                    .Done());
     }
-    answer = "{\"errors\":" + JsonList(last.errors) + ",\"notes\":" + JsonList(last.notes) + ",\"fixes\":" + fixes +
-             "],\"lightMaterials\":" + JsonList(LightMaterials(last)) +
-             ",\"modelChanged\":" + (last.modelChanged ? "true" : "false") +
-             ",\"dictionaryChanged\":" + (last.dictionaryChanged ? "true" : "false") +
-             ",\"offered\":" + (last.Offered() ? "true" : "false") + ",\"lit\":" + JsonList(Lit(last)) +
-             ",\"lightTexture\":" + Json(lights::kLightTexture) + "}";
+    answer = JsonObject()
+                 .Texts("errors", last.errors)
+                 .Texts("notes", last.notes)
+                 .Raw("fixes", fixes.Done())
+                 .Texts("lightMaterials", LightMaterials(last))
+                 .Bool("modelChanged", last.modelChanged)
+                 .Bool("dictionaryChanged", last.dictionaryChanged)
+                 .Bool("offered", last.Offered())
+                 .Texts("lit", Lit(last))
+                 .Text("lightTexture", lights::kLightTexture)
+                 .Done();
   } catch (const std::exception& e) {
-    answer = "{\"errors\":[" + Json(std::string("the mend failed: ") + e.what()) + "]}";
+    answer = web::JsonErrors(std::string("the mend failed: ") + e.what());
   } catch (...) {
-    answer = "{\"errors\":[\"the mend failed\"]}";
+    answer = web::JsonErrors("the mend failed");
   }
   return answer.c_str();
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The text that crosses between the page and the module: lists of texts as
-// JSON, and the page's "NAME<TAB>VALUE" lines.
+// The text that crosses between the page and the module: every answer's JSON,
+// written one way (an object member by member, an array item by item, texts
+// escaped by the page data's one escaper), and the page's "NAME<TAB>VALUE"
+// lines.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +15,51 @@
 
 namespace web {
 
+// A JSON array, item by item: each item is JSON already (a member's value
+// written by JsonObject, JsonArray or JsonList), or a text.
+class JsonArray {
+ public:
+  JsonArray& Add(const std::string& json) {
+    text_ += text_.size() > 1 ? "," : "";
+    text_ += json;
+    return *this;
+  }
+  JsonArray& Text(const std::string& value) { return Add(preview::Json(value)); }
+  std::string Done() const { return text_ + "]"; }
+
+ private:
+  std::string text_ = "[";
+};
+
 inline std::string JsonList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + preview::Json(items[i]);
-  return out + "]";
+  JsonArray array;
+  for (const std::string& item : items) array.Text(item);
+  return array.Done();
 }
+
+// A JSON object, member by member, in the order written.
+class JsonObject {
+ public:
+  JsonObject& Text(const char* key, const std::string& value) { return Raw(key, preview::Json(value)); }
+  JsonObject& Number(const char* key, std::uint64_t value) { return Raw(key, std::to_string(value)); }
+  JsonObject& Bool(const char* key, bool value) { return Raw(key, value ? "true" : "false"); }
+  JsonObject& Texts(const char* key, const std::vector<std::string>& items) { return Raw(key, JsonList(items)); }
+  // `json` is written as it is: JSON already, or null.
+  JsonObject& Raw(const char* key, const std::string& json) {
+    text_ += text_.size() > 1 ? ",\"" : "\"";
+    text_ += key;
+    text_ += "\":";
+    text_ += json;
+    return *this;
+  }
+  std::string Done() const { return text_ + "}"; }
+
+ private:
+  std::string text_ = "{";
+};
+
+// The answer of a step that failed: {"errors": [the line]}.
+inline std::string JsonErrors(const std::string& line) { return JsonObject().Texts("errors", {line}).Done(); }
 
 // A text's lines, without their line ends.
 inline std::vector<std::string_view> Lines(std::string_view text) {

@@ -21,7 +21,6 @@ const files = { model: null, dictionary: null, settings: null };
 // edited; a new settings file or model number drops the edits.
 let edits = {};
 const fieldKeys = { siren: "SirenPattern", strobe: "StrobePattern" };
-const stats = Checker.stats;
 
 // The field shows the number a check takes when it is left empty.
 CheckerModule.ready().then(function (e) { numberInput.placeholder = String(e.kestrune_default_model_number()); });
@@ -137,7 +136,7 @@ async function run(started) {
   const refused = [files.model, files.dictionary].filter(function (f) { return f.refusal; });
   let answer = refused.length ? { errors: refused.map(function (f) { return f.refusal; }) }
                               : await ask(numberInput.value, Number(stageSelect.value), false);
-  stats.lastMs = performance.now() - started;
+  Page.note({ lastMs: performance.now() - started });
   if (answer.errors.length === 0) {
     showVerdict(answer);
     // Let the verdict be drawn before the drive is worked out.
@@ -151,12 +150,10 @@ async function run(started) {
     const drawable = await CheckerModule.bytes("kestrune_drawable", "kestrune_drawable_size", 0);
     Drive.show(answer.page, drawable.length ? drawable : null);
   }
-  stats.driveMs = performance.now() - started;
+  Page.note({ driveMs: performance.now() - started });
   // The mend last: the verdict and the lit car come first.
   if (!answer.errors.length) await MendPanel.show(files);
-  Checker.last = answer;
-  stats.checks += 1;
-  document.body.dataset.checks = String(stats.checks);
+  Page.count("checks", { last: answer });
 }
 
 MendPanel.whenShown(function () { return run(performance.now()); });
@@ -172,6 +169,15 @@ numberInput.addEventListener("input", function () {
   run(performance.now());
 });
 
-return { files: files, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
+// The settings file given ({ name, bytes }), or null.
+function settings() { return files.settings; }
+
+// The names of the files given, the model's, the dictionary's, the settings', as far as given.
+function names() {
+  return ["model", "dictionary", "settings"].filter(function (k) { return files[k]; })
+    .map(function (k) { return files[k].name; });
+}
+
+return { settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
          scrollIntoView: scrollIntoView };
 })();

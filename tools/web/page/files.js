@@ -8,9 +8,8 @@
 "use strict";
 const byId = Page.byId;
 const fileInput = byId("files"), folderInput = byId("folder"), chosen = byId("chosen"), drop = byId("drop");
-const reading = byId("reading");
+const reading = byId("reading"), packProgress = byId("pack-progress");
 const kindOf = CheckerModule.kindOf;
-const stats = Checker.stats;
 
 // Says that files are being read when that takes more than half a second;
 // the returned function ends it.
@@ -24,14 +23,14 @@ function readingSign(names) {
 
 // A row's car in the single-car view: its two files' bytes as the pack gave
 // them, its model number when the vehicle list gave one.
-async function openCar(car) {
+async function openCar(pack, car) {
   const started = performance.now();
   const done = readingSign([car.modelFile, car.dictionaryFile]);
   try {
-    CarView.takeFile("model", await PackCheck.part(car.modelFile, car.modelPart));
-    CarView.takeFile("dictionary", await PackCheck.part(car.dictionaryFile, car.dictionaryPart));
+    CarView.takeFile("model", await pack.part(car.modelFile, car.modelPart));
+    CarView.takeFile("dictionary", await pack.part(car.dictionaryFile, car.dictionaryPart));
     if (car.number !== null) CarView.takeModelNumber(car.number);
-    const settings = CarView.files.settings;
+    const settings = CarView.settings();
     chosen.textContent = car.modelFile + ", " + car.dictionaryFile + (settings ? ", " + settings.name : "");
     await CarView.run(started);
   } finally {
@@ -65,22 +64,25 @@ async function takePack(list) {
     }
     chosen.textContent = list.length + " files: " + list.slice(0, 4).map(function (f) { return f.name; }).join(", ") +
       (list.length > 4 ? ", …" : "");
-    const result = await PackCheck.check(list, CarView.files.settings, function (checked, all) {
+    const pack = await PackCheck.check(list, CarView.settings(), function (checked, all) {
       reading.textContent = "checked " + checked + " of " + all + " cars…";
       reading.hidden = false;
+      packProgress.max = Math.max(all, 1);
+      packProgress.value = checked;
+      packProgress.hidden = false;
     });
-    stats.packWaitMs = result.waitMs;
-    stats.packCheckMs = result.checkMs;
-    PackTable.show(result, openCar);
+    PackTable.show(pack, function (car) { return openCar(pack, car); });
+    Page.note({ packWorkers: pack.workers, packShares: pack.shares });
   } catch (failure) {
+    // A pack given meanwhile shows its own table.
+    if (failure.stale) return;
     PackTable.hide();
     CarView.showFailure([Page.failureText(failure)]);
   } finally {
     done();
+    packProgress.hidden = true;
   }
-  stats.packMs = performance.now() - started;
-  stats.packs = (stats.packs || 0) + 1;
-  document.body.dataset.packs = String(stats.packs);
+  Page.count("packs", { packMs: performance.now() - started });
 }
 
 // Files are sorted by their ending; anything else is named and left alone. A
@@ -98,9 +100,7 @@ async function take(list) {
       CarView.takeFile(kind, { name: file.name, refusal: refusal,
                                bytes: refusal ? null : new Uint8Array(await file.arrayBuffer()) });
     }
-    const files = CarView.files;
-    chosen.textContent = ["model", "dictionary", "settings"].filter(function (k) { return files[k]; })
-      .map(function (k) { return files[k].name; }).join(", ") +
+    chosen.textContent = CarView.names().join(", ") +
       (ignored.length ? " (not a .dff, .txd or .ini file: " + ignored.join(", ") + ")" : "");
     await CarView.run(started);
   } finally {

@@ -11,7 +11,6 @@ const panel = byId("mend"), errorsBox = byId("mend-errors"), notesBox = byId("me
 const changesBox = byId("mend-light-materials");
 const fixesList = byId("mend-fixes"), outcomeLine = byId("mend-outcome");
 const showBox = byId("mend-show-box"), showInput = byId("mend-show"), downloads = byId("mend-downloads");
-const stats = Checker.stats;
 
 // The files mended, the picks made for them (the textures by light node), and
 // the module's last answer.
@@ -100,7 +99,7 @@ function take(given, bytes) {
   } else {
     showInput.checked = false;
   }
-  Checker.lastMend = answer;
+  Page.note({ lastMend: answer });
 }
 
 // The frames a missing node may be, likeliest first; the one picked, if any.
@@ -221,8 +220,7 @@ async function mendAgain() {
   if (!await mendAndTake()) return;
   render();
   if (wasShown) await onShown();
-  stats.mends = (stats.mends || 0) + 1;
-  document.body.dataset.mends = String(stats.mends);
+  Page.count("mends");
 }
 
 // The mended files, when the model maker chose to see them in place of the files given.

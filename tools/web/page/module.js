@@ -1,24 +1,19 @@
-// The WebAssembly build of the tools' own code (tools/web/checker.cpp,
-// mend_exports.cpp and pack_exports.cpp), inlined in the page: nothing is fetched. Every call of
-// it goes through here: its arguments into the module's memory, its text
-// answer or bytes out.
-const CheckerModule = (function () {
+// Calls of one instance of the WebAssembly build of the tools' own code
+// (tools/web/checker.cpp, mend_exports.cpp and pack_exports.cpp), made from
+// `compiled` (a promise of the compiled module): its arguments into the
+// module's memory, its text answer or bytes out. The page has one instance;
+// each of the pack check's workers has its own, and gets this function's
+// text (pack_workers.js), so it names nothing but the system's imports.
+function kestruneModuleCalls(compiled) {
 "use strict";
-// Gzipped, then base64: the page's largest part, a third of its size so.
-const kWasm = "@WASM_BASE64@";
 const encoder = new TextEncoder(), decoder = new TextDecoder();
-
-let module = null, instance = null;
-const gzipped = Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); });
-const compiled = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
-  .arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); })
-  .then(function (m) { module = m; });
+let instance = null;
 
 // One instance at a time, made once for every caller that asks meanwhile.
 let instancing = null;
 function ready() {
   if (!instancing) {
-    instancing = compiled.then(function () {
+    instancing = compiled.then(function (module) {
       return WebAssembly.instantiate(module, kestruneSystemImports(module, function () { return instance.exports.memory; }));
     }).then(function (made) {
         instance = made;
@@ -91,4 +86,16 @@ function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, fi
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
 return { ready: ready, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
+}
+
+// The page's own instance of the module, inlined in the page: nothing is
+// fetched. `compiled` is shared with the pack check's workers.
+const CheckerModule = (function () {
+"use strict";
+// Gzipped, then base64: the page's largest part, a third of its size so.
+const kWasm = "@WASM_BASE64@";
+const gzipped = Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); });
+const compiled = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
+  .arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+return Object.assign({ compiled: compiled }, kestruneModuleCalls(compiled));
 })();

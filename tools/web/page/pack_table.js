@@ -9,7 +9,8 @@ const byId = Page.byId;
 const packBox = byId("pack"), carsBody = byId("cars").tBodies[0], onlyLights = byId("only-lights");
 const mendButton = byId("mend-pack"), progress = byId("mending"), mendSummary = byId("pack-mend-summary");
 const mendProblems = byId("pack-mend-problems"), downloads = byId("pack-downloads");
-// The pack check's answer shown ({ table, notes, cars, files }), and what opens a row's car.
+const mendProgress = byId("mend-progress");
+// The pack shown (as PackCheck.check gives it), and what opens a row's car.
 let pack = null, open = null;
 
 function fillRows() {
@@ -45,6 +46,7 @@ function show(result, opener) {
   Page.showText(mendSummary, "");
   Page.showText(mendProblems, "");
   progress.textContent = "";
+  mendProgress.hidden = true;
   mendButton.disabled = false;
   fillRows();
 }
@@ -57,8 +59,12 @@ async function mendPack() {
   Page.dropLinks(downloads);
   let mended = null, failure = null;
   try {
-    mended = await PackCheck.mend(pack.cars, pack.table.rows, function (done, all) {
-      if (pack === mending) progress.textContent = "mending " + done + " of " + all + " cars…";
+    mended = await mending.mend(pack.table.rows, function (done, all) {
+      if (pack !== mending) return;
+      progress.textContent = "mending " + done + " of " + all + " cars…";
+      mendProgress.max = Math.max(all, 1);
+      mendProgress.value = done;
+      mendProgress.hidden = false;
     });
   } catch (thrown) {
     failure = thrown;
@@ -78,9 +84,9 @@ async function mendPack() {
   }
   downloads.hidden = !downloads.firstChild;
   progress.textContent = "";
+  mendProgress.hidden = true;
   mendButton.disabled = false;
-  Checker.stats.packMends = (Checker.stats.packMends || 0) + 1;
-  document.body.dataset.packMends = String(Checker.stats.packMends);
+  Page.count("packMends");
 }
 
 function hide() { packBox.hidden = true; }

@@ -1,6 +1,7 @@
 // What every part of the checker page uses: its elements by id, an element
 // made with its text, a text box that is hidden while it has nothing to say,
-// a failure in words, and links that save bytes the page made.
+// a failure in words, links that save bytes the page made, and what the
+// page has done, for whoever inspects it.
 const Page = (function () {
 "use strict";
 function byId(id) { return document.getElementById(id); }
@@ -28,11 +29,20 @@ function dropLinks(box) {
   box.querySelectorAll("a[download]").forEach(function (link) { URL.revokeObjectURL(link.href); });
   box.textContent = "";
 }
-return { byId: byId, element: element, showText: showText, failureText: failureText, downloadLink: downloadLink,
-         dropLinks: dropLinks };
-})();
 
-// For whoever inspects the page (the browser test, the pack benchmark): how
-// many checks and packs ran, how long the last ones took, and the last
-// check's answer. The parts of the page write here as they finish.
-const Checker = { stats: { checks: 0, lastMs: 0, driveMs: 0 }, last: null };
+// For whoever inspects the page (the browser test, the pack benchmark): the
+// figures the parts of the page leave as they finish (how long the last
+// ones took, the last answers) and how many of each thing finished (checks,
+// mends, packs, packMends), the counts also on the body's data attributes
+// for a test to wait on. Written only through note and count.
+const seen = { checks: 0 };
+function note(figures) { Object.assign(seen, figures); }
+function count(name, figures) {
+  note(figures || {});
+  seen[name] = (seen[name] || 0) + 1;
+  document.body.dataset[name] = String(seen[name]);
+}
+
+return { byId: byId, element: element, showText: showText, failureText: failureText, downloadLink: downloadLink,
+         dropLinks: dropLinks, seen: seen, note: note, count: count };
+})();

@@ -206,7 +206,7 @@ def verdict_words(browser, checks, what):
         "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
         " const texts = function (cells) { return Array.from(cells).map(function (c) { return c.textContent; }); };"
         " const never = v.querySelector('.never-lights');"
-        " return { hidden: v.hidden, text: v.textContent, answer: Checker.last,"
+        " return { hidden: v.hidden, text: v.textContent, answer: Page.seen.last,"
         " head: t && t.tHead ? texts(t.tHead.rows[0].cells) : null,"
         " rows: t ? Array.from(t.tBodies[0].rows).map(function (r) { return texts(r.cells); }) : null,"
         " lines: texts(v.querySelectorAll('.verdict-lines li')), neverLights: never ? never.textContent : '' }; })()")
@@ -366,12 +366,12 @@ def main():
                                     " return e.hidden ? null : e.textContent; })()")
 
         def answer():
-            return browser.evaluate("Checker.last")
+            return browser.evaluate("Page.seen.last")
 
         # --- 1. The verdict of a car that lights, and the time it takes. ---
         wall_ms = give("car.dff", "car.txd")
-        page_ms = browser.evaluate("Checker.stats.lastMs")
-        drive_ms = browser.evaluate("Checker.stats.driveMs")
+        page_ms = browser.evaluate("Page.seen.lastMs")
+        drive_ms = browser.evaluate("Page.seen.driveMs")
         print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival; the lit car"
               f" {drive_ms:.0f} ms; {wall_ms:.0f} ms from setting the files to the lit car")
         checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
@@ -506,6 +506,8 @@ def main():
 
         # --- 10. Without WebGL, the 2D picture and the reason. ---
         check_no_webgl(page, folder, checks, scratch)
+        # --- 11. The pack's workers: one, or several, the same table and mend. ---
+        check_workers(browser, checks, folder, url, damaged_offset, scratch)
     finally:
         browser.close()
         log.close()
@@ -646,7 +648,7 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
             " const shown = function (id) { const e = document.getElementById(id); return e.hidden ? null : e.textContent; };"
             " return { hidden: p.hidden, errors: shown('mend-errors'), notes: shown('mend-notes'),"
             " outcome: shown('mend-outcome'), links: links.hidden ? null : Array.from(links.querySelectorAll('a'))"
-            ".map(function (a) { return [a.textContent, a.download]; }), answer: Checker.lastMend,"
+            ".map(function (a) { return [a.textContent, a.download]; }), answer: Page.seen.lastMend,"
             " fixes: Array.from(p.querySelectorAll('#mend-fixes li')).map(function (li) {"
             " const s = li.querySelector('select'); return { what: li.querySelector('.what').textContent,"
             " made: li.className === 'made', frames: s ? Array.from(s.options).slice(1).map(function (o) {"
@@ -949,6 +951,61 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                       f"the saved loose files do not light:\n{block}")
 
 
+def check_workers(browser, checks, folder, url, damaged_offset, scratch):
+    """The page opened with one worker and with three: the same rows, each
+    car checked by the worker it was handed to (the damaged entry in a share
+    of its own), and the same mended archive, byte for byte. The progress
+    bars of the check and the mend count the cars up to all of them."""
+    pack = folder / "pack"
+    seen = {}
+    for workers in (1, 3):
+        browser.send("Page.navigate", {"url": f"{url}?workers={workers}"})
+        browser.wait_event("Page.loadEventFired")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+        # Every (value, max) the two progress bars show, in order.
+        browser.evaluate("window.__bars = { 'pack-progress': [], 'mend-progress': [] };"
+                         " Object.keys(window.__bars).forEach(function (id) { const bar = document.getElementById(id);"
+                         " new MutationObserver(function () { if (!bar.hidden) window.__bars[id].push([bar.value, bar.max]);"
+                         " }).observe(bar, { attributes: true }); }); true")
+        shown = {}
+        for name, files in (("gta3", ["gta3.img", "vehicles.ide"]), ("mend", ["mend.img", "mend.ide"])):
+            before = count(browser, "packs")
+            browser.evaluate("window.__bars['pack-progress'] = []; true")
+            browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in files]})
+            wait_count(browser, "packs", before)
+            shown[name] = browser.evaluate(
+                "({ workers: Page.seen.packWorkers, shares: Page.seen.packShares, bar: window.__bars['pack-progress'],"
+                " rows: Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+                " return Array.from(r.cells).map(function (c) { return c.textContent; }); }) })")
+        before = count(browser, "packMends")
+        browser.evaluate("document.getElementById('mend-pack').click()")
+        wait_count(browser, "packMends", before)
+        shown["mended rows"] = browser.evaluate(
+            "Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+            " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+        saved = download(browser, checks, "#pack-downloads a", "mend.img", scratch / f"workers-{workers}")
+        shown["mended archive"] = saved.read_bytes() if saved else None
+        checks.equal(shown["gta3"]["workers"], workers, f"the workers of a page opened with ?workers={workers}")
+        bars = (("the check of gta3.img", shown["gta3"]["bar"], 5), ("the check of mend.img", shown["mend"]["bar"], 3),
+                ("the mend of mend.img", browser.evaluate("window.__bars['mend-progress']"), 2))
+        for what, shown_bars, cars in bars:
+            checks.expect(shown_bars and shown_bars[-1] == [cars, cars] and shown_bars == sorted(shown_bars)
+                          and all(m == cars for _, m in shown_bars),
+                          f"the progress bar of {what} with {workers} workers counts up to {cars} cars: {shown_bars}")
+        seen[workers] = shown
+    checks.equal(sorted(set(seen[3]["gta3"]["shares"])), [0, 1, 2], "the workers each checked a share of the cars")
+    damaged = [row for row in seen[3]["gta3"]["rows"] if row[1] == "copcarvg"]
+    checks.equal(damaged, [["598", "copcarvg", "copcarvg", "", f"damaged: copcarvg.dff: offset {damaged_offset}:"
+                            " Geometry List > Geometry 1: size 4294967295 runs past the end of its parent"]],
+                 "the damaged entry's row, checked by a worker of three")
+    for what in ("gta3", "mend"):
+        checks.equal(seen[3][what]["rows"], seen[1][what]["rows"], f"the rows of {what}.img with three workers")
+    checks.equal(seen[3]["mended rows"], seen[1]["mended rows"], "the mended rows with three workers")
+    checks.expect(seen[1]["mended archive"] is not None and seen[3]["mended archive"] == seen[1]["mended archive"],
+                  "the archive mended with three workers is not the one mended with one")
+
+
 def check_instants(browser, checks, mine, reference, stages=False):
     """For each node the preview program's drive lit, the middle of its first
     lit run, and an instant before any light: the page held there ("#t=MS")
@@ -980,7 +1037,7 @@ def check_instants(browser, checks, mine, reference, stages=False):
             f"new Promise(function (done) {{ location.hash = '#t={ms}';"
             " requestAnimationFrame(function () { requestAnimationFrame(function () {"
             " const g = document.getElementById('car').getContext('2d');"
-            " done(Checker.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
+            " done(Page.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
             " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }));"
             " }); }); })")
         for row, node in enumerate(mine["nodes"]):

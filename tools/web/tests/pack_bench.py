@@ -6,6 +6,9 @@ table took, from the files' arrival to its last row. Beside it, how much the
 browser's memory grew meanwhile: the resident memory of all of Chromium's
 processes, sampled every 20 ms, its peak against the figure before the files
 were given, and the page's JavaScript heap as the DevTools protocol reports it.
+The cars are checked in the page's workers; its own thread must never be
+busy long, and the browser's long-task records (PerformanceObserver
+"longtask") say its longest task meanwhile.
 
 A benchmark, not a test: it prints the figures and the targets beside them.
 
@@ -16,9 +19,10 @@ archive's download link: every car's fixes that need no choice, the archive
 rewritten as slices of the original file and the new entries, never read or
 built whole.
 
-With --figures it prints only "SECONDS MEGABYTES MEND_SECONDS MEND_MEGABYTES"
-(the table's time on the page's clock and the memory's growth at its peak,
-then the same for the mend), for scripts/bench-pack.
+With --figures it prints only "SECONDS MEGABYTES LONGEST_MS MEND_SECONDS
+MEND_MEGABYTES MEND_LONGEST_MS" (the table's time on the page's clock, the
+memory's growth at its peak and the page thread's longest task, then the
+same for the mend), for scripts/bench-pack.
 """
 import argparse
 import os
@@ -32,10 +36,15 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from checker_page_test import Browser  # noqa: E402
 
-TARGET_S = 3.0
-TARGET_MB = 150
-MEND_TARGET_S = 5.0
-MEND_TARGET_MB = 200
+TARGET_S = 1.2
+TARGET_MB = 114
+MEND_TARGET_S = 1.5
+MEND_TARGET_MB = 78
+LONGEST_TASK_MS = 100
+# Every task of the page's own thread longer than 50 ms, as the browser records it.
+LONG_TASKS = ("window.__longTasks = []; new PerformanceObserver(function (list) {"
+              " list.getEntries().forEach(function (e) { window.__longTasks.push(e.duration); });"
+              " }).observe({ entryTypes: ['longtask'] });")
 
 
 def tree_rss(root):
@@ -76,9 +85,11 @@ class Peak(threading.Thread):
 
 def measured(browser, act, counter):
     """Does `act`, then waits until the page's body counts `counter` once:
-    the wall time it took, and the memory of Chromium's processes at its
-    peak meanwhile, grown from the figure before, in MB."""
+    the wall time it took, the memory of Chromium's processes at its
+    peak meanwhile, grown from the figure before, in MB, and the page
+    thread's longest task meanwhile, in ms (0 when none passed 50 ms)."""
     browser.send("HeapProfiler.collectGarbage")
+    browser.evaluate("window.__longTasks = []")
     before = tree_rss(browser.process.pid)
     peak = Peak(browser.process.pid)
     peak.start()
@@ -90,7 +101,10 @@ def measured(browser, act, counter):
     wall = time.monotonic() - started
     peak.running = False
     peak.join()
-    return wall, (peak.peak - before) / 2**20
+    # The observer hears of a task once it ended: a moment for the last.
+    longest = browser.evaluate("new Promise(function (done) { setTimeout(function () {"
+                               " done(Math.max.apply(null, [0].concat(window.__longTasks))); }, 100); })")
+    return wall, (peak.peak - before) / 2**20, longest
 
 
 def heap(browser):
@@ -109,6 +123,7 @@ def main():
     browser = Browser(scratch / "profile", log)
     try:
         browser.attach_to_page(("Page", "Runtime", "DOM", "Performance"))
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
         browser.send("Page.navigate", {"url": args.page.resolve().as_uri()})
         browser.wait_event("Page.loadEventFired")
         # The module compiled and running before the clock starts, as after a first check.
@@ -118,16 +133,15 @@ def main():
 
         heap_before = heap(browser)
         files = [str(f.resolve()) for f in args.files]
-        wall, grew = measured(browser, lambda: browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": files}),
+        wall, grew, longest = measured(browser, lambda: browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": files}),
                               "packs")
         heap_after = heap(browser)
-        page_ms = browser.evaluate("Checker.stats.packMs")
-        wait_ms = browser.evaluate("Checker.stats.packWaitMs")
-        check_ms = browser.evaluate("Checker.stats.packCheckMs")
+        page_ms = browser.evaluate("Page.seen.packMs")
+        workers = browser.evaluate("Page.seen.packWorkers")
         summary = browser.evaluate("document.getElementById('pack-summary').textContent")
 
         # The mend, from the click to the mended archive's download link.
-        mend_s, mend_grew = measured(browser, lambda: browser.evaluate("document.getElementById('mend-pack').click()"),
+        mend_s, mend_grew, mend_longest = measured(browser, lambda: browser.evaluate("document.getElementById('mend-pack').click()"),
                                      "packMends")
         mended = browser.evaluate("document.getElementById('pack-mend-summary').textContent")
         links = browser.evaluate("Array.from(document.querySelectorAll('#pack-downloads a')).map(function (a) {"
@@ -140,17 +154,18 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     if args.figures:
-        print(f"{page_ms / 1000:.2f} {grew:.0f} {mend_s:.2f} {mend_grew:.0f}")
+        print(f"{page_ms / 1000:.2f} {grew:.0f} {longest:.0f} {mend_s:.2f} {mend_grew:.0f} {mend_longest:.0f}")
         return 0 if summary and links else 1
     print(f"browser: {summary or errors}")
     print(f"browser: the whole table in {page_ms / 1000:.2f} s on the page's clock ({wall:.2f} s from giving the"
-          f" files; target at most {TARGET_S:.0f} s): checking the cars {check_ms / 1000:.2f} s, waiting for"
-          f" their entries to be read {wait_ms / 1000:.2f} s")
+          f" files; target at most {TARGET_S} s), by {workers} workers; the page's longest task {longest:.0f} ms"
+          f" (target at most {LONGEST_TASK_MS} ms)")
     print(f"browser: memory grew by {grew:.0f} MB at its peak (all of Chromium's processes, resident; target at"
           f" most {TARGET_MB} MB), the page's JavaScript heap by {(heap_after - heap_before) / 2**20:.1f} MB")
     print(f"browser: {mended}; offered: {links or 'nothing'}")
     print(f"browser: mending the pack took {mend_s:.2f} s from the click to the download link (target at most"
-          f" {MEND_TARGET_S:.0f} s), memory grew by {mend_grew:.0f} MB at its peak (target at most {MEND_TARGET_MB} MB)")
+          f" {MEND_TARGET_S} s), memory grew by {mend_grew:.0f} MB at its peak (target at most {MEND_TARGET_MB} MB);"
+          f" the page's longest task {mend_longest:.0f} ms (target at most {LONGEST_TASK_MS} ms)")
     return 0
 
 

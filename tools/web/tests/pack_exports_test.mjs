@@ -69,8 +69,9 @@ class Given {
   close() { closeSync(this.fd); }
 }
 
-// The page's steps over the files given; returns what each step said.
-function checkPack(files) {
+// The page's steps over the files given; returns what each step said. With
+// `check` false, the cars are paired but not checked.
+function checkPack(files, check = true) {
   call('kestrune_pack_reset');
   const said = { directories: {}, list: null };
   const byName = Object.fromEntries(files.map((f) => [f.name.toLowerCase(), f]));
@@ -96,6 +97,7 @@ function checkPack(files) {
     }
   });
   said.pairing = call('kestrune_pack_pair');
+  if (!check) return said;
   const part = (p) => (p ? files[p.file].slice(p.offset, p.size) : null);
   said.pairing.cars.forEach((car, i) => {
     const row = call('kestrune_pack_check', i, part(car.modelPart), part(car.dictionaryPart));
@@ -226,8 +228,10 @@ test('the pack mended: the archive rewritten keeps every byte it was not asked t
   const archive = files[0];
   const original = archive.slice(0, archive.size);
   const directoryEnd = 8 + 32 * new DataView(original.buffer).getUint32(4, true);
+  // The module reads the archive's header itself: a head short of the directory is asked to grow.
+  assert.deepEqual(call('kestrune_pack_rewrite', 0, archive.slice(0, 8), archive.size), { need: directoryEnd });
   assert.deepEqual(call('kestrune_pack_rewrite', 0, archive.slice(0, directoryEnd - 1), archive.size),
-                   { errors: ["the archive's directory runs past the bytes given"] });
+                   { need: directoryEnd });
   const rewritten = call('kestrune_pack_rewrite', 0, archive.slice(0, directoryEnd), archive.size);
   assert.equal(rewritten.entries, 1);
   const pieces = rewritten.pieces.map((piece) => (piece.piece !== undefined
@@ -250,6 +254,56 @@ test('the pack mended: the archive rewritten keeps every byte it was not asked t
   assert.equal(again.table.rows.find((row) => row.model === 'copcarfl').text, 'lights: siren_l, siren_c, siren_r');
   assert.deepEqual(again.table.rows.map((row) => row.outcome), ['lights', 'lights', 'lights']);
   files.forEach((f) => f.close());
+});
+
+// The page's workers check and mend the cars in modules of their own, and
+// hand each row and mend as a record to the module that makes the table and
+// the mended archive: taken there, they give the same table and archive.
+test('rows and mends cross between modules as records', () => {
+  const files = [at('gta3.img'), at('vehicles.ide'), at('Kestrune.ini')];
+  const said = checkPack(files, false);
+  const part = (p) => (p ? files[p.file].slice(p.offset, p.size) : null);
+  const records = said.pairing.cars.map((car, i) => {
+    const row = call('kestrune_pack_check', i, part(car.modelPart), part(car.dictionaryPart));
+    return { row, record: moduleBytes('kestrune_pack_record', 'kestrune_pack_record_size', 0) };
+  });
+  checkPack(files, false);
+  assert.equal(call('kestrune_pack_table').rows.length, 0);
+  records.reverse().forEach(({ row, record }) => assert.deepEqual(call('kestrune_pack_put_row', record), row));
+  assert.equal(call('kestrune_pack_table').text, expectedRows);
+  // A record cut short, or of a car the pairing lacks, is refused.
+  const { record } = records[0];
+  assert.match(call('kestrune_pack_put_row', record.subarray(0, record.length - 1)).errors[0], /cut short/);
+  const elsewhere = record.slice();
+  elsewhere[0] = 200;
+  assert.deepEqual(call('kestrune_pack_put_row', elsewhere), { errors: ['no such car'] });
+  files.forEach((f) => f.close());
+
+  // The mend: made and recorded in one module, kept in another, the same archive as the mend kept where it was made.
+  const mendFiles = [at('mend.img'), at('mend.ide')];
+  const mended = {};
+  for (const how of ['kept', 'recorded']) {
+    const pack = checkPack(mendFiles);
+    const records = pack.table.rows.filter((row) => row.hasLightNodes).map((row) => {
+      const car = pack.pairing.cars[row.car];
+      const args = [row.car, mendFiles[0].slice(car.modelPart.offset, car.modelPart.size),
+                    mendFiles[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size)];
+      if (how === 'kept') return { said: call('kestrune_pack_mend', ...args) };
+      return { said: call('kestrune_pack_mend_record', ...args),
+               record: moduleBytes('kestrune_pack_record', 'kestrune_pack_record_size', 0) };
+    });
+    if (how === 'recorded') {
+      checkPack(mendFiles);
+      records.forEach(({ said, record }) => assert.deepEqual(call('kestrune_pack_put_mend', record), said));
+    }
+    const archive = mendFiles[0];
+    const rewritten = call('kestrune_pack_rewrite', 0, archive.slice(0, 65536), archive.size);
+    mended[how] = { table: call('kestrune_pack_table').text, pieces: rewritten.pieces.map((piece) => (piece.piece !== undefined
+      ? [...moduleBytes('kestrune_pack_piece', 'kestrune_pack_piece_size', piece.piece)].join() : piece)) };
+  }
+  assert.equal(mended.recorded.pieces.length > 0, true);
+  assert.deepEqual(mended.recorded, mended.kept);
+  mendFiles.forEach((f) => f.close());
 });
 
 // Each car with light nodes mended as the page mends it. → each car's answer by model.
