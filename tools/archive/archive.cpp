@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "archive/files.hpp"
+#include "text/bytes.hpp"
 #include "text/text.hpp"
 
 namespace pack {
@@ -15,16 +16,8 @@ using text::Stem;
 
 namespace {
 
-std::uint32_t U32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  return value;
-}
-
-std::uint16_t U16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
+constexpr auto U32 = binary::U32At;
+constexpr auto U16 = binary::U16At;
 
 std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -157,13 +150,15 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
     directory.problems.push_back(name + " ends inside its header; it holds no entries");
     return directory;
   }
-  std::uint64_t read = count;
+  // A count the file cannot hold is damage, refused before the directory is
+  // asked for: read as far as the file goes, it would cost the whole archive.
   if (count > room) {
     directory.problems.push_back(name + " says it holds " + Count(count, "entry", "entries") + ", but its " +
                                  std::to_string(fileSize) + " bytes hold at most " + std::to_string(room) +
-                                 "; those are read");
-    read = room;
+                                 "; its directory is damaged, and nothing is read from it");
+    return directory;
   }
+  const std::uint64_t read = count;
   const std::uint64_t directoryEnd = kHeaderBytes + read * kEntryBytes;
   if (head.size() < directoryEnd) {
     directory.need = directoryEnd;

@@ -5,8 +5,10 @@
 // sectors, a 16-bit field that is 0, a 24-byte name ending in a zero byte).
 // Version 1 has no header: its directory is a separate .dir file of the same
 // entries with a 32-bit size and no unused field. Offsets count from the
-// archive's start. Damage never stops the reading: each fault becomes a line
-// of `problems` and every sound entry is still listed.
+// archive's start. Damage to an entry never stops the reading: each fault
+// becomes a line of `problems` and every sound entry is still listed. Only a
+// version 2 count larger than the file can hold stops it, before the
+// directory is read.
 
 #include <cstddef>
 #include <cstdint>

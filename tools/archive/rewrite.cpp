@@ -4,20 +4,17 @@
 #include <set>
 
 #include "archive/archive.hpp"
+#include "text/bytes.hpp"
 
 namespace pack {
 
 namespace {
 
-std::uint32_t U32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
-}
+constexpr auto U32 = binary::U32At;
+using binary::SetU32;
 
-void SetU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+// Widened, as sizes in sectors are counted in 64 bits here.
+std::uint64_t U16(std::string_view bytes, std::size_t at) { return binary::U16At(bytes, at); }
 
 std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
@@ -48,21 +45,39 @@ std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view h
   constexpr std::uint64_t kMaxOffset = 0xFFFFFFFF;
   std::uint64_t at = Sectors(archiveSize);
   std::set<std::size_t> seen;
-  std::vector<Piece> added;
   for (const Replacement& replacement : replacements) {
     if (replacement.index >= count) return "no entry " + std::to_string(replacement.index) + " in the directory";
     if (!seen.insert(replacement.index).second) {
       return "entry " + std::to_string(replacement.index) + " is replaced twice";
     }
+  }
+  // New bytes go past the file's end: an entry that stays and points there
+  // would read them as its own. With nothing new the file stays as it is.
+  for (std::size_t i = 0; !replacements.empty() && i < count; ++i) {
+    const std::size_t field = kHeaderBytes + i * kEntryBytes;
+    const std::uint64_t offset = U32(head, field) * kSectorBytes;
+    const std::uint64_t end = offset + U16(head, field + 4) * kSectorBytes;
+    if (end > archiveSize && seen.count(i) == 0) {
+      const std::string_view name = head.substr(field + 8, kNameBytes);
+      return "entry " + std::to_string(i + 1) + " \"" + std::string(name.substr(0, name.find('\0'))) +
+             "\" runs past the end of the archive (bytes " + std::to_string(offset) + " to " + std::to_string(end) +
+             ", the file has " + std::to_string(archiveSize) + "), where a mend writes its new entries";
+    }
+  }
+  std::vector<Piece> added;
+  for (const Replacement& replacement : replacements) {
     const std::uint64_t sectors = Sectors(replacement.bytes.size());
     if (sectors > kMaxSectors || at > kMaxOffset) {
       return "entry " + std::to_string(replacement.index) + " does not fit the archive's directory";
     }
     const std::size_t field = kHeaderBytes + replacement.index * kEntryBytes;
     SetU32(directory, field, static_cast<std::uint32_t>(at));
-    // The 16-bit size, then the 16-bit field that stays as it was.
+    // The 16-bit size, then the second size field, 0 as the game's own
+    // entries have it: a size left there from the old bytes would be wrong.
     directory[field + 4] = static_cast<char>(sectors & 0xFF);
     directory[field + 5] = static_cast<char>((sectors >> 8) & 0xFF);
+    directory[field + 6] = 0;
+    directory[field + 7] = 0;
     Piece piece;
     piece.bytes = replacement.bytes;
     piece.bytes.resize(static_cast<std::size_t>(sectors * kSectorBytes), '\0');

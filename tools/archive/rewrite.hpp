@@ -5,10 +5,11 @@
 // each slice through a small buffer, the page hands the slices to a Blob.
 //
 // Version 2 only. The directory keeps its place and every byte but the offset
-// and size of a replaced entry; everything after it is the original file as
+// and sizes of a replaced entry; everything after it is the original file as
 // it is, up to its last whole sector; the replaced entries' new bytes follow,
 // each from a sector of its own. The old bytes of a replaced entry stay where
-// they were, unlisted.
+// they were, unlisted. An archive with an entry that stays and runs past its
+// end is refused: the new bytes would land under that entry.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,8 @@ std::optional<std::size_t> EntryIndex(std::string_view head, std::string_view na
 
 // `head`: the archive's first bytes, at least its whole directory. Fails with
 // the line to show when the head is not a sound version 2 directory, an index
-// is not in it or repeats, or an entry would not fit the directory's fields.
+// is not in it or repeats, an entry that stays runs past the archive's end,
+// or an entry would not fit the directory's fields.
 std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
                                                               const std::vector<Replacement>& replacements);
 

@@ -1,14 +1,13 @@
 #include "archive/writer.hpp"
 
 #include "archive/archive.hpp"
+#include "text/bytes.hpp"
 
 namespace pack::writer {
 
 namespace {
 
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+using binary::PutU32;
 
 void PutName(std::string& out, const std::string& name) {
   std::string field = name.substr(0, kNameBytes);

@@ -126,6 +126,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   result.words = modelfile::WordVerdict(result.verdict);
   result.notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) + "\n" +
                  preview::VerdictText(result.words);
+  for (const std::string& line : modelfile::MeshNotes(model)) result.notes += "- " + line + "\n";
   const std::size_t stages = drive.model.StageCount();
   if (stages > 1) {
     for (std::size_t s = 0; s < stages; ++s) result.stageNames.push_back(drive.model.StageText(s));

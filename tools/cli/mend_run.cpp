@@ -64,14 +64,16 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
 
   std::error_code error;
   fs::create_directories(folder, error);
-  for (const auto& [path, bytes] : {std::pair(&modelOut, &mended.model), std::pair(&dictionaryOut, &mended.dictionary)}) {
-    const std::string written = disk::WriteWholeFile(*path, *bytes);
-    if (!written.empty()) {
-      err << "kestrune_preview: " << written << "\n";
-      return 1;
-    }
-    out << "wrote " << *path << "\n";
+  // Both files staged before either is put in place: a mended model never
+  // stands beside an old dictionary.
+  disk::Staging staging;
+  staging.Stage(modelOut, mended.model);
+  staging.Stage(dictionaryOut, mended.dictionary);
+  if (const std::string fault = staging.PutInPlace(); !fault.empty()) {
+    err << "kestrune_preview: " << fault << "\n";
+    return 1;
   }
+  for (const std::string* path : {&modelOut, &dictionaryOut}) out << "wrote " << *path << "\n";
   // The mended files through the one check, as --model checks any car.
   const check::CheckResult after =
       check::CheckModel(mended.model, modelOut, mended.dictionary, dictionaryOut, checkOptions);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "disk/disk.hpp"
 #include "disk/write.hpp"
 #include "pack/car_mend.hpp"
+#include "pack/pack_mend.hpp"
 #include "pack/car_check.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
@@ -128,99 +130,213 @@ std::optional<fs::path> DirectoryFileBeside(const fs::path& archive) {
   return std::nullopt;
 }
 
-}  // namespace
-
-int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
+// The pack as read: the files given, what each holds, the vehicle list, the
+// settings and the pairing, with the lines to print above the table.
+struct Pack {
   std::vector<Given> files;
-  if (!Gather(options.archive, files, err)) return 1;
+  std::size_t given = 0;  // the files of --archive; the list and settings follow
+  bool folder = false;
+  std::size_t listFile = kNone, settingsFile = kNone;
+  std::vector<pack::Stored> stored;
+  std::map<std::size_t, std::string> heads;  // each archive's first bytes, its directory's at least
+  std::optional<pack::VehicleList> list;
+  std::optional<std::string> settings;
+  pack::Pairing pairing;
+  std::vector<std::string> lines;
+  std::string heading;
+
+  std::optional<std::string_view> Settings() const {
+    return settings ? std::optional<std::string_view>(*settings) : std::nullopt;
+  }
+};
+
+// The files of --archive, then the vehicle list and settings named or found
+// in the folder; false (message printed) when one cannot be opened.
+bool GatherPack(const Options& options, Pack& pack, std::ostream& err) {
+  if (!Gather(options.archive, pack.files, err)) return false;
   std::error_code error;
-  const bool folder = fs::is_directory(options.archive, error);
+  pack.folder = fs::is_directory(options.archive, error);
   // A folder's own vehicle list and settings serve unless others are named.
-  std::size_t listFile = folder && options.ide.empty() ? Named(files, "vehicles.ide") : kNone;
-  std::size_t settingsFile = folder && options.ini.empty() ? Named(files, "kestrune.ini") : kNone;
-  const std::size_t given = files.size();
+  pack.listFile = pack.folder && options.ide.empty() ? Named(pack.files, "vehicles.ide") : kNone;
+  pack.settingsFile = pack.folder && options.ini.empty() ? Named(pack.files, "kestrune.ini") : kNone;
+  pack.given = pack.files.size();
   for (const std::string* path : {&options.ide, &options.ini}) {
     if (path->empty()) continue;
     std::optional<Given> extra = GivenFile(*path, fs::path(*path).filename().string(), err);
-    if (!extra) return 1;
-    (path == &options.ide ? listFile : settingsFile) = files.size();
-    files.push_back(std::move(*extra));
+    if (!extra) return false;
+    (path == &options.ide ? pack.listFile : pack.settingsFile) = pack.files.size();
+    pack.files.push_back(std::move(*extra));
   }
-  Reader reader(files);
+  return true;
+}
 
-  std::vector<std::string> lines;
-  std::vector<pack::Stored> stored;
-  std::string archiveHead;  // the first archive's directory bytes, which a mend rewrites
-  std::string heading;
-  for (std::size_t i = 0; i < given; ++i) {
-    const Given& file = files[i];
+// The archives' directories, the loose files, the list, the settings and the
+// pairing; false (message printed) when a file cannot be read.
+bool ReadPack(Pack& pack, Reader& reader, std::ostream& err) {
+  std::vector<std::string>& lines = pack.lines;
+  for (std::size_t i = 0; i < pack.given; ++i) {
+    const Given& file = pack.files[i];
     if (file.kind == pack::Kind::model || file.kind == pack::Kind::dictionary) {
-      pack::AddLoose(stored, i, file.name, file.size);
+      pack::AddLoose(pack.stored, i, file.name, file.size);
       continue;
     }
     if (file.kind != pack::Kind::archive) continue;
     const std::optional<fs::path> directoryFile = DirectoryFileBeside(file.path);
     const std::string directoryName = directoryFile ? directoryFile->filename().string() : "";
     std::optional<std::string> head = reader.Read(i, 0, pack::kHeaderBytes, err);
-    if (!head) return 1;
+    if (!head) return false;
     pack::Directory directory = pack::ReadDirectory(*head, file.size, file.name, directoryName);
     if (directory.need) {
       head = reader.Read(i, 0, directory.need, err);
-      if (!head) return 1;
+      if (!head) return false;
       directory = pack::ReadDirectory(*head, file.size, file.name, directoryName);
     }
-    if (archiveHead.empty()) archiveHead = *head;
+    pack.heads[i] = *head;
     if (!directory.what.empty()) lines.push_back(directory.what);
     if (directory.readDirectoryFile) {
       const std::optional<std::string> bytes = Whole(*directoryFile, err);
-      if (!bytes) return 1;
+      if (!bytes) return false;
       directory = pack::ReadVersion1Directory(*bytes, directoryName, file.size, file.name);
     }
     lines.insert(lines.end(), directory.problems.begin(), directory.problems.end());
-    pack::AddArchive(stored, i, file.name, directory);
-    heading += (heading.empty() ? "" : ", ") + file.name + " (" + std::to_string(directory.entries.size()) +
-               (directory.entries.size() == 1 ? " entry)" : " entries)");
+    pack::AddArchive(pack.stored, i, file.name, directory);
+    pack.heading += (pack.heading.empty() ? "" : ", ") + file.name + " (" + std::to_string(directory.entries.size()) +
+                    (directory.entries.size() == 1 ? " entry)" : " entries)");
   }
+  if (pack.listFile != kNone) {
+    const Given& file = pack.files[pack.listFile];
+    const std::optional<std::string> text = Whole(file.path, err);
+    if (!text) return false;
+    pack.list = pack::ReadVehicleList(*text, file.name);
+    lines.insert(lines.end(), pack.list->problems.begin(), pack.list->problems.end());
+    pack.heading += (pack.heading.empty() ? "" : ", ") + file.name + " (" + std::to_string(pack.list->cars.size()) +
+                    (pack.list->cars.size() == 1 ? " car)" : " cars)");
+  }
+  if (pack.settingsFile != kNone) {
+    pack.settings = Whole(pack.files[pack.settingsFile].path, err);
+    if (!pack.settings) return false;
+    pack.heading += (pack.heading.empty() ? "" : ", ") + std::string("settings ") + pack.files[pack.settingsFile].name;
+  }
+  pack.pairing = pack::Pair(pack.stored, pack.list ? &*pack.list : nullptr,
+                            pack.listFile != kNone ? pack.files[pack.listFile].name : "");
+  lines.insert(lines.end(), pack.pairing.problems.begin(), pack.pairing.problems.end());
+  return true;
+}
 
-  std::optional<pack::VehicleList> list;
-  if (listFile != kNone) {
-    const std::optional<std::string> text = Whole(files[listFile].path, err);
-    if (!text) return 1;
-    list = pack::ReadVehicleList(*text, files[listFile].name);
-    lines.insert(lines.end(), list->problems.begin(), list->problems.end());
-    heading += (heading.empty() ? "" : ", ") + files[listFile].name + " (" + std::to_string(list->cars.size()) +
-               (list->cars.size() == 1 ? " car)" : " cars)");
-  }
-  std::optional<std::string> settings;
-  if (settingsFile != kNone) {
-    settings = Whole(files[settingsFile].path, err);
-    if (!settings) return 1;
-    heading += (heading.empty() ? "" : ", ") + std::string("settings ") + files[settingsFile].name;
-  }
+// Where the mended file `file` goes: --mend OUT.img for the one archive
+// given, or its own path under the --mend folder for a folder's files.
+fs::path Target(const Options& options, const Pack& pack, std::size_t file) {
+  return pack.folder ? fs::path(options.mend) / pack.files[file].name : fs::path(options.mend);
+}
 
-  const pack::Pairing pairing = pack::Pair(stored, list ? &*list : nullptr, listFile != kNone ? files[listFile].name : "");
-  lines.insert(lines.end(), pairing.problems.begin(), pairing.problems.end());
-  // A mend rewrites one version 2 archive; the output is never an input.
-  const bool mending = !options.mend.empty();
-  if (mending) {
-    if (folder || given != 1 || files[0].kind != pack::Kind::archive) {
-      err << "kestrune_preview: --mend OUT.img mends one model archive; give --archive FILE.img\n";
+// 0 when the pack can be mended to --mend; else the status, the reason printed.
+int CanMend(const Options& options, const Pack& pack, std::ostream& err) {
+  if (!pack.folder && (pack.given != 1 || pack.files[0].kind != pack::Kind::archive)) {
+    err << "kestrune_preview: --mend OUT.img mends one model archive; give --archive FILE.img\n";
+    return 2;
+  }
+  // The output is never an input: not the file, nor, for a folder, within it.
+  for (const Given& file : pack.files) {
+    const bool over = pack.folder ? disk::SameFile(file.path.string(), (fs::path(options.mend) / file.name).string())
+                                  : disk::SameFile(file.path.string(), options.mend);
+    if (over) {
+      err << "kestrune_preview: " << options.mend << " is an input; give --mend another "
+          << (pack.folder ? "folder" : "path") << "\n";
       return 2;
     }
-    for (const Given& file : files) {
-      if (disk::SameFile(file.path.string(), options.mend)) {
-        err << "kestrune_preview: " << options.mend << " is an input; give --mend another path\n";
-        return 2;
-      }
+  }
+  return 0;
+}
+
+struct Counts {
+  std::size_t mended = 0, waiting = 0;
+};
+
+// The mend's step for one car whose row has light nodes: the plan takes its
+// mended files, and the row says what the mended car does.
+void MendCar(pack::PackMend& plan, const Pack& pack, std::size_t c, std::string_view model,
+             std::string_view dictionary, pack::Row& row, Counts& counts) {
+  const pack::PairedCar& car = pack.pairing.cars[c];
+  const pack::CarMend mend = plan.Mend(c, car, model, dictionary, pack.Settings());
+  if (mend.mended) {
+    ++counts.mended;
+    row = pack::RowOf(c, car, *mend.after);
+  }
+  counts.waiting += mend.waiting ? 1 : 0;
+  row.mend = mend.status;
+}
+
+// Writes every file of the plan; the one archive given is written even when
+// nothing in it was mended. Every archive's rewrite is made before anything
+// is written, so that one that cannot be leaves no output at all. → the line
+// that says what was written, or none (message printed).
+std::optional<std::string> WriteMended(const Options& options, const Pack& pack, const pack::PackMend& plan,
+                                       std::ostream& err) {
+  std::vector<std::size_t> archives = plan.Archives();
+  if (!pack.folder && archives.empty()) archives.push_back(0);
+  std::vector<std::vector<pack::Piece>> rewritten;
+  for (const std::size_t file : archives) {
+    const auto found = pack.heads.find(file);
+    auto pieces = found != pack.heads.end() ? plan.Rewrite(file, found->second, pack.files[file].size)
+                                            : std::variant<std::vector<pack::Piece>, std::string>(
+                                                  std::string("no directory of it was read"));
+    if (const auto* why = std::get_if<std::string>(&pieces)) {
+      err << "kestrune_preview: " << pack.files[file].name << ": " << *why << "; not mended\n";
+      return std::nullopt;
+    }
+    rewritten.push_back(std::get<std::vector<pack::Piece>>(std::move(pieces)));
+  }
+  // A loose file is only given within a folder.
+  if (!pack.folder && !plan.Loose().empty()) {
+    err << "kestrune_preview: " << plan.Loose().front()->name
+        << ": the mended file has no place to be written; not mended\n";
+    return std::nullopt;
+  }
+  std::string wrote;
+  const auto place = [&](std::size_t file) {
+    const fs::path target = Target(options, pack, file);
+    std::error_code error;
+    if (pack.folder) fs::create_directories(target.parent_path(), error);
+    wrote += (wrote.empty() ? "" : ", ") + target.string();
+    return target.string();
+  };
+  for (std::size_t a = 0; a < archives.size(); ++a) {
+    const std::string fault = disk::WritePieces(place(archives[a]), pack.files[archives[a]].path.string(), rewritten[a]);
+    if (!fault.empty()) {
+      err << "kestrune_preview: " << fault << "\n";
+      return std::nullopt;
+    }
+    const std::size_t entries = plan.Replacements(archives[a]).size();
+    wrote += " (" + std::to_string(entries) + (entries == 1 ? " entry" : " entries") + " new)";
+  }
+  for (const pack::MendedFile* loose : plan.Loose()) {
+    const std::string fault = disk::WriteWholeFile(place(loose->place.file), loose->bytes);
+    if (!fault.empty()) {
+      err << "kestrune_preview: " << fault << "\n";
+      return std::nullopt;
     }
   }
-  const std::optional<std::string_view> settingsView =
-      settings ? std::optional<std::string_view>(*settings) : std::nullopt;
+  return wrote.empty() ? "nothing to write" : "wrote " + wrote;
+}
+
+}  // namespace
+
+int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
+  Pack pack;
+  if (!GatherPack(options, pack, err)) return 1;
+  Reader reader(pack.files);
+  if (!ReadPack(pack, reader, err)) return 1;
+  const bool mending = !options.mend.empty();
+  if (mending) {
+    if (const int status = CanMend(options, pack, err)) return status;
+  }
+
+  // Each car's bytes are read once, for its check and then its mend.
   std::vector<pack::Row> rows;
-  std::map<std::string, std::string> mendedEntries;  // by the entry's name in the archive
-  std::size_t mendedCars = 0, waitingCars = 0;
-  for (std::size_t c = 0; c < pairing.cars.size(); ++c) {
-    const pack::PairedCar& car = pairing.cars[c];
+  pack::PackMend plan;
+  Counts counts;
+  for (std::size_t c = 0; c < pack.pairing.cars.size(); ++c) {
+    const pack::PairedCar& car = pack.pairing.cars[c];
     std::string model, dictionary;
     for (const auto& [part, bytes] : {std::pair(&car.modelPart, &model), std::pair(&car.dictionaryPart, &dictionary)}) {
       if (!pack::Readable(*part)) continue;
@@ -228,53 +344,24 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
       if (!read) return 1;
       *bytes = std::move(*read);
     }
-    pack::Row row = pack::CheckCar(c, car, model, dictionary, settingsView);
-    if (mending && pack::HasLightNodes(row)) {
-      pack::CarMend mend = pack::MendPackCar(car, model, dictionary, settingsView);
-      if (mend.mended) {
-        ++mendedCars;
-        for (const auto& [part, bytes] : {std::pair(&car.modelPart, &mend.model), std::pair(&car.dictionaryPart, &mend.dictionary)}) {
-          const pack::Stored* entry = *bytes ? pack::StoredAt(stored, **part) : nullptr;
-          if (entry && entry->archived) mendedEntries[entry->name] = std::move(**bytes);
-        }
-        // The row says what the mended car does.
-        row = pack::RowOf(c, car, *mend.after);
-      }
-      waitingCars += mend.waiting ? 1 : 0;
-      row.mend = mend.status;
-    }
+    pack::Row row = pack::CheckCar(c, car, model, dictionary, pack.Settings());
+    if (mending && pack::HasLightNodes(row)) MendCar(plan, pack, c, model, dictionary, row, counts);
     rows.push_back(std::move(row));
   }
 
   std::string written;
   if (mending) {
-    std::vector<pack::Replacement> replacements;
-    for (auto& [name, bytes] : mendedEntries) {
-      if (const std::optional<std::size_t> index = pack::EntryIndex(archiveHead, name)) {
-        replacements.push_back({*index, std::move(bytes)});
-      }
-    }
-    auto pieces = pack::RewriteVersion2(archiveHead, files[0].size, replacements);
-    if (const auto* why = std::get_if<std::string>(&pieces)) {
-      err << "kestrune_preview: " << files[0].name << ": " << *why << "; not mended\n";
-      return 1;
-    }
-    const std::string fault =
-        disk::WritePieces(options.mend, files[0].path.string(), std::get<std::vector<pack::Piece>>(pieces));
-    if (!fault.empty()) {
-      err << "kestrune_preview: " << fault << "\n";
-      return 1;
-    }
-    written = std::to_string(mendedCars) + (mendedCars == 1 ? " car" : " cars") + " mended, " +
-              std::to_string(waitingCars) + (waitingCars == 1 ? " needs" : " need") + " a choice; wrote " +
-              options.mend + " (" + std::to_string(replacements.size()) +
-              (replacements.size() == 1 ? " entry" : " entries") + " new)";
+    const std::optional<std::string> wrote = WriteMended(options, pack, plan, err);
+    if (!wrote) return 1;
+    written = std::to_string(counts.mended) + (counts.mended == 1 ? " car" : " cars") + " mended, " +
+              std::to_string(counts.waiting) + (counts.waiting == 1 ? " needs" : " need") + " a choice; " + *wrote;
   }
 
-  out << "Kestrune pack check: " << (heading.empty() ? options.archive : heading) << "\n";
-  for (const std::string& line : lines) out << line << "\n";
+  out << "Kestrune pack check: " << (pack.heading.empty() ? options.archive : pack.heading) << "\n";
+  for (const std::string& line : pack.lines) out << line << "\n";
   if (!written.empty()) out << written << "\n";
-  out << "\n" << pack::TableText(pack::MakeTable(std::move(rows), pairing.numbersKnown, pairing.fromArchive));
+  out << "\n"
+      << pack::TableText(pack::MakeTable(std::move(rows), pack.pairing.numbersKnown, pack.pairing.fromArchive));
   return 0;
 }
 

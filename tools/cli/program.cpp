@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "cli/mend_run.hpp"
 #include "cli/pack_run.hpp"
 #include "disk/disk.hpp"
+#include "disk/write.hpp"
 // For the drive's error only: the drive itself comes from the program's main.
 #include "drive/drive.hpp"
 #include "drive/model_file.hpp"
@@ -67,11 +67,9 @@ fs::path PagePath(const Options& options) {
 bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out, std::ostream& err) {
   std::error_code error;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  file.close();
-  if (!file) {
-    err << "kestrune_preview: cannot write " << path.generic_string() << "\n";
+  // Through a temporary file: a failed write never leaves half a page.
+  if (const std::string fault = disk::WriteWholeFile(path.generic_string(), text); !fault.empty()) {
+    err << "kestrune_preview: " << fault << "\n";
     return false;
   }
   out << "wrote " << path.generic_string() << "\n";

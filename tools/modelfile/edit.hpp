@@ -1,6 +1,7 @@
 #pragma once
 // Editors for the model file and the texture dictionary: they change only what
-// they are asked to and copy every other byte as it is, so that mending a car
+// they are asked to, at the places the reader noted (modelfile/places.hpp),
+// and copy every other byte as it is, so that mending a car
 // keeps what the tools do not understand (other plugins' data, unknown chunks,
 // trailing bytes). Only the sizes of the chunks that hold an edit are written
 // anew; an edit with nothing chosen gives back the very same bytes. A file the
@@ -15,14 +16,10 @@
 #include <variant>
 #include <vector>
 
+#include "modelfile/chunks.hpp"  // the names' limits
 #include "modelfile/model.hpp"
 
 namespace modelfile {
-
-// The game keeps a node name in 24 bytes with its terminating NUL.
-inline constexpr std::size_t kMaxNodeNameBytes = 23;
-// A texture name fills at most a dictionary's 32-byte name field with its NUL.
-inline constexpr std::size_t kMaxTextureNameBytes = 31;
 
 struct FrameRename {
   std::uint32_t frame = 0;  // index into Model::frames (Frame List order)
@@ -40,6 +37,17 @@ struct ModelEdits {
   // Matched against the names the file holds before the edit, so swaps do not
   // chain; at most one per `from`.
   std::vector<TextureSwap> textures;
+  // The material in slot `material` of geometry `geometry` (indices into
+  // Model::geometries and Geometry::materials) is given texture `texture`; a
+  // slot that repeats an earlier one edits the Material chunk it repeats.
+  struct MaterialTexture {
+    std::uint32_t geometry = 0;
+    std::uint32_t material = 0;
+    std::string texture;
+  };
+  // At most one texture per Material chunk, and none on a chunk a swap also
+  // changes; the material must be textured already.
+  std::vector<MaterialTexture> materials{};
 };
 
 // Every texture in the dictionary named `from`, exactly, is renamed `to`.

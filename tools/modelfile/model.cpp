@@ -1,5 +1,10 @@
 #include "modelfile/model.hpp"
 
+#include <algorithm>
+#include <map>
+
+#include "text/text.hpp"
+
 namespace modelfile {
 
 bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -28,11 +33,63 @@ bool SameSlots(const Geometry& a, const Geometry& b) {
   }
   return a.slots == b.slots;
 }
+
+// Empty triangle materials stand for all 0.
+bool SameTriangleMaterials(const Geometry& a, const Geometry& b) {
+  const auto zeros = [](const Geometry& g) {
+    return std::all_of(g.triangleMaterials.begin(), g.triangleMaterials.end(), [](std::uint16_t m) { return m == 0; });
+  };
+  if (a.triangleMaterials.empty() && !b.triangleMaterials.empty()) return zeros(b);
+  if (b.triangleMaterials.empty() && !a.triangleMaterials.empty()) return zeros(a);
+  return a.triangleMaterials == b.triangleMaterials;
+}
+
+// Empty drawn triangles stand for the triangle list's, where there is no bin mesh.
+std::vector<DrawnTriangle> Drawn(const Geometry& g) {
+  return g.drawn.empty() && !g.hasBinMesh ? ListTriangles(g) : g.drawn;
+}
 }  // namespace
 
 bool operator==(const Geometry& a, const Geometry& b) {
-  return a.materials == b.materials && SameSlots(a, b) && a.vertices == b.vertices && a.triangles == b.triangles;
+  return a.materials == b.materials && SameSlots(a, b) && a.vertices == b.vertices && a.triangles == b.triangles &&
+         SameTriangleMaterials(a, b) && a.texCoords == b.texCoords && a.prelit == b.prelit && a.normals == b.normals &&
+         a.hasBinMesh == b.hasBinMesh && a.binMeshStrips == b.binMeshStrips && Drawn(a) == Drawn(b);
 }
+
+std::vector<DrawnTriangle> ListTriangles(const Geometry& g) {
+  std::vector<DrawnTriangle> drawn;
+  drawn.reserve(g.triangles.size());
+  for (std::size_t t = 0; t < g.triangles.size(); ++t) {
+    const std::uint32_t material = t < g.triangleMaterials.size() ? g.triangleMaterials[t] : 0;
+    const auto& v = g.triangles[t];
+    if (material >= g.materials.size()) continue;
+    if (v[0] >= g.vertices.size() || v[1] >= g.vertices.size() || v[2] >= g.vertices.size()) continue;
+    drawn.push_back({v, material});
+  }
+  return drawn;
+}
+
+std::size_t BinMeshMismatches(const Geometry& g) {
+  if (!g.hasBinMesh) return 0;
+  const auto key = [](std::array<std::uint16_t, 3> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  std::map<std::array<std::uint16_t, 3>, std::vector<std::uint32_t>> listed;
+  for (std::size_t t = 0; t < g.triangles.size(); ++t) {
+    listed[key(g.triangles[t])].push_back(t < g.triangleMaterials.size() ? g.triangleMaterials[t] : 0);
+  }
+  std::size_t mismatches = 0;
+  for (const DrawnTriangle& triangle : g.drawn) {
+    const auto found = listed.find(key(triangle.vertices));
+    if (found == listed.end()) continue;
+    const std::vector<std::uint32_t>& materials = found->second;
+    if (std::find(materials.begin(), materials.end(), triangle.material) == materials.end()) ++mismatches;
+  }
+  return mismatches;
+}
+
+
 bool operator==(const Atomic& a, const Atomic& b) {
   return a.frame == b.frame && a.geometry == b.geometry;
 }
@@ -40,6 +97,29 @@ bool operator==(const Model& a, const Model& b) {
   return a.frames == b.frames && a.geometries == b.geometries && a.atomics == b.atomics;
 }
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.textures == b.textures; }
+
+std::vector<std::string> MeshNotes(const Model& model) {
+  std::vector<std::string> lines;
+  for (std::size_t g = 0; g < model.geometries.size(); ++g) {
+    const Geometry& geometry = model.geometries[g];
+    const std::size_t mismatches = BinMeshMismatches(geometry);
+    if (mismatches == 0 && geometry.binMeshFault.empty()) continue;
+    std::string name = "geometry " + std::to_string(g);
+    for (const Atomic& atomic : model.atomics) {
+      if (atomic.geometry != g || atomic.frame >= model.frames.size()) continue;
+      name += " (frame " + text::Quote(model.frames[atomic.frame].name) + ")";
+      break;
+    }
+    if (!geometry.binMeshFault.empty()) {
+      lines.push_back(name + ": its bin mesh does not read (" + geometry.binMeshFault + "); drawn from the triangle list");
+    } else {
+      lines.push_back(name + ": the bin mesh draws " + std::to_string(mismatches) +
+                      (mismatches == 1 ? " triangle" : " triangles") +
+                      " in other materials than the triangle list gives them");
+    }
+  }
+  return lines;
+}
 
 Vec3 Placement::Apply(const Vec3& p) const {
   const std::array<float, 9>& r = rotation;

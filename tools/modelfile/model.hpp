@@ -60,7 +60,8 @@ struct Geometry {
   // triangles as vertex indices; both empty when the file stores no mesh.
   std::vector<Vec3> vertices{};
   std::vector<std::array<std::uint16_t, 3>> triangles{};
-  // Each triangle's material slot, parallel to `triangles`.
+  // Each triangle's material slot, parallel to `triangles`, as the file has
+  // it (a damaged file may name a slot past the list). Empty means all 0.
   std::vector<std::uint16_t> triangleMaterials{};
   // Per vertex, where the file stores them: the texture-coordinate sets (the
   // first is drawn), the prelit colours, the first morph target's normals.
@@ -68,11 +69,26 @@ struct Geometry {
   std::vector<Rgba> prelit{};
   std::vector<Vec3> normals{};
   // What the game draws: from the bin mesh (strips turned into triangles,
-  // degenerate ones dropped) where the file has one, else `triangles`.
+  // degenerate ones dropped) where the file has one, else `triangles`
+  // (ListTriangles). Every triangle's vertices and material are in range:
+  // one that is not is left out. Values are as stored: a damaged file's
+  // positions or texture coordinates may be no finite numbers.
+  // Empty on a model given to the writer stands for ListTriangles.
   bool hasBinMesh = false;
   bool binMeshStrips = false;
   std::vector<DrawnTriangle> drawn{};
+  // Why a bin mesh the file has is not drawn (it does not read whole); then
+  // `drawn` comes from the triangle list. Not written, not compared.
+  std::string binMeshFault{};
 };
+
+// The triangle list as drawn: each triangle with its material, those whose
+// material or vertices lie past the geometry's left out.
+std::vector<DrawnTriangle> ListTriangles(const Geometry& geometry);
+
+// How many of the bin mesh's triangles the triangle list also holds (the same
+// three vertices, in any order) in another material; 0 without a bin mesh.
+std::size_t BinMeshMismatches(const Geometry& geometry);
 
 // Attaches a geometry to a frame; both indices are checked against the model.
 struct Atomic {
@@ -85,6 +101,11 @@ struct Model {
   std::vector<Geometry> geometries;
   std::vector<Atomic> atomics;
 };
+
+// A line for each geometry whose bin mesh and triangle list disagree on
+// materials, or whose bin mesh does not read; the geometry named by its index
+// and the frame of the first atomic that draws it.
+std::vector<std::string> MeshNotes(const Model& model);
 
 struct Dictionary {
   std::vector<std::string> textures;  // in file order

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "modelfile/chunks.hpp"
-#include "modelfile/reader.hpp"
+#include "text/bytes.hpp"
 #include "text/text.hpp"
 
 namespace modelfile {
@@ -127,15 +127,11 @@ std::string LevelFault(const NativeTexture& t, Encoding encoding, std::size_t in
          std::to_string(needed);
 }
 
-std::uint32_t U32At(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
+using binary::U32At;
+using binary::UpToNul;
 
 std::uint16_t U16At(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-std::string UpToNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
 
 // ---- decoding ----
 
@@ -270,14 +266,9 @@ void DecodePixels(const unsigned char* data, Encoding encoding, const std::strin
 
 // ---- writing ----
 
-void PutU8(std::string& out, std::uint32_t value) { out += static_cast<char>(value & 0xFF); }
-void PutU16(std::string& out, std::uint32_t value) {
-  PutU8(out, value);
-  PutU8(out, value >> 8);
-}
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) PutU8(out, value >> (8 * i));
-}
+using binary::PutU16;
+using binary::PutU32;
+using binary::PutU8;
 
 // Each pixel the mean of its 2x2 box; at an odd side the last box takes the
 // extra row or column too, so no source pixel is left out.
@@ -308,13 +299,16 @@ Image Halve(const Image& src) {
   return dst;
 }
 
-std::string NameFault(std::string_view what, std::string_view text) {
-  if (text.size() >= kNameBytes) {
-    return std::string(what) + " " + text::Quote(text) + " is " + std::to_string(text.size()) + " bytes; at most " +
-           std::to_string(kNameBytes - 1) + " fit";
+// A mask may be empty; a name is checked for that first, in its own words.
+std::string NameWords(std::string_view what, std::string_view text) {
+  switch (FaultOfName(text, kMaxTextureNameBytes)) {
+    case NameFault::kNone:
+    case NameFault::kEmpty: return {};
+    case NameFault::kNul: return std::string(what) + " holds a NUL byte";
+    case NameFault::kTooLong: break;
   }
-  if (text.find('\0') != std::string_view::npos) return std::string(what) + " holds a NUL byte";
-  return {};
+  return std::string(what) + " " + text::Quote(text) + " is " + std::to_string(text.size()) + " bytes; at most " +
+         std::to_string(kMaxTextureNameBytes) + " fit";
 }
 
 std::uint32_t ISqrt(std::uint64_t value) {
@@ -364,8 +358,8 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
   t.platform = platform;
   t.filter = u8(4);
   t.addressing = u8(5);
-  t.name = UpToNul(body.substr(8, kNameBytes));
-  t.mask = UpToNul(body.substr(8 + kNameBytes, kNameBytes));
+  t.name = UpToNul(body.substr(chunk::kNativeNameAt, kNameBytes));
+  t.mask = UpToNul(body.substr(chunk::kNativeMaskAt, kNameBytes));
   t.rasterFormat = U32At(body, 72);
   const std::uint32_t sides = U32At(body, 80);
   t.width = static_cast<std::uint16_t>(sides & 0xFFFF);
@@ -503,8 +497,8 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
                                std::uint8_t filter, std::uint8_t addressing, const Image& image) {
   if (!IsPcPlatform(platform)) return RasterError{"platform id " + text::Hex(platform) + " is not a PC one (8 or 9)"};
   if (name.empty()) return RasterError{"a texture needs a name"};
-  if (std::string fault = NameFault("name", name); !fault.empty()) return RasterError{fault};
-  if (std::string fault = NameFault("mask", mask); !fault.empty()) return RasterError{fault};
+  if (std::string fault = NameWords("name", name); !fault.empty()) return RasterError{fault};
+  if (std::string fault = NameWords("mask", mask); !fault.empty()) return RasterError{fault};
   const std::uint32_t maxSide = std::numeric_limits<std::uint16_t>::max();
   if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
     return RasterError{"an image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "modelfile/chunks.hpp"
+#include "text/bytes.hpp"
 #include "text/text.hpp"
 
 namespace modelfile {
@@ -34,12 +36,21 @@ std::string_view chunk::Name(std::uint32_t type) {
   }
 }
 
+std::string chunk::ChunkBytes(std::uint32_t type, std::uint32_t stamp, std::string_view body) {
+  std::string out;
+  binary::PutU32(out, type);
+  binary::PutU32(out, static_cast<std::uint32_t>(body.size()));
+  binary::PutU32(out, stamp);
+  out += body;
+  return out;
+}
+
 namespace {
 
 using namespace chunk;
+using binary::UpToNul;
 
-constexpr std::size_t kFrameBytes = 56;       // 12 floats, s32 parent, u32 flags
-constexpr std::size_t kNativeNameBytes = 32;  // NUL-padded texture name
+constexpr std::size_t kFrameBytes = 56;  // 12 floats, s32 parent, u32 flags
 // A repeated material is copied into every slot that names it, so four bytes
 // of file can cost a whole name's worth of memory; this caps what repeats add
 // across the model, far above any real vehicle.
@@ -74,27 +85,18 @@ class Parser {
   }
 
   // Callers check bounds first; this only assembles the bytes.
-  std::uint32_t U32At(std::size_t at) const {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes_[at + i]);
-    return value;
-  }
-  float F32At(std::size_t at) const {
-    const std::uint32_t bits = U32At(at);
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  std::uint16_t U16At(std::size_t at) const {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[at]) |
-                                      static_cast<unsigned char>(bytes_[at + 1]) << 8);
-  }
+  std::uint32_t U32At(std::size_t at) const { return binary::U32At(bytes_, at); }
+  float F32At(std::size_t at) const { return binary::F32At(bytes_, at); }
+  std::uint16_t U16At(std::size_t at) const { return binary::U16At(bytes_, at); }
   std::string_view Bytes(std::size_t at, std::size_t n) const { return bytes_.substr(at, n); }
   std::size_t Size() const { return bytes_.size(); }
   const std::string& File() const { return file_; }
 
   // Bytes that resolving repeated materials has copied so far.
   std::size_t repeatedBytes = 0;
+  // Where the fields an edit may change stand, filled as they are read.
+  ModelPlaces modelPlaces;
+  DictionaryPlaces dictionaryPlaces;
 
   void Push(std::string label) { path_.push_back(std::move(label)); }
   void Pop() { path_.pop_back(); }
@@ -227,19 +229,34 @@ void CheckCount(const Parser& parser, std::uint64_t count, std::size_t itemBytes
   if (count > available / itemBytes) parser.Fail(at, "count " + std::to_string(count) + " exceeds the chunk");
 }
 
-std::string UpToNul(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
-
-std::string ReadNodeName(Parser& parser, const Chunk& extension) {
-  Children children(parser, extension.body, extension.end);
-  while (std::optional<Chunk> c = children.Next()) {
-    if (c->type == kNodeName) return std::string(parser.Bytes(c->body, c->end - c->body));
-  }
-  return {};
+// The chunks above a field: `chain`, then `inner`.
+using Chain = std::vector<std::size_t>;
+Chain Into(Chain chain, const Chunk& inner) {
+  chain.push_back(inner.header);
+  return chain;
 }
 
-std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list) {
+std::string ReadNodeName(Parser& parser, const Chunk& extension, const Chain& chain) {
+  const Chain inExtension = Into(chain, extension);
+  ModelPlaces::FrameName place{{extension.end, 0, inExtension}, false, extension.stamp};
+  Children children(parser, extension.body, extension.end);
+  std::string name;
+  while (std::optional<Chunk> c = children.Next()) {
+    if (c->type != kNodeName) continue;
+    name = std::string(parser.Bytes(c->body, c->end - c->body));
+    place.name = {c->body, c->end - c->body, Into(inExtension, *c)};
+    place.named = true;
+    break;
+  }
+  parser.modelPlaces.frames.push_back(std::move(place));
+  return name;
+}
+
+std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list, const Chain& above) {
+  const Chain chain = Into(above, list);
   Children children(parser, list.body, list.end);
-  Fields fields(parser, children.Struct());
+  const Chunk frameStruct = children.Struct();
+  Fields fields(parser, frameStruct);
   const std::size_t countAt = fields.Position();
   const std::uint32_t count = fields.U32("frame count");
   CheckCount(parser, count, kFrameBytes, fields.Left(), countAt);
@@ -260,16 +277,20 @@ std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list) {
 
   // The n-th Extension names the n-th frame.
   std::uint32_t named = 0;
+  std::size_t extensionsEnd = frameStruct.end;
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kExtension) continue;
     Scope scope(parser, c->label);
     if (named == count) parser.Fail(c->header, "no frame for this Extension (" + std::to_string(count) + " frames)");
-    frames[named++].name = ReadNodeName(parser, *c);
+    frames[named++].name = ReadNodeName(parser, *c, chain);
+    extensionsEnd = c->end;
   }
+  parser.modelPlaces.moreFrames = {extensionsEnd, 0, chain};
+  parser.modelPlaces.frameListStamp = list.stamp;
   return frames;
 }
 
-Material ReadTexture(Parser& parser, const Chunk& texture) {
+Material ReadTexture(Parser& parser, const Chunk& texture, const Chain& chain, std::optional<Place>& place) {
   Children children(parser, texture.body, texture.end);
   children.Struct();
   Material material;
@@ -277,6 +298,7 @@ Material ReadTexture(Parser& parser, const Chunk& texture) {
   while (std::optional<Chunk> c = children.Next()) {
     if (c->type != kString) continue;
     std::string text = UpToNul(parser.Bytes(c->body, c->end - c->body));
+    if (strings == 0) place = Place{c->body, c->end - c->body, Into(Into(chain, texture), *c)};
     if (strings == 0) material.texture = std::move(text);
     if (strings == 1) material.mask = std::move(text);
     ++strings;
@@ -285,22 +307,37 @@ Material ReadTexture(Parser& parser, const Chunk& texture) {
   return material;
 }
 
-Material ReadMaterial(Parser& parser, const Chunk& chunk) {
+Material ReadMaterial(Parser& parser, const Chunk& chunk, const Chain& above, std::optional<Place>& place) {
   Children children(parser, chunk.body, chunk.end);
   Fields fields(parser, children.Struct());
-  fields.Take(12, "flags, colour and unused word");
+  const std::string_view colour =
+      fields.Take(kMaterialTexturedAt, "flags, colour and unused word").substr(kMaterialColourAt, 4);
   const bool textured = fields.U32("is-textured flag") != 0;
-  if (!textured) return {};
-  while (std::optional<Chunk> c = children.Next()) {
-    if (c->type != kTexture) continue;
-    Scope scope(parser, c->label);
-    return ReadTexture(parser, *c);
+  Material material;
+  // Older libraries' Materials stop before the surface properties.
+  if (fields.Left() >= 12) {
+    material.ambient = fields.F32("ambient");
+    material.specular = fields.F32("specular");
+    material.diffuse = fields.F32("diffuse");
   }
-  return {};  // flagged as textured but no Texture follows: nothing to name
+  if (textured) {
+    while (std::optional<Chunk> c = children.Next()) {
+      if (c->type != kTexture) continue;
+      Scope scope(parser, c->label);
+      const Material named = ReadTexture(parser, *c, Into(above, chunk), place);
+      material.texture = named.texture;
+      material.mask = named.mask;
+      break;
+    }
+  }  // flagged as textured but no Texture follows: nothing to name
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(colour[i]); };
+  material.colour = {byte(0), byte(1), byte(2), byte(3)};
+  return material;
 }
 
 // Fills the geometry's materials, one per slot, and its slots as the file has them.
-void ReadMaterialList(Parser& parser, const Chunk& list, Geometry& geometry) {
+void ReadMaterialList(Parser& parser, const Chunk& list, Geometry& geometry, const Chain& above) {
+  std::vector<std::optional<Place>>& names = parser.modelPlaces.textureNames.emplace_back();
   Children children(parser, list.body, list.end);
   Fields fields(parser, children.Struct());
   const std::size_t countAt = fields.Position();
@@ -328,7 +365,7 @@ void ReadMaterialList(Parser& parser, const Chunk& list, Geometry& geometry) {
     if (materials.size() == fresh) {
       parser.Fail(c->header, "the list declares only " + std::to_string(fresh) + " new materials");
     }
-    materials.push_back(ReadMaterial(parser, *c));
+    materials.push_back(ReadMaterial(parser, *c, Into(above, list), names.emplace_back()));
   }
   if (materials.size() < fresh) {
     parser.Fail(list.end, "the list declares " + std::to_string(fresh) + " new materials but holds " +
@@ -367,9 +404,12 @@ constexpr std::uint32_t kPrelit = 0x08;
 constexpr std::uint32_t kTextured2 = 0x80;
 constexpr std::uint32_t kNative = 0x01000000;
 
-// The mesh for pictures of the vehicle: vertices of the first morph target and
-// the triangles. An empty Struct is a geometry without a mesh; a geometry in
-// a platform's native form keeps its mesh elsewhere and is read as one too.
+// The mesh: per vertex the prelit colours, texture coordinates, the first
+// morph target's positions and normals, and the triangles with their
+// materials. An empty Struct is a geometry without a mesh; a geometry in a
+// platform's native form keeps its mesh elsewhere and is read as one too.
+// Normals are read only where they lie whole inside the Struct: a file that
+// stops short of them was read before normals were, and is still read.
 void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   if (s.end == s.body) return;
   Fields fields(parser, s);
@@ -385,17 +425,32 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
   std::uint32_t uvSets = (flags >> 16) & 0xFF;
   if (uvSets == 0) uvSets = (flags & kTextured2) ? 2 : (flags & kTextured) ? 1 : 0;
-  if (flags & kPrelit) fields.Take(std::size_t{4} * vertexCount, "vertex colours");
-  for (std::uint32_t set = 0; set < uvSets; ++set) {
+  std::vector<Rgba> prelit;
+  if (flags & kPrelit) {
+    const std::string_view colours = fields.Take(std::size_t{4} * vertexCount, "vertex colours");
+    prelit.resize(vertexCount);
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+      const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(colours[4 * std::size_t{v} + i]); };
+      prelit[v] = {byte(0), byte(1), byte(2), byte(3)};
+    }
+  }
+  std::vector<std::vector<TexCoord>> texCoords(uvSets);
+  for (std::vector<TexCoord>& set : texCoords) {
+    const std::size_t at = fields.Position();
     fields.Take(std::size_t{8} * vertexCount, "texture coordinates");
+    set.resize(vertexCount);
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+      set[v] = {parser.F32At(at + 8 * std::size_t{v}), parser.F32At(at + 8 * std::size_t{v} + 4)};
+    }
   }
   CheckCount(parser, triangleCount, 8, fields.Left(), trianglesAt);
   std::vector<std::array<std::uint16_t, 3>> triangles(triangleCount);
+  std::vector<std::uint16_t> materials(triangleCount);
   for (std::uint32_t t = 0; t < triangleCount; ++t) {
     const std::size_t at = fields.Position();
     const std::uint16_t b = fields.U16("triangle");
     const std::uint16_t a = fields.U16("triangle");
-    fields.U16("triangle material");
+    materials[t] = fields.U16("triangle material");
     const std::uint16_t c = fields.U16("triangle");
     if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
       parser.Fail(
@@ -406,15 +461,93 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   if (morphTargets == 0) return;
   fields.Take(16, "bounding sphere");
   const bool hasVertices = fields.U32("vertex flag") != 0;
-  fields.U32("normal flag");
+  const bool hasNormals = fields.U32("normal flag") != 0;
   if (!hasVertices) return;
   CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
   geometry.vertices.resize(vertexCount);
   for (Vec3& vertex : geometry.vertices) vertex = fields.Point("vertices");
   geometry.triangles = std::move(triangles);
+  geometry.triangleMaterials = std::move(materials);
+  geometry.texCoords = std::move(texCoords);
+  geometry.prelit = std::move(prelit);
+  if (hasNormals && fields.Left() / 12 >= vertexCount) {
+    geometry.normals.resize(vertexCount);
+    for (Vec3& normal : geometry.normals) normal = fields.Point("normals");
+  }
 }
 
-Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
+// The bin mesh of a geometry's Extension: the triangles as the game draws
+// them, split by material. Read without failing: a file whose bin mesh is
+// damaged was read before bin meshes were, so it is drawn from its triangle
+// list instead, and the fault is kept to be told.
+constexpr std::size_t kBinMeshHeader = 12;  // u32 flags (0 list, 1 strip), mesh count, index count
+constexpr std::uint32_t kBinMeshStrips = 1;
+
+std::string ReadBinMesh(const Parser& parser, std::size_t at, std::size_t end, Geometry& geometry) {
+  std::vector<DrawnTriangle> drawn;
+  if (end - at < kBinMeshHeader) return "its header is cut short";
+  const std::uint32_t kind = parser.U32At(at);
+  const std::uint32_t meshes = parser.U32At(at + 4);
+  if (kind > kBinMeshStrips) return "its kind " + std::to_string(kind) + " is neither a list nor a strip";
+  std::size_t pos = at + kBinMeshHeader;
+  const std::size_t vertexCount = geometry.vertices.size();
+  for (std::uint32_t m = 0; m < meshes; ++m) {
+    const std::string mesh = "mesh " + std::to_string(m) + ": ";
+    if (end - pos < 8) return mesh + "cut short";
+    const std::uint32_t count = parser.U32At(pos);
+    const std::uint32_t material = parser.U32At(pos + 4);
+    pos += 8;
+    if (count > (end - pos) / 4) return mesh + std::to_string(count) + " indices run past the chunk";
+    if (material >= geometry.materials.size()) {
+      return mesh + "material " + std::to_string(material) + " of " + std::to_string(geometry.materials.size());
+    }
+    const auto index = [&](std::uint32_t i) { return parser.U32At(pos + 4 * std::size_t{i}); };
+    const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+      // An index past the vertices cannot be drawn: that triangle is left out.
+      if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return;
+      if (kind == kBinMeshStrips && (a == b || b == c || a == c)) return;
+      drawn.push_back({{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)},
+                       material});
+    };
+    if (kind == kBinMeshStrips) {
+      // Every other triangle of a strip turns the other way round.
+      for (std::uint32_t i = 2; i < count; ++i) {
+        if (i % 2 == 0) {
+          add(index(i - 2), index(i - 1), index(i));
+        } else {
+          add(index(i - 1), index(i - 2), index(i));
+        }
+      }
+    } else {
+      for (std::uint32_t i = 2; i < count; i += 3) add(index(i - 2), index(i - 1), index(i));
+    }
+    pos += 4 * std::size_t{count};
+  }
+  geometry.hasBinMesh = true;
+  geometry.binMeshStrips = kind == kBinMeshStrips;
+  geometry.drawn = std::move(drawn);
+  return {};
+}
+
+// The bin mesh chunk among an Extension's children, walked without failing.
+void ReadGeometryExtension(Parser& parser, const Chunk& extension, Geometry& geometry) {
+  std::size_t pos = extension.body;
+  while (extension.end - pos >= kHeaderSize) {
+    const std::uint32_t type = parser.U32At(pos);
+    const std::uint32_t size = parser.U32At(pos + 4);
+    if (size > extension.end - pos - kHeaderSize) {
+      if (type == kBinMesh) geometry.binMeshFault = "its size runs past the Extension";
+      return;
+    }
+    if (type == kBinMesh) {
+      geometry.binMeshFault = ReadBinMesh(parser, pos + kHeaderSize, pos + kHeaderSize + size, geometry);
+      return;
+    }
+    pos += kHeaderSize + size;
+  }
+}
+
+Geometry ReadGeometry(Parser& parser, const Chunk& geometry, const Chain& above) {
   Children children(parser, geometry.body, geometry.end);
   Geometry result;
   {
@@ -423,18 +556,23 @@ Geometry ReadGeometry(Parser& parser, const Chunk& geometry) {
     ReadMesh(parser, s, result);
   }
   bool listed = false;
+  std::optional<Chunk> extension;
   while (std::optional<Chunk> c = children.Next()) {
+    if (c->type == kExtension && !extension) extension = c;
     if (c->type != kMaterialList) continue;
     Scope scope(parser, c->label);
     if (listed) parser.Fail(c->header, "a second Material List in one Geometry");
-    ReadMaterialList(parser, *c, result);
+    ReadMaterialList(parser, *c, result, Into(above, geometry));
     listed = true;
   }
   if (!listed) parser.Fail(geometry.end, "no Material List");
+  // The bin mesh needs the vertices and the materials both read.
+  if (extension && !result.vertices.empty()) ReadGeometryExtension(parser, *extension, result);
+  if (!result.hasBinMesh) result.drawn = ListTriangles(result);
   return result;
 }
 
-std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list) {
+std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list, const Chain& above) {
   Children children(parser, list.body, list.end);
   Fields fields(parser, children.Struct());
   const std::size_t countAt = fields.Position();
@@ -447,7 +585,7 @@ std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list) {
     if (c->type != kGeometry) continue;
     Scope scope(parser, c->label);
     if (geometries.size() == count) parser.Fail(c->header, "beyond the count of " + std::to_string(count));
-    geometries.push_back(ReadGeometry(parser, *c));
+    geometries.push_back(ReadGeometry(parser, *c, Into(above, list)));
   }
   if (geometries.size() < count) {
     parser.Fail(list.end,
@@ -532,12 +670,12 @@ Model ParseModel(Parser& parser) {
     switch (c->type) {
       case kFrameList:
         if (haveFrames) parser.Fail(c->header, "a second Frame List");
-        model.frames = ReadFrameList(parser, *c);
+        model.frames = ReadFrameList(parser, *c, {clump.header});
         haveFrames = true;
         break;
       case kGeometryList:
         if (haveGeometries) parser.Fail(c->header, "a second Geometry List");
-        model.geometries = ReadGeometryList(parser, *c);
+        model.geometries = ReadGeometryList(parser, *c, {clump.header});
         haveGeometries = true;
         break;
       case kAtomic:
@@ -559,9 +697,14 @@ Dictionary ParseDictionary(Parser& parser) {
   const Chunk root = Root(parser, kTextureDictionary);
   Scope rootScope(parser, root.label);
   Children children(parser, root.body, root.end);
-  Fields fields(parser, children.Struct());
+  const Chunk countStruct = children.Struct();
+  Fields fields(parser, countStruct);
   const std::size_t countAt = fields.Position();
   const std::uint16_t count = fields.U16("texture count");
+  DictionaryPlaces& places = parser.dictionaryPlaces;
+  places.count = {countAt, 2, {root.header, countStruct.header}};
+  places.stamp = root.stamp;
+  places.moreTextures = {countStruct.end, 0, {root.header}};
   CheckCount(parser, count, kHeaderSize, children.Left(), countAt);
 
   Dictionary dictionary;
@@ -571,9 +714,15 @@ Dictionary ParseDictionary(Parser& parser) {
     Scope scope(parser, c->label);
     if (dictionary.textures.size() == count) parser.Fail(c->header, "beyond the count of " + std::to_string(count));
     Children native(parser, c->body, c->end);
-    Fields header(parser, native.Struct());
-    header.Take(8, "platform and filter flags");
+    const Chunk nativeStruct = native.Struct();
+    Fields header(parser, nativeStruct);
+    header.Take(kNativeNameAt, "platform and filter flags");
     dictionary.textures.push_back(UpToNul(header.Take(kNativeNameBytes, "texture name")));
+    const Chain chain{root.header, c->header, nativeStruct.header};
+    places.textures.push_back({{nativeStruct.body, nativeStruct.end - nativeStruct.body, chain},
+                               {nativeStruct.body + kNativeNameAt, kNativeNameBytes, chain},
+                               parser.U32At(nativeStruct.body + kNativePlatformAt)});
+    places.moreTextures = {c->end, 0, {root.header}};
   }
   if (dictionary.textures.size() < count) {
     parser.Fail(root.end, "count " + std::to_string(count) + " but " + std::to_string(dictionary.textures.size()) +
@@ -582,12 +731,18 @@ Dictionary ParseDictionary(Parser& parser) {
   return dictionary;
 }
 
-template <typename T, typename Parse>
-std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Parse parse) {
+template <typename T, typename Parse, typename Places>
+std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Parse parse, Places* places = nullptr) {
   if (std::string refused = SizeRefusal(bytes.size(), name); !refused.empty()) return ReadError{refused};
   try {
     Parser parser(bytes, name);
-    return parse(parser);
+    T read = parse(parser);
+    if constexpr (std::is_same_v<Places, ModelPlaces>) {
+      if (places) *places = std::move(parser.modelPlaces);
+    } else {
+      if (places) *places = std::move(parser.dictionaryPlaces);
+    }
+    return read;
   } catch (const Failure& failure) {
     return ReadError{failure.message};
   }
@@ -604,11 +759,19 @@ std::string SizeRefusal(std::uint64_t size, std::string_view displayName) {
 }
 
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName) {
-  return Run<Model>(bytes, displayName, ParseModel);
+  return Run<Model>(bytes, displayName, ParseModel, static_cast<ModelPlaces*>(nullptr));
 }
 
 DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName) {
-  return Run<Dictionary>(bytes, displayName, ParseDictionary);
+  return Run<Dictionary>(bytes, displayName, ParseDictionary, static_cast<DictionaryPlaces*>(nullptr));
+}
+
+ModelResult ReadModel(std::string_view bytes, std::string_view displayName, ModelPlaces& places) {
+  return Run<Model>(bytes, displayName, ParseModel, &places);
+}
+
+DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName, DictionaryPlaces& places) {
+  return Run<Dictionary>(bytes, displayName, ParseDictionary, &places);
 }
 
 }  // namespace modelfile

@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "modelfile/chunks.hpp"
 #include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
 
 namespace modelfile {
-
-// No vehicle's model file or texture dictionary comes near this; a larger
-// file is refused unread rather than read whole.
-inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 20;
 
 // The one line that refuses a file of `size` bytes, or "" when it may be read.
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName);
@@ -22,5 +20,10 @@ std::string SizeRefusal(std::uint64_t size, std::string_view displayName);
 // the two kinds) is named as what it is.
 ModelResult ReadModel(std::string_view bytes, std::string_view displayName);
 DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName);
+
+// The same, noting where the fields an edit may change stand; `places` is
+// filled only for a file that reads.
+ModelResult ReadModel(std::string_view bytes, std::string_view displayName, ModelPlaces& places);
+DictionaryResult ReadDictionary(std::string_view bytes, std::string_view displayName, DictionaryPlaces& places);
 
 }  // namespace modelfile

@@ -8,6 +8,7 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
+#include "text/bytes.hpp"
 
 namespace modelfile::writer {
 
@@ -64,19 +65,15 @@ Chunk Container(std::uint32_t type, std::string structData, std::vector<Chunk> m
 }
 
 // NUL-terminated, padded to a multiple of four as the files do.
-Chunk StringChunk(const std::string& text) {
-  std::string data = text;
-  data.resize((text.size() / 4 + 1) * 4, '\0');
-  return Leaf(kString, std::move(data));
-}
+Chunk StringChunk(const std::string& text) { return Leaf(kString, StringBody(text)); }
 
 Chunk MaterialChunk(const Material& m) {
   std::string s;
-  PutU32(s, 0);            // flags
-  PutU32(s, 0xFFFFFFFFu);  // colour: opaque white
-  PutU32(s, 0);            // unused
+  PutU32(s, 0);  // flags
+  for (const std::uint8_t channel : {m.colour.r, m.colour.g, m.colour.b, m.colour.a}) s += static_cast<char>(channel);
+  PutU32(s, 0);  // unused
   PutU32(s, m.texture.empty() ? 0 : 1);
-  for (int i = 0; i < 3; ++i) PutF32(s, 1.0f);
+  for (const float property : {m.ambient, m.specular, m.diffuse}) PutF32(s, property);
   std::vector<Chunk> more;
   if (!m.texture.empty()) {
     std::string t;
@@ -87,29 +84,69 @@ Chunk MaterialChunk(const Material& m) {
   return Container(kMaterial, s, std::move(more));
 }
 
-// Positions only: no colours, texture coordinates or normals; one morph target.
+// One morph target. Its format flags say what it holds beside the positions.
 std::string MeshStruct(const Geometry& g) {
   std::string s;
   if (g.vertices.empty()) return s;
-  PutU32(s, 0x02);  // positions
+  const auto sets = static_cast<std::uint32_t>(g.texCoords.size());
+  std::uint32_t flags = 0x02;  // positions
+  if (!g.prelit.empty()) flags |= 0x08;
+  if (!g.normals.empty()) flags |= 0x10;
+  if (sets == 1) flags |= 0x04;
+  if (sets >= 2) flags |= 0x80;
+  flags |= (sets & 0xFF) << 16;
+  PutU32(s, flags);
   PutU32(s, static_cast<std::uint32_t>(g.triangles.size()));
   PutU32(s, static_cast<std::uint32_t>(g.vertices.size()));
   PutU32(s, 1);
-  for (const auto& t : g.triangles) {
-    PutU16(s, t[1]);
-    PutU16(s, t[0]);
-    PutU16(s, 0);  // material
-    PutU16(s, t[2]);
+  for (const Rgba& c : g.prelit) {
+    for (const std::uint8_t channel : {c.r, c.g, c.b, c.a}) s += static_cast<char>(channel);
+  }
+  for (const std::vector<TexCoord>& set : g.texCoords) {
+    for (const TexCoord& uv : set) {
+      PutF32(s, uv.u);
+      PutF32(s, uv.v);
+    }
+  }
+  for (std::size_t t = 0; t < g.triangles.size(); ++t) {
+    const auto& v = g.triangles[t];
+    PutU16(s, v[1]);
+    PutU16(s, v[0]);
+    PutU16(s, t < g.triangleMaterials.size() ? g.triangleMaterials[t] : 0);
+    PutU16(s, v[2]);
   }
   for (int i = 0; i < 4; ++i) PutF32(s, 0.0f);  // bounding sphere
   PutU32(s, 1);                                 // has vertices
-  PutU32(s, 0);                                 // no normals
+  PutU32(s, g.normals.empty() ? 0 : 1);
   for (const Vec3& v : g.vertices) {
     PutF32(s, v.x);
     PutF32(s, v.y);
     PutF32(s, v.z);
   }
+  for (const Vec3& n : g.normals) {
+    PutF32(s, n.x);
+    PutF32(s, n.y);
+    PutF32(s, n.z);
+  }
   return s;
+}
+
+// The drawn triangles as bin mesh parts: a part for each run of one
+// material. As a strip, each triangle starts at an even index (so it keeps
+// its winding), joined to the one before by degenerate triangles.
+std::vector<BinMeshPart> BinMeshParts(const Geometry& g) {
+  std::vector<BinMeshPart> parts;
+  for (const DrawnTriangle& t : g.drawn) {
+    if (parts.empty() || parts.back().material != t.material) parts.push_back({t.material, {}});
+    std::vector<std::uint32_t>& indices = parts.back().indices;
+    if (g.binMeshStrips && !indices.empty()) {
+      indices.push_back(indices.back());
+      indices.push_back(t.vertices[0]);
+      if (indices.size() % 2 != 0) indices.push_back(t.vertices[0]);
+    }
+    indices.insert(indices.end(), t.vertices.begin(), t.vertices.end());
+  }
+  return parts;
 }
 
 Chunk GeometryChunk(const Geometry& g) {
@@ -122,7 +159,9 @@ Chunk GeometryChunk(const Geometry& g) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (slots[i] == -1 && i < g.materials.size()) materials.push_back(MaterialChunk(g.materials[i]));
   }
-  return Container(kGeometry, MeshStruct(g), {Container(kMaterialList, s, std::move(materials)), Leaf(kExtension)});
+  Chunk extension = Leaf(kExtension);
+  if (g.hasBinMesh) extension.children.push_back(BinMeshChunk(g.binMeshStrips, BinMeshParts(g)));
+  return Container(kGeometry, MeshStruct(g), {Container(kMaterialList, s, std::move(materials)), extension});
 }
 
 Chunk FrameListChunk(const std::vector<Frame>& frames) {
@@ -182,27 +221,13 @@ std::size_t MarkedOffset(const Chunk& root) {
   return found;
 }
 
-void PutU16(std::string& out, std::uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
-}
-
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void PutF32(std::string& out, float value) {
-  static_assert(sizeof(float) == 4, "the files store 32-bit floats");
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutU32(out, bits);
-}
+void PutU16(std::string& out, std::uint16_t value) { binary::PutU16(out, value); }
+void PutU32(std::string& out, std::uint32_t value) { binary::PutU32(out, value); }
+void PutF32(std::string& out, float value) { binary::PutF32(out, value); }
 
 void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
   if (at > data.size() || data.size() - at < 4) throw std::out_of_range("writer::SetU32: past the data");
-  std::string bytes;
-  PutU32(bytes, value);
-  data.replace(at, 4, bytes);
+  binary::SetU32(data, at, value);
 }
 
 Chunk ModelChunk(const Model& model) {
@@ -240,10 +265,10 @@ Chunk DictionaryChunk(const std::vector<std::string>& textures) {
     std::string n;
     PutU32(n, 0);  // platform
     PutU32(n, 0);  // filter flags
-    std::string padded = name.substr(0, 32);
-    padded.resize(32, '\0');
+    std::string padded = name.substr(0, kNativeNameBytes);
+    padded.resize(kNativeNameBytes, '\0');
     n += padded;
-    n += std::string(32, '\0');  // mask name
+    n += std::string(kNativeNameBytes, '\0');  // mask name
     dictionary.children.push_back(Container(kTextureNative, n, {Leaf(kExtension)}));
   }
   dictionary.children.push_back(Leaf(kExtension));
@@ -264,6 +289,21 @@ Chunk PcDictionaryChunk(const std::vector<std::string>& textures, std::uint32_t 
     dictionary.children.insert(dictionary.children.end() - 1, native);
   }
   return dictionary;
+}
+
+Chunk BinMeshChunk(bool strips, const std::vector<BinMeshPart>& parts) {
+  std::string s;
+  std::uint32_t total = 0;
+  for (const BinMeshPart& part : parts) total += static_cast<std::uint32_t>(part.indices.size());
+  PutU32(s, strips ? 1 : 0);
+  PutU32(s, static_cast<std::uint32_t>(parts.size()));
+  PutU32(s, total);
+  for (const BinMeshPart& part : parts) {
+    PutU32(s, static_cast<std::uint32_t>(part.indices.size()));
+    PutU32(s, part.material);
+    for (const std::uint32_t index : part.indices) PutU32(s, index);
+  }
+  return Leaf(kBinMesh, std::move(s));
 }
 
 std::string WriteModel(const Model& model) { return Serialize(ModelChunk(model)); }

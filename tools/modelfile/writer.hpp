@@ -45,7 +45,19 @@ void SetU32(std::string& data, std::size_t at, std::uint32_t value);  // throws 
 // empty) and writes a Material chunk for each -1 entry from `materials`; a
 // -1 entry past the end of `materials` gets none, so the list holds fewer
 // than it declares, as a damaged file's does.
+// A geometry's texture coordinates, prelit colours, normals and triangle
+// materials are written where given; a bin mesh where hasBinMesh is set, from
+// `drawn` (a part per run of one material; strips joined by degenerate
+// triangles). A model whose newer fields are all left empty is written as
+// before they existed.
 Chunk ModelChunk(const Model& model);
+
+// A bin mesh chunk as the files hold one, for a geometry's Extension.
+struct BinMeshPart {
+  std::uint32_t material = 0;
+  std::vector<std::uint32_t> indices{};
+};
+Chunk BinMeshChunk(bool strips, const std::vector<BinMeshPart>& parts);
 Chunk DictionaryChunk(const std::vector<std::string>& textures);  // names longer than 32 bytes are cut
 
 // A PC dictionary as the game's are: each texture a Texture Native of

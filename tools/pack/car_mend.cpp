@@ -6,6 +6,20 @@
 
 namespace pack {
 
+namespace {
+
+// The status from its parts: `first` ("mended: …", "not mended: …" or
+// nothing), then what waits.
+std::string Status(const CarMend& mend, const std::string& first) {
+  std::string status = first;
+  if (!mend.pending.empty()) {
+    status += (status.empty() ? "" : "; ") + std::string(mend.waiting ? "needs a choice: " : "") + mend.pending;
+  }
+  return status;
+}
+
+}  // namespace
+
 CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
                     std::optional<std::string_view> settings) {
   CarMend result;
@@ -16,27 +30,31 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
     result.status = "not mended: " + mended.errors.front();
     return result;
   }
-  std::string made, waiting;
   for (const mend::Fix& fix : mended.fixes) {
     if (fix.made) {
-      made += (made.empty() ? "" : "; ") + fix.what;
+      result.made += (result.made.empty() ? "" : "; ") + fix.what;
     } else if (!fix.options.empty()) {
-      waiting += (waiting.empty() ? "" : "; ") + fix.what;
+      result.pending += (result.pending.empty() ? "" : "; ") + fix.what;
     }
   }
-  for (const std::string& note : mended.notes) waiting += (waiting.empty() ? "" : "; ") + note;
+  for (const std::string& note : mended.notes) result.pending += (result.pending.empty() ? "" : "; ") + note;
   if (mended.Changed() && mended.after && mended.after->errors.empty()) {
     result.mended = true;
-    result.status = "mended: " + made;
     result.after = CarVerdict{std::move(mended.after->errors), std::move(mended.after->verdict)};
     if (mended.modelChanged) result.model = std::move(mended.model);
     if (mended.dictionaryChanged) result.dictionary = std::move(mended.dictionary);
   }
-  if (!waiting.empty()) {
-    result.waiting = !mended.Waiting().empty();
-    result.status += (result.status.empty() ? "" : "; ") + std::string(result.waiting ? "needs a choice: " : "") + waiting;
-  }
+  result.waiting = !result.pending.empty() && !mended.Waiting().empty();
+  result.status = Status(result, result.mended ? "mended: " + result.made : "");
   return result;
+}
+
+void Refuse(CarMend& mend, const std::string& why) {
+  mend.mended = false;
+  mend.model.reset();
+  mend.dictionary.reset();
+  mend.after.reset();
+  mend.status = Status(mend, "not mended: " + why);
 }
 
 }  // namespace pack

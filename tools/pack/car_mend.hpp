@@ -22,6 +22,8 @@ struct CarMend {
   std::optional<std::string> model, dictionary;
   // The mended files' verdict, as the table's check gives it, when mended.
   std::optional<CarVerdict> after;
+  // The status's parts: the fixes made, and the fixes and notes that wait.
+  std::string made, pending;
 };
 
 // `model` and `dictionary` are the bytes of the car's parts; a car with a
@@ -29,5 +31,9 @@ struct CarMend {
 // takes them.
 CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
                     std::optional<std::string_view> settings = std::nullopt);
+
+// The car's mend taken back, `why` said in its status ("not mended: why"):
+// its new bytes are dropped, what waits for a choice still waits.
+void Refuse(CarMend& mend, const std::string& why);
 
 }  // namespace pack

@@ -12,21 +12,14 @@ using text::BaseName;
 using text::Lower;
 using text::Stem;
 
-const Stored* StoredAt(const std::vector<Stored>& files, const Part& part) {
-  for (const Stored& file : files) {
-    if (file.part.file == part.file && file.part.offset == part.offset && file.part.size == part.size) return &file;
-  }
-  return nullptr;
-}
-
 void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory) {
   for (const Entry& entry : directory.entries) {
-    files.push_back({entry.name, std::string(BaseName(archiveName)), {file, entry.offset, entry.size}, true});
+    files.push_back({entry.name, std::string(BaseName(archiveName)), {file, entry.offset, entry.size, entry.index}, true});
   }
 }
 
 void AddLoose(std::vector<Stored>& files, std::size_t file, std::string_view path, std::uint64_t size) {
-  files.push_back({std::string(BaseName(path)), std::string(path), {file, 0, size}});
+  files.push_back({std::string(BaseName(path)), std::string(path), {file, 0, size, std::nullopt}});
 }
 
 namespace {
@@ -91,6 +84,22 @@ Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::str
                                    (pairing.fromArchive ? " not in the archive" : " not among the files given"));
       }
       pairing.cars.push_back(std::move(car));
+    }
+    // A loose file is given to stand in for a car's; one that no car names
+    // would otherwise be left out without a word.
+    std::vector<std::string> named;  // lowered
+    for (const PairedCar& car : pairing.cars) {
+      named.push_back(Lower(car.modelFile));
+      named.push_back(Lower(car.dictionaryFile));
+    }
+    std::sort(named.begin(), named.end());
+    std::string unused;
+    for (const Stored& file : files) {
+      if (file.archived || std::binary_search(named.begin(), named.end(), Lower(file.name))) continue;
+      unused += (unused.empty() ? "" : ", ") + file.where;
+    }
+    if (!unused.empty()) {
+      pairing.problems.push_back(unused + ": not used by any vehicle of " + std::string(BaseName(listName)));
     }
     return pairing;
   }

@@ -20,6 +20,7 @@ struct Part {
   std::size_t file = 0;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+  std::optional<std::size_t> entry;  // its place in the archive's directory; none: a loose file
 };
 
 // A file that can be read by name: an archive's entry or a loose file.
@@ -29,9 +30,6 @@ struct Stored {
   Part part;
   bool archived = false;  // an archive's entry
 };
-
-// The file a part is the stretch of: an archive's entry or a loose file.
-const Stored* StoredAt(const std::vector<Stored>& files, const Part& part);
 
 void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory);
 void AddLoose(std::vector<Stored>& files, std::size_t file, std::string_view path, std::uint64_t size);
@@ -54,6 +52,7 @@ struct Pairing {
 };
 
 // `list` null: no vehicle list, so models pair with dictionaries by name.
+// With the list, loose files that no car of it names are named in one line.
 Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::string_view listName = "vehicles.ide");
 
 }  // namespace pack

@@ -17,12 +17,15 @@
 //   6. each car: kestrune_pack_check with those two stretches' bytes;
 //   7. kestrune_pack_table: the summary, the rows by model number and the
 //      tab-separated text.
-// Mending the pack, after the check:
+// Mending the pack, after the check (the plan is tools/pack's PackMend):
 //   8. each car: kestrune_pack_mend with its two stretches' bytes again;
-//   9. each archive some car's files came from: kestrune_pack_rewrite with its
-//      whole directory's bytes, which gives the pieces of the mended archive
-//      (slices of the original for the page to hand to a Blob, and the
-//      module's bytes through kestrune_pack_piece); each loose file mended:
+//   9. each archive kestrune_pack_mended_archives names: kestrune_pack_rewrite
+//      with its whole directory's bytes, which gives the pieces of the mended
+//      archive (slices of the original for the page to hand to a Blob, and
+//      the module's bytes through kestrune_pack_piece); an archive that
+//      cannot be written goes to kestrune_pack_unwritten, which takes its
+//      cars' mends back;
+//  10. each loose file kestrune_pack_mended_loose names:
 //      kestrune_pack_mended_file.
 // A row's "car" leads back to the pairing's car, whose parts and number open
 // the car's full view through kestrune_check.
@@ -33,7 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
 #include <utility>
 #include <stdexcept>
@@ -48,6 +50,7 @@
 #include "archive/rewrite.hpp"
 #include "pack/car_check.hpp"
 #include "pack/car_mend.hpp"
+#include "pack/pack_mend.hpp"
 #include "archive/files.hpp"
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
@@ -64,9 +67,7 @@ struct Session {
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::optional<pack::Row>> rows;  // by car
-  // The mended files' bytes by the page's file index and their name there:
-  // an archive's entries, or a loose file (its path).
-  std::map<std::pair<std::size_t, std::string>, std::string> mended;
+  pack::PackMend plan;              // the pack's mend, by file and entry
   std::vector<pack::Piece> pieces;  // the last archive rewritten
 };
 
@@ -103,6 +104,13 @@ class Object {
 };
 
 std::string Text(const char* text) { return text ? text : ""; }
+
+// A JSON list of items already written as JSON.
+std::string JsonItems(const std::vector<std::string>& items) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) list += (i ? "," : "") + items[i];
+  return list + "]";
+}
 
 std::string PartJson(const std::optional<pack::Part>& part) {
   if (!part) return "null";
@@ -267,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
-    session.mended.clear();
+    session.plan = pack::PackMend{};
     session.pieces.clear();
     std::string cars = "[";
     for (std::size_t i = 0; i < session.pairing.cars.size(); ++i) {
@@ -352,17 +360,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend(int car, const char* model, 
     const pack::PairedCar& paired = session.pairing.cars[index];
     const std::optional<std::string_view> settings =
         session.settings ? std::optional<std::string_view>(*session.settings) : std::nullopt;
-    pack::CarMend mend = pack::MendPackCar(paired, {model, model ? modelSize : 0},
-                                           {dictionary, dictionary ? dictionarySize : 0}, settings);
-    // Kept under the name the file has among the page's files.
-    const auto keep = [&](const std::optional<pack::Part>& part, std::optional<std::string>& bytes) {
-      if (!part || !bytes) return;
-      if (const pack::Stored* file = pack::StoredAt(session.files.at(part->file), *part)) {
-        session.mended[{part->file, file->archived ? file->name : file->where}] = std::move(*bytes);
-      }
-    };
-    keep(paired.modelPart, mend.model);
-    keep(paired.dictionaryPart, mend.dictionary);
+    const pack::CarMend mend = session.plan.Mend(index, paired, {model, model ? modelSize : 0},
+                                                 {dictionary, dictionary ? dictionarySize : 0}, settings);
     if (session.rows[index]) session.rows[index]->mend = mend.status;
     return Object().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
   });
@@ -376,15 +375,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend(int car, const char* model, 
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* head, std::size_t headSize,
                                                        double archiveSize) {
   return Answer([&] {
-    const std::string_view headBytes(head, headSize);
-    std::vector<pack::Replacement> replacements;
-    for (const auto& [key, bytes] : session.mended) {
-      if (key.first != static_cast<std::size_t>(file)) continue;
-      const std::optional<std::size_t> index = pack::EntryIndex(headBytes, key.second);
-      if (!index) continue;
-      replacements.push_back({*index, bytes});
-    }
-    auto rewritten = pack::RewriteVersion2(headBytes, static_cast<std::uint64_t>(archiveSize), replacements);
+    if (file < 0) return std::string("{\"errors\":[\"no such file\"]}");
+    const std::size_t archive = static_cast<std::size_t>(file);
+    auto rewritten = session.plan.Rewrite(archive, {head, headSize}, static_cast<std::uint64_t>(archiveSize));
     if (const auto* error = std::get_if<std::string>(&rewritten)) return "{\"errors\":[" + Json(*error) + "]}";
     session.pieces = std::get<std::vector<pack::Piece>>(std::move(rewritten));
     std::string pieces = "[";
@@ -394,7 +387,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* hea
       pieces += piece.original ? Object().Number("offset", piece.offset).Number("size", piece.size).Done()
                                : Object().Number("piece", k).Done();
     }
-    return Object().Raw("pieces", pieces + "]").Number("entries", replacements.size()).Done();
+    return Object().Raw("pieces", pieces + "]").Number("entries", session.plan.Replacements(archive).size()).Done();
   });
 }
 
@@ -406,28 +399,61 @@ EMSCRIPTEN_KEEPALIVE double kestrune_pack_piece_size(int k) {
   return k >= 0 && static_cast<std::size_t>(k) < session.pieces.size() ? static_cast<double>(session.pieces[static_cast<std::size_t>(k)].bytes.size()) : 0;
 }
 
-// The mended loose files: → {"files": [{"file": the page's index, "path"}]};
-// their bytes through kestrune_pack_mended_file(i) and its size.
+// The archives with mended entries, for kestrune_pack_rewrite. → {"archives":
+// [the page's indices]}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_archives() {
+  return Answer([] {
+    std::vector<std::string> archives;
+    for (const std::size_t file : session.plan.Archives()) archives.push_back(std::to_string(file));
+    return Object().Raw("archives", JsonItems(archives)).Done();
+  });
+}
+
+// Nothing mended could be written into the page's file `file`, for the
+// reason `why` (one line): the cars with a file there are mended no more,
+// their rows say why, and no file of theirs is offered. → {"cars": [the
+// cars' indices]}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_unwritten(int file, const char* why) {
+  return Answer([&] {
+    if (file < 0) return std::string("{\"errors\":[\"no such file\"]}");
+    std::vector<std::string> cars;
+    for (const auto& [car, status] : session.plan.Unwritten(static_cast<std::size_t>(file), Text(why))) {
+      if (car < session.rows.size() && session.rows[car]) session.rows[car]->mend = status;
+      cars.push_back(std::to_string(car));
+    }
+    return Object().Raw("cars", JsonItems(cars)).Done();
+  });
+}
+
+// The mended loose files: → {"files": [{"file": the page's index, "path",
+// "index"}]}; their bytes through kestrune_pack_mended_file(index) and its
+// size.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_loose() {
   return Answer([] {
-    std::string files = "[";
-    std::size_t i = 0;
-    for (const auto& [key, bytes] : session.mended) {
-      bool archived = false;
-      for (const pack::Stored& stored : session.files.at(key.first)) archived = archived || stored.archived;
-      if (!archived) files += std::string(i ? "," : "") + Object().Number("file", key.first).Text("path", key.second).Number("index", i).Done();
-      ++i;
+    std::vector<std::string> files;
+    const std::vector<const pack::MendedFile*> loose = session.plan.Loose();
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+      const std::size_t file = loose[i]->place.file;
+      const std::vector<pack::Stored>& stored = session.files.at(file);
+      files.push_back(Object()
+                          .Number("file", file)
+                          .Text("path", stored.empty() ? loose[i]->name : stored.front().where)
+                          .Number("index", i)
+                          .Done());
     }
-    return Object().Raw("files", files + "]").Done();
+    return Object().Raw("files", JsonItems(files)).Done();
   });
 }
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mended_file(int i) {
-  if (i < 0 || static_cast<std::size_t>(i) >= session.mended.size()) return nullptr;
-  return std::next(session.mended.begin(), i)->second.data();
+  const std::vector<const pack::MendedFile*> loose = session.plan.Loose();
+  return i >= 0 && static_cast<std::size_t>(i) < loose.size() ? loose[static_cast<std::size_t>(i)]->bytes.data()
+                                                               : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE double kestrune_pack_mended_file_size(int i) {
-  if (i < 0 || static_cast<std::size_t>(i) >= session.mended.size()) return 0;
-  return static_cast<double>(std::next(session.mended.begin(), i)->second.size());
+  const std::vector<const pack::MendedFile*> loose = session.plan.Loose();
+  return i >= 0 && static_cast<std::size_t>(i) < loose.size()
+             ? static_cast<double>(loose[static_cast<std::size_t>(i)]->bytes.size())
+             : 0;
 }
 
 }  // extern "C"

@@ -55,6 +55,29 @@ TEST(ReadDirectory, AsksForTheDirectoryOnly) {
   EXPECT_EQ(whole.entries.size(), 3u);
 }
 
+// A damaged count is refused from the header alone: the reader never asks
+// for a directory the file cannot hold, however large the file.
+TEST(ReadDirectory, RefusesADamagedCountFromTheHeader) {
+  const struct {
+    std::uint32_t count;
+    std::uint64_t fileSize;
+    std::uint64_t need;
+  } cases[] = {
+      {0xFFFFFFFF, std::uint64_t{1} << 30, 0},
+      {(1u << 30) / 32, std::uint64_t{1} << 30, 0},    // one entry more than fits
+      {(1u << 30) / 32 - 1, std::uint64_t{1} << 30, 8 + ((1u << 30) / 32 - 1) * std::uint64_t{32}},  // fits: asked for
+      {3, 8 + 3 * 32 - 1, 0},
+      {3, 8 + 3 * 32, 8 + 3 * 32},
+  };
+  for (const auto& c : cases) {
+    const std::string header = w::Version2Directory(c.count, {});
+    const Directory directory = ReadDirectory(header.substr(0, 8), c.fileSize, "t.img");
+    EXPECT_EQ(directory.need, c.need) << c.count << " in " << c.fileSize;
+    EXPECT_TRUE(directory.entries.empty()) << c.count;
+    EXPECT_EQ(directory.problems.size(), c.need == 0 ? 1u : 0u) << c.count << " in " << c.fileSize;
+  }
+}
+
 TEST(ReadDirectory, NamesMatchWithoutRegardToCase) {
   const std::string archive = w::Version2Directory(2, {{1, 0, "Car.DFF"}, {1, 0, "car.dff"}});
   const Directory directory = ReadDirectory(Keep("archive", archive), 4096, "a.img");
@@ -74,9 +97,9 @@ struct Damage {
 TEST(ReadDirectory, DamageIsNamedAndTheRestIsRead) {
   const std::vector<Damage> cases = {
       {"a count larger than the file can hold",
-       w::Version2Directory(1000, {{0, 0, "a.dff"}, {0, 0, "a.txd"}}), 72,
-       {{"a.dff", 0, 0}, {"a.txd", 0, 0}},
-       {"t.img says it holds 1000 entries, but its 72 bytes hold at most 2; those are read"}},
+       w::Version2Directory(1000, {{0, 0, "a.dff"}, {0, 0, "a.txd"}}), 72, {},
+       {"t.img says it holds 1000 entries, but its 72 bytes hold at most 2; its directory is damaged, and nothing is "
+        "read from it"}},
       {"an entry running past the end",
        w::Version2Directory(3, {{1, 1, "a.dff"}, {1, 5, "b.dff"}, {2, 1, "c.dff"}}), 3 * 2048,
        {{"a.dff", 2048, 2048}, {"c.dff", 4096, 2048}},

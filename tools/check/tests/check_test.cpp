@@ -246,4 +246,30 @@ TEST(Check, EachReasonACarNeverLightsIsWhatThePluginDoes) {
   }
 }
 
+// A geometry whose bin mesh draws a triangle in another material than its
+// triangle list gives it: the notes say so in one line, after the verdict's.
+TEST(Check, SaysWhereTheBinMeshAndTheTriangleListDisagree) {
+  modelfile::Model model;
+  model.frames = {{"chassis", -1}};
+  modelfile::Geometry body;
+  body.materials = {{"body", ""}, {"vehiclelights128", ""}};
+  body.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  body.triangles = {{0, 1, 2}, {0, 2, 3}};
+  body.triangleMaterials = {0, 1};
+  body.hasBinMesh = true;
+  body.drawn = {{{0, 1, 2}, 1}, {{0, 2, 3}, 1}};
+  model.geometries = {body};
+  model.atomics = {{0, 0}};
+  check::CheckOptions options;
+  options.drive = false;
+  const check::CheckResult result =
+      check::CheckModel(w::WriteModel(model), "car.dff", w::WriteDictionary({"body"}), "car.txd", options);
+  ASSERT_TRUE(result.errors.empty());
+  const std::string line =
+      "- geometry 0 (frame \"chassis\"): the bin mesh draws 1 triangle in other materials than the triangle list "
+      "gives them\n";
+  ASSERT_GE(result.notes.size(), line.size());
+  EXPECT_EQ(result.notes.substr(result.notes.size() - line.size()), line) << result.notes;
+}
+
 }  // namespace

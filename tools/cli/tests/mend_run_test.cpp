@@ -2,6 +2,7 @@
 // names, a pack's archive rewritten, and nothing ever written over an input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,14 @@ std::string Read(const fs::path& path) {
 }
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every name in a folder, sorted: what a run left there.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A car whose left node is named in another letter case, whose right light
 // is a frame "lightbar_r" with a material "lamp", with the light texture
@@ -95,7 +104,22 @@ TEST_F(Mend, WritesTheMendedCarUnderItsOwnNamesAndItsVerdict) {
   ASSERT_TRUE(std::holds_alternative<modelfile::Dictionary>(dictionary));
   EXPECT_EQ(std::get<modelfile::Dictionary>(dictionary).textures,
             (std::vector<std::string>{"vehiclespclights", "vehiclespclights_on"}));
-  EXPECT_FALSE(fs::exists(folder_ / "out" / "car.dff.part"));
+  EXPECT_EQ(Names(folder_ / "out"), (std::vector<std::string>{"car.dff", "car.txd"})) << "no temporary file left";
+}
+
+// The dictionary cannot be put in place (a folder stands at its name): the
+// model mended before it is taken back, and the line says neither was written.
+TEST_F(Mend, AFailedWriteLeavesNeitherMendedFile) {
+  fs::create_directories(folder_ / "out" / "car.txd");
+  Write(folder_ / "out" / "car.txd" / "inside", "x");
+  const Outcome run = RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r=lightbar_r",
+                                  "--material-texture", "lamp=vehiclespclights"});
+  EXPECT_EQ(run.status, 1);
+  const std::string model = (folder_ / "out" / "car.dff").string(), dictionary = (folder_ / "out" / "car.txd").string();
+  EXPECT_EQ(run.err.rfind("kestrune_preview: " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("; neither " + model + " nor " + dictionary + " was written\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+  EXPECT_EQ(Names(folder_ / "out"), std::vector<std::string>{"car.txd"});
 }
 
 TEST_F(Mend, NamesTheChoiceItWaitsForAndRefusesWhatItCannotDo) {
@@ -146,6 +170,24 @@ TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {
   const Outcome over = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("gta3.img")});
   EXPECT_EQ(over.status, 2);
   EXPECT_EQ(Read(folder_ / "gta3.img"), original) << "an input is never written";
+}
+
+// An archive cut short, its last three entries running past its end: the
+// mend's new bytes would go where they point, so it is refused and nothing
+// is written.
+TEST_F(Mend, RefusesAnArchiveWhoseEntriesRunPastItsEnd) {
+  std::vector<pack::writer::File> files = {{"car.dff", Read(folder_ / "car.dff")}, {"car.txd", Read(folder_ / "car.txd")}};
+  for (int i = 2; i < 10; ++i) files.push_back({"part" + std::to_string(i) + ".dff", std::string(100, 'p')});
+  const std::string whole = pack::writer::WriteArchive(files);
+  ASSERT_EQ(whole.size(), 11u * 2048);
+  Write(folder_ / "gta3.img", whole.substr(0, whole.size() - (2048 * 3 - 100)));
+  Write(folder_ / "vehicles.ide", "cars\n596, car, car, car, POLICE\nend\n");
+  const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kestrune_preview: gta3.img: entry 8 \"part7.dff\" runs past the end of the archive (bytes 16384 "
+                     "to 18432, the file has 16484), where a mend writes its new entries; not mended\n");
+  EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(folder_ / "new.img"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ fs::path Pack() {
     Write(at / "old/GTA3.DIR", w::Version1Directory(w::Layout(files, true)));
     Write(at / "headless/gta3.img", w::WriteVersion1Data(files));
     for (const w::File& file : files) Write(at / "mods" / file.name, file.bytes);
+    // A mod folder: an archive, and loose files standing in for a car it lacks.
+    Write(at / "modded/models/gta3.img", w::WriteArchive(pack::testing::MendPack()));
+    Write(at / "modded/data/vehicles.ide", pack::testing::kModFolderList);
+    for (const w::File& file : pack::testing::ModFolderLoose()) Write(at / "modded/mods" / file.name, file.bytes);
+    // The same with a version 1 archive, which a mend cannot rewrite.
+    const std::vector<w::File> mend = pack::testing::MendPack();
+    Write(at / "modded-old/gta3.img", w::WriteVersion1Data(mend));
+    Write(at / "modded-old/gta3.dir", w::Version1Directory(w::Layout(mend, true)));
+    Write(at / "modded-old/vehicles.ide", pack::testing::kModFolderList);
+    for (const w::File& file : pack::testing::ModFolderLoose()) Write(at / "modded-old" / file.name, file.bytes);
     return at;
   }();
   return folder;
@@ -132,6 +143,52 @@ TEST(PackRun, AnArchiveWithoutItsDirectoryFileSaysWhatIsMissing) {
             "model numbers unknown (no vehicles.ide): each model is paired with the dictionary of its own name, and "
             "the settings' [Model N] patterns are not applied\n"
             "number  model  dictionary  light nodes  outcome\n");
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(PackRun, AModFolderIsMendedIntoAFolderOfItsMendedFiles) {
+  const fs::path modded = Pack() / "modded", out = Pack() / "modded-out";
+  const Ran run = RunWith({"--archive", modded.string(), "--mend", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Kestrune pack check: models/gta3.img (6 entries), data/vehicles.ide (4 cars)\n"
+            "mods/spare.txd: not used by any vehicle of vehicles.ide\n"
+            "2 cars mended, 0 need a choice; wrote " + (out / "models/gta3.img").string() + " (1 entry new), " +
+            (out / "mods/polcar.txd").string() + "\n"
+            "\n"
+            "4 vehicles: 4 with light nodes, 4 light, 0 never light\n"
+            "number  model     dictionary  light nodes                outcome\n"
+            "596     copcarla  copcarla    siren_l, siren_c, siren_r  lights: siren_l, siren_c, siren_r\n"
+            "597     copcarsf  copcarsf    siren_l, siren_r           lights: siren_l, siren_r\n"
+            "598     copcarfl  copcarfl    siren_l, siren_c, siren_r  lights: siren_l, siren_c, siren_r\n"
+            "    mended: the frame \"Siren_L\" is renamed \"siren_l\": names are matched exactly\n"
+            "599     polcar    polcar      siren_l, siren_c, siren_r  lights: siren_l, siren_c, siren_r\n"
+            "    mended: \"vehiclespclights_on\" is made from \"vehiclespclights\", brightened\n");
+  // Only the mended files are written; with the rest beside them, every car lights.
+  EXPECT_FALSE(fs::exists(out / "mods/polcar.dff"));
+  EXPECT_FALSE(fs::exists(out / "mods/spare.txd"));
+  Write(out / "data/vehicles.ide", Read(modded / "data/vehicles.ide"));
+  Write(out / "mods/polcar.dff", Read(modded / "mods/polcar.dff"));
+  const Ran again = RunWith({"--archive", out.string()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("4 vehicles: 4 with light nodes, 4 light, 0 never light\n"), std::string::npos) << again.out;
+
+  const Ran over = RunWith({"--archive", modded.string(), "--mend", modded.string()});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err, "kestrune_preview: " + modded.string() + " is an input; give --mend another folder\n");
+}
+
+TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
+  const fs::path out = Pack() / "modded-old-out";
+  const Ran run = RunWith({"--archive", (Pack() / "modded-old").string(), "--mend", out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kestrune_preview: gta3.img: not a version 2 archive; not mended\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(out)) << "the loose dictionary mended beside it is not written either";
 }
 
 TEST(PackRun, AFileThatIsNotThereFails) {

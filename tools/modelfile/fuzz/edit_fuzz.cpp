@@ -5,7 +5,8 @@
 // names lower-cased; in a dictionary the names lower-cased and the light
 // texture added) gives bytes the reader accepts, which read back as the input
 // with exactly that change. Bytes the reader refuses are refused with the
-// reader's own message. A broken rule aborts, so that libFuzzer keeps the
+// reader's own message; every place the reader notes for the editor lies
+// inside the chunks it names. A broken rule aborts, so that libFuzzer keeps the
 // input. Built by fuzz/CMakeLists.txt beside the reader's fuzzer, whose seeds
 // (the files the model tests write) suit it too.
 
@@ -24,7 +25,9 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/edit.hpp"
+#include "modelfile/places.hpp"
 #include "modelfile/reader.hpp"
+#include "text/bytes.hpp"
 
 namespace {
 
@@ -47,6 +50,11 @@ std::string Lower(std::string text) {
 bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool Same(const Vec3& a, const Vec3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
 
+bool Same(const Material& a, const Material& b) {
+  return a.texture == b.texture && a.mask == b.mask && a.colour == b.colour && Same(a.ambient, b.ambient) &&
+         Same(a.specular, b.specular) && Same(a.diffuse, b.diffuse);
+}
+
 bool Same(const Model& a, const Model& b) {
   if (a.frames.size() != b.frames.size() || a.geometries.size() != b.geometries.size() || !(a.atomics == b.atomics)) {
     return false;
@@ -62,8 +70,13 @@ bool Same(const Model& a, const Model& b) {
   for (std::size_t g = 0; g < a.geometries.size(); ++g) {
     const Geometry& x = a.geometries[g];
     const Geometry& y = b.geometries[g];
-    if (!(x.materials == y.materials) || x.triangles != y.triangles || x.vertices.size() != y.vertices.size()) {
+    if (x.materials.size() != y.materials.size() || x.triangles != y.triangles ||
+        x.vertices.size() != y.vertices.size() || x.triangleMaterials != y.triangleMaterials || !(x.drawn == y.drawn) ||
+        !(x.prelit == y.prelit) || x.texCoords.size() != y.texCoords.size() || x.hasBinMesh != y.hasBinMesh) {
       return false;
+    }
+    for (std::size_t m = 0; m < x.materials.size(); ++m) {
+      if (!Same(x.materials[m], y.materials[m])) return false;
     }
     for (std::size_t v = 0; v < x.vertices.size(); ++v) {
       if (!Same(x.vertices[v], y.vertices[v])) return false;
@@ -72,16 +85,23 @@ bool Same(const Model& a, const Model& b) {
   return true;
 }
 
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+using binary::PutU32;
+using chunk::ChunkBytes;
 
-std::string ChunkBytes(std::uint32_t type, std::uint32_t stamp, const std::string& body) {
-  std::string out;
-  PutU32(out, type);
-  PutU32(out, static_cast<std::uint32_t>(body.size()));
-  PutU32(out, stamp);
-  return out + body;
+// Each place the reader notes lies inside every chunk it names, and those
+// chunks inside each other, outermost first: what the editor splices there
+// changes only those chunks' sizes.
+void CheckPlace(std::string_view bytes, const Place& place) {
+  std::size_t begin = 0;
+  std::size_t end = bytes.size();
+  for (const std::size_t header : place.chunks) {
+    if (header < begin || header > end || end - header < chunk::kHeaderSize) Broken("a place's chunk lies outside the one above");
+    begin = header + chunk::kHeaderSize;
+    const std::uint32_t size = binary::U32At(bytes, header + 4);
+    if (size > end - begin) Broken("a place's chunk runs past the one above");
+    end = begin + size;
+  }
+  if (place.at < begin || place.at > end || place.size > end - place.at) Broken("a place lies outside its chunks");
 }
 
 // The light texture as a caller would add it: a Texture Native in the
@@ -98,6 +118,16 @@ std::string LightNative(const DictionaryFormat& format) {
 }
 
 void CheckModel(std::string_view bytes, const Model& model) {
+  ModelPlaces places;
+  if (!std::holds_alternative<Model>(ReadModel(bytes, "fuzz.dff", places))) Broken("a model reads once but not twice");
+  for (const ModelPlaces::FrameName& frame : places.frames) CheckPlace(bytes, frame.name);
+  CheckPlace(bytes, places.moreFrames);
+  for (const auto& names : places.textureNames) {
+    for (const std::optional<Place>& name : names) {
+      if (name) CheckPlace(bytes, *name);
+    }
+  }
+
   const EditResult nothing = EditModel(bytes, "fuzz.dff", {});
   if (!std::holds_alternative<std::string>(nothing) || std::get<std::string>(nothing) != bytes) {
     Broken("editing nothing changed a model file");
@@ -125,6 +155,17 @@ void CheckModel(std::string_view bytes, const Model& model) {
     }
   }
   for (const auto& [from, name] : to) edits.textures.push_back({from, name});
+  // One slot given the texture its swap gives it too: a material's texture
+  // beside a swap that agrees.
+  for (std::uint32_t g = 0; g < model.geometries.size() && edits.materials.empty(); ++g) {
+    const std::vector<Material>& materials = model.geometries[g].materials;
+    for (auto m = static_cast<std::uint32_t>(materials.size()); m-- > 0;) {
+      if (!first.empty() && materials[m].texture == first) {
+        edits.materials.push_back({g, m, lights::kLightTexture});
+        break;
+      }
+    }
+  }
   for (Geometry& geometry : expected.geometries) {
     for (Material& material : geometry.materials) {
       const auto swap = to.find(material.texture);
@@ -142,6 +183,17 @@ void CheckModel(std::string_view bytes, const Model& model) {
 }
 
 void CheckDictionary(std::string_view bytes, const Dictionary& dictionary) {
+  DictionaryPlaces places;
+  if (!std::holds_alternative<Dictionary>(ReadDictionary(bytes, "fuzz.txd", places))) {
+    Broken("a dictionary reads once but not twice");
+  }
+  CheckPlace(bytes, places.count);
+  CheckPlace(bytes, places.moreTextures);
+  for (const DictionaryPlaces::Texture& texture : places.textures) {
+    CheckPlace(bytes, texture.structBody);
+    CheckPlace(bytes, texture.name);
+  }
+
   const EditResult nothing = EditDictionary(bytes, "fuzz.txd", {});
   if (!std::holds_alternative<std::string>(nothing) || std::get<std::string>(nothing) != bytes) {
     Broken("editing nothing changed a dictionary");

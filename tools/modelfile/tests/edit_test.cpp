@@ -310,6 +310,38 @@ TEST(EditModel, ChangesOnlyWhatItIsAsked) {
          m.geometries[0].materials[1].texture = "body";
          m.geometries[1].materials[1].texture = m.geometries[1].materials[4].texture = "body";
        }},
+      {"one material given a texture, its namesakes elsewhere left",
+       [] {
+         w::Chunk root = BusyCar();
+         Marked(Texture(root, 0, 1));
+         return root;
+       },
+       kPadding,
+       {{}, {}, {{0, 1, "vehiclespclights"}}},
+       [](w::Chunk& r) { TextureName(r, 0, 1).data = Padded("vehiclespclights"); },
+       [](Model& m) { m.geometries[0].materials[1].texture = "vehiclespclights"; }},
+      {"a repeating slot edits the Material it repeats, so its other slots too",
+       [] { return Car(); },
+       "",
+       {{}, {}, {{1, 4, "vehiclespclights_on"}, {1, 1, "vehiclespclights_on"}}},
+       [](w::Chunk& r) { TextureName(r, 1, 1).data = Padded("vehiclespclights_on"); },
+       [](Model& m) {
+         m.geometries[1].materials[1].texture = m.geometries[1].materials[4].texture = "vehiclespclights_on";
+       }},
+      {"a material's texture beside a swap of another name",
+       [] { return BusyCar(); },
+       kPadding,
+       {{}, {{"glass", "body"}}, {{1, 2, "vehiclepoldecals128"}}},
+       [](w::Chunk& r) {
+         TextureName(r, 0, 1).data = Padded("body");
+         TextureName(r, 1, 1).data = Padded("body");
+         TextureName(r, 1, 0).data = Padded("vehiclepoldecals128");
+       },
+       [](Model& m) {
+         m.geometries[0].materials[1].texture = "body";
+         m.geometries[1].materials[1].texture = m.geometries[1].materials[4].texture = "body";
+         m.geometries[1].materials[0].texture = m.geometries[1].materials[2].texture = "vehiclepoldecals128";
+       }},
       {"renames and a swap at once, in any order",
        [] {
          w::Chunk root = BusyCar();
@@ -397,6 +429,31 @@ TEST(EditModel, RefusesWhatItCannotDoAndSaysWhy) {
        car,
        {{}, {{"glass", "body"}, {"glass", "vehiclespclights"}}},
        "car.dff: texture \"glass\": swapped twice; not edited"},
+      {"a geometry that is not there",
+       car,
+       {{}, {}, {{2, 0, "body"}}},
+       "car.dff: geometry 2: no such geometry (2 geometries); not edited"},
+      {"a material that is not there",
+       car,
+       {{}, {}, {{1, 5, "body"}}},
+       "car.dff: geometry 1: material 5: no such material (5 materials); not edited"},
+      {"an untextured material",
+       car,
+       {{}, {}, {{1, 3, "body"}}},
+       "car.dff: geometry 1: material 3: untextured, so it has no texture name to change; not edited"},
+      {"a material's texture name too long",
+       car,
+       {{}, {}, {{0, 0, std::string(32, 't')}}},
+       "car.dff: geometry 0: material 0: \"tttttttttttttttttttttttttttttttt\" is 32 bytes, longer than the 31 a "
+       "texture name can hold; not edited"},
+      {"one Material given two textures through a repeat",
+       car,
+       {{}, {}, {{1, 0, "body"}, {1, 2, "glass"}}},
+       "car.dff: geometry 1: material 2: given two textures; not edited"},
+      {"a material a swap changes otherwise",
+       car,
+       {{}, {{"glass", "body"}}, {{1, 4, "vehiclespclights"}}},
+       "car.dff: geometry 1: material 4: the swap of texture \"glass\" changes it too; not edited"},
       {"a file the edit would make too large",
        full,
        {{{2, "siren_c"}}, {}},

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -426,6 +427,271 @@ TEST(ReadModel, RefusesBytesPastTheLimit) {
   const std::string bytes((std::size_t{64} << 20) + 1, '\0');
   EXPECT_EQ(Message(ReadDictionary(bytes, "big.txd")),
             "big.txd: 65 MB, more than a model file or texture dictionary can be (64 MB at most); not read");
+}
+
+
+// A lamp of four vertices with two materials, everything a drawing reads:
+// two texture-coordinate sets (one out of 0..1), prelit colours, normals,
+// material colours and surface properties, each triangle's material.
+Model LampModel() {
+  Model model;
+  model.frames = {{"chassis", -1}};
+  Geometry lamp;
+  lamp.materials = {{"vehiclelights128", "", {255, 0, 175, 255}, 0.5f, 0.25f, 0.75f}, {"", "", {10, 20, 30, 128}}};
+  lamp.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}};
+  lamp.triangles = {{0, 1, 2}, {0, 2, 3}};
+  lamp.triangleMaterials = {0, 1};
+  lamp.texCoords = {{{0, 0}, {1, 0}, {1, 1}, {7.5f, -3}}, {{0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0}}};
+  lamp.prelit = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+  lamp.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0.6f, 0.8f}};
+  model.geometries = {lamp};
+  model.atomics = {{0, 0}};
+  return model;
+}
+
+ModelResult ReadBack(const std::string& bytes) { return ReadModel(bytes, "car.dff"); }
+
+TEST(ReadModel, ReadsWhatADrawingNeeds) {
+  struct Case {
+    const char* what;
+    std::function<void(Geometry&)> change;
+    std::vector<DrawnTriangle> drawn;
+  };
+  const Case cases[] = {
+      {"the triangle list", [](Geometry&) {}, {{{0, 1, 2}, 0}, {{0, 2, 3}, 1}}},
+      {"a bin mesh of lists, materials swapped",
+       [](Geometry& g) {
+         g.hasBinMesh = true;
+         g.drawn = {{{0, 2, 3}, 0}, {{0, 1, 2}, 1}};
+       },
+       {{{0, 2, 3}, 0}, {{0, 1, 2}, 1}}},
+      {"a bin mesh of strips, runs of one material joined",
+       [](Geometry& g) {
+         g.hasBinMesh = g.binMeshStrips = true;
+         g.drawn = {{{0, 1, 2}, 1}, {{2, 3, 0}, 1}, {{1, 3, 2}, 0}};
+       },
+       {{{0, 1, 2}, 1}, {{2, 3, 0}, 1}, {{1, 3, 2}, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model model = LampModel();
+    c.change(model.geometries[0]);
+    const std::string bytes = w::WriteModel(model);
+    const ModelResult result = ReadBack(bytes);
+    ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+    const Model& read = std::get<Model>(result);
+    EXPECT_EQ(read, model);
+    EXPECT_EQ(w::WriteModel(read), bytes) << "what was read writes the same file";
+    const Geometry& g = read.geometries[0];
+    EXPECT_EQ(g.drawn, c.drawn);
+    EXPECT_EQ(g.materials[0].colour, (Rgba{255, 0, 175, 255}));
+    EXPECT_EQ(g.materials[0].ambient, 0.5f);
+    EXPECT_EQ(g.materials[0].specular, 0.25f);
+    EXPECT_EQ(g.materials[0].diffuse, 0.75f);
+    EXPECT_EQ(g.materials[1].colour, (Rgba{10, 20, 30, 128}));
+    ASSERT_EQ(g.texCoords.size(), 2u);
+    EXPECT_EQ(g.texCoords[0][3], (TexCoord{7.5f, -3}));
+    EXPECT_EQ(g.prelit[3], (Rgba{13, 14, 15, 16}));
+    EXPECT_EQ(g.normals[3], (Vec3{0, 0.6f, 0.8f}));
+    EXPECT_EQ(g.triangleMaterials, (std::vector<std::uint16_t>{0, 1}));
+  }
+}
+
+// The writer's default model is written as it always was: the suite's
+// fixtures and the files their tests compare byte for byte depend on it.
+TEST(WriteModel, LeavesFilesWithoutTheDrawingFieldsAsTheyWere) {
+  const w::Chunk root = w::ModelChunk(PlacedModel());
+  // Flags 0x02 (positions alone), then the triangle and vertex counts, one
+  // morph target; each Material white with surface properties of 1.
+  const std::string& mesh = root.children[2].children[1].children[0].data;
+  EXPECT_EQ(mesh.substr(0, 16), std::string("\x02\0\0\0\x02\0\0\0\x04\0\0\0\x01\0\0\0", 16));
+  const std::string& material = root.children[2].children[1].children[1].children[1].children[0].data;
+  EXPECT_EQ(material, std::string("\0\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\x01\0\0\0\0\0\x80\x3F\0\0\x80\x3F\0\0\x80\x3F", 28));
+}
+
+// A bin mesh chunk put in place of the writer's, in the first geometry's Extension.
+std::string WithBinMesh(const Model& model, const w::Chunk& binMesh) {
+  w::Chunk root = w::ModelChunk(model);
+  w::Chunk& extension = root.Child(kGeometryList).Child(kGeometry).Child(kExtension);
+  extension.children = {binMesh};
+  return w::Serialize(root);
+}
+
+TEST(ReadModel, TurnsStripsIntoTrianglesDroppingDegenerateOnes) {
+  struct Case {
+    const char* what;
+    std::vector<w::BinMeshPart> parts;
+    std::vector<DrawnTriangle> drawn;
+  };
+  const Case cases[] = {
+      {"every other triangle turned round", {{0, {0, 1, 2, 3}}}, {{{0, 1, 2}, 0}, {{2, 1, 3}, 0}}},
+      {"a repeated index between two runs",
+       {{1, {0, 1, 2, 2, 3, 3, 0, 1}}},
+       {{{0, 1, 2}, 1}, {{0, 3, 1}, 1}}},
+      {"two parts, a short one drawing nothing", {{0, {3, 2}}, {1, {1, 2, 3}}}, {{{1, 2, 3}, 1}}},
+      {"an index past the vertices leaves its triangles out",
+       {{0, {9, 0, 1, 2}}},
+       {{{1, 0, 2}, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ModelResult result = ReadBack(WithBinMesh(LampModel(), w::BinMeshChunk(true, c.parts)));
+    ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+    const Geometry& g = std::get<Model>(result).geometries[0];
+    EXPECT_TRUE(g.hasBinMesh);
+    EXPECT_TRUE(g.binMeshStrips);
+    EXPECT_EQ(g.binMeshFault, "");
+    EXPECT_EQ(g.drawn, c.drawn);
+  }
+}
+
+// A file whose bin mesh is damaged reads as before bin meshes were read:
+// drawn from its triangle list, the fault kept to be told.
+TEST(ReadModel, DrawsFromTheListWhereTheBinMeshIsDamaged) {
+  const auto raw = [](std::string data) {
+    w::Chunk c;
+    c.type = kBinMesh;
+    c.data = std::move(data);
+    return c;
+  };
+  std::string overrunMeshes = w::BinMeshChunk(false, {{0, {0, 1, 2}}}).data;
+  w::SetU32(overrunMeshes, 4, 1000);
+  std::string overrunIndices = w::BinMeshChunk(false, {{0, {0, 1, 2}}}).data;
+  w::SetU32(overrunIndices, 12, 0x40000000);
+  std::string oddKind = w::BinMeshChunk(false, {{0, {0, 1, 2}}}).data;
+  w::SetU32(oddKind, 0, 2);
+  w::Chunk overrunSize = w::BinMeshChunk(false, {{0, {0, 1, 2}}});
+  overrunSize.size = 1000;
+  w::Chunk cut = raw("\x01\0\0\0");
+  struct Case {
+    const char* what;
+    w::Chunk binMesh;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"a mesh count past the chunk", raw(overrunMeshes), "mesh 1: cut short"},
+      {"an index count past the chunk", raw(overrunIndices), "mesh 0: 1073741824 indices run past the chunk"},
+      {"neither list nor strip", raw(oddKind), "its kind 2 is neither a list nor a strip"},
+      {"a material past the list", w::BinMeshChunk(false, {{2, {0, 1, 2}}}), "mesh 0: material 2 of 2"},
+      {"a header cut short", cut, "its header is cut short"},
+      {"a size past the Extension", overrunSize, "its size runs past the Extension"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = WithBinMesh(LampModel(), c.binMesh);
+    if (c.binMesh.size) {
+      // Only the bin mesh's own size is wrong: the chunks above keep theirs.
+      const std::string good = WithBinMesh(LampModel(), raw(w::BinMeshChunk(false, {{0, {0, 1, 2}}}).data));
+      bytes = good;
+      const std::size_t at = bytes.find(std::string("\x0E\x05\0\0", 4));
+      w::SetU32(bytes, at + 4, 1000);
+    }
+    const ModelResult result = ReadBack(bytes);
+    ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+    const Geometry& g = std::get<Model>(result).geometries[0];
+    EXPECT_FALSE(g.hasBinMesh);
+    EXPECT_EQ(g.binMeshFault, c.fault);
+    EXPECT_EQ(g.drawn, (std::vector<DrawnTriangle>{{{0, 1, 2}, 0}, {{0, 2, 3}, 1}}));
+  }
+}
+
+TEST(BinMeshMismatches, CountsTrianglesTheListGivesAnotherMaterial) {
+  struct Case {
+    const char* what;
+    std::vector<DrawnTriangle> drawn;
+    std::size_t mismatches;
+  };
+  const Case cases[] = {
+      {"the same triangles and materials, other order and winding", {{{2, 3, 0}, 1}, {{1, 0, 2}, 0}}, 0},
+      {"one in another material", {{{0, 1, 2}, 1}, {{0, 2, 3}, 1}}, 1},
+      {"both swapped", {{{0, 1, 2}, 1}, {{0, 2, 3}, 0}}, 2},
+      {"a triangle the list lacks is no mismatch", {{{1, 2, 3}, 1}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Geometry g = LampModel().geometries[0];
+    g.hasBinMesh = true;
+    g.drawn = c.drawn;
+    EXPECT_EQ(BinMeshMismatches(g), c.mismatches);
+  }
+  EXPECT_EQ(BinMeshMismatches(LampModel().geometries[0]), 0u) << "no bin mesh, nothing to disagree";
+}
+
+TEST(MeshNotes, NamesEachGeometryWhoseBinMeshDisagreesOrDoesNotRead) {
+  Model model = LampModel();
+  model.frames.push_back({"bonnet", 0});
+  model.geometries.push_back(model.geometries[0]);
+  model.geometries.push_back(model.geometries[0]);
+  model.atomics = {{0, 0}, {1, 1}};
+  model.geometries[1].hasBinMesh = true;
+  model.geometries[1].drawn = {{{0, 1, 2}, 1}, {{0, 2, 3}, 0}, {{1, 2, 3}, 0}};
+  w::Chunk root = w::ModelChunk(model);
+  root.Child(kGeometryList).Child(kGeometry, 2).Child(kExtension).children = {w::BinMeshChunk(false, {{5, {0, 1, 2}}})};
+  const ModelResult result = ReadBack(w::Serialize(root));
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  EXPECT_EQ(MeshNotes(std::get<Model>(result)),
+            (std::vector<std::string>{
+                "geometry 1 (frame \"bonnet\"): the bin mesh draws 2 triangles in other materials than the triangle "
+                "list gives them",
+                "geometry 2: its bin mesh does not read (mesh 0: material 5 of 2); drawn from the triangle list"}));
+  EXPECT_TRUE(MeshNotes(LampModel()).empty());
+}
+
+// Damage the readers took before the drawing's fields were read: what they
+// refused they refuse in the same words; what they read, they still read.
+TEST(ReadModel, KeepsWhatItReadsAndRefusesWithTheDrawingFields) {
+  Model noMesh = LampModel();
+  noMesh.geometries[0] = Geometry{{{"body", ""}}};
+  {
+    const ModelResult result = ReadBack(w::WriteModel(noMesh));
+    ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+    const Geometry& g = std::get<Model>(result).geometries[0];
+    EXPECT_TRUE(g.vertices.empty() && g.drawn.empty() && g.texCoords.empty() && g.prelit.empty());
+  }
+  Model odd = LampModel();
+  const float inf = std::numeric_limits<float>::infinity();
+  odd.geometries[0].vertices[1] = {inf, 0, std::numeric_limits<float>::quiet_NaN()};
+  odd.geometries[0].texCoords[0][2] = {-inf, 1e30f};
+  {
+    const ModelResult result = ReadBack(w::WriteModel(odd));
+    ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+    const Geometry& g = std::get<Model>(result).geometries[0];
+    EXPECT_EQ(g.vertices[1].x, inf) << "stored values come as they are";
+    EXPECT_EQ(g.texCoords[0][2].v, 1e30f);
+    EXPECT_EQ(g.drawn.size(), 2u);
+  }
+
+  const auto meshOf = [](w::Chunk& root) -> std::string& {
+    return root.Child(kGeometryList).Child(kGeometry).Child(kStruct).data;
+  };
+  // The lamp's Struct: 16 bytes of counts, 16 of colours, 64 of coordinates,
+  // 16 of triangles, 24 of morph target header, 48 of positions, 48 of normals.
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string expected;  // "" when it reads, without normals
+  };
+  const Case cases[] = {
+      {"normals cut short", [](std::string& m) { m.resize(m.size() - 4); }, ""},
+      {"more texture-coordinate sets than bytes", [](std::string& m) { m[2] = 9; },
+       "car.dff: offset 0x{at}: Geometry List > Geometry 0 > Struct: Struct ends before the texture coordinates"},
+      {"a vertex count past the Struct", [](std::string& m) { w::SetU32(m, 8, 1000); },
+       "car.dff: offset 0x{at}: Geometry List > Geometry 0 > Struct: count 1000 exceeds the chunk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w::Chunk root = w::ModelChunk(LampModel());
+    c.damage(meshOf(root));
+    const ModelResult result = ReadBack(w::Serialize(root));
+    if (c.expected.empty()) {
+      ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+      EXPECT_TRUE(std::get<Model>(result).geometries[0].normals.empty());
+      continue;
+    }
+    const std::string message = Message(result);
+    EXPECT_EQ(message.substr(0, 17), c.expected.substr(0, 17));
+    EXPECT_NE(message.find(c.expected.substr(c.expected.find("Geometry List"))), std::string::npos) << message;
+  }
 }
 
 }  // namespace

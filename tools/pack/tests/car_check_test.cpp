@@ -104,8 +104,8 @@ TEST(CheckCar, ACarThatLightsOnlySomeNodesLightsPartly) {
     car.modelFile = "copcarla.dff";
     car.dictionaryFile = "copcarla.txd";
     const std::string model = mw::WriteModel(desc);
-    car.modelPart = Part{0, 0, model.size()};
-    car.dictionaryPart = Part{0, 0, dictionary.size()};
+    car.modelPart = Part{0, 0, model.size(), std::nullopt};
+    car.dictionaryPart = Part{0, 0, dictionary.size(), std::nullopt};
     const Row row = CheckCar(0, car, model, dictionary, std::nullopt);
     EXPECT_EQ(row.outcome, c.outcome);
     EXPECT_EQ(OutcomeText(row, true), c.text);
@@ -135,8 +135,8 @@ TEST(CheckCar, AFileTooLargeIsRefusedUnread) {
   car.model = car.dictionary = "copcarla";
   car.modelFile = "copcarla.dff";
   car.dictionaryFile = "copcarla.txd";
-  car.modelPart = Part{0, 2048, (64u << 20) + 1};
-  car.dictionaryPart = Part{0, 4096, 64u << 20};
+  car.modelPart = Part{0, 2048, (64u << 20) + 1, std::nullopt};
+  car.dictionaryPart = Part{0, 4096, 64u << 20, std::nullopt};
   EXPECT_FALSE(Readable(car.modelPart));
   EXPECT_TRUE(Readable(car.dictionaryPart));
   const Row row = CheckCar(0, car, "", "", std::nullopt);

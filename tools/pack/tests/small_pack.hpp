@@ -80,4 +80,25 @@ inline const char* const kMendPackList =
     "598, copcarfl, copcarfl, car\n"
     "end\n";
 
+// A mod folder: the mend pack's archive beside loose files, polcar.dff and
+// polcar.txd standing in for a car the archive lacks (its dictionary without
+// the lit texture, which the mend makes), and spare.txd, which no car uses.
+inline std::vector<writer::File> ModFolderLoose() {
+  namespace mw = modelfile::writer;
+  const std::string dark = mw::Serialize(mw::PcDictionaryChunk({"body", "vehiclespclights"}));
+  return {
+      {"polcar.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+      {"polcar.txd", dark},
+      {"spare.txd", dark},
+  };
+}
+
+inline const char* const kModFolderList =
+    "cars\n"
+    "596, copcarla, copcarla, car\n"
+    "597, copcarsf, copcarsf, car\n"
+    "598, copcarfl, copcarfl, car\n"
+    "599, polcar, polcar, car\n"
+    "end\n";
+
 }  // namespace pack::testing

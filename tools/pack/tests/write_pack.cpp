@@ -9,7 +9,13 @@
 //   mend.img, mend.ide                     cars for the pack's mend: one that
 //                                          lights, one whose left siren is
 //                                          named "Siren_L", one without a
-//                                          centre siren (a choice to make).
+//                                          centre siren (a choice to make);
+//   modded/                                a mod folder: mend.img's cars in
+//                                          gta3.img with their vehicles.ide,
+//                                          and loose polcar.dff and polcar.txd
+//                                          for a car it lacks (the dictionary
+//                                          without the lit texture), and
+//                                          spare.txd, which no car uses.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -39,6 +45,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::error_code error;
   std::filesystem::create_directories(folder / "loose", error);
+  std::filesystem::create_directories(folder / "modded", error);
   const std::vector<w::File> files = pack::testing::SmallPack();
   bool ok = Write(folder / "gta3.img", w::WriteArchive(files)) &&
             Write(folder / "vehicles.ide", pack::testing::kSmallPackList) &&
@@ -47,7 +54,10 @@ int main(int argc, char** argv) {
             Write(folder / "old.dir", w::Version1Directory(w::Layout(files, true))) &&
             Write(folder / "picture.img", "\x89PNG\r\n\x1a\n not an archive") &&
             Write(folder / "mend.img", w::WriteArchive(pack::testing::MendPack())) &&
-            Write(folder / "mend.ide", pack::testing::kMendPackList);
+            Write(folder / "mend.ide", pack::testing::kMendPackList) &&
+            Write(folder / "modded/gta3.img", w::WriteArchive(pack::testing::MendPack())) &&
+            Write(folder / "modded/vehicles.ide", pack::testing::kModFolderList);
+  for (const w::File& file : pack::testing::ModFolderLoose()) ok = ok && Write(folder / "modded" / file.name, file.bytes);
   for (const w::File& file : files) ok = ok && Write(folder / "loose" / file.name, file.bytes);
   return ok ? 0 : 1;
 }

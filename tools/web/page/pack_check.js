@@ -131,14 +131,13 @@ async function wholeDirectory(file) {
   return bytesOf(file.slice(0, Math.min(length, file.size)), file.name);
 }
 
-// The mended archive `i` (`file`) as a Blob, or null when none of its entries was
-// mended: the module's pieces in order, each a slice of the original file or
-// bytes copied from the module before its next call.
+// The mended archive `i` (`file`) as a Blob: the module's pieces in order,
+// each a slice of the original file or bytes copied from the module before
+// its next call.
 async function rewrite(i, file, still) {
   const head = await wholeDirectory(file);
   still();
   const answer = await callJson("kestrune_pack_rewrite", [i, head, file.size]);
-  if (!answer.entries) return null;
   const pieces = [];
   for (const piece of answer.pieces) {
     if (piece.piece !== undefined) still();
@@ -154,39 +153,36 @@ async function rewrite(i, file, still) {
 // the rows again, each with what the mend made of its car; mended, waiting:
 // how many cars were mended, and how many wait for a choice; downloads:
 // [{ name, blob }] the archives and loose files mended, under their own
-// names; problems: [lines] archives that could not be written }. The vehicle
-// list is never changed: the cars keep their names.
+// names; problems: [lines] archives that could not be written, whose cars are
+// then not mended }. The module plans what goes where; the page reads and
+// writes. The vehicle list is never changed: the cars keep their names.
 async function mend(cars, rows, progress) {
-  const mine = generation, files = given, fileKinds = kinds;
+  const mine = generation, files = given;
   // Called right before each step of the module's, with no wait between.
   const still = function () {
     if (generation !== mine) throw new Error("another pack was given while this one was mended");
   };
   let mended = 0, waiting = 0;
-  const archives = [];
   const withNodes = rows.filter(function (row) { return row.hasLightNodes; });
   for (let k = 0; k < withNodes.length; ++k) {
     const car = cars[withNodes[k].car];
     const parts = await readCar(car);
     still();
     const said = await callJson("kestrune_pack_mend", [withNodes[k].car, parts[0], parts[1]]);
-    if (said.mended) {
-      ++mended;
-      [car.modelPart, car.dictionaryPart].forEach(function (part) {
-        if (part && fileKinds[part.file] === "archive" && archives.indexOf(part.file) < 0) archives.push(part.file);
-      });
-    }
+    if (said.mended) ++mended;
     if (said.waiting) ++waiting;
     progress(k + 1, withNodes.length);
   }
   const downloads = [], problems = [];
-  for (const i of archives.sort(function (a, b) { return a - b; })) {
+  still();
+  for (const i of (await callJson("kestrune_pack_mended_archives", [])).archives) {
     try {
-      const blob = await rewrite(i, files[i], still);
-      if (blob) downloads.push({ name: files[i].name, blob: blob });
+      downloads.push({ name: files[i].name, blob: await rewrite(i, files[i], still) });
     } catch (failure) {
       still();
-      problems.push(files[i].name + ": the mended files cannot be written into it: " + Page.failureText(failure));
+      const line = files[i].name + ": the mended files cannot be written into it: " + Page.failureText(failure);
+      problems.push(line);
+      mended -= (await callJson("kestrune_pack_unwritten", [i, line])).cars.length;
     }
   }
   still();

@@ -894,6 +894,29 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
         checks.equal(read_back, [["597", "mendcar", "mendcar", "siren_l,", "siren_c", "lights:", "siren_l,", "siren_c"]],
                      f"the mended archive's car, read back by the preview program:\n{run.stdout}{run.stderr}")
 
+    # A mod folder: the archive and the loose files standing in for a car it lacks, each offered mended.
+    given("drop", ["modded/gta3.img", "modded/vehicles.ide", "modded/polcar.dff", "modded/polcar.txd",
+                   "modded/spare.txd"])
+    checks.expect("spare.txd: not used by any vehicle of vehicles.ide" in (text_of("pack-notes") or ""),
+                  f"the unused loose file is not named: {text_of('pack-notes')!r}")
+    mended = mend_pack()
+    polcar = "mended: \"vehiclespclights_on\" is made from \"vehiclespclights\", brightened"
+    checks.equal(mended, {"summary": "2 cars mended, 1 needs a choice", "problems": "",
+                          "links": ["Download gta3.img", "Download polcar.txd"],
+                          "mends": [["bullet", ""], ["copcarla", ""], ["mendcar", mendcar], ["polcar", polcar]]},
+                 "the mod folder's pack mended")
+    saved = scratch / "mended-mod-folder"
+    if all([download(browser, checks, "#pack-downloads a", name, saved) for name in ("gta3.img", "polcar.txd")]):
+        for name in ("vehicles.ide", "polcar.dff"):
+            shutil.copy(pack / "modded" / name, saved / name)
+        run = subprocess.run([str(args.preview.resolve()), "--archive", str(saved)], capture_output=True, text=True,
+                             timeout=600)
+        read_back = {line.split()[1]: line.split("  ")[-1].strip() for line in run.stdout.split("\n")
+                     if line.startswith(("597 ", "599 "))}
+        checks.expect(sorted(read_back) == ["mendcar", "polcar"] and
+                      all(outcome.startswith("lights:") for outcome in read_back.values()),
+                      f"the mended mod folder, read back by the preview program:\n{run.stdout}{run.stderr}")
+
     given("#files", ["mendloose/mendcar.dff", "mendloose/mendcar.txd", "mendloose/taxi.dff", "mendloose/taxi.txd"])
     mended = mend_pack()
     checks.equal((mended["summary"], mended["links"]),

@@ -3,7 +3,7 @@
 // for, over the small pack that kestrune_pack_fixtures writes, then the
 // pack's mend and its archive rewritten as pieces.
 //   node pack_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_pack_fixtures
-import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
@@ -186,6 +186,14 @@ test('a short head is answered with the bytes needed', () => {
   const file = at('gta3.img');
   assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 4), file.size, null), { need: 8 });
   assert.deepEqual(call('kestrune_pack_directory', 0, 'gta3.img', file.slice(0, 8), file.size, null), { need: 8 + 11 * 32 });
+  // A count the file cannot hold is refused from the header alone: no directory is asked for.
+  const damaged = file.slice(0, 8);
+  damaged.set([0xff, 0xff, 0xff, 0xff], 4);
+  assert.deepEqual(call('kestrune_pack_directory', 1, 'big.img', damaged, 2 ** 30, null), {
+    need: 0, what: '', readDirectoryFile: false, entries: 0,
+    problems: ['big.img says it holds 4294967295 entries, but its 1073741824 bytes hold at most 33554431; ' +
+               'its directory is damaged, and nothing is read from it'],
+  });
   assert.deepEqual(call('kestrune_pack_check', 3, null, null), { errors: ['no such car'] });
   file.close();
 });
@@ -241,6 +249,81 @@ test('the pack mended: the archive rewritten keeps every byte it was not asked t
   const again = checkPack([new Given(path, 'mend.img'), at('mend.ide')]);
   assert.equal(again.table.rows.find((row) => row.model === 'copcarfl').text, 'lights: siren_l, siren_c, siren_r');
   assert.deepEqual(again.table.rows.map((row) => row.outcome), ['lights', 'lights', 'lights']);
+  files.forEach((f) => f.close());
+});
+
+// Each car with light nodes mended as the page mends it. → each car's answer by model.
+function mendAll(files, said) {
+  const mends = {};
+  const part = (p) => (p ? files[p.file].slice(p.offset, p.size) : null);
+  said.table.rows.filter((row) => row.hasLightNodes).forEach((row) => {
+    const car = said.pairing.cars[row.car];
+    mends[row.model] = call('kestrune_pack_mend', row.car, part(car.modelPart), part(car.dictionaryPart));
+  });
+  return mends;
+}
+
+// The mended archive `i` of `files` put together from the rewrite's pieces.
+function rewritten(files, i) {
+  const archive = files[i];
+  const head = archive.slice(0, 8);
+  const answer = call('kestrune_pack_rewrite', i, archive.slice(0, 8 + 32 * new DataView(head.buffer).getUint32(4, true)),
+                      archive.size);
+  const pieces = answer.pieces.map((piece) => (piece.piece !== undefined
+    ? moduleBytes('kestrune_pack_piece', 'kestrune_pack_piece_size', piece.piece)
+    : archive.slice(piece.offset, piece.size)));
+  const whole = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  pieces.reduce((at, piece) => { whole.set(piece, at); return at + piece.length; }, 0);
+  return { entries: answer.entries, bytes: whole };
+}
+
+const modded = (names) => names.map((n) => new Given(join(folder, 'modded', n), n));
+const moddedNames = ['gta3.img', 'vehicles.ide', 'polcar.dff', 'polcar.txd', 'spare.txd'];
+
+test('a mod folder mended: the archive and the loose dictionary, each where it came from', () => {
+  const files = modded(moddedNames);
+  const said = checkPack(files);
+  assert.deepEqual(said.pairing.problems, ['spare.txd: not used by any vehicle of vehicles.ide']);
+  assert.deepEqual(mendAll(files, said), {
+    copcarla: { status: '', mended: false, waiting: false },
+    copcarsf: { status: '', mended: false, waiting: false },
+    copcarfl: { status: 'mended: the frame "Siren_L" is renamed "siren_l": names are matched exactly', mended: true,
+                waiting: false },
+    polcar: { status: 'mended: "vehiclespclights_on" is made from "vehiclespclights", brightened', mended: true,
+              waiting: false },
+  });
+  assert.deepEqual(call('kestrune_pack_mended_archives'), { archives: [0] });
+  assert.deepEqual(call('kestrune_pack_mended_loose'), { files: [{ file: 3, path: 'polcar.txd', index: 0 }] });
+  const archive = rewritten(files, 0);
+  assert.equal(archive.entries, 1);
+  const dictionary = moduleBytes('kestrune_pack_mended_file', 'kestrune_pack_mended_file_size', 0);
+  assert.notDeepEqual(dictionary, files[3].slice(0, files[3].size));
+
+  // The mended files in place of the old: every car lights, no file is left over.
+  const out = join(folder, 'modded-out');
+  rmSync(out, { recursive: true, force: true });
+  mkdirSync(out);
+  writeFileSync(join(out, 'gta3.img'), archive.bytes);
+  writeFileSync(join(out, 'polcar.txd'), dictionary);
+  const again = [new Given(join(out, 'gta3.img')), ...modded(['vehicles.ide', 'polcar.dff']),
+                 new Given(join(out, 'polcar.txd'))];
+  const checked = checkPack(again);
+  assert.deepEqual(checked.pairing.problems, []);
+  assert.deepEqual(checked.table.rows.map((row) => `${row.model} ${row.outcome}`),
+                   ['copcarla lights', 'copcarsf lights', 'copcarfl lights', 'polcar lights']);
+  [...files, ...again].forEach((f) => f.close());
+});
+
+test('an archive that cannot be written takes its cars\' mends back, and the rows say so', () => {
+  const files = modded(moddedNames);
+  mendAll(files, checkPack(files));
+  const why = 'gta3.img: the mended files cannot be written into it: the file changed';
+  assert.deepEqual(call('kestrune_pack_unwritten', 0, why), { cars: [2] });
+  const rows = call('kestrune_pack_table').rows;
+  assert.equal(rows.find((row) => row.model === 'copcarfl').mend, 'not mended: ' + why);
+  assert.match(rows.find((row) => row.model === 'polcar').mend, /^mended: /);
+  assert.deepEqual(call('kestrune_pack_mended_archives'), { archives: [] });
+  assert.equal(call('kestrune_pack_mended_loose').files.length, 1);
   files.forEach((f) => f.close());
 });
 

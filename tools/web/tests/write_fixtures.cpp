@@ -21,7 +21,12 @@
 //                      "Siren1_L" a mend renames) and bullet;
 //   pack/loose/        bullet.dff, cop.dff, copcarla.dff and cop.txd alone;
 //   pack/mendloose/    mendcar.dff and mendcar.txd, taxi.dff and taxi.txd;
-//   pack/folder/       police.dff, police.txd, taxi.dff, taxi.txd, readme.txt.
+//   pack/folder/       police.dff, police.txd, taxi.dff, taxi.txd, readme.txt;
+//   pack/modded/       a mod folder: gta3.img (mend.img's cars), vehicles.ide
+//                      (theirs and polcar), polcar.dff (the car) and
+//                      polcar.txd (the light texture without the lit one)
+//                      standing in for a car the archive lacks, and
+//                      spare.txd, which no car uses.
 // Prints the damaged chunk's offset, as the reader's messages write it.
 #include <cstdio>
 #include <filesystem>
@@ -150,15 +155,20 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder + "pack/loose", error);
   std::filesystem::create_directories(folder + "pack/folder", error);
   std::filesystem::create_directories(folder + "pack/mendloose", error);
+  std::filesystem::create_directories(folder + "pack/modded", error);
+  const std::string mendArchive = pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit},
+                                                              {"copcarla.dff", car}, {"copcarla.txd", lit},
+                                                              {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}});
+  const std::string mendList = "cars\n541, bullet, bullet, car\n596, copcarla, copcarla, car\n597, mendcar, mendcar, car\n";
   const bool written =
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
       Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
       Write(folder + "mend.txd", mendDictionary) &&
-      Write(folder + "pack/mend.img",
-            pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit}, {"copcarla.dff", car},
-                                        {"copcarla.txd", lit}, {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}})) &&
-      Write(folder + "pack/mend.ide", "cars\n541, bullet, bullet, car\n596, copcarla, copcarla, car\n"
-                                      "597, mendcar, mendcar, car\nend\n") &&
+      Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
+      Write(folder + "pack/modded/gta3.img", mendArchive) &&
+      Write(folder + "pack/modded/vehicles.ide", mendList + "599, polcar, polcar, car\nend\n") &&
+      Write(folder + "pack/modded/polcar.dff", car) && Write(folder + "pack/modded/polcar.txd", mendDictionary) &&
+      Write(folder + "pack/modded/spare.txd", mendDictionary) &&
       Write(folder + "pack/mendloose/mendcar.dff", mend) && Write(folder + "pack/mendloose/mendcar.txd", mendDictionary) &&
       Write(folder + "pack/mendloose/taxi.dff", plain) && Write(folder + "pack/mendloose/taxi.txd", lit) &&
       Write(folder + "pack/gta3.img",

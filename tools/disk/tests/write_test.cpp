@@ -1,0 +1,222 @@
+// Written files: whole or not at all. Files staged together are all in place
+// or none is; a failure leaves no temporary file and says why; an archive's
+// copy keeps a sparse source's holes and refuses a source shorter than its
+// directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "disk/system.hpp"
+#include "disk/write.hpp"
+
+#if defined(__linux__)
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test.
+fs::path Folder() {
+  const fs::path at = fs::path(testing::TempDir()) /
+                      ("kestrune-write-test-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::remove_all(at);
+  fs::create_directories(at);
+  return at;
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every name in the folder, sorted: what a run left behind.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string S(const fs::path& path) { return path.string(); }
+
+TEST(Staging, PutsEveryFileInPlaceAndLeavesNoTemporary) {
+  const fs::path folder = Folder();
+  Write(folder / "car.txd", "old dictionary");
+  disk::Staging staging;
+  staging.Stage(S(folder / "car.dff"), std::string(200000, 'm'));
+  staging.Stage(S(folder / "car.txd"), "new dictionary");
+  ASSERT_EQ(staging.PutInPlace(), "");
+  EXPECT_EQ(Read(folder / "car.dff"), std::string(200000, 'm'));
+  EXPECT_EQ(Read(folder / "car.txd"), "new dictionary");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"car.dff", "car.txd"}));
+}
+
+// Two runs writing one file at once each have their own temporary file.
+TEST(Staging, TwoWritersOfOneFileDoNotShareATemporary) {
+  const fs::path folder = Folder();
+  disk::Staging first, second;
+  first.Stage(S(folder / "car.dff"), "first");
+  second.Stage(S(folder / "car.dff"), "second");
+  EXPECT_EQ(first.PutInPlace(), "");
+  EXPECT_EQ(Read(folder / "car.dff"), "first");
+  EXPECT_EQ(second.PutInPlace(), "");
+  EXPECT_EQ(Read(folder / "car.dff"), "second");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"car.dff"});
+}
+
+// A pair that fails at any step leaves the folder as it was: no mended file,
+// no temporary, the older files untouched, and a line that says so.
+TEST(Staging, AFailureLeavesNeitherFileOfAPair) {
+  const struct {
+    const char* what;
+    bool oldModel;   // a model file there before
+    bool blockTxd;   // the dictionary's place is a folder: its rename fails
+    bool noFolder;   // the dictionary's folder is missing: it is not staged
+    std::string reason;
+  } cases[] = {
+      {"the second cannot be created", false, false, true, ": cannot be written ("},
+      {"the second cannot be renamed", false, true, false, ": cannot be put in place ("},
+      {"the second cannot be renamed, an older first restored", true, true, false, ": cannot be put in place ("},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = Folder();
+    if (c.oldModel) Write(folder / "car.dff", "old model");
+    if (c.blockTxd) {
+      fs::create_directories(folder / "car.txd");
+      Write(folder / "car.txd" / "inside", "x");
+    }
+    const fs::path dictionary = c.noFolder ? folder / "missing" / "car.txd" : folder / "car.txd";
+    const std::vector<std::string> before = Names(folder);
+    disk::Staging staging;
+    staging.Stage(S(folder / "car.dff"), "mended model");
+    staging.Stage(S(dictionary), "mended dictionary");
+    const std::string line = staging.PutInPlace();
+    EXPECT_EQ(line.rfind(S(dictionary) + c.reason, 0), 0u) << c.what << ": " << line;
+    EXPECT_NE(line.find("; neither " + S(folder / "car.dff") + " nor " + S(dictionary) + " was written"),
+              std::string::npos)
+        << c.what << ": " << line;
+    EXPECT_EQ(Names(folder), before) << c.what;
+    EXPECT_EQ(fs::exists(folder / "car.dff"), c.oldModel) << c.what;
+    if (c.oldModel) {
+      EXPECT_EQ(Read(folder / "car.dff"), "old model") << c.what;
+    }
+  }
+}
+
+TEST(Staging, RefusesASourceShorterThanItsPieces) {
+  const fs::path folder = Folder();
+  Write(folder / "gta3.img", std::string(5000, 's'));
+  Write(folder / "new.img", "older output");
+  const std::vector<pack::Piece> pieces = {{false, 0, 0, "head"}, {true, 4, 6000, {}}};
+  EXPECT_EQ(disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), pieces),
+            S(folder / "new.img") + ": not written: " + S(folder / "gta3.img") +
+                " has 5000 bytes, fewer than the 6004 its directory needs");
+  EXPECT_EQ(Read(folder / "new.img"), "older output");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"gta3.img", "new.img"}));
+
+  const std::vector<pack::Piece> whole = {{false, 0, 0, "head"}, {true, 4, 4996, {}}, {false, 0, 0, "tail"}};
+  ASSERT_EQ(disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), whole), "");
+  EXPECT_EQ(Read(folder / "new.img"), "head" + std::string(4996, 's') + "tail");
+}
+
+#if defined(__linux__)
+
+struct FileSizeLimit {
+  rlimit old{};
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit now = old;
+    now.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+// A write that fails halfway (the file size limit stands in for a full disk).
+TEST(Staging, AWriteThatFailsHalfwayLeavesNoTemporary) {
+  const fs::path folder = Folder();
+  Write(folder / "gta3.img", std::string(300000, 's'));
+  const std::vector<pack::Piece> pieces = {{false, 0, 0, "head"}, {true, 0, 300000, {}}};
+  std::string bytesLine, piecesLine;
+  {
+    const FileSizeLimit limit(100000);
+    disk::Staging staging;
+    staging.Stage(S(folder / "car.dff"), "small");
+    staging.Stage(S(folder / "car.txd"), std::string(200000, 't'));
+    bytesLine = staging.PutInPlace();
+    piecesLine = disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), pieces);
+  }
+  EXPECT_EQ(bytesLine, S(folder / "car.txd") + ": cannot be written (File too large); neither " + S(folder / "car.dff") +
+                           " nor " + S(folder / "car.txd") + " was written");
+  EXPECT_EQ(piecesLine, S(folder / "new.img") + ": cannot be written (File too large)");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"gta3.img"});
+}
+
+// Data, a hole past 4 GiB, data: the copy has the same bytes and the same
+// holes, read and written at 64-bit offsets.
+TEST(CopyRange, KeepsASparseSourcesHolesAndBytes) {
+  const fs::path folder = Folder();
+  const std::uint64_t far = std::uint64_t{5} << 30;
+  {
+    std::FILE* source = std::fopen(S(folder / "gta3.img").c_str(), "wb");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(disk::WriteAt(source, 0, std::string(70000, 'a')), "");
+    ASSERT_EQ(disk::WriteAt(source, far, std::string(70000, 'b')), "");
+    ASSERT_EQ(std::fclose(source), 0);
+  }
+  struct stat status {};
+  ASSERT_EQ(stat(S(folder / "gta3.img").c_str(), &status), 0);
+  if (status.st_blocks * 512 > (std::int64_t{64} << 20)) GTEST_SKIP() << "this file system keeps no holes";
+
+  const std::vector<pack::Piece> pieces = {{false, 0, 0, "head"}, {true, 0, far + 70000, {}}, {false, 0, 0, "tail"}};
+  ASSERT_EQ(disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), pieces), "");
+  ASSERT_EQ(stat(S(folder / "new.img").c_str(), &status), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), 4 + far + 70000 + 4);
+  EXPECT_LT(status.st_blocks * 512, std::int64_t{16} << 20) << "the hole stays a hole";
+  std::ifstream in(folder / "new.img", std::ios::binary);
+  const auto At = [&](std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    return bytes;
+  };
+  EXPECT_EQ(At(0, 70004), "head" + std::string(70000, 'a'));
+  EXPECT_EQ(At(70004, 4096), std::string(4096, '\0'));
+  EXPECT_EQ(At(far + 4 - 4096, 4096), std::string(4096, '\0'));
+  EXPECT_EQ(At(far + 4, 70004), std::string(70000, 'b') + "tail");
+}
+
+// A source whose data ends in holes is read as zeros only as far as the file
+// goes: a stretch past its end is a failure, not a gap filled with zeros.
+TEST(CopyRange, AStretchPastTheSourcesEndFails) {
+  const fs::path folder = Folder();
+  Write(folder / "gta3.img", std::string(4096, 'a'));
+  fs::resize_file(folder / "gta3.img", 1 << 20);  // a hole to the end
+  std::FILE* in = std::fopen(S(folder / "gta3.img").c_str(), "rb");
+  std::FILE* out = std::fopen(S(folder / "out.img").c_str(), "wb");
+  ASSERT_TRUE(in && out);
+  EXPECT_EQ(disk::CopyRange(in, 0, out, 0, 1 << 20), "");
+  EXPECT_EQ(disk::CopyRange(in, 4096, out, 0, 1 << 20),
+            "the source has 1048576 bytes, fewer than the 1052672 to copy");
+  EXPECT_EQ(disk::CopyRange(in, 2 << 20, out, 0, 10), "the source has 1048576 bytes, fewer than the 2097162 to copy");
+  std::fclose(in);
+  std::fclose(out);
+}
+
+#endif
+
+}  // namespace
