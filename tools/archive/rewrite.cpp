@@ -11,10 +11,8 @@ namespace pack {
 namespace {
 
 constexpr auto U32 = binary::U32At;
-using binary::SetU32;
-
-// Widened, as sizes in sectors are counted in 64 bits here.
 std::uint64_t U16(std::string_view bytes, std::size_t at) { return binary::U16At(bytes, at); }
+using binary::SetU32;
 
 std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 

@@ -39,7 +39,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
 
   mend::Choices choices;
   choices.nodes = options.nodeChoices;
-  choices.materialTextures = options.textureChoices;
+  for (const auto& [old, to] : options.textureChoices) choices.materialTextures.push_back(mend::TexturePickOf(old, to));
   check::CheckOptions checkOptions;
   checkOptions.drive = false;
   const mend::Mended mended = mend::MendCar(model.bytes, modelPath, dictionary.bytes, dictionaryPath, choices,
@@ -53,12 +53,16 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
     } else if (!fix.options.empty()) {
       out << "needs a choice: " << fix.what << "\n  choose from: ";
       for (std::size_t i = 0; i < fix.options.size(); ++i) out << (i ? ", " : "") << fix.options[i];
-      out << "\n  with " << (fix.kind == mend::FixKind::NodeMissing ? "--node " + fix.node + "=FRAME"
-                                                                    : std::string("--material-texture TEXTURE=") +
-                                                                          lights::kLightTexture)
+      out << "\n  with "
+          << (fix.kind == mend::FixKind::NodeMissing
+                  ? "--node " + fix.node + "=FRAME"
+                  : "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + lights::kLightTexture)
           << "\n";
+    } else {
+      out << "not mended: " << fix.what << "\n";
     }
   }
+  for (const mend::LightMaterialChange& change : mended.lightMaterials) out << mend::Words(change) << "\n";
   for (const std::string& note : mended.notes) out << "note: " << note << "\n";
   if (mended.fixes.empty() && mended.notes.empty()) out << "nothing to mend\n";
 

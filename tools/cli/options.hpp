@@ -35,7 +35,8 @@ struct Options {
   // with --archive: the mended archive's path. Empty: no mend.
   std::string mend;
   // A mend's picks: a light node's name and the frame that becomes it; a
-  // texture whose materials get another.
+  // texture (NODE:TEXTURE for one light node's objects) whose materials get
+  // another.
   std::vector<std::pair<std::string, std::string>> nodeChoices, textureChoices;
   std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
   std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "lights/light_phases.hpp"
+#include "mend/light_texture.hpp"
 #include "modelfile/edit.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
@@ -91,7 +92,495 @@ std::string Join(const std::vector<std::string>& items) {
   return out;
 }
 
+// ---- the plan ----
+
+// A texture a fix adds to the dictionary, in the dictionary's platform and
+// with its stamp; its pixels are encoded when the fix is applied.
+struct NewTexture {
+  std::string name;
+  modelfile::Image image;
+  std::uint32_t levels = modelfile::kAllLevels;
+  std::uint32_t platform = modelfile::raster::kD3D9;
+  std::uint32_t stamp = 0;
+  // Linear filtering, wrapped: what light textures use.
+  std::uint8_t filter = 2, addressing = 0x11;
+};
+
+// A fix and the edits that make it.
+struct Step {
+  Fix fix;
+  modelfile::ModelEdits model;
+  std::vector<modelfile::TextureRename> textureRenames;
+  std::vector<NewTexture> newTextures;
+  // The edits differ from the files as given; a fix that waits for a choice
+  // has none.
+  bool HasEdits() const {
+    return !model.renames.empty() || !model.textures.empty() || !model.materials.empty() ||
+           !textureRenames.empty() || !newTextures.empty();
+  }
+};
+
+Step WaitingStep(Fix fix) { return Step{std::move(fix), {}, {}, {}}; }
+
+// The files as read, and what the check made of them.
+struct Car {
+  std::string_view modelBytes, modelName, dictionaryBytes, dictionaryName;
+  const modelfile::Model& model;
+  const modelfile::Dictionary& dictionary;
+  std::vector<modelfile::Placement> places;
+  check::CheckResult before;
+};
+
+// The steps in the order their fixes are listed, with what the steps so far
+// make of the model's names.
+class Plan {
+ public:
+  explicit Plan(const Car& car) : car_(car) {
+    for (const auto& frame : car.model.frames) {
+      names_.push_back(frame.name);
+      if (IsLightNodeName(frame.name)) nodes_.insert(frame.name);
+    }
+  }
+
+  std::vector<Step> steps;
+
+  void Add(Step step) {
+    for (const modelfile::FrameRename& rename : step.model.renames) {
+      names_[rename.frame] = rename.name;
+      renamed_.insert(rename.frame);
+      nodes_.insert(rename.name);
+    }
+    steps.push_back(std::move(step));
+  }
+  bool Renamed(std::uint32_t frame) const { return renamed_.count(frame) != 0; }
+  // Some light node names a frame once the renames are made.
+  bool HasNodes() const { return !nodes_.empty(); }
+  // A frame of the model will be a light node at the position.
+  bool Serves(NodeId position) const {
+    return nodes_.count(std::string(position.First().Name())) != 0 ||
+           nodes_.count(std::string(position.Other().Name())) != 0;
+  }
+  // The first frame named `node` once the renames are made: the one the
+  // plugin finds.
+  std::optional<std::uint32_t> NodeFrame(std::string_view node) const {
+    for (std::size_t f = 0; f < names_.size(); ++f) {
+      if (names_[f] == node) return static_cast<std::uint32_t>(f);
+    }
+    return std::nullopt;
+  }
+  // Every light node's frame: the renamed ones in the order of the steps,
+  // then the model's own.
+  std::vector<std::pair<std::string, std::uint32_t>> NodeFrames() const {
+    std::vector<std::pair<std::string, std::uint32_t>> frames;
+    for (const Step& step : steps) {
+      for (const modelfile::FrameRename& rename : step.model.renames) frames.emplace_back(rename.name, rename.frame);
+    }
+    for (std::size_t f = 0; f < car_.model.frames.size(); ++f) {
+      if (IsLightNodeName(car_.model.frames[f].name) && !Renamed(static_cast<std::uint32_t>(f))) {
+        frames.emplace_back(car_.model.frames[f].name, static_cast<std::uint32_t>(f));
+      }
+    }
+    return frames;
+  }
+  // The texture a material slot shows once the steps' swaps and material
+  // edits are made.
+  std::string TextureAfter(std::uint32_t geometry, std::uint32_t slot) const {
+    const std::string& texture = car_.model.geometries[geometry].materials[slot].texture;
+    const std::uint32_t chunk = MaterialChunk(geometry, slot);
+    for (const Step& step : steps) {
+      for (const auto& edit : step.model.materials) {
+        if (edit.geometry == geometry && MaterialChunk(geometry, edit.material) == chunk) return edit.texture;
+      }
+    }
+    for (const Step& step : steps) {
+      for (const modelfile::TextureSwap& swap : step.model.textures) {
+        if (swap.from == texture) return swap.to;
+      }
+    }
+    return texture;
+  }
+  // Positions already asked for a frame.
+  std::set<std::string> asked;
+
+ private:
+  // The slot whose Material chunk a slot shows: a repeat shows the one it repeats.
+  std::uint32_t MaterialChunk(std::uint32_t geometry, std::uint32_t slot) const {
+    const std::vector<std::int32_t>& slots = car_.model.geometries[geometry].slots;
+    while (slot < slots.size() && slots[slot] >= 0 && static_cast<std::uint32_t>(slots[slot]) < slot) {
+      slot = static_cast<std::uint32_t>(slots[slot]);
+    }
+    return slot;
+  }
+
+  const Car& car_;
+  std::vector<std::string> names_;  // the frames' names once the renames are made
+  std::set<std::uint32_t> renamed_;
+  std::set<std::string> nodes_;     // the light nodes the mended model has
+};
+
+// The model maker's frames for light nodes: they name what must be there.
+void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector<std::string>& errors) {
+  for (const auto& [node, frameName] : choices.nodes) {
+    if (!IsLightNodeName(node)) {
+      errors.push_back(Quote(node) + " is not a light node's name");
+      continue;
+    }
+    const std::optional<std::uint32_t> frame = FrameNamed(car.model, frameName);
+    if (!frame) {
+      errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(frameName));
+      continue;
+    }
+    if (plan.Renamed(*frame)) {
+      errors.push_back("the frame " + Quote(frameName) + " is picked twice");
+      continue;
+    }
+    Step step{{FixKind::NodeMissing, node, {}, {frameName}, false,
+               "the frame " + Quote(frameName) + " is renamed " + Quote(node)}, {}, {}, {}};
+    step.model.renames.push_back({*frame, node});
+    plan.Add(std::move(step));
+  }
+}
+
+// Light nodes named in another letter case, where no frame serves their
+// position: where one does, the plugin tries that one first, and the renamed
+// node would never light.
+void NodeCase(const Car& car, Plan& plan) {
+  for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
+    const std::string& name = car.model.frames[f].name;
+    const std::string lower = Lower(name);
+    const std::optional<NodeId> node = NodeNamed(lower);
+    if (name == lower || !node || plan.Serves(*node) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
+    Step step{{FixKind::NodeCase, lower, {}, {name}, false,
+               "the frame " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"}, {}, {}, {}};
+    step.model.renames.push_back({static_cast<std::uint32_t>(f), lower});
+    plan.Add(std::move(step));
+  }
+}
+
+// The material slots of a frame's objects: (geometry, slot).
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SlotsOf(const modelfile::Model& model, std::uint32_t frame) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
+  for (const auto& atomic : model.atomics) {
+    if (atomic.frame != frame || atomic.geometry >= model.geometries.size()) continue;
+    for (std::size_t m = 0; m < model.geometries[atomic.geometry].materials.size(); ++m) {
+      slots.emplace_back(atomic.geometry, static_cast<std::uint32_t>(m));
+    }
+  }
+  return slots;
+}
+
+// What a texture pick names that is not there.
+void CheckTexturePicks(const Car& car, const Choices& choices, const Plan& plan, std::vector<std::string>& errors) {
+  std::set<std::string> texturesUsed;
+  for (const auto& geometry : car.model.geometries) {
+    for (const auto& material : geometry.materials) texturesUsed.insert(material.texture);
+  }
+  for (const TexturePick& pick : choices.materialTextures) {
+    if (pick.node.empty()) {
+      if (texturesUsed.count(pick.from) == 0) {
+        errors.push_back("no material of " + std::string(car.modelName) + " uses the texture " + Quote(pick.from));
+      }
+    } else if (!IsLightNodeName(pick.node)) {
+      errors.push_back(Quote(pick.node) + " is not a light node's name");
+    } else if (const std::optional<std::uint32_t> frame = plan.NodeFrame(pick.node); !frame) {
+      errors.push_back(std::string(car.modelName) + " has no light node " + Quote(pick.node));
+    } else {
+      const auto slots = SlotsOf(car.model, *frame);
+      const bool used = std::any_of(slots.begin(), slots.end(), [&](const auto& slot) {
+        return car.model.geometries[slot.first].materials[slot.second].texture == pick.from;
+      });
+      if (!used) {
+        errors.push_back("no material of the objects of " + Quote(pick.node) + " uses the texture " + Quote(pick.from));
+      }
+    }
+    if (pick.to != kLightTexture) {
+      errors.push_back("materials are given " + Quote(kLightTexture) + ", not " + Quote(pick.to));
+    }
+  }
+}
+
+// Positions where the check finds a cycle held or a pattern dark for want of
+// a node, and no frame serves: the model maker picks the frame, likeliest
+// first. Asked once per position.
+void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan, std::vector<Fix>& fixes) {
+  if (!plan.HasNodes()) return;
+  const std::set<std::string> wanted = Wanted(verdict);
+  for (const NodeId& position : modelfile::kNodes) {
+    const std::string node(position.Name());
+    if (position.alternate || plan.Serves(position) || wanted.count(node) == 0) continue;
+    if (!plan.asked.insert(node).second) continue;
+    std::vector<std::pair<int, std::string>> ranked;
+    for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
+      const std::string& name = car.model.frames[f].name;
+      if (name.empty() || IsLightNodeName(name) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
+      ranked.emplace_back(-Likelihood(name, car.places[f], position), name);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Fix fix{FixKind::NodeMissing, node, {}, {}, false,
+            "no frame is the " + std::string(position.Siren() ? "siren's " : "strobe's ") + position.Word() +
+                " light: pick the frame to rename " + Quote(node)};
+    for (const auto& [score, name] : ranked) fix.options.push_back(name);
+    if (!fix.options.empty()) fixes.push_back(std::move(fix));
+  }
+}
+
+// The picked textures' materials: every one in the model, or those of one
+// node's objects.
+void PickedTextures(const Car& car, const Choices& choices, Plan& plan) {
+  for (const TexturePick& pick : choices.materialTextures) {
+    Step step{{FixKind::NoLightMaterial, pick.node, {}, {pick.from}, false, ""}, {}, {}, {}};
+    if (pick.node.empty()) {
+      step.model.textures.push_back({pick.from, pick.to});
+      step.fix.what = "materials that use " + Quote(pick.from) + " get " + Quote(pick.to);
+    } else {
+      for (const auto& [geometry, slot] : SlotsOf(car.model, *plan.NodeFrame(pick.node))) {
+        if (car.model.geometries[geometry].materials[slot].texture == pick.from) {
+          step.model.materials.push_back({geometry, slot, pick.to});
+        }
+      }
+      step.fix.what = "materials of the objects of " + Quote(pick.node) + " that use " + Quote(pick.from) + " get " +
+                      Quote(pick.to);
+    }
+    plan.Add(std::move(step));
+  }
+}
+
+// Materials made with the lit texture, or with a light texture's name in
+// another letter case, everywhere in the model.
+void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
+  std::set<std::string> texturesUsed;
+  for (const auto& geometry : car.model.geometries) {
+    for (const auto& material : geometry.materials) texturesUsed.insert(material.texture);
+  }
+  for (const std::string& texture : texturesUsed) {
+    const bool picked = std::any_of(choices.materialTextures.begin(), choices.materialTextures.end(),
+                                    [&](const TexturePick& pick) { return pick.node.empty() && pick.from == texture; });
+    if (texture == kLightTexture || picked) continue;
+    const std::string lower = Lower(texture);
+    Step step{{lower == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase, "", {}, {}, false, ""}, {}, {}, {}};
+    if (lower == kLitTexture) {
+      step.fix.what = "materials made with " + Quote(texture) + " get " + Quote(kLightTexture) +
+                      ": the lit texture is the plugin's to switch to";
+    } else if (lower == kLightTexture) {
+      step.fix.what = "materials that use " + Quote(texture) + " get " + Quote(kLightTexture) +
+                      ": names are matched exactly";
+    } else {
+      continue;
+    }
+    step.model.textures.push_back({texture, kLightTexture});
+    plan.Add(std::move(step));
+  }
+}
+
+// Nodes whose objects have no light material once the plan's material edits
+// are made: the model maker picks the textures whose materials become light
+// materials.
+void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
+  std::vector<Step> waiting;
+  for (const auto& nodeFrame : plan.NodeFrames()) {
+    const auto& [node, frame] = nodeFrame;
+    const auto slots = SlotsOf(car.model, frame);
+    std::vector<std::string> textures;
+    bool light = false;
+    for (const auto& [geometry, slot] : slots) {
+      const std::string& texture = car.model.geometries[geometry].materials[slot].texture;
+      if (plan.TextureAfter(geometry, slot) == kLightTexture) light = true;
+      if (!texture.empty() && std::find(textures.begin(), textures.end(), texture) == textures.end()) {
+        textures.push_back(texture);
+      }
+    }
+    const bool objects = std::any_of(car.model.atomics.begin(), car.model.atomics.end(), [&](const auto& atomic) {
+      return atomic.frame == nodeFrame.second && atomic.geometry < car.model.geometries.size();
+    });
+    if (!objects || light || textures.empty()) continue;
+    waiting.push_back(WaitingStep({FixKind::NoLightMaterial, node, textures, {}, false,
+                               "the objects of " + Quote(node) + " have no material with " + Quote(kLightTexture) +
+                                   ": pick the textures whose materials become light materials (" + Join(textures) +
+                                   ")"}));
+  }
+  for (Step& step : waiting) plan.Add(std::move(step));
+}
+
+// The light textures' names in another letter case; then the textures the
+// dictionary lacks, made from the light texture or drawn.
+void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& notes) {
+  bool hasLight = false, hasLit = false;
+  for (const std::string& name : car.dictionary.textures) {
+    hasLight = hasLight || name == kLightTexture;
+    hasLit = hasLit || name == kLitTexture;
+  }
+  std::string lightSource = kLightTexture;
+  for (const std::string& name : car.dictionary.textures) {
+    const std::string lower = Lower(name);
+    const bool wanted = (lower == kLightTexture && !hasLight) || (lower == kLitTexture && !hasLit);
+    if (name == lower || !wanted) continue;
+    (lower == kLightTexture ? hasLight : hasLit) = true;
+    if (lower == kLightTexture) lightSource = name;
+    Step step{{FixKind::TextureCase, "", {}, {}, false,
+               "the texture " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"},
+              {}, {}, {}};
+    step.textureRenames.push_back({name, lower});
+    plan.Add(std::move(step));
+  }
+  if (hasLight && hasLit) return;
+
+  const auto format = modelfile::DictionaryPlatform(car.dictionaryBytes, car.dictionaryName);
+  NewTexture made;
+  std::uint32_t& platform = made.platform;
+  bool pc = true;
+  if (const auto* known = std::get_if<modelfile::DictionaryFormat>(&format)) {
+    made.stamp = known->stamp;
+    if (known->platform) platform = *known->platform;
+    pc = modelfile::IsPcPlatform(platform);
+  } else {
+    pc = false;
+  }
+  if (!pc) {
+    notes.push_back(std::string(car.dictionaryName) + " is a " + modelfile::PlatformName(platform) +
+                    " dictionary; it is left alone");
+    return;
+  }
+  if (!hasLight) {
+    const modelfile::Image drawn = DrawLightTexture();
+    Step step{{FixKind::BothTexturesMissing, "", {}, {}, false,
+               hasLit ? Quote(kLightTexture) + " is drawn and added"
+                      : Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"},
+              {}, {}, {}};
+    made.name = kLightTexture;
+    made.image = drawn;
+    step.newTextures.push_back(made);
+    if (!hasLit) {
+      made.name = kLitTexture;
+      made.image = Brighten(drawn);
+      step.newTextures.push_back(std::move(made));
+    }
+    plan.Add(std::move(step));
+    return;
+  }
+  // The lit texture follows the light texture: as many levels as it stores.
+  if (const std::optional<std::string_view> body = modelfile::NativeTextureStruct(car.dictionaryBytes, lightSource)) {
+    const modelfile::NativeTextureResult native = modelfile::ReadNativeTexture(*body);
+    if (const auto* texture = std::get_if<modelfile::NativeTexture>(&native)) {
+      if (auto decoded = modelfile::DecodeLevel0(*texture); std::holds_alternative<modelfile::Image>(decoded)) {
+        Step step{{FixKind::LitTextureMissing, "", {}, {}, false,
+                   Quote(kLitTexture) + " is made from " + Quote(kLightTexture) + ", brightened"},
+                  {}, {}, {}};
+        made.name = kLitTexture;
+        made.image = Brighten(std::get<modelfile::Image>(decoded));
+        made.levels = static_cast<std::uint32_t>(texture->levels.size());
+        made.filter = texture->filter;
+        made.addressing = texture->addressing;
+        step.newTextures.push_back(std::move(made));
+        plan.Add(std::move(step));
+        return;
+      }
+    }
+  }
+  notes.push_back("the pixels of " + Quote(kLightTexture) + " in " + std::string(car.dictionaryName) +
+                  " cannot be read; " + Quote(kLitTexture) + " is not made");
+}
+
+// ---- applying it ----
+
+// The steps' edits made in the files' bytes; a step whose textures cannot be
+// written is left out, and its fix says why. Errors: a file the editor
+// refuses, and then nothing is mended.
+void Apply(const Car& car, Plan& plan, Mended& mended) {
+  modelfile::ModelEdits modelEdits;
+  modelfile::DictionaryEdits dictionaryEdits;
+
+  std::vector<bool> applied(plan.steps.size(), false);
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    Step& step = plan.steps[i];
+    if (!step.HasEdits()) continue;
+    std::vector<std::string> natives;
+    std::string failure;
+    for (const NewTexture& texture : step.newTextures) {
+      modelfile::BytesResult chunk = modelfile::WriteNativeTexture(texture.platform, texture.name, "", texture.filter,
+                                                                   texture.addressing, texture.image, texture.levels);
+      if (const auto* body = std::get_if<std::string>(&chunk)) {
+        chunk = modelfile::NativeTextureChunk(*body, texture.stamp);
+      }
+      if (const auto* error = std::get_if<modelfile::RasterError>(&chunk)) {
+        failure = Quote(texture.name) + " is not made: " + error->message;
+        break;
+      }
+      natives.push_back(std::get<std::string>(std::move(chunk)));
+    }
+    if (!failure.empty()) {
+      step.fix.what = failure;
+      continue;
+    }
+    for (std::string& native : natives) dictionaryEdits.addNatives.push_back(std::move(native));
+    const auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+    append(modelEdits.renames, step.model.renames);
+    append(modelEdits.textures, step.model.textures);
+    append(modelEdits.materials, step.model.materials);
+    append(dictionaryEdits.renames, step.textureRenames);
+    applied[i] = true;
+  }
+
+  if (!modelEdits.renames.empty() || !modelEdits.textures.empty() || !modelEdits.materials.empty()) {
+    modelfile::EditResult edited = modelfile::EditModel(car.modelBytes, car.modelName, modelEdits);
+    if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
+      mended.errors.push_back(error->message);
+    } else {
+      mended.model = std::get<std::string>(std::move(edited));
+      mended.modelChanged = true;
+    }
+  }
+  if (!dictionaryEdits.renames.empty() || !dictionaryEdits.addNatives.empty()) {
+    modelfile::EditResult edited = modelfile::EditDictionary(car.dictionaryBytes, car.dictionaryName, dictionaryEdits);
+    if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
+      mended.errors.push_back(error->message);
+    } else {
+      mended.dictionary = std::get<std::string>(std::move(edited));
+      mended.dictionaryChanged = true;
+    }
+  }
+  if (!mended.errors.empty()) {
+    mended.model = std::string(car.modelBytes);
+    mended.dictionary = std::string(car.dictionaryBytes);
+    mended.modelChanged = mended.dictionaryChanged = false;
+    std::fill(applied.begin(), applied.end(), false);
+  }
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    plan.steps[i].fix.made = applied[i];
+    mended.fixes.push_back(plan.steps[i].fix);
+  }
+}
+
+// ---- verifying it ----
+
+// The light material slots of a frame's objects.
+std::size_t LightMaterials(const modelfile::Model& model, std::uint32_t frame) {
+  std::size_t count = 0;
+  for (const auto& [geometry, slot] : SlotsOf(model, frame)) {
+    if (model.geometries[geometry].materials[slot].texture == kLightTexture) ++count;
+  }
+  return count;
+}
+
+// Each light node of the mended model whose frame's objects have another
+// number of light materials than that frame's had.
+std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& given, const modelfile::Model& mended) {
+  std::vector<LightMaterialChange> changes;
+  for (const NodeId& id : modelfile::kNodes) {
+    const std::optional<std::uint32_t> frame = FrameNamed(mended, id.Name());
+    if (!frame || *frame >= given.frames.size()) continue;
+    const LightMaterialChange change{std::string(id.Name()), LightMaterials(given, *frame),
+                                     LightMaterials(mended, *frame)};
+    if (change.before != change.after) changes.push_back(change);
+  }
+  return changes;
+}
+
 }  // namespace
+
+std::string Words(const LightMaterialChange& change) {
+  return change.node + ": " + std::to_string(change.before) + " light material" + (change.before == 1 ? "" : "s") +
+         " before, " + std::to_string(change.after) + " after";
+}
 
 bool Mended::Offered() const {
   return errors.empty() && Changed() && after && after->errors.empty() && after->verdict.AnyLights();
@@ -112,6 +601,14 @@ bool SplitChoice(std::string_view text, std::pair<std::string, std::string>& out
   return true;
 }
 
+TexturePick TexturePickOf(std::string_view old, std::string_view to) {
+  const std::size_t colon = old.find(':');
+  if (colon != std::string_view::npos && colon + 1 < old.size() && IsLightNodeName(old.substr(0, colon))) {
+    return {std::string(old.substr(colon + 1)), std::string(to), std::string(old.substr(0, colon))};
+  }
+  return {std::string(old), std::string(to), ""};
+}
+
 Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
                std::string_view dictionaryName, const Choices& choices, const check::CheckOptions& options) {
   Mended mended;
@@ -124,269 +621,53 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
     mended.errors.push_back(error->message + "; not mended");
   }
   if (!mended.errors.empty()) return mended;
-  const modelfile::Model& model = std::get<modelfile::Model>(modelRead);
-  const modelfile::Dictionary& dictionary = std::get<modelfile::Dictionary>(dictionaryRead);
-  const std::vector<modelfile::Placement> places = modelfile::Placements(model);
   // The check's reasons name the positions a cycle or pattern needs a node at.
   check::CheckOptions judgeOnly = options;
   judgeOnly.drive = false;
-  const check::CheckResult before = check::CheckModel(modelBytes, modelName, dictionaryBytes, dictionaryName, judgeOnly);
+  const Car car{modelBytes,
+                modelName,
+                dictionaryBytes,
+                dictionaryName,
+                std::get<modelfile::Model>(modelRead),
+                std::get<modelfile::Dictionary>(dictionaryRead),
+                modelfile::Placements(std::get<modelfile::Model>(modelRead)),
+                check::CheckModel(modelBytes, modelName, dictionaryBytes, dictionaryName, judgeOnly)};
 
-  modelfile::ModelEdits modelEdits;
-  std::set<std::uint32_t> renamed;
-  std::set<std::string> nodesAfter;  // the light nodes the mended model has
-  for (const auto& frame : model.frames) {
-    if (IsLightNodeName(frame.name)) nodesAfter.insert(frame.name);
-  }
-  const auto rename = [&](std::uint32_t frame, const std::string& node) {
-    modelEdits.renames.push_back({frame, node});
-    renamed.insert(frame);
-    nodesAfter.insert(node);
-  };
-
-  // The model maker's picks first: they name what must be there.
-  for (const auto& [node, frameName] : choices.nodes) {
-    if (!IsLightNodeName(node)) {
-      mended.errors.push_back(Quote(node) + " is not a light node's name");
-      continue;
-    }
-    const std::optional<std::uint32_t> frame = FrameNamed(model, frameName);
-    if (!frame) {
-      mended.errors.push_back(std::string(modelName) + " has no frame named " + Quote(frameName));
-      continue;
-    }
-    if (renamed.count(*frame) != 0) {
-      mended.errors.push_back("the frame " + Quote(frameName) + " is picked twice");
-      continue;
-    }
-    rename(*frame, node);
-    Fix fix{FixKind::NodeMissing, node, {}, {frameName}, true,
-            "the frame " + Quote(frameName) + " is renamed " + Quote(node)};
-    mended.fixes.push_back(fix);
-  }
-  std::set<std::string> texturesUsed;
-  for (const auto& geometry : model.geometries) {
-    for (const auto& material : geometry.materials) texturesUsed.insert(material.texture);
-  }
-  for (const auto& [from, to] : choices.materialTextures) {
-    if (texturesUsed.count(from) == 0) {
-      mended.errors.push_back("no material of " + std::string(modelName) + " uses the texture " + Quote(from));
-    }
-    if (to != kLightTexture) mended.errors.push_back("materials are given " + Quote(kLightTexture) + ", not " + Quote(to));
-  }
-  if (!mended.errors.empty()) return mended;
-
-  // Light nodes named in another letter case, where no frame serves their
-  // position: where one does, the plugin tries that one first, and the
-  // renamed node would never light.
-  const auto served = [&](NodeId position) {
-    return nodesAfter.count(std::string(position.First().Name())) != 0 ||
-           nodesAfter.count(std::string(position.Other().Name())) != 0;
-  };
-  for (std::size_t f = 0; f < model.frames.size(); ++f) {
-    const std::string& name = model.frames[f].name;
-    const std::string lower = Lower(name);
-    const std::optional<NodeId> node = NodeNamed(lower);
-    if (name == lower || !node || served(*node) || renamed.count(static_cast<std::uint32_t>(f))) {
-      continue;
-    }
-    rename(static_cast<std::uint32_t>(f), lower);
-    mended.fixes.push_back({FixKind::NodeCase, lower, {}, {name}, true,
-                            "the frame " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"});
-  }
-  // A car with no light node, and given none, is left as it is.
-  const bool hasNodes = !nodesAfter.empty();
-
-  // Positions where the check finds a cycle held or a pattern dark for want
-  // of a node, and no frame serves: the model maker picks the frame. Asked
-  // of the files as given, then of the mended ones, where a cycle that
-  // stalled at its start may now stall further on.
-  std::set<std::string> asked;
-  const auto askFor = [&](const std::set<std::string>& names) {
-    if (!hasNodes) return;
-    for (const NodeId& position : modelfile::kNodes) {
-      const std::string node(position.Name());
-      if (position.alternate || served(position) || names.count(node) == 0) continue;
-      if (!asked.insert(node).second) continue;
-      std::vector<std::pair<int, std::string>> ranked;
-      for (std::size_t f = 0; f < model.frames.size(); ++f) {
-        const std::string& name = model.frames[f].name;
-        if (name.empty() || IsLightNodeName(name) || renamed.count(static_cast<std::uint32_t>(f))) continue;
-        ranked.emplace_back(-Likelihood(name, places[f], position), name);
-      }
-      std::stable_sort(ranked.begin(), ranked.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      Fix fix{FixKind::NodeMissing, node, {}, {}, false,
-              "no frame is the " + std::string(position.Siren() ? "siren's " : "strobe's ") + position.Word() +
-                  " light: pick the frame to rename " + Quote(node)};
-      for (const auto& [score, name] : ranked) fix.options.push_back(name);
-      if (!fix.options.empty()) mended.fixes.push_back(fix);
-    }
-  };
-  askFor(Wanted(before.verdict));
-
-  // Materials: the picked textures, the lit texture, and letter case.
-  std::vector<std::string> swapped;
-  for (const auto& [from, to] : choices.materialTextures) {
-    modelEdits.textures.push_back({from, to});
-    swapped.push_back(from);
-    mended.fixes.push_back({FixKind::NoLightMaterial, "", {}, {from}, true,
-                            "materials that use " + Quote(from) + " get " + Quote(to)});
-  }
-  if (hasNodes) {
-    for (const std::string& texture : texturesUsed) {
-      if (texture == kLightTexture || std::find(swapped.begin(), swapped.end(), texture) != swapped.end()) continue;
-      const std::string lower = Lower(texture);
-      if (lower == kLitTexture) {
-        modelEdits.textures.push_back({texture, kLightTexture});
-        mended.fixes.push_back({FixKind::LitMaterial, "", {}, {}, true,
-                                "materials made with " + Quote(texture) + " get " + Quote(kLightTexture) +
-                                    ": the lit texture is the plugin's to switch to"});
-      } else if (lower == kLightTexture) {
-        modelEdits.textures.push_back({texture, kLightTexture});
-        mended.fixes.push_back({FixKind::TextureCase, "", {}, {}, true,
-                                "materials that use " + Quote(texture) + " get " + Quote(kLightTexture) +
-                                    ": names are matched exactly"});
-      }
-    }
-    // Nodes whose objects have no light material once the swaps are made.
-    std::set<std::string> lightAfter;
-    for (const auto& swap : modelEdits.textures) {
-      if (swap.to == kLightTexture) lightAfter.insert(swap.from);
-    }
-    lightAfter.insert(kLightTexture);
-    std::vector<std::pair<std::string, std::uint32_t>> nodeFrames;
-    for (const auto& rename : modelEdits.renames) nodeFrames.emplace_back(rename.name, rename.frame);
-    for (std::size_t f = 0; f < model.frames.size(); ++f) {
-      if (IsLightNodeName(model.frames[f].name) && renamed.count(static_cast<std::uint32_t>(f)) == 0) {
-        nodeFrames.emplace_back(model.frames[f].name, static_cast<std::uint32_t>(f));
-      }
-    }
-    for (const auto& [node, frame] : nodeFrames) {
-      std::vector<std::string> textures;
-      bool light = false, objects = false;
-      for (const auto& atomic : model.atomics) {
-        if (atomic.frame != frame || atomic.geometry >= model.geometries.size()) continue;
-        objects = true;
-        for (const auto& material : model.geometries[atomic.geometry].materials) {
-          if (lightAfter.count(material.texture) != 0) light = true;
-          if (!material.texture.empty() &&
-              std::find(textures.begin(), textures.end(), material.texture) == textures.end()) {
-            textures.push_back(material.texture);
-          }
-        }
-      }
-      if (!objects || light || textures.empty()) continue;
-      mended.fixes.push_back({FixKind::NoLightMaterial, node, textures, {}, false,
-                              "the objects of " + Quote(node) + " have no material with " + Quote(kLightTexture) +
-                                  ": pick the textures whose materials become light materials (" + Join(textures) +
-                                  ")"});
-    }
-  }
-
-  // The dictionary: letter case, then the textures it lacks.
-  modelfile::DictionaryEdits dictionaryEdits;
-  bool hasLight = false, hasLit = false;
-  for (const std::string& name : dictionary.textures) {
-    hasLight = hasLight || name == kLightTexture;
-    hasLit = hasLit || name == kLitTexture;
-  }
-  std::string lightSource = kLightTexture;
-  if (hasNodes) {
-    for (const std::string& name : dictionary.textures) {
-      const std::string lower = Lower(name);
-      const bool wanted = (lower == kLightTexture && !hasLight) || (lower == kLitTexture && !hasLit);
-      if (name == lower || !wanted) continue;
-      dictionaryEdits.renames.push_back({name, lower});
-      (lower == kLightTexture ? hasLight : hasLit) = true;
-      if (lower == kLightTexture) lightSource = name;
-      mended.fixes.push_back({FixKind::TextureCase, "", {}, {}, true,
-                              "the texture " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"});
-    }
-  }
-  if (hasNodes && (!hasLight || !hasLit)) {
-    const auto format = modelfile::DictionaryPlatform(dictionaryBytes, dictionaryName);
-    std::uint32_t platform = modelfile::raster::kD3D9, stamp = 0;
-    bool pc = true;
-    if (const auto* known = std::get_if<modelfile::DictionaryFormat>(&format)) {
-      stamp = known->stamp;
-      if (known->platform) platform = *known->platform;
-      pc = modelfile::IsPcPlatform(platform);
-    } else {
-      pc = false;
-    }
-    if (!pc) {
-      mended.notes.push_back(std::string(dictionaryName) + " is a " + modelfile::PlatformName(platform) +
-                             " dictionary; it is left alone");
-    } else {
-      using namespace modelfile;
-      std::optional<Image> light;
-      std::uint8_t filter = 2, addressing = 0x11;  // linear filtering, wrapped: what light textures use
-      if (hasLight) {
-        if (const std::optional<std::string_view> body = NativeTextureStruct(dictionaryBytes, lightSource)) {
-          const NativeTextureResult native = ReadNativeTexture(*body);
-          if (const auto* texture = std::get_if<NativeTexture>(&native)) {
-            filter = texture->filter;
-            addressing = texture->addressing;
-            if (auto decoded = DecodeLevel0(*texture); std::holds_alternative<Image>(decoded)) {
-              light = std::get<Image>(std::move(decoded));
-            }
-          }
-        }
-        if (!light) {
-          mended.notes.push_back("the pixels of " + Quote(kLightTexture) + " in " + std::string(dictionaryName) +
-                                 " cannot be read; " + Quote(kLitTexture) + " is not made");
-        }
-      }
-      const auto add = [&](const char* name, const Image& image) {
-        BytesResult body = WriteNativeTexture(platform, name, "", filter, addressing, image);
-        if (const auto* bytes = std::get_if<std::string>(&body)) {
-          BytesResult chunk = NativeTextureChunk(*bytes, stamp);
-          if (const auto* whole = std::get_if<std::string>(&chunk)) dictionaryEdits.addNatives.push_back(*whole);
-        }
-      };
-      if (!hasLight) {
-        const Image drawn = DrawLightTexture();
-        add(kLightTexture, drawn);
-        if (!hasLit) add(kLitTexture, Brighten(drawn));
-        mended.fixes.push_back({FixKind::BothTexturesMissing, "", {}, {}, true,
-                                hasLit ? Quote(kLightTexture) + " is drawn and added"
-                                       : Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"});
-      } else if (light) {
-        add(kLitTexture, Brighten(*light));
-        mended.fixes.push_back({FixKind::LitTextureMissing, "", {}, {}, true,
-                                Quote(kLitTexture) + " is made from " + Quote(kLightTexture) + ", brightened"});
-      }
-    }
-  }
-
-  if (!modelEdits.renames.empty() || !modelEdits.textures.empty()) {
-    modelfile::EditResult edited = modelfile::EditModel(modelBytes, modelName, modelEdits);
-    if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
-      mended.errors.push_back(error->message);
-    } else {
-      mended.model = std::get<std::string>(std::move(edited));
-      mended.modelChanged = true;
-    }
-  }
-  if (!dictionaryEdits.renames.empty() || !dictionaryEdits.addNatives.empty()) {
-    modelfile::EditResult edited = modelfile::EditDictionary(dictionaryBytes, dictionaryName, dictionaryEdits);
-    if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
-      mended.errors.push_back(error->message);
-    } else {
-      mended.dictionary = std::get<std::string>(std::move(edited));
-      mended.dictionaryChanged = true;
-    }
-  }
+  // The plan: the model maker's picks first, as they name what must be
+  // there; then what needs no choice, and what waits for one. A car with no
+  // light node, and given none, is left as it is.
+  Plan plan(car);
+  PickedNodes(car, choices, plan, mended.errors);
+  NodeCase(car, plan);
+  CheckTexturePicks(car, choices, plan, mended.errors);
   if (!mended.errors.empty()) {
-    mended.model = std::string(modelBytes);
-    mended.dictionary = std::string(dictionaryBytes);
-    mended.modelChanged = mended.dictionaryChanged = false;
+    for (const Step& step : plan.steps) mended.fixes.push_back(step.fix);
     return mended;
   }
+  std::vector<Fix> asked;
+  AskForFrames(car, car.before.verdict, plan, asked);
+  for (Fix& fix : asked) plan.Add(WaitingStep(std::move(fix)));
+  PickedTextures(car, choices, plan);
+  if (plan.HasNodes()) {
+    LitAndCaseMaterials(car, choices, plan);
+    NodesWithoutLightMaterial(car, plan);
+    DictionaryTextures(car, plan, mended.notes);
+  }
+
+  Apply(car, plan, mended);
+  if (!mended.errors.empty()) return mended;
+
+  // The mended files through the one check. A cycle that stalled at its
+  // start may now stall further on: asked of the mended files again.
   if (mended.Changed()) {
     mended.after = check::CheckModel(mended.model, modelName, mended.dictionary, dictionaryName, options);
-    if (mended.after->errors.empty()) askFor(Wanted(mended.after->verdict));
+    if (mended.after->errors.empty()) AskForFrames(car, mended.after->verdict, plan, mended.fixes);
+  }
+  if (mended.modelChanged) {
+    const modelfile::ModelResult read = modelfile::ReadModel(mended.model, modelName);
+    if (const auto* model = std::get_if<modelfile::Model>(&read)) {
+      mended.lightMaterials = LightMaterialChanges(car.model, *model);
+    }
   }
   return mended;
 }

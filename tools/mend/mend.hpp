@@ -6,13 +6,20 @@
 // Each fix answers what the check found: a light node named in another letter
 // case, or missing (the model maker picks the frame that is that light); a
 // node's objects without a light material (the model maker picks the textures
-// whose materials become light materials); a material made with the lit
-// texture; a light texture's name in another letter case; a dictionary
-// without the lit texture (made from the light texture, brightened) or
-// without both (drawn here). The fixes that need no choice are always made,
-// but only for a car that has at least one light node: a car with none, and
-// given none, is left as it is. Every byte a fix does not touch is kept.
+// whose materials on that node's objects become light materials); a material
+// made with the lit texture; a light texture's name in another letter case; a
+// dictionary without the lit texture (made from the light texture,
+// brightened) or without both (drawn). The fixes that need no choice are
+// always made, but only for a car that has at least one light node: a car
+// with none, and given none, is left as it is. Every byte a fix does not
+// touch is kept.
+//
+// A mend is planned, applied, then verified: each fix is found with the
+// edits it needs, the edits are made in the files' bytes, and the mended
+// files go through the one check. A fix is made only once its edits are in
+// the mended files.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,16 +49,37 @@ struct Fix {
   std::vector<std::string> options;
   std::vector<std::string> chosen;  // what was picked; empty: nothing yet
   bool made = false;                // the mended files carry it
-  std::string what;                 // what changes, in words
+  // What changes, in words; for a fix whose edits could not be made, that it
+  // is not made and why.
+  std::string what;
+};
+
+// A texture whose materials get another (the light texture): on the objects
+// of one light node, or with no node on every object of the model.
+struct TexturePick {
+  std::string from;
+  std::string to;
+  std::string node{};
 };
 
 // A model maker's picks: a light node's name and the frame that becomes it;
-// a texture whose materials get another (the light texture).
+// the textures whose materials get the light texture.
 struct Choices {
   std::vector<std::pair<std::string, std::string>> nodes;
-  std::vector<std::pair<std::string, std::string>> materialTextures;
+  std::vector<TexturePick> materialTextures;
   bool Empty() const { return nodes.empty() && materialTextures.empty(); }
 };
+
+// A light node whose objects have another number of light materials in the
+// mended files than in the files given.
+struct LightMaterialChange {
+  std::string node;
+  std::size_t before = 0;
+  std::size_t after = 0;
+};
+
+// "siren_l: 1 light material before, 3 after".
+std::string Words(const LightMaterialChange& change);
 
 struct Mended {
   // Why the car was not mended, or a choice that names what is not there;
@@ -61,6 +89,8 @@ struct Mended {
   // left alone.
   std::vector<std::string> notes;
   std::vector<Fix> fixes;
+  // Per light node of the mended model, in the light nodes' order.
+  std::vector<LightMaterialChange> lightMaterials;
   std::string model, dictionary;  // the mended files' bytes
   bool modelChanged = false, dictionaryChanged = false;
   // The mended files through the one check; none when nothing was mended.
@@ -80,5 +110,10 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
 
 // "NAME=VALUE" into its two halves; false when there is no '=' or a half is empty.
 bool SplitChoice(std::string_view text, std::pair<std::string, std::string>& out);
+
+// OLD (every material of the model) or NODE:OLD (the materials of the
+// objects of the light node NODE), given NEW. A prefix that is no light
+// node's name is part of the texture's name.
+TexturePick TexturePickOf(std::string_view old, std::string_view to);
 
 }  // namespace mend

@@ -311,19 +311,6 @@ std::string NameWords(std::string_view what, std::string_view text) {
          std::to_string(kMaxTextureNameBytes) + " fit";
 }
 
-std::uint32_t ISqrt(std::uint64_t value) {
-  std::uint64_t root = 0;
-  for (std::uint64_t bit = std::uint64_t{1} << 62; bit != 0; bit >>= 2) {
-    if (value >= root + bit) {
-      value -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
-    }
-  }
-  return static_cast<std::uint32_t>(root);
-}
-
 }  // namespace
 
 bool IsPcPlatform(std::uint32_t platform) { return platform == kD3D8 || platform == kD3D9; }
@@ -453,52 +440,14 @@ ImageResult DecodeLevel0(const NativeTexture& t) {
   return image;
 }
 
-Image Brighten(const Image& image) {
-  Image lit = image;
-  for (std::size_t i = 0; i + 3 < lit.rgba.size(); i += 4) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      const std::uint32_t v = lit.rgba[i + c];
-      lit.rgba[i + c] = static_cast<std::uint8_t>(v + (255 - v) / kBrightenDivisor);
-    }
-  }
-  return lit;
-}
-
-Image DrawLightTexture(std::uint32_t size) {
-  size = std::clamp<std::uint32_t>(size, 1, kMaxLightTextureSize);
-  // The rim colour, and how bright the rim is against the middle (of 256).
-  constexpr std::array<std::uint32_t, 3> kWarm{255, 176, 64};
-  constexpr std::uint32_t kRimBrightness = 160;
-  Image image;
-  image.width = image.height = size;
-  image.rgba.resize(std::size_t{size} * size * 4);
-  const std::uint64_t radius2 = std::uint64_t{size} * size;  // in half pixels
-  for (std::uint32_t y = 0; y < size; ++y) {
-    for (std::uint32_t x = 0; x < size; ++x) {
-      // Distance of the pixel's centre from the middle, in half pixels, so
-      // that it stays whole; then as 0..256 of the radius.
-      const std::int64_t dx = std::int64_t{2} * x + 1 - size;
-      const std::int64_t dy = std::int64_t{2} * y + 1 - size;
-      const std::uint64_t d2 = static_cast<std::uint64_t>(dx * dx + dy * dy);
-      const std::uint32_t t = std::min<std::uint32_t>(256, ISqrt(d2 * 65536 / radius2));
-      const std::uint32_t brightness = 256 - (256 - kRimBrightness) * t / 256;
-      std::array<std::uint8_t, 4> pixel{0, 0, 0, 255};
-      for (std::size_t c = 0; c < 3; ++c) {
-        const std::uint32_t colour = (255 * (256 - t) + kWarm[c] * t) / 256;
-        pixel[c] = static_cast<std::uint8_t>(colour * brightness / 256);
-      }
-      Put(image, x, y, pixel);
-    }
-  }
-  return image;
-}
-
 BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, std::string_view mask,
-                               std::uint8_t filter, std::uint8_t addressing, const Image& image) {
+                               std::uint8_t filter, std::uint8_t addressing, const Image& image,
+                               std::uint32_t levels) {
   if (!IsPcPlatform(platform)) return RasterError{"platform id " + text::Hex(platform) + " is not a PC one (8 or 9)"};
   if (name.empty()) return RasterError{"a texture needs a name"};
   if (std::string fault = NameWords("name", name); !fault.empty()) return RasterError{fault};
   if (std::string fault = NameWords("mask", mask); !fault.empty()) return RasterError{fault};
+  if (levels == 0) return RasterError{"a texture needs a level"};
   const std::uint32_t maxSide = std::numeric_limits<std::uint16_t>::max();
   if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
     return RasterError{"an image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
@@ -511,10 +460,11 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
   // The whole body is sized before anything is built; a texture larger than
   // a dictionary may be would only make a file the reader refuses.
   std::uint64_t bodyBytes = kHeaderBytes;
-  std::uint32_t levels = 0;
-  for (std::uint32_t w = image.width, h = image.height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+  std::uint32_t stored = 0;
+  for (std::uint32_t w = image.width, h = image.height; stored < levels;
+       w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
     bodyBytes += 4 + std::uint64_t{w} * h * 4;
-    ++levels;
+    ++stored;
     if (w == 1 && h == 1) break;
   }
   if (bodyBytes > kMaxFileBytes) {
@@ -532,17 +482,17 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
     out += text;
     out.append(kNameBytes - text.size(), '\0');
   }
-  PutU32(out, kC8888 | kMipmaps);
+  PutU32(out, kC8888 | (stored > 1 ? kMipmaps : 0));
   PutU32(out, platform == kD3D8 ? 1 : kD3DA8R8G8B8);  // hasAlpha, or the D3D format
   PutU16(out, image.width);
   PutU16(out, image.height);
   PutU8(out, 32);
-  PutU8(out, levels);
+  PutU8(out, stored);
   PutU8(out, kRasterTypeTexture);
   PutU8(out, platform == kD3D8 ? 0 : kFlagAlpha);  // no compression, or the flags
 
   Image level = image;
-  for (std::uint32_t i = 0; i < levels; ++i) {
+  for (std::uint32_t i = 0; i < stored; ++i) {
     if (i > 0) level = Halve(level);
     PutU32(out, static_cast<std::uint32_t>(level.rgba.size()));
     for (std::size_t p = 0; p < level.rgba.size(); p += 4) {

@@ -3,7 +3,7 @@
 // and D3D9 dictionaries): reading a Texture Native's Struct body, decoding its
 // top level to RGBA, and writing a new uncompressed one with its mipmaps. This
 // is what lets a dictionary be mended with a lit light texture made from the
-// unlit one, or with both drawn here. Functions over bytes only; errors come
+// unlit one, or with both drawn. Functions over bytes only; errors come
 // back as values and nothing is read outside the buffer.
 
 #include <cstddef>
@@ -35,10 +35,12 @@ inline constexpr std::uint32_t kLum8 = 0x0400;
 inline constexpr std::uint32_t kC8888 = 0x0500;
 inline constexpr std::uint32_t kC888 = 0x0600;
 inline constexpr std::uint32_t kC555 = 0x0A00;
-inline constexpr std::uint32_t kMipmaps = 0x1000;
+// Levels after the first are made by the game when it loads the texture.
+inline constexpr std::uint32_t kAutoMipmaps = 0x1000;
 inline constexpr std::uint32_t kPal8 = 0x2000;
 inline constexpr std::uint32_t kPal4 = 0x4000;
-inline constexpr std::uint32_t kAutoMipmaps = 0x8000;
+// Levels after the first are stored: without it a reader takes one level.
+inline constexpr std::uint32_t kMipmaps = 0x8000;
 
 // D3D9 flags byte.
 inline constexpr std::uint8_t kFlagAlpha = 0x01;
@@ -123,26 +125,18 @@ NativeTextureResult ReadNativeTexture(std::string_view structBody);
 // depth), C1555, C565, C4444, C555, LUM8 and 8- and 4-bit palettes.
 ImageResult DecodeLevel0(const NativeTexture& texture);
 
-// Each colour channel moves 1/kBrightenDivisor of the way to white; alpha is
-// kept. This is how a lit light texture is made from an unlit one.
-inline constexpr std::uint32_t kBrightenDivisor = 2;
-Image Brighten(const Image& image);
-
-// A square, fully opaque glow: white in the middle fading to a dimmer warm
-// amber at the rim. The lit form is Brighten of it. `size` is taken within
-// 1..kMaxLightTextureSize.
-inline constexpr std::uint32_t kLightTextureSize = 64;
-inline constexpr std::uint32_t kMaxLightTextureSize = 1024;
-Image DrawLightTexture(std::uint32_t size = kLightTextureSize);
-
 // The Struct body of an uncompressed C8888 texture (D3D9: format A8R8G8B8 with
-// the alpha flag; D3D8: hasAlpha 1) with the full mipmap chain, each level
-// half the one before (box filtered) down to 1x1. `filter` and `addressing`
-// are copied from a model's texture. Refused: another platform, a name that is
-// empty or does not fit 31 bytes, a mask that does not fit, a NUL inside
-// either, an image that is empty, inconsistent or too large for a dictionary.
+// the alpha flag; D3D8: hasAlpha 1) with up to `levels` mip levels, each half
+// the one before (box filtered), the chain ending at 1x1 whatever `levels`
+// asks. More than one level stored carries kMipmaps, one level none.
+// `filter` and `addressing` are copied from a model's texture. Refused:
+// another platform, a name that is empty or does not fit 31 bytes, a mask
+// that does not fit, a NUL inside either, no levels, an image that is empty,
+// inconsistent or too large for a dictionary.
+inline constexpr std::uint32_t kAllLevels = 0xFFFFFFFF;  // the whole chain down to 1x1
 BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, std::string_view mask,
-                               std::uint8_t filter, std::uint8_t addressing, const Image& image);
+                               std::uint8_t filter, std::uint8_t addressing, const Image& image,
+                               std::uint32_t levels = kAllLevels);
 
 // A whole Texture Native chunk around `structBody`: the Struct, then an empty
 // Extension, every header carrying `stamp` (take the dictionary's own).

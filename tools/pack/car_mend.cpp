@@ -33,7 +33,7 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
   for (const mend::Fix& fix : mended.fixes) {
     if (fix.made) {
       result.made += (result.made.empty() ? "" : "; ") + fix.what;
-    } else if (!fix.options.empty()) {
+    } else {  // waits for a choice, or says why it is not made
       result.pending += (result.pending.empty() ? "" : "; ") + fix.what;
     }
   }

@@ -39,7 +39,8 @@ const char* KindWord(mend::FixKind kind) {
 }
 
 // The picks, one per line: "node<TAB>NODE<TAB>FRAME" or
-// "texture<TAB>OLD<TAB>NEW".
+// "texture<TAB>OLD<TAB>NEW", OLD as the command line takes it (NODE:OLD for
+// one light node's objects).
 mend::Choices ChoicesOf(std::string_view text) {
   mend::Choices choices;
   for (const std::string_view line : web::Lines(text)) {
@@ -47,9 +48,16 @@ mend::Choices ChoicesOf(std::string_view text) {
     const auto pick = kind ? web::AtTab(kind->second) : std::nullopt;
     if (!pick) continue;
     if (kind->first == "node") choices.nodes.emplace_back(pick->first, pick->second);
-    if (kind->first == "texture") choices.materialTextures.emplace_back(pick->first, pick->second);
+    if (kind->first == "texture") choices.materialTextures.push_back(mend::TexturePickOf(pick->first, pick->second));
   }
   return choices;
+}
+
+// Per light node whose light materials the mend changes, in words.
+std::vector<std::string> LightMaterials(const mend::Mended& mended) {
+  std::vector<std::string> lines;
+  for (const mend::LightMaterialChange& change : mended.lightMaterials) lines.push_back(mend::Words(change));
+  return lines;
 }
 
 // The light nodes the mended files' check finds lit; none when nothing was mended.
@@ -67,11 +75,13 @@ std::vector<std::string> Lit(const mend::Mended& mended) {
 extern "C" {
 
 // Names and picks end in NUL. → {"errors": [lines], "notes": [lines],
-// "fixes": [{"kind", "node", "options": [frames or textures to pick from],
-// "chosen": [...], "made": bool, "what": in words}], "modelChanged",
-// "dictionaryChanged", "offered": bool, "lit": [the light nodes that light in
-// the mended files], "lightTexture": the texture a picked texture's materials
-// get, for the page's "texture" picks}. Valid until the next call.
+// "fixes": [{"kind", "node": the light node it is for, a picked texture's
+// too, "options": [frames or textures to pick from], "chosen": [...], "made":
+// bool, "what": in words}], "lightMaterials": [per light node whose light
+// materials change, in words], "modelChanged", "dictionaryChanged", "offered":
+// bool, "lit": [the light nodes that light in the mended files],
+// "lightTexture": the texture a picked texture's materials get, for the
+// page's "texture" picks}. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
                                                const char* dictionary, std::size_t dictionarySize,
                                                const char* dictionaryName, const char* picks) {
@@ -88,7 +98,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                ",\"made\":" + (fix.made ? "true" : "false") + ",\"what\":" + Json(fix.what) + "}";
     }
     answer = "{\"errors\":" + JsonList(last.errors) + ",\"notes\":" + JsonList(last.notes) + ",\"fixes\":" + fixes +
-             "],\"modelChanged\":" + (last.modelChanged ? "true" : "false") +
+             "],\"lightMaterials\":" + JsonList(LightMaterials(last)) +
+             ",\"modelChanged\":" + (last.modelChanged ? "true" : "false") +
              ",\"dictionaryChanged\":" + (last.dictionaryChanged ? "true" : "false") +
              ",\"offered\":" + (last.Offered() ? "true" : "false") + ",\"lit\":" + JsonList(Lit(last)) +
              ",\"lightTexture\":" + Json(lights::kLightTexture) + "}";

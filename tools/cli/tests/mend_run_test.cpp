@@ -137,6 +137,8 @@ TEST_F(Mend, NamesTheChoiceItWaitsForAndRefusesWhatItCannotDo) {
       {{"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r=roof"}, 1, "has no frame named \"roof\""},
       {{"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r"}, 2, "--node needs NAME=NAME"},
       {{"--model", In("car.dff"), "--node", "siren_r=lightbar_r"}, 2, "go with --model FILE.dff and --mend DIR"},
+      {{"--model", In("car.dff"), "--mend", In("out"), "--material-texture", "siren_c:lamp=vehiclespclights"}, 1,
+       "no material of the objects of \"siren_c\" uses the texture \"lamp\""},
   };
   for (const auto& c : cases) {
     const Outcome run = RunProgram(c.arguments);
@@ -144,6 +146,42 @@ TEST_F(Mend, NamesTheChoiceItWaitsForAndRefusesWhatItCannotDo) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
   EXPECT_EQ(Read(folder_ / "car.dff"), Model()) << "an input is never written";
+}
+
+// NODE:OLD=NEW retextures the materials of that node's objects alone; OLD=NEW
+// every material of the car, as asked by name. Either says which nodes'
+// light materials change.
+TEST_F(Mend, PicksATextureForOneNodeOrForTheWholeCar) {
+  modelfile::Model desc = std::get<modelfile::Model>(modelfile::ReadModel(Model(), "car.dff"));
+  desc.frames.push_back({"door_rf", 0, {0.9f, 0, 0.5f}});
+  desc.geometries.push_back({{{"lamp", ""}}, {}});
+  desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1),
+                          static_cast<std::uint32_t>(desc.geometries.size() - 1)});
+  Write(folder_ / "car.dff", w::WriteModel(desc));
+  const struct {
+    const char* pick;
+    std::string mended;
+    std::string doorTexture;
+  } cases[] = {
+      {"siren_r:lamp=vehiclespclights",
+       "mended: materials of the objects of \"siren_r\" that use \"lamp\" get \"vehiclespclights\"\n", "lamp"},
+      {"lamp=vehiclespclights", "mended: materials that use \"lamp\" get \"vehiclespclights\"\n", "vehiclespclights"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    const Outcome run = RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--node", "siren_r=lightbar_r",
+                                    "--material-texture", c.pick});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.mended), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nsiren_r: 0 light materials before, 1 after\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("siren_l: "), std::string::npos) << "siren_l's light materials do not change\n" << run.out;
+    const modelfile::ModelResult model = modelfile::ReadModel(Read(folder_ / "out" / "car.dff"), "car.dff");
+    ASSERT_TRUE(std::holds_alternative<modelfile::Model>(model));
+    const modelfile::Model& mended = std::get<modelfile::Model>(model);
+    EXPECT_EQ(mended.frames[3].name, "siren_r");
+    EXPECT_EQ(mended.geometries[3].materials[0].texture, "vehiclespclights");
+    EXPECT_EQ(mended.geometries[4].materials[0].texture, c.doorTexture);
+  }
 }
 
 TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {

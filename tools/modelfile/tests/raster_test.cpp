@@ -318,7 +318,7 @@ TEST(WriteNativeTexture, ReadsBackWithTheImageAndItsMipmaps) {
     EXPECT_EQ(t.mask, "mask");
     EXPECT_EQ(t.filter, 0x02);
     EXPECT_EQ(t.addressing, 0x11);
-    EXPECT_EQ(t.rasterFormat, 0x1500u);
+    EXPECT_EQ(t.rasterFormat, 0x8500u) << "8888 with the flag that says its levels are stored";
     EXPECT_EQ(t.depth, 32);
     EXPECT_EQ(t.rasterType, 4);
     if (platform == kD3D9) {
@@ -341,6 +341,36 @@ TEST(WriteNativeTexture, ReadsBackWithTheImageAndItsMipmaps) {
     EXPECT_EQ(std::get<Image>(decoded).height, 3u);
     EXPECT_EQ(std::get<Image>(decoded).rgba, image.rgba);
   }
+}
+
+// The levels asked for, never past 1x1; the flag that says levels are stored
+// on exactly when more than one is.
+TEST(WriteNativeTexture, StoresTheLevelsAskedForAndSaysSo) {
+  const struct {
+    std::uint32_t asked;
+    std::uint32_t rasterFormat;
+    std::vector<std::size_t> levelBytes;
+  } cases[] = {
+      {1, 0x0500, {60}},
+      {2, 0x8500, {60, 8}},
+      {3, 0x8500, {60, 8, 4}},
+      {9, 0x8500, {60, 8, 4}},
+      {kAllLevels, 0x8500, {60, 8, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const BytesResult written = WriteNativeTexture(kD3D9, "t", "", 0, 0, Sample(5, 3), c.asked);
+    ASSERT_TRUE(std::holds_alternative<std::string>(written));
+    const NativeTexture t = Read(std::get<std::string>(written));
+    EXPECT_EQ(t.rasterFormat, c.rasterFormat);
+    EXPECT_EQ(t.mipLevels, c.levelBytes.size());
+    std::vector<std::size_t> sizes;
+    for (const std::string& level : t.levels) sizes.push_back(level.size());
+    EXPECT_EQ(sizes, c.levelBytes);
+    EXPECT_EQ(t.trailing, "");
+  }
+  EXPECT_TRUE(std::holds_alternative<RasterError>(WriteNativeTexture(kD3D9, "t", "", 0, 0, Sample(5, 3), 0)))
+      << "no level at all";
 }
 
 // Each smaller level is the rounded mean of its box, stored B, G, R, A; at an
@@ -399,7 +429,7 @@ TEST(WriteNativeTexture, RefusesWhatItCannotWriteWhole) {
 // texture.
 TEST(NativeTextureChunk, WrapsTheStructForADictionary) {
   const std::uint32_t stamp = 0x1803FFFF;
-  const BytesResult body = WriteNativeTexture(kD3D9, "vehiclespclights_on", "", 0x02, 0x11, DrawLightTexture(4));
+  const BytesResult body = WriteNativeTexture(kD3D9, "vehiclespclights_on", "", 0x02, 0x11, Sample(4, 4));
   ASSERT_TRUE(std::holds_alternative<std::string>(body));
   const std::string& structBody = std::get<std::string>(body);
   const BytesResult wrapped = NativeTextureChunk(structBody, stamp);
@@ -423,49 +453,6 @@ TEST(NativeTextureChunk, WrapsTheStructForADictionary) {
   const DictionaryResult read = ReadDictionary(w::Serialize(dictionary), "car.txd");
   ASSERT_TRUE(std::holds_alternative<Dictionary>(read)) << std::get<ReadError>(read).message;
   EXPECT_EQ(std::get<Dictionary>(read).textures, (std::vector<std::string>{"body", "vehiclespclights_on"}));
-}
-
-TEST(Brighten, MovesColourHalfwayToWhiteAndKeepsAlpha) {
-  const Image image{3, 1, {0, 0, 0, 10, 255, 255, 255, 0, 100, 200, 254, 128}};
-  const Image lit = Brighten(image);
-  EXPECT_EQ(lit.width, 3u);
-  EXPECT_EQ(lit.height, 1u);
-  EXPECT_EQ(Pixels(lit), (std::vector<int>{127, 127, 127, 10, 255, 255, 255, 0, 177, 227, 254, 128}));
-}
-
-TEST(DrawLightTexture, GlowsWhiteInTheMiddleAndWarmAtTheRim) {
-  const Image image = DrawLightTexture(64);
-  ASSERT_EQ(image.width, 64u);
-  ASSERT_EQ(image.height, 64u);
-  ASSERT_EQ(image.rgba.size(), 64u * 64 * 4);
-  const auto at = [&](std::uint32_t x, std::uint32_t y, std::size_t c) { return image.rgba[(y * 64 + x) * 4 + c]; };
-  for (std::uint32_t y = 0; y < 64; ++y) {
-    for (std::uint32_t x = 0; x < 64; ++x) {
-      ASSERT_EQ(at(x, y, 3), 255);
-      for (std::size_t c = 0; c < 3; ++c) {
-        ASSERT_EQ(at(x, y, c), at(63 - x, y, c));
-        ASSERT_EQ(at(x, y, c), at(x, 63 - y, c));
-      }
-    }
-  }
-  for (std::size_t c = 0; c < 3; ++c) {
-    EXPECT_GE(at(31, 31, c), 250);
-    EXPECT_LT(at(0, 0, c), at(31, 31, c));
-  }
-  EXPECT_GT(at(0, 0, 0), at(0, 0, 1));  // warm: more red than green,
-  EXPECT_GT(at(0, 0, 1), at(0, 0, 2));  // more green than blue
-
-  // The lit form is brighter wherever there is room.
-  const Image lit = Brighten(image);
-  for (std::size_t i = 0; i < image.rgba.size(); ++i) {
-    ASSERT_TRUE(lit.rgba[i] > image.rgba[i] || image.rgba[i] >= 254) << i;
-  }
-}
-
-TEST(DrawLightTexture, KeepsItsSideWithinBounds) {
-  EXPECT_EQ(DrawLightTexture(0).width, 1u);
-  EXPECT_EQ(DrawLightTexture(0).rgba.size(), 4u);
-  EXPECT_EQ(DrawLightTexture(5000).width, kMaxLightTextureSize);
 }
 
 }  // namespace

@@ -8,11 +8,13 @@ const MendPanel = (function () {
 "use strict";
 const byId = Page.byId, element = Page.element;
 const panel = byId("mend"), errorsBox = byId("mend-errors"), notesBox = byId("mend-notes");
+const changesBox = byId("mend-light-materials");
 const fixesList = byId("mend-fixes"), outcomeLine = byId("mend-outcome");
 const showBox = byId("mend-show-box"), showInput = byId("mend-show"), downloads = byId("mend-downloads");
 const stats = Checker.stats;
 
-// The files mended, the picks made for them, and the module's last answer.
+// The files mended, the picks made for them (the textures by light node), and
+// the module's last answer.
 // The choices offered are kept by light node, so that a pick stays open to
 // change once the answer lists it as made. `asks` counts the mends asked
 // for: an answer that a later one outran is dropped. `first`: the first mend
@@ -37,12 +39,14 @@ function forget() {
 function hide() { panel.hidden = true; }
 
 // The picks as kestrune_mend takes them: "node<TAB>NODE<TAB>FRAME" and
-// "texture<TAB>TEXTURE<TAB>the light texture" lines; null for none.
+// "texture<TAB>NODE:TEXTURE<TAB>the light texture" lines; null for none.
 function pickLines() {
-  const lines = Object.keys(picks.nodes).map(function (node) { return "node\t" + node + "\t" + picks.nodes[node]; })
-    .concat(Object.keys(picks.textures).map(function (texture) {
-      return "texture\t" + texture + "\t" + good.lightTexture;
+  let lines = Object.keys(picks.nodes).map(function (node) { return "node\t" + node + "\t" + picks.nodes[node]; });
+  Object.keys(picks.textures).forEach(function (node) {
+    lines = lines.concat(Object.keys(picks.textures[node]).map(function (texture) {
+      return "texture\t" + node + ":" + texture + "\t" + good.lightTexture;
     }));
+  });
   return lines.length ? lines.join("\n") : null;
 }
 
@@ -119,17 +123,20 @@ function frameSelect(node, choices) {
 }
 
 // The textures of a node's objects, each a box to tick.
-function textureBoxes(choices) {
+function textureBoxes(node, choices) {
+  const ticked = picks.textures[node] || {};
   const boxes = element("span", undefined, "mend-textures");
   choices.forEach(function (texture) {
     const label = element("label");
     const input = element("input");
     input.type = "checkbox";
     input.value = texture;
-    input.checked = Boolean(picks.textures[texture]);
+    input.checked = Boolean(ticked[texture]);
     input.addEventListener("change", function () {
-      if (input.checked) picks.textures[texture] = true;
-      else delete picks.textures[texture];
+      if (input.checked) ticked[texture] = true;
+      else delete ticked[texture];
+      if (Object.keys(ticked).length) picks.textures[node] = ticked;
+      else delete picks.textures[node];
       mendAgain();
     });
     label.appendChild(input);
@@ -141,23 +148,18 @@ function textureBoxes(choices) {
 
 // One fix's line: what it changes, and its choice where it has one. The
 // textures of one node are offered together once, on the first of their lines.
+// A fix neither made nor waiting says in its words why it is not made.
 function fixLine(fix, shownGroups) {
-  const line = element("li", undefined, fix.made ? "made" : "waiting");
-  line.appendChild(element("span", fix.made ? "made" : "waits for a pick", "mend-state"));
+  const state = fix.made ? "made" : fix.options.length ? "waiting" : "not-made";
+  const line = element("li", undefined, state);
+  line.appendChild(element("span", fix.made ? "made" : fix.options.length ? "waits for a pick" : "not made",
+                           "mend-state"));
   line.appendChild(element("span", fix.what, "what"));
   if (fix.kind === "nodeMissing" && fix.node) {
     line.appendChild(frameSelect(fix.node, frameChoices[fix.node] || fix.options.concat(fix.chosen)));
-  } else if (fix.kind === "noLightMaterial") {
-    const texture = fix.node ? null : fix.chosen[0];
-    const node = fix.node || Object.keys(textureChoices).find(function (n) {
-      return textureChoices[n].indexOf(texture) >= 0;
-    });
-    if (node === undefined) {
-      line.appendChild(textureBoxes([texture]));
-    } else if (!shownGroups[node]) {
-      shownGroups[node] = true;
-      line.appendChild(textureBoxes(textureChoices[node]));
-    }
+  } else if (fix.kind === "noLightMaterial" && fix.node && !shownGroups[fix.node]) {
+    shownGroups[fix.node] = true;
+    line.appendChild(textureBoxes(fix.node, textureChoices[fix.node] || fix.chosen));
   }
   return line;
 }
@@ -184,6 +186,7 @@ function outcome() {
 function render() {
   Page.showText(errorsBox, answer.errors.join("\n"));
   Page.showText(notesBox, answer.notes.join("\n"));
+  Page.showText(changesBox, (answer.lightMaterials || []).join("\n"));
   fixesList.textContent = "";
   const shownGroups = {};
   ((answer.errors.length && good) ? good : answer).fixes.forEach(function (fix) {

@@ -682,12 +682,17 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     pick("document.querySelector('#mend-fixes input[value=lamp]').click()")
     seen = panel()
     checks.equal(sorted((f["what"], f["picked"], f["textures"]) for f in seen["fixes"] if f["picked"] or f["textures"]),
-                 [("materials that use \"lamp\" get \"vehiclespclights\"", None, ["lamp ticked"]),
+                 [("materials of the objects of \"siren_r\" that use \"lamp\" get \"vehiclespclights\"", None,
+                   ["lamp ticked"]),
                   ("the frame \"lightbar_r\" is renamed \"siren_r\"", "lightbar_r", [])],
                  "the picks, still open to change")
     checks.equal((seen["errors"], seen["answer"]["lit"], [l[0] for l in seen["links"] or []]),
                  (None, ["siren_l", "siren_c", "siren_r"], ["Download mend.dff", "Download mend.txd"]),
                  "the mend with both picks")
+    # The texture picked for siren_r reaches siren_r's objects alone, and the panel says so.
+    checks.equal(([f["node"] for f in seen["answer"]["fixes"] if f["kind"] == "noLightMaterial"],
+                  browser.evaluate("document.getElementById('mend-light-materials').textContent")),
+                 (["siren_r"], "siren_r: 0 light materials before, 1 after"), "the light materials the picks change")
 
     # The mended files checked and driven as any car, then saved and read back by the preview program.
     before = count(browser, "checks")
