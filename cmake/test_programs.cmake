@@ -46,10 +46,30 @@ target_compile_options(kestrune_test_header PRIVATE ${KESTRUNE_WARNINGS} ${KESTR
 target_precompile_headers(kestrune_test_header PRIVATE ${gtest_prelude} <gtest/gtest.h>)
 
 # A test program: its sources, compiled as above, with GoogleTest's main.
-function(kestrune_test_program name)
+function(kestrune_test_compiled name)
   target_link_libraries(${name} PRIVATE gtest_main)
   target_compile_options(${name} PRIVATE ${KESTRUNE_WARNINGS} ${KESTRUNE_TEST_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kestrune_test_header)
+endfunction()
+
+# The tests of the tools that load no plugin run where they are cheapest and
+# still say something new: the Windows build (32-bit sizes, the shipped
+# compiler) and the build for the machine's own processor, with sanitizers in
+# scripts/test. The Linux i386 builds leave them out: there they would only
+# repeat those runs through the emulator. Their programs can still be built by
+# name there (scripts/fuzz's seeds, a quick look).
+option(KESTRUNE_TOOL_TESTS "Build and run the tests of the tools that load no plugin" ON)
+
+# A test program of a tool that loads no plugin: the folder adds its test
+# right after this call, which is disabled (at the end of the folder's list)
+# where the build leaves such tests out.
+function(kestrune_test_program name)
+  kestrune_test_compiled(${name})
+  if(NOT KESTRUNE_TOOL_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    # The name is put in now: a deferred call reads its variables when it runs.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL set_tests_properties [[${name}]] PROPERTIES DISABLED ON)")
+  endif()
 endfunction()
 
 # A program the suites do not run (the preview program, the benchmarks, the
