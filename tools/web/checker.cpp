@@ -27,19 +27,9 @@ using preview::Json;
 
 using web::JsonList;
 
-// The verdict's words as the page's table: {"head": [column titles], "rows":
-// [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
-// or the sentence}.
-std::string VerdictTable(const modelfile::VerdictWords& words) {
-  std::string rows = "[";
-  for (std::size_t i = 0; i < words.rows.size(); ++i) rows += (i ? "," : "") + JsonList(words.rows[i]);
-  return "{\"head\":" + JsonList(words.head) + ",\"rows\":" + rows + "],\"lines\":" + JsonList(words.lines) +
-         ",\"neverLights\":" + Json(words.neverLights) + "}";
-}
-
 std::string Answer(const check::CheckResult& r, bool withDrive) {
   if (!r.errors.empty()) return "{\"errors\":" + JsonList(r.errors) + "}";
-  return "{\"errors\":[],\"notes\":" + Json(r.notes) + ",\"verdictTable\":" + VerdictTable(r.words) +
+  return "{\"errors\":[],\"notes\":" + Json(r.notes) + ",\"verdictTable\":" + preview::VerdictTableJson(r.words) +
          ",\"neverLights\":" + Json(r.words.neverLights) +
          ",\"settings\":" + JsonList(r.settingsLines) + ",\"siren\":" + Json(r.sirenPattern) +
          ",\"strobe\":" + Json(r.strobePattern) + ",\"sirenProblem\":" + Json(r.sirenProblem) +
@@ -96,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE int kestrune_default_model_number() { return lights::kDefau
 // lines "Key<TAB>text" that set (or with empty text remove) pattern keys of
 // the model's section. The model number is read as the settings read a
 // section's number, an empty one as the default. The answer holds the
-// verdict as text ("notes") and as a table ("verdictTable", see VerdictTable).
+// verdict as text ("notes") and as a table ("verdictTable", see VerdictTableJson).
 // Without `withDrive` the answer has the verdict and the settings' lines but
 // no picture ("page" null), so that the page can show the verdict first. `stage` 0 runs every
 // stage of the model, stepped by the key; 1 and up runs that one alone, and
