@@ -19,6 +19,7 @@
 #include "drive/timeline.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/text_model.hpp"
+#include "picture/drawable.hpp"
 #include "picture/page.hpp"
 #include "picture/timeline_drawing.hpp"
 #include "picture/scene.hpp"
@@ -97,8 +98,8 @@ std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, cons
 }
 
 // The timeline as text, its SVG, the page and the PNG, and the summary.
-bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const std::string& notes,
-                std::ostream& out, std::ostream& err);
+bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
+                const std::string& drawable, std::ostream& out, std::ostream& err);
 
 // What goes into the check: the model's files as bytes, with their names.
 // A described model (the sample, or a text) keeps its description too: the
@@ -224,6 +225,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   checkOptions.fps = options.fps;
   checkOptions.plugin = options.plugin;
   checkOptions.drive = false;
+  // The page shows the car in 3D.
+  checkOptions.drawable = true;
   const check::CheckResult result =
       check::CheckModel(input.model, input.modelName, input.dictionary, input.dictionaryName, checkOptions);
   if (!result.errors.empty()) {
@@ -235,6 +238,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   // without the files' names, which it has none of.
   const bool lights = result.verdict.AnyLights();
   const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
+  // The page shows the verdict as the checker page's table.
+  const PageVerdict pageVerdict{notes, &result.words};
   if (!options.driveOnly) {
     // Lines about the pattern options name no file.
     for (const std::string& line : result.settingsLines) {
@@ -250,7 +255,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   if (!lights) {
     // A drive would only show every node dark; the picture still shows where they are.
     out << "no drive: nothing on this car would light\n";
-    return WriteFile(PagePath(options), RenderPage(result.timeline, result.scene, notes), out, err) ? 0 : 1;
+    const std::string page = RenderPage(result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable));
+    return WriteFile(PagePath(options), page, out, err) ? 0 : 1;
   }
   if (drive == nullptr) return kDriveDue;
 
@@ -286,7 +292,9 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     err << "kestrune_preview: " << e.what() << "\n";
     return 1;
   }
-  return WriteDrive(options, driven.timeline, driven.scene, notes, out, err) ? 0 : 1;
+  return WriteDrive(options, driven.timeline, driven.scene, pageVerdict, DrawableBytes(driven.drawable), out, err)
+             ? 0
+             : 1;
 }
 
 }  // namespace
@@ -312,12 +320,12 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
 namespace {
 
 // The timeline as text, its SVG, the page and the PNG, and the summary.
-bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const std::string& notes,
-                std::ostream& out, std::ostream& err) {
+bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
+                const std::string& drawable, std::ostream& out, std::ostream& err) {
   out << RenderText(timeline) << "\n";
   const fs::path svg(options.svg);
   if (!WriteFile(svg, RenderSvg(timeline), out, err)) return false;
-  if (!WriteFile(PagePath(options), RenderPage(timeline, scene, notes), out, err)) return false;
+  if (!WriteFile(PagePath(options), RenderPage(timeline, scene, verdict, drawable), out, err)) return false;
   const fs::path png = fs::path(svg).replace_extension(".png");
   if (!options.png) {
     // The caller makes it.

@@ -1,26 +1,71 @@
 // The page around the data: the shared style, markup and drawing script
-// (page_style.css, page_drive.html, and page_car.js, page_timeline.js and
-// page_drive.js as one script; the model checker page takes them too), the
-// notes and the timeline in words.
+// (page_style.css, page_drive.html, and page_car.js, page_timeline.js,
+// page_car3d.js, page_verdict.js and page_drive.js as one script; the model
+// checker page takes them too), three.js for the 3D view, the car's 3D data,
+// the verdict and the timeline in words.
 #include "picture/page.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 #include "page_assets.hpp"
+#include "three_assets.hpp"
 #include "picture/timeline_drawing.hpp"
 
 namespace preview {
 
-std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::string& notes) {
+namespace {
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (left > 1) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[(group >> 18) & 63];
+    out += kDigits[(group >> 12) & 63];
+    out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+    out += left > 2 ? kDigits[group & 63] : '=';
+  }
+  return out;
+}
+
+// The drawing script with three.js in the place the 3D view leaves for it.
+std::string Script() {
+  std::string script = kPageScript;
+  const std::string_view place = "@THREE_BASE64@";
+  const std::size_t at = script.find(place);
+  if (at != std::string::npos) script.replace(at, place.size(), kThreeBase64);
+  return script;
+}
+
+}  // namespace
+
+std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
+                       const std::string& drawable) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                      EscapeMarkup(timeline.title) + " - Kestrune preview</title>\n<style>\n" + kPageStyle +
-                     "</style>\n</head>\n<body>\n" + kPageDriveMarkup;
-  if (!notes.empty()) page += "<pre>" + EscapeMarkup(notes) + "</pre>\n";
+                     "</style>\n</head>\n<body>\n" + kPageDriveMarkup + "<div id=\"verdict\" hidden></div>\n";
   if (!timeline.frames.empty()) {
     page += "<p>" + EscapeMarkup(Summary(timeline)) + "</p>\n" +
             "<details><summary>The timeline as the terminal shows it</summary><pre>" +
             EscapeMarkup(RenderText(timeline)) + "</pre></details>\n";
   }
-  page += "<script>\nconst D = " + PageData(timeline, scene) + ";\n" + kPageScript + "Drive.show(D);\n</script>\n" +
-          "</body>\n</html>\n";
+  // The verdict as the checker page's module gives it: its table, or its text alone.
+  const std::string shown =
+      verdict.notes.empty()
+          ? std::string("null")
+          : "{\"notes\":" + Json(verdict.notes) +
+                (verdict.words ? ",\"verdictTable\":" + VerdictTableJson(*verdict.words) : std::string()) + "}";
+  page += "<script>\nconst D = " + PageData(timeline, scene) + ";\nconst V = " + shown + ";\nconst B = \"" +
+          Base64(drawable) + "\";\n" + Script() +
+          "if (V) VerdictView.show(document.getElementById(\"verdict\"), V);\n"
+          "Drive.show(D, B ? Uint8Array.from(atob(B), function (c) { return c.charCodeAt(0); }) : null);\n"
+          "</script>\n</body>\n</html>\n";
   return page;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The moving picture of a drive: one self-contained HTML page (no network, no
-// other files) showing the car from above and from behind, drawn from its
-// own geometry, with every light node at its place, lit in its colour exactly
+// other files) showing the car in 3D as the game draws it, or where the
+// browser has no WebGL from above and from behind, drawn from its own
+// geometry, with every light node at its place, lit in its colour exactly
 // in the frames in which the plugin lit it; play, pause, a time slider, slow
 // motion, and the timeline with its events below. "#t=650" in the address
 // stops the picture at 650 ms.
@@ -12,6 +13,7 @@
 #include "modelfile/model.hpp"
 #include "picture/scene.hpp"
 #include "drive/timeline.hpp"
+#include "verdict/words.hpp"
 
 namespace preview {
 
@@ -50,8 +52,21 @@ std::string PageData(const Timeline& timeline, const Scene& scene);
 // A JSON string that is also safe inside a <script> element.
 std::string Json(const std::string& text);
 
-// `notes` is shown as it is below the picture (the verdict of a model file);
-// a timeline without frames gives a still picture with every node dark.
-std::string RenderPage(const Timeline& timeline, const Scene& scene, const std::string& notes);
+// The verdict's words as the pages' table: {"head": [column titles], "rows":
+// [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
+// or the sentence}.
+std::string VerdictTableJson(const modelfile::VerdictWords& words);
+
+// What the page shows below the picture: the verdict of a model file, as
+// the table of `words` where given, else `notes` as it is; nothing when
+// `notes` is empty. `drawable`: the car's 3D data (DrawableBytes), empty
+// for the 2D picture alone. A timeline without frames gives a still picture
+// with every node dark.
+struct PageVerdict {
+  std::string notes;
+  const modelfile::VerdictWords* words = nullptr;
+};
+std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
+                       const std::string& drawable = {});
 
 }  // namespace preview

@@ -272,6 +272,10 @@ function makePanel(picture) {
     '<canvas id="car3d" width="800" height="450"></canvas><p id="view3d-why" hidden></p><pre id="view3d-lines" hidden></pre>' +
     '<div id="view3d-textures" hidden></div>';
   picture.parentNode.insertBefore(box, picture);
+  // The line saying why there is no 3D view goes below the 2D picture, which
+  // then stays where the page puts it.
+  const why = box.querySelector("#view3d-why");
+  picture.parentNode.insertBefore(why, picture.nextSibling);
   const paint = box.querySelector("#view3d-paint");
   kPaints.forEach(function (p, i) {
     const option = document.createElement("option");
@@ -314,7 +318,7 @@ function makePanel(picture) {
     shown.outline(hit.frame);
     document.dispatchEvent(new CustomEvent("car-part-picked", { detail: { frame: hit.frame, texture: hit.texture } }));
   });
-  panel = { box: box, canvas: canvas, why: box.querySelector("#view3d-why"), lines: box.querySelector("#view3d-lines"),
+  panel = { box: box, canvas: canvas, why: why, lines: box.querySelector("#view3d-lines"),
             textures: box.querySelector("#view3d-textures"),
             controls: box.querySelector("#view3d-controls") };
   return panel;

@@ -9,12 +9,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace preview {
 
 namespace {
 
 using modelfile::Vec3;
+
+std::string JsonList(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + Json(texts[i]);
+  return out + "]";
+}
 
 constexpr double kTitleBand = 22;  // a panel's own title, above its drawing
 constexpr double kGap = 16;        // between the panels
@@ -208,6 +216,13 @@ std::string PageData(const Timeline& timeline, const Scene& scene) {
   for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) add((s ? "," : "") + Json(timeline.stageNames[s]));
   add("]}");
   return data;
+}
+
+std::string VerdictTableJson(const modelfile::VerdictWords& words) {
+  std::string rows = "[";
+  for (std::size_t i = 0; i < words.rows.size(); ++i) rows += (i ? "," : "") + JsonList(words.rows[i]);
+  return "{\"head\":" + JsonList(words.head) + ",\"rows\":" + rows + "],\"lines\":" + JsonList(words.lines) +
+         ",\"neverLights\":" + Json(words.neverLights) + "}";
 }
 
 }  // namespace preview

@@ -23,23 +23,8 @@
 
 namespace {
 
-using web::JsonArray;
 using web::JsonList;
 using web::JsonObject;
-
-// The verdict's words as the page's table: {"head": [column titles], "rows":
-// [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
-// or the sentence}.
-std::string VerdictTable(const modelfile::VerdictWords& words) {
-  JsonArray rows;
-  for (const auto& row : words.rows) rows.Add(JsonList(row));
-  return JsonObject()
-      .Texts("head", words.head)
-      .Raw("rows", rows.Done())
-      .Texts("lines", words.lines)
-      .Text("neverLights", words.neverLights)
-      .Done();
-}
 
 std::string Answer(const check::CheckResult& r, bool withDrive) {
   if (!r.errors.empty()) return JsonObject().Texts("errors", r.errors).Done();
@@ -54,7 +39,7 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
   return JsonObject()
       .Texts("errors", {})
       .Text("notes", r.notes)
-      .Raw("verdictTable", VerdictTable(r.words))
+      .Raw("verdictTable", preview::VerdictTableJson(r.words))
       .Text("neverLights", r.words.neverLights)
       .Texts("settings", r.settingsLines)
       .Text("siren", r.sirenPattern)
@@ -113,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE int kestrune_default_model_number() { return lights::kDefau
 // lines "Key<TAB>text" that set (or with empty text remove) pattern keys of
 // the model's section. The model number is read as the settings read a
 // section's number, an empty one as the default. The answer holds the
-// verdict as text ("notes") and as a table ("verdictTable", see VerdictTable).
+// verdict as text ("notes") and as a table ("verdictTable", see VerdictTableJson).
 // Without `withDrive` the answer has the verdict and the settings' lines but
 // no picture ("page" null), so that the page can show the verdict first. `stage` 0 runs every
 // stage of the model, stepped by the key; 1 and up runs that one alone, and

@@ -84,7 +84,8 @@ Image ReadPpm(const std::string& path) {
   return image;
 }
 
-// The page stopped at `ms`, as a headless browser draws it at scale 1.
+// The page stopped at `ms`, as a headless browser without WebGL draws it at
+// scale 1: the 2D picture, which stands where the 3D view cannot be had.
 Image Screenshot(const fs::path& page, std::uint32_t ms, const std::string& name) {
   const fs::path png = Folder() / (name + ".png");
   const fs::path ppm = Folder() / (name + ".ppm");
@@ -94,7 +95,7 @@ Image Screenshot(const fs::path& page, std::uint32_t ms, const std::string& name
   const std::string command =
       "timeout 90 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars "
-      "--force-device-scale-factor=1 --window-size=1200,1000 --user-data-dir='" + profile.string() +
+      "--disable-3d-apis --force-device-scale-factor=1 --window-size=1200,1000 --user-data-dir='" + profile.string() +
       "' --screenshot='" + png.string() + "' '" + url + "' >'" + log.string() + "' 2>&1 && pngtopnm '" +
       png.string() + "' >'" + ppm.string() + "' 2>>'" + log.string() + "'";
   std::fflush(nullptr);
@@ -269,6 +270,14 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
   const Timeline timeline = Drive(settings);
   const Image first = CheckInstants(page, "roofbar", {260u, 330u}, timeline, scene);
   if (first.width != 0) CheckBody(first, scene, {0, 1.0f, 0}, {1.05f, 1.0f, 0});
+
+  // The verdict below the picture is a table of its own, a row per light node, not preformatted text.
+  const std::string text = PageTextAt(page, 260, "roofbar-dom");
+  EXPECT_NE(text.find("<table class=\"verdict-table\"><thead><tr><th>node</th>"), std::string::npos) << text;
+  for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+    EXPECT_NE(text.find(std::string("<tr><td>") + node + "</td>"), std::string::npos) << node;
+  }
+  EXPECT_EQ(text.find("<pre>Model "), std::string::npos);
 }
 
 // A model with patterns in the settings: the page shows the plugin running

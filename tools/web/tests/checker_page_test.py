@@ -39,7 +39,11 @@ same files:
      brighter where the drive lights it than where all is dark, at the lit
      texture's colour; the mend's frame and texture picked by clicking a part,
      the mended car lit there; and in a browser without WebGL the 2D picture
-     with the line that says why.
+     with the line that says why;
+ 11. the page the preview program writes for a drive: the verdict as the
+     checker page's table of the same car, within 1,280 pixels, and the car
+     in 3D, a light node's lamp brighter where the drive lights it than where
+     all is dark.
 
 Prints the page's size and the time to its first verdict.
 
@@ -195,6 +199,19 @@ def verdict_block(stdout):
     return "\n".join(lines[start:end]) + "\n"
 
 
+def shown_verdict(browser):
+    """The verdict box (#verdict) as shown: hidden, its text, and its table's
+    head and rows, the whole vehicle's lines and why the car never lights."""
+    return browser.evaluate(
+        "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
+        " const texts = function (cells) { return Array.from(cells).map(function (c) { return c.textContent; }); };"
+        " const never = v.querySelector('.never-lights');"
+        " return { hidden: v.hidden, text: v.textContent,"
+        " head: t && t.tHead ? texts(t.tHead.rows[0].cells) : null,"
+        " rows: t ? Array.from(t.tBodies[0].rows).map(function (r) { return texts(r.cells); }) : null,"
+        " lines: texts(v.querySelectorAll('.verdict-lines li')), neverLights: never ? never.textContent : '' }; })()")
+
+
 def verdict_words(browser, checks, what):
     """The verdict's words, to set beside what the preview program prints. A
     module that gives the verdict as a table (verdictTable): the page must
@@ -202,14 +219,8 @@ def verdict_words(browser, checks, what):
     vehicle's lines and why it never lights; the words compared are then the
     module's text of the same verdict (notes). Otherwise the verdict's text as
     the page shows it. None while no verdict is shown."""
-    seen = browser.evaluate(
-        "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
-        " const texts = function (cells) { return Array.from(cells).map(function (c) { return c.textContent; }); };"
-        " const never = v.querySelector('.never-lights');"
-        " return { hidden: v.hidden, text: v.textContent, answer: Page.seen.last,"
-        " head: t && t.tHead ? texts(t.tHead.rows[0].cells) : null,"
-        " rows: t ? Array.from(t.tBodies[0].rows).map(function (r) { return texts(r.cells); }) : null,"
-        " lines: texts(v.querySelectorAll('.verdict-lines li')), neverLights: never ? never.textContent : '' }; })()")
+    seen = shown_verdict(browser)
+    seen["answer"] = browser.evaluate("Page.seen.last")
     if seen["hidden"]:
         return None
     table = (seen["answer"] or {}).get("verdictTable")
@@ -379,6 +390,7 @@ def main():
         checks.expect(run.returncode == 0, f"the preview program failed: {run.stderr}")
         checks.equal(verdict_words(browser, checks, "car.dff"), verdict_block(run.stdout), "verdict of car.dff")
         check_verdict_table(checks, answer()["verdictTable"], answer()["notes"], "car.dff")
+        car_table = answer()["verdictTable"]
         checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
         mine = answer()["page"]
         for key in ("views", "tris", "rows", "nodes", "size"):
@@ -508,6 +520,9 @@ def main():
         check_no_webgl(page, folder, checks, scratch)
         # --- 11. The pack's workers: one, or several, the same table and mend. ---
         check_workers(browser, checks, folder, url, damaged_offset, scratch)
+
+        # --- 12. The drive's own page: the verdict's table and the car in 3D. ---
+        check_drive_page(checks, folder, args, scratch, car_table)
     finally:
         browser.close()
         log.close()
@@ -523,6 +538,31 @@ def main():
     return 0
 
 
+def check_verdict_fits(browser, checks, width, with_table, what):
+    """At `width` pixels the page does not scroll sideways and the verdict
+    (#verdict) is not cut; with `with_table`, it has a table of its own, no
+    wider than its box, no cell of it cut."""
+    browser.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": 1000, "deviceScaleFactor": 1,
+                                                        "mobile": False})
+    sizes = browser.evaluate("(function () { const v = document.getElementById('verdict');"
+                             " return [document.documentElement.scrollWidth, window.innerWidth,"
+                             " v.scrollWidth, v.clientWidth]; })()")
+    checks.expect(sizes[0] <= sizes[1], f"at {width} px {what} scrolls sideways: {sizes[0]} px wide")
+    checks.expect(sizes[2] <= sizes[3], f"at {width} px the verdict of {what} is cut: {sizes[2]} of {sizes[3]} px")
+    if not with_table:
+        return
+    table = browser.evaluate(
+        "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
+        " return t && { width: t.getBoundingClientRect().width, room: v.clientWidth,"
+        " cut: Array.from(t.querySelectorAll('th, td')).filter(function (c) {"
+        " return c.scrollWidth > c.clientWidth; }).map(function (c) {"
+        " return c.textContent + ': ' + c.scrollWidth + ' of ' + c.clientWidth + ' px'; }) }; })()")
+    if checks.expect(table is not None, f"at {width} px the verdict of {what} has no table of its own"):
+        checks.expect(table["width"] <= table["room"],
+                      f"at {width} px the verdict's table of {what} is {table['width']} px wide, in {table['room']} px")
+        checks.expect(table["cut"] == [], f"at {width} px cells of the verdict's table of {what} are cut: {table['cut']}")
+
+
 def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answer, args, scratch):
     field("#model-number", "596")
     field("#siren-pattern", "l200 r200")
@@ -532,27 +572,10 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
 
     # Every line of the verdict, the longest with stages, within the window.
     for width in (1280, 800):
-        browser.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": 1000, "deviceScaleFactor": 1,
-                                                            "mobile": False})
-        sizes = browser.evaluate("(function () { const v = document.getElementById('verdict');"
-                                 " return [document.documentElement.scrollWidth, window.innerWidth,"
-                                 " v.scrollWidth, v.clientWidth]; })()")
-        checks.expect(sizes[0] <= sizes[1], f"at {width} px the page scrolls sideways: {sizes[0]} px wide")
-        checks.expect(sizes[2] <= sizes[3], f"at {width} px the verdict is cut: {sizes[2]} of {sizes[3]} px shown")
-        if answer().get("verdictTable") is None:
-            if width == 800:
-                print("note: the module gives no verdictTable; the verdict's table is not checked at 800 px")
-            continue
-        table = browser.evaluate(
-            "(function () { const v = document.getElementById('verdict'), t = v.querySelector('table');"
-            " return t && { width: t.getBoundingClientRect().width, room: v.clientWidth,"
-            " cut: Array.from(t.querySelectorAll('th, td')).filter(function (c) {"
-            " return c.scrollWidth > c.clientWidth; }).map(function (c) {"
-            " return c.textContent + ': ' + c.scrollWidth + ' of ' + c.clientWidth + ' px'; }) }; })()")
-        if checks.expect(table is not None, f"at {width} px the verdict has no table of its own"):
-            checks.expect(table["width"] <= table["room"],
-                          f"at {width} px the verdict's table is {table['width']} px wide, in {table['room']} px")
-            checks.expect(table["cut"] == [], f"at {width} px cells of the verdict's table are cut: {table['cut']}")
+        with_table = answer().get("verdictTable") is not None
+        if not with_table and width == 800:
+            print("note: the module gives no verdictTable; the verdict's table is not checked at 800 px")
+        check_verdict_fits(browser, checks, width, with_table, "the page")
     browser.send("Emulation.clearDeviceMetricsOverride")
 
     # The fields show and edit the picked stage, by the keys that stage's patterns carry.
@@ -1083,10 +1106,7 @@ def check_view(browser, checks, give, answer):
     lamp brighter where the drive lights it than where all is dark, and at
     the lit texture's colour, never brighter."""
     give("view.dff", "view.txd")
-    data = answer()["page"]
-    row = data["rows"].index("siren_l")
-    lit = next((f[0] for f in data["frames"] if f[1] & (1 << row)), None)
-    dark = next((f[0] for f in data["frames"] if f[1] == 0), None)
+    lit, dark = lit_and_dark(answer()["page"], "siren_l")
     if not checks.expect(lit is not None and dark is not None, "view.dff's drive has no lit and no dark instant"):
         return
     body = view_pixels(browser, dark)
@@ -1150,6 +1170,54 @@ def check_pointing(browser, checks, give, answer):
         on = (view_pixels(browser, lit + 1, "siren_r") or {}).get("rgb", [0, 0, 0])
         checks.expect(sum(on) > sum(off) + 30, f"the mended siren_r lit {on} is not brighter than dark {off}")
     browser.evaluate("document.getElementById('mend-show').click()")
+
+
+def lit_and_dark(data, node):
+    """The first instant of the drive `data` that lights `node`, and the first with all dark."""
+    row = data["rows"].index(node)
+    lit = next((f[0] for f in data["frames"] if f[1] & (1 << row)), None)
+    dark = next((f[0] for f in data["frames"] if f[1] == 0), None)
+    return lit, dark
+
+
+def check_drive_page(checks, folder, args, scratch, car_table):
+    """The page the preview program writes for a drive: car.dff's verdict (the
+    page written in the verdict's check) as the checker page's table of it
+    (`car_table`), within 1,280 pixels; and
+    view.dff in 3D, "siren_l"'s lamp brighter where the drive lights it than
+    where all is dark."""
+    run, view_data = cli_run(args.preview.resolve(), folder, ["--model", "view.dff", "--txd", "view.txd"],
+                             scratch / "drive-view")
+    checks.expect(run.returncode == 0, f"the preview program failed on view.dff: {run.stderr}")
+    log = open(scratch / "chromium-drive.log", "w")
+    browser = Browser(scratch / "profile-drive", log)
+    try:
+        browser.attach_to_page(("Page", "Runtime"))
+        browser.send("Page.navigate", {"url": (scratch / "cli-car" / "car.html").as_uri()})
+        browser.wait_event("Page.loadEventFired")
+        seen = shown_verdict(browser)
+        checks.expect(not seen["hidden"], "the drive page of car.dff shows no verdict")
+        checks.equal({key: seen[key] for key in ("head", "rows", "lines", "neverLights")}, car_table,
+                     "the drive page's verdict of car.dff beside the checker page's table")
+        check_verdict_fits(browser, checks, 1280, True, "the drive page")
+        browser.send("Emulation.clearDeviceMetricsOverride")
+
+        browser.send("Page.navigate", {"url": (scratch / "drive-view" / "view.html").as_uri()})
+        browser.wait_event("Page.loadEventFired")
+        lit, dark = lit_and_dark(view_data, "siren_l")
+        if not checks.expect(lit is not None and dark is not None, "view.dff's drive has no lit and no dark instant"):
+            return
+        off = view_pixels(browser, dark, "siren_l")
+        if not checks.expect(off is not None, "no 3D view on the drive page of view.dff (WebGL missing?)"):
+            return
+        on = view_pixels(browser, lit + 1, "siren_l")
+        checks.expect(browser.evaluate("document.getElementById('car').hidden"),
+                      "the drive page shows its 2D picture beside the 3D view")
+        checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
+                      f"on the drive page siren_l's lamp lit {on['rgb']} is not brighter than dark {off['rgb']}")
+    finally:
+        browser.close()
+        log.close()
 
 
 def check_no_webgl(page, folder, checks, scratch):

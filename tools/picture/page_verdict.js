@@ -1,11 +1,17 @@
-// One car's verdict. The module's verdictTable gives it as a table of its
-// own, one row per light node, whose cells wrap in a narrow window, then the
-// whole vehicle's lines and why the car never lights; the words are all the
-// module's, the page only lays them out. A module without that table gives
-// the verdict as preformatted text (notes), which is shown as it is.
+// One car's verdict, on the checker page and the drive's own page alike. Its
+// verdictTable gives it as a table of its own, one row per light node, whose
+// cells wrap in a narrow window, then the whole vehicle's lines and why the
+// car never lights; the words are all the check's, the page only lays them
+// out. Without that table the verdict is preformatted text (notes), shown as
+// it is.
 const VerdictView = (function () {
 "use strict";
-const element = Page.element;
+function element(tag, text, className) {
+  const made = document.createElement(tag);
+  if (text !== undefined) made.textContent = text;
+  if (className) made.className = className;
+  return made;
+}
 
 function tableOf(verdict) {
   const table = element("table", undefined, "verdict-table");
