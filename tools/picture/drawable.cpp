@@ -401,7 +401,7 @@ std::string DrawableBytes(const Drawable& d) {
   for (std::size_t i = 0; i < d.lines.size(); ++i) lines += std::string(i ? "," : "") + Json(d.lines[i]);
   lines += "]";
   const std::string head = "{\"arrays\":" + places + ",\"textures\":" + textures + ",\"groups\":" + groups +
-                           ",\"parts\":" + parts + ",\"lines\":" + lines + ",\"low\":[" + Number(d.low.x) + "," +
+                           ",\"parts\":" + parts + ",\"lines\":" + lines + ",\"litTexture\":" + Json(lights::kLitTexture) + ",\"low\":[" + Number(d.low.x) + "," +
                            Number(d.low.y) + "," + Number(d.low.z) + "],\"high\":[" + Number(d.high.x) + "," +
                            Number(d.high.y) + "," + Number(d.high.z) + "]}";
   std::string blob(4, '\0');

@@ -13,6 +13,7 @@ lines = "\n".join(f'    "{text[i:i + 120]}"' for i in range(0, len(text), 120))
 header = ("#pragma once\n// Made from the bundled three.js at build time.\n\n"
           f"inline constexpr const char* kThreeBase64 =\n{lines};\n")
 path = pathlib.Path(out)
+path.parent.mkdir(parents=True, exist_ok=True)
 # Written only when changed, so that what includes it is not rebuilt for nothing.
 if not path.exists() or path.read_text() != header:
     path.write_text(header)

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "page_assets.hpp"
-#include "three_assets.hpp"
+#include "picture/three_assets.hpp"
 #include "picture/timeline_drawing.hpp"
 
 namespace preview {

@@ -16,7 +16,6 @@ const Car3D = (function () {
 // three.js, bundled to what this view uses, gzipped, in base64: made a
 // script of its own once, when a car is first shown.
 const kThree = "@THREE_BASE64@";
-const kLitTexture = "vehiclespclights_on";
 const kLitAmbient = 100.0;  // what the plugin sets on a lit light material
 // The scene's light by day and by night: ambient, then the directional light.
 const kDay = { ambient: 0.5, light: 0.7 }, kNight = { ambient: 0.12, light: 0.12 };
@@ -124,7 +123,7 @@ async function make(canvas, bytes, D) {
     texture.needsUpdate = true;
     return texture;
   });
-  const litImage = d.textures.findIndex(function (t) { return t.name === kLitTexture && t.width; });
+  const litImage = d.textures.findIndex(function (t) { return t.name === d.litTexture && t.width; });
 
   const settings = { night: false, paint: 0, hiddenShown: false };
   const materials = d.groups.map(function (g, i) {
