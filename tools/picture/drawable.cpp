@@ -294,6 +294,11 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
           }
         }
         if (m.texture == lights::kLightTexture && placing.frame == atomic.frame) group.lightNode = nodeOfFrame[atomic.frame];
+        // The lit texture is the plugin's to show on a light material, never a material's own.
+        if (!group.lightNode.empty()) {
+          const int lit = FindTexture(out, lights::kLitTexture);
+          if (lit >= 0) out.textures[static_cast<std::size_t>(lit)].used = true;
+        }
       }
       const modelfile::Rgba c = group.colour;
       if (c.r == 60 && c.g == 255 && c.b == 0) group.paint = PaintKey::Primary;
