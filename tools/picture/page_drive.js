@@ -43,13 +43,16 @@ function render() {
   play.textContent = playing ? "Pause" : "Play";
 }
 
+// Only a playing drive changes by itself (every other change draws at
+// once), and only a picture on the screen is drawn: a drive left playing
+// under a pack's table would take the page's thread from the pack.
 function tick(now) {
-  if (playing && last !== null && end > 0) {
+  if (playing && last !== null && end > 0 && carCanvas.getClientRects().length > 0) {
     t += (now - last) * (slowBox.checked ? 0.1 : 1);
     if (t >= end) t %= end;
+    render();
   }
   last = now;
-  render();
   requestAnimationFrame(tick);
 }
 

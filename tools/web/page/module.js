@@ -31,26 +31,75 @@ function textAt(e, at) {
   return decoder.decode(memory.subarray(at, end));
 }
 
+function allocated(e, size) {
+  const at = e.malloc(Math.max(size, 1));
+  if (!at) throw new Error("not enough memory for the files");
+  return at;
+}
+
+// A blob's bytes read straight into the module's memory, for a later call
+// to take (as it takes a Uint8Array) and free. They come through small
+// buffers that later reads reuse, so that reading many cars leaves no
+// garbage behind for the collector: a worker reads a hundred megabytes of
+// cars, and would otherwise hold tens of them until a collection came.
+// Reads that overlap each take a buffer of their own. A read that fails
+// frees its block and throws.
+const spare = [];
+async function stored(blob) {
+  const e = await ready(), made = instance;
+  const size = blob.size, at = allocated(e, size);
+  let buffer = spare.pop() || new ArrayBuffer(1 << 19);
+  try {
+    const reader = blob.stream().getReader({ mode: "byob" });
+    let filled = 0;
+    while (filled < size) {
+      const { value, done } = await reader.read(new Uint8Array(buffer, 0, Math.min(buffer.byteLength, size - filled)));
+      if (done) break;
+      buffer = value.buffer;
+      if (instance !== made) throw new Error("the module was begun anew during the read");
+      new Uint8Array(e.memory.buffer, at + filled, value.byteLength).set(value);
+      filled += value.byteLength;
+    }
+    reader.releaseLock();
+    if (filled !== size) throw new Error("the file changed since it was given");
+    return { storedAt: at, size: size, instance: made };
+  } catch (failure) {
+    if (instance === made) e.free(at);
+    throw failure;
+  } finally {
+    if (buffer.byteLength) spare.push(buffer);
+  }
+}
+
 // One call of an export that answers in text: a string argument goes in
-// NUL-terminated, null as a null pointer, a Uint8Array as its pointer and
-// its length ({ bytes: null } as 0, 0), a number as it is.
+// NUL-terminated, null as a null pointer, a Uint8Array or what `stored`
+// gave as its pointer and its length ({ bytes: null } as 0, 0), a number as
+// it is.
 async function call(name, args) {
   const e = await ready();
   const blocks = [];
   const put = function (bytes) {
-    const at = e.malloc(Math.max(bytes.length, 1));
-    if (!at) throw new Error("not enough memory for the files");
+    const at = allocated(e, bytes.length);
     new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
     blocks.push(at);
     return at;
   };
   const flat = [];
-  args.forEach(function (a) {
-    if (a instanceof Uint8Array) flat.push(put(a), a.length);
-    else if (a && a.bytes === null) flat.push(0, 0);
-    else if (typeof a === "string") flat.push(put(encoder.encode(a + "\0")));
-    else flat.push(a === null ? 0 : a);
-  });
+  try {
+    args.forEach(function (a) {
+      if (a && a.storedAt !== undefined) {
+        if (a.instance !== instance) throw new Error("the module was begun anew since the file was read");
+        blocks.push(a.storedAt);
+        flat.push(a.storedAt, a.size);
+      } else if (a instanceof Uint8Array) flat.push(put(a), a.length);
+      else if (a && a.bytes === null) flat.push(0, 0);
+      else if (typeof a === "string") flat.push(put(encoder.encode(a + "\0")));
+      else flat.push(a === null ? 0 : a);
+    });
+  } catch (failure) {
+    blocks.forEach(function (at) { e.free(at); });
+    throw failure;
+  }
   try {
     return textAt(e, e[name].apply(null, flat));
   } catch (failure) {
@@ -85,7 +134,7 @@ function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, fi
 // What a file is, by its ending, as the pack check tells the kinds apart.
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
-return { ready: ready, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
+return { ready: ready, stored: stored, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
 }
 
 // The page's own instance of the module, inlined in the page: nothing is

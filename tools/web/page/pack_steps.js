@@ -84,7 +84,11 @@ function partName(given, part) { return given.names[part.file]; }
 async function readPart(given, part, name) {
   if (!part) return { bytes: null };
   if (await calls.sizeRefusal({ name: name, size: part.size })) return { bytes: null };
-  return bytesOf(partBlob(given, part), partName(given, part));
+  try {
+    return await calls.stored(partBlob(given, part));
+  } catch (failure) {
+    throw new Error(partName(given, part) + ": " + failureText(failure));
+  }
 }
 function readCar(given, car) {
   return Promise.all([readPart(given, car.modelPart, car.modelFile),
