@@ -1028,6 +1028,35 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
     checks.expect(seen[1]["mended archive"] is not None and seen[3]["mended archive"] == seen[1]["mended archive"],
                   "the archive mended with three workers is not the one mended with one")
 
+    # An archive changed on disk after it was given: the workers' reads of
+    # its cars fail, the mend names the file and offers nothing, and the
+    # workers check the next pack as before.
+    changing = scratch / "changing"
+    changing.mkdir()
+    for name in ("mend.img", "mend.ide"):
+        shutil.copyfile(pack / name, changing / name)
+    root = browser.send("DOM.getDocument")["root"]["nodeId"]
+    node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+    before = count(browser, "packs")
+    browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(changing / f) for f in ("mend.img", "mend.ide")]})
+    wait_count(browser, "packs", before)
+    with open(changing / "mend.img", "r+b") as archive:
+        archive.seek(0, os.SEEK_END)
+        archive.write(b"\0" * 2048)
+    before = count(browser, "packMends")
+    browser.evaluate("document.getElementById('mend-pack').click()")
+    wait_count(browser, "packMends", before)
+    problems = browser.evaluate("document.getElementById('pack-mend-problems').textContent")
+    links = browser.evaluate("document.querySelectorAll('#pack-downloads a').length")
+    checks.expect(problems.startswith("mend.img: ") and links == 0,
+                  f"a mend of an archive changed since it was given: {problems!r}, {links} downloads")
+    before = count(browser, "packs")
+    browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in ("mend.img", "mend.ide")]})
+    wait_count(browser, "packs", before)
+    rows = browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+                            " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+    checks.equal(rows, seen[3]["mend"]["rows"], "the rows of mend.img after a mend whose reads failed")
+
 
 def check_instants(browser, checks, mine, reference, stages=False):
     """For each node the preview program's drive lit, the middle of its first
