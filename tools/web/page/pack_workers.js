@@ -63,10 +63,13 @@ scope.onmessage = function (event) {
 const PackWorkers = (function () {
 "use strict";
 const kMost = 4;   // workers at most, whatever the browser reports
-// Cars per job. Each worker holds two jobs, so that one car is read while
-// another is checked; one car a job keeps the reads' memory low and the
-// page's own thread taking one record at a time.
+// Cars per job, and jobs each worker holds. A worker's reads move only
+// while it is not checking, so it holds a few jobs: the cars after the one
+// it checks are read meanwhile (four, against two, take a tenth off a
+// 250-car pack). One car a job keeps the reads' memory low and the page's
+// own thread taking one record at a time.
 const kBatch = 1;
+const kHeld = 4;
 let workers = null, making = null, nextId = 0;
 
 // One per core the browser reports, at most kMost; a page opened with
@@ -146,7 +149,9 @@ async function each(kind, generation, cars, take) {
       throw failure;
     }
   };
-  await Promise.all(all.map(loop).concat(all.map(loop)));
+  const loops = [];
+  for (let k = 0; k < kHeld; ++k) all.forEach(function (one, place) { loops.push(loop(one, place)); });
+  await Promise.all(loops);
 }
 
 function count() { return workers ? workers.length : wanted(); }
