@@ -71,6 +71,13 @@ async function stored(blob) {
   }
 }
 
+// A block `stored` gave that no call will take.
+function release(block) {
+  if (block && block.storedAt !== undefined && block.instance === instance && instance) {
+    instance.exports.free(block.storedAt);
+  }
+}
+
 // One call of an export that answers in text: a string argument goes in
 // NUL-terminated, null as a null pointer, a Uint8Array or what `stored`
 // gave as its pointer and its length ({ bytes: null } as 0, 0), a number as
@@ -134,7 +141,7 @@ function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, fi
 // What a file is, by its ending, as the pack check tells the kinds apart.
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
-return { ready: ready, stored: stored, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
+return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
 }
 
 // The page's own instance of the module, inlined in the page: nothing is

@@ -90,9 +90,16 @@ async function readPart(given, part, name) {
     throw new Error(partName(given, part) + ": " + failureText(failure));
   }
 }
-function readCar(given, car) {
-  return Promise.all([readPart(given, car.modelPart, car.modelFile),
-                      readPart(given, car.dictionaryPart, car.dictionaryFile)]);
+// Both parts, or the first failure, with the other part's block given back.
+async function readCar(given, car) {
+  const parts = await Promise.allSettled([readPart(given, car.modelPart, car.modelFile),
+                                          readPart(given, car.dictionaryPart, car.dictionaryFile)]);
+  const failed = parts.find(function (p) { return p.status === "rejected"; });
+  if (failed) {
+    parts.forEach(function (p) { if (p.status === "fulfilled") calls.release(p.value); });
+    throw failed.reason;
+  }
+  return parts.map(function (p) { return p.value; });
 }
 
 return { given: given, setUp: setUp, readCar: readCar, bytesOf: bytesOf, partBlob: partBlob, partName: partName,
