@@ -135,13 +135,28 @@ async function bytes(pointerExport, sizeExport, index) {
   return size && at ? new Uint8Array(e.memory.buffer, at, size).slice() : new Uint8Array(0);
 }
 
+// A Blob of `parts` in order, each a Blob as it is or a buffer the module
+// keeps ({ pointer, size, index }: the two exports that find it, as for
+// `bytes`), copied straight from the module's memory into the Blob: no copy
+// is left behind for the collector (a mended pack's new files would
+// otherwise be held twice until a collection came). Those exports only
+// look, so the memory stays where it is while the parts are gathered.
+async function blob(parts) {
+  const e = await ready();
+  return new Blob(parts.map(function (part) {
+    if (part instanceof Blob) return part;
+    const size = e[part.size](part.index), at = e[part.pointer](part.index);
+    return size && at ? new Uint8Array(e.memory.buffer, at, size) : new Uint8Array(0);
+  }), { type: "application/octet-stream" });
+}
+
 // The line that refuses a model file or dictionary of this size unread, or "".
 function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, file.name]); }
 
 // What a file is, by its ending, as the pack check tells the kinds apart.
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
-return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, sizeRefusal: sizeRefusal, kindOf: kindOf };
+return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, blob: blob, sizeRefusal: sizeRefusal, kindOf: kindOf };
 }
 
 // The page's own instance of the module, inlined in the page: nothing is

@@ -26,14 +26,12 @@ async function rewrite(i, file, still) {
     if (!answer.need || answer.need <= head) break;
     head = Math.min(answer.need, file.size);
   }
-  const pieces = [];
-  for (const piece of answer.pieces) {
-    if (piece.piece !== undefined) still();
-    pieces.push(piece.piece !== undefined
-      ? await CheckerModule.bytes("kestrune_pack_piece", "kestrune_pack_piece_size", piece.piece)
-      : file.slice(piece.offset, piece.offset + piece.size));
-  }
-  return new Blob(pieces, { type: "application/octet-stream" });
+  still();
+  return CheckerModule.blob(answer.pieces.map(function (piece) {
+    return piece.piece !== undefined
+      ? { pointer: "kestrune_pack_piece", size: "kestrune_pack_piece_size", index: piece.piece }
+      : file.slice(piece.offset, piece.offset + piece.size);
+  }));
 }
 
 // Every car of the files given, in one table; `progress(done, all)` hears
@@ -121,8 +119,8 @@ async function check(files, settings, progress) {
     still();
     for (const loose of (await callJson("kestrune_pack_mended_loose", [])).files) {
       still();
-      const bytes = await CheckerModule.bytes("kestrune_pack_mended_file", "kestrune_pack_mended_file_size", loose.index);
-      downloads.push({ name: files[loose.file].name, blob: new Blob([bytes], { type: "application/octet-stream" }) });
+      downloads.push({ name: files[loose.file].name, blob: await CheckerModule.blob([
+        { pointer: "kestrune_pack_mended_file", size: "kestrune_pack_mended_file_size", index: loose.index }]) });
     }
     still();
     return { table: await callJson("kestrune_pack_table", []), mended: mended, waiting: waiting, downloads: downloads,
