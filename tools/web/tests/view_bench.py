@@ -105,7 +105,7 @@ FIRST = r"""
   canvas.width = 1280; canvas.height = 720;
   document.body.appendChild(canvas);
   const start = performance.now();
-  const draw = await Car3D.make(canvas, bytes, Checker.last.page);
+  const draw = await Car3D.make(canvas, bytes, Page.seen.last.page);
   draw(0);
   const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
   gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
@@ -147,7 +147,7 @@ def main():
                          " if (c && Number(c.dataset.drawings || 0) > 0) done(true); else setTimeout(poll, 2); })(); })",
                          timeout=120)
         arrival_ms = (time.monotonic() - started) * 1000
-        verdict_ms = browser.evaluate("Checker.stats.lastMs")
+        verdict_ms = browser.evaluate("Page.seen.lastMs")
         first_ms = browser.evaluate(FIRST, timeout=120)
         m = browser.evaluate(MEASURE, timeout=300)
     finally:
