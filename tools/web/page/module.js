@@ -42,15 +42,30 @@ function allocated(e, size) {
 // buffers that later reads reuse, so that reading many cars leaves no
 // garbage behind for the collector: a worker reads a hundred megabytes of
 // cars, and would otherwise hold tens of them until a collection came.
-// Reads that overlap each take a buffer of their own. A read that fails
-// frees its block and throws.
+// Reads that overlap each take a buffer of their own. A browser whose
+// blobs give no such reads has the blob read whole and copied. A read that
+// fails frees its block and throws.
 const spare = [];
+function byteReader(blob) {
+  try {
+    return blob.stream().getReader({ mode: "byob" });
+  } catch (failure) {
+    return null;
+  }
+}
 async function stored(blob) {
   const e = await ready(), made = instance;
   const size = blob.size, at = allocated(e, size);
   let buffer = spare.pop() || new ArrayBuffer(1 << 19);
   try {
-    const reader = blob.stream().getReader({ mode: "byob" });
+    const reader = byteReader(blob);
+    if (!reader) {
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      if (instance !== made) throw new Error("the module was begun anew during the read");
+      if (bytes.length !== size) throw new Error("the file changed since it was given");
+      new Uint8Array(e.memory.buffer, at, size).set(bytes);
+      return { storedAt: at, size: size, instance: made };
+    }
     let filled = 0;
     while (filled < size) {
       const { value, done } = await reader.read(new Uint8Array(buffer, 0, Math.min(buffer.byteLength, size - filled)));

@@ -1,12 +1,14 @@
 // The checker page's pack exports (tools/web/pack_exports.cpp) driven in node
 // as the page drives them: each file read only in the slices the module asks
 // for, over the small pack that kestrune_pack_fixtures writes, then the
-// pack's mend and its archive rewritten as pieces.
+// pack's mend and its archive rewritten as pieces; and the page's own reads
+// of a car's parts into the module (tools/web/page/module.js).
 //   node pack_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_pack_fixtures
 import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import assert from 'node:assert/strict';
 
 const args = {};
@@ -379,6 +381,66 @@ test('an archive that cannot be written takes its cars\' mends back, and the row
   assert.deepEqual(call('kestrune_pack_mended_archives'), { archives: [] });
   assert.equal(call('kestrune_pack_mended_loose').files.length, 1);
   files.forEach((f) => f.close());
+});
+
+// The workers' reads of a car's parts (tools/web/page/module.js): straight
+// into the module's memory through reused buffers, or whole where a browser's
+// blobs give no such reads; a read that fails gives its block back.
+async function testAsync(name, body) {
+  try {
+    await body();
+    passed++;
+  } catch (error) {
+    failed++;
+    console.error(`FAILED ${name}: ${error.message}`);
+  }
+}
+const pageCalls = (() => {
+  const systemImports = createRequire(import.meta.url)('../system_calls.js');
+  const source = readFileSync(new URL('../page/module.js', import.meta.url), 'utf8');
+  const functions = source.slice(0, source.indexOf("// The page's own instance"));
+  return new Function('kestruneSystemImports', `${functions}\nreturn kestruneModuleCalls;`)(systemImports)(Promise.resolve(module));
+})();
+// A blob as a browser without byte reads of blobs has it.
+const withoutByteReads = (blob) => ({
+  size: blob.size,
+  arrayBuffer: () => blob.arrayBuffer(),
+  stream: () => ({ getReader: (options) => { if (options) throw new TypeError('no byte reads'); return blob.stream().getReader(); } }),
+});
+// A blob whose reads give `given` bytes of its `size`, then fail (or end).
+const cutShort = (size, given, fails) => ({
+  size,
+  stream: () => new ReadableStream({ type: 'bytes', start(controller) {
+    controller.enqueue(new Uint8Array(given).fill(0x41));
+    if (fails) controller.error(new Error('the disk failed'));
+    else controller.close();
+  } }),
+});
+
+await testAsync('a vehicle list read into the module\'s memory reads as the bytes given whole', async () => {
+  // Past the read buffer's 512 KB several times, so that the reads take turns with the buffer.
+  const line = readFileSync(join(folder, 'vehicles.ide'));
+  const parts = [line];
+  for (let size = line.length; size < 1600000; size += 32) parts.push(new TextEncoder().encode('# ' + 'x'.repeat(29) + '\n'));
+  const blob = new Blob(parts), whole = new Uint8Array(await blob.arrayBuffer());
+  const expected = await pageCalls.callJson('kestrune_pack_list', ['vehicles.ide', whole]);
+  assert.equal(expected.cars, 6);
+  for (const given of [blob, withoutByteReads(blob)]) {
+    assert.deepEqual(await pageCalls.callJson('kestrune_pack_list', ['vehicles.ide', await pageCalls.stored(given)]), expected);
+  }
+});
+
+await testAsync('a read that fails or ends short frees its block and says why', async () => {
+  const e = await pageCalls.ready();
+  for (const [blob, why] of [[cutShort(100000, 30000, true), 'the disk failed'],
+                             [cutShort(100000, 30000, false), 'the file changed since it was given']]) {
+    const free = e.malloc(100000);
+    e.free(free);
+    await assert.rejects(pageCalls.stored(blob), new RegExp(why));
+    const next = e.malloc(100000);
+    assert.equal(next, free, 'the failed read kept its block');
+    e.free(next);
+  }
 });
 
 console.log(`pack exports: ${passed} passed, ${failed} failed`);
