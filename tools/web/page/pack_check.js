@@ -27,11 +27,14 @@ async function rewrite(i, file, still) {
     head = Math.min(answer.need, file.size);
   }
   still();
-  return CheckerModule.blob(answer.pieces.map(function (piece) {
+  const mended = await CheckerModule.blob(answer.pieces.map(function (piece) {
     return piece.piece !== undefined
       ? { pointer: "kestrune_pack_piece", size: "kestrune_pack_piece_size", index: piece.piece }
       : file.slice(piece.offset, piece.offset + piece.size);
   }));
+  // A pack given while the module was awaited has begun the module anew.
+  still();
+  return mended;
 }
 
 // Every car of the files given, in one table; `progress(done, all)` hears
@@ -119,8 +122,10 @@ async function check(files, settings, progress) {
     still();
     for (const loose of (await callJson("kestrune_pack_mended_loose", [])).files) {
       still();
-      downloads.push({ name: files[loose.file].name, blob: await CheckerModule.blob([
-        { pointer: "kestrune_pack_mended_file", size: "kestrune_pack_mended_file_size", index: loose.index }]) });
+      const mended = await CheckerModule.blob([
+        { pointer: "kestrune_pack_mended_file", size: "kestrune_pack_mended_file_size", index: loose.index }]);
+      still();
+      downloads.push({ name: files[loose.file].name, blob: mended });
     }
     still();
     return { table: await callJson("kestrune_pack_table", []), mended: mended, waiting: waiting, downloads: downloads,
