@@ -56,26 +56,24 @@ function byteReader(blob) {
 async function stored(blob) {
   const e = await ready(), made = instance;
   const size = blob.size, at = allocated(e, size);
-  let buffer = spare.pop() || new ArrayBuffer(1 << 19);
+  let buffer = spare.pop() || new ArrayBuffer(1 << 19), filled = 0;
+  // Called after every wait: the bytes go where the block still is.
+  const put = function (bytes) {
+    if (instance !== made) throw new Error("the module was begun anew during the read");
+    if (filled + bytes.length > size) throw new Error("the file changed since it was given");
+    new Uint8Array(e.memory.buffer, at + filled, bytes.length).set(bytes);
+    filled += bytes.length;
+  };
   try {
     const reader = byteReader(blob);
-    if (!reader) {
-      const bytes = new Uint8Array(await blob.arrayBuffer());
-      if (instance !== made) throw new Error("the module was begun anew during the read");
-      if (bytes.length !== size) throw new Error("the file changed since it was given");
-      new Uint8Array(e.memory.buffer, at, size).set(bytes);
-      return { storedAt: at, size: size, instance: made };
-    }
-    let filled = 0;
-    while (filled < size) {
+    if (!reader) put(new Uint8Array(await blob.arrayBuffer()));
+    while (reader && filled < size) {
       const { value, done } = await reader.read(new Uint8Array(buffer, 0, Math.min(buffer.byteLength, size - filled)));
       if (done) break;
       buffer = value.buffer;
-      if (instance !== made) throw new Error("the module was begun anew during the read");
-      new Uint8Array(e.memory.buffer, at + filled, value.byteLength).set(value);
-      filled += value.byteLength;
+      put(value);
     }
-    reader.releaseLock();
+    if (reader) reader.releaseLock();
     if (filled !== size) throw new Error("the file changed since it was given");
     return { storedAt: at, size: size, instance: made };
   } catch (failure) {
@@ -88,7 +86,7 @@ async function stored(blob) {
 
 // A block `stored` gave that no call will take.
 function release(block) {
-  if (block && block.storedAt !== undefined && block.instance === instance && instance) {
+  if (block && block.storedAt !== undefined && block.instance === instance) {
     instance.exports.free(block.storedAt);
   }
 }

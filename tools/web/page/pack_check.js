@@ -26,13 +26,12 @@ async function rewrite(i, file, still) {
     if (!answer.need || answer.need <= head) break;
     head = Math.min(answer.need, file.size);
   }
-  still();
   const mended = await CheckerModule.blob(answer.pieces.map(function (piece) {
     return piece.piece !== undefined
       ? { pointer: "kestrune_pack_piece", size: "kestrune_pack_piece_size", index: piece.piece }
       : file.slice(piece.offset, piece.offset + piece.size);
   }));
-  // A pack given while the module was awaited has begun the module anew.
+  // A pack given meanwhile has begun the module anew: its pieces are gone.
   still();
   return mended;
 }
@@ -121,7 +120,6 @@ async function check(files, settings, progress) {
     }
     still();
     for (const loose of (await callJson("kestrune_pack_mended_loose", [])).files) {
-      still();
       const mended = await CheckerModule.blob([
         { pointer: "kestrune_pack_mended_file", size: "kestrune_pack_mended_file_size", index: loose.index }]);
       still();

@@ -783,8 +783,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                          " else setTimeout(poll, 5); })(); })")
 
     def rows():
-        return browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
-                                " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+        return table_rows(browser)
 
     def toggle_filter():
         browser.evaluate("document.getElementById('only-lights').click()")
@@ -974,6 +973,12 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                       f"the saved loose files do not light:\n{block}")
 
 
+def table_rows(browser):
+    """The pack's table as shown: each row's cells' texts."""
+    return browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+                            " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+
+
 def check_workers(browser, checks, folder, url, damaged_offset, scratch):
     """The page opened with one worker and with three: the same rows, each
     car checked by the worker it was handed to (the damaged entry in a share
@@ -1004,9 +1009,7 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
         before = count(browser, "packMends")
         browser.evaluate("document.getElementById('mend-pack').click()")
         wait_count(browser, "packMends", before)
-        shown["mended rows"] = browser.evaluate(
-            "Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
-            " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
+        shown["mended rows"] = table_rows(browser)
         saved = download(browser, checks, "#pack-downloads a", "mend.img", scratch / f"workers-{workers}")
         shown["mended archive"] = saved.read_bytes() if saved else None
         checks.equal(shown["gta3"]["workers"], workers, f"the workers of a page opened with ?workers={workers}")
@@ -1053,9 +1056,7 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
     before = count(browser, "packs")
     browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in ("mend.img", "mend.ide")]})
     wait_count(browser, "packs", before)
-    rows = browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
-                            " return Array.from(r.cells).map(function (c) { return c.textContent; }); })")
-    checks.equal(rows, seen[3]["mend"]["rows"], "the rows of mend.img after a mend whose reads failed")
+    checks.equal(table_rows(browser), seen[3]["mend"]["rows"], "the rows of mend.img after a mend whose reads failed")
 
 
 def check_instants(browser, checks, mine, reference, stages=False):

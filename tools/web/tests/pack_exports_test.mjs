@@ -121,9 +121,9 @@ const expectedRows =
   '601\tswatvan\tswatvan\tsiren_l, siren_r, strobelight_l, strobelight_r\tlights partly: "siren_r" never lights: ' +
   "the model's siren pattern does not use it\n";
 let failed = 0, passed = 0;
-function test(name, body) {
+async function test(name, body) {
   try {
-    body();
+    await body();
     passed++;
   } catch (error) {
     failed++;
@@ -386,15 +386,6 @@ test('an archive that cannot be written takes its cars\' mends back, and the row
 // The workers' reads of a car's parts (tools/web/page/module.js): straight
 // into the module's memory through reused buffers, or whole where a browser's
 // blobs give no such reads; a read that fails gives its block back.
-async function testAsync(name, body) {
-  try {
-    await body();
-    passed++;
-  } catch (error) {
-    failed++;
-    console.error(`FAILED ${name}: ${error.message}`);
-  }
-}
 const pageCalls = (() => {
   const systemImports = createRequire(import.meta.url)('../system_calls.js');
   const source = readFileSync(new URL('../page/module.js', import.meta.url), 'utf8');
@@ -417,7 +408,7 @@ const cutShort = (size, given, fails) => ({
   } }),
 });
 
-await testAsync('a vehicle list read into the module\'s memory reads as the bytes given whole', async () => {
+await test('a vehicle list read into the module\'s memory reads as the bytes given whole', async () => {
   // Past the read buffer's 512 KB several times, so that the reads take turns with the buffer.
   const line = readFileSync(join(folder, 'vehicles.ide'));
   const parts = [line];
@@ -430,7 +421,7 @@ await testAsync('a vehicle list read into the module\'s memory reads as the byte
   }
 });
 
-await testAsync('a read that fails or ends short frees its block and says why', async () => {
+await test('a read that fails or ends short frees its block and says why', async () => {
   const e = await pageCalls.ready();
   for (const [blob, why] of [[cutShort(100000, 30000, true), 'the disk failed'],
                              [cutShort(100000, 30000, false), 'the file changed since it was given']]) {
