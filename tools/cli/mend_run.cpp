@@ -16,8 +16,8 @@ namespace preview {
 int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string modelPath = options.model;
   const std::string dictionaryPath = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
-  const disk::WholeFile model = disk::ReadWholeFile(modelPath);
-  const disk::WholeFile dictionary = disk::ReadWholeFile(dictionaryPath);
+  disk::WholeFile model = disk::ReadWholeFile(modelPath);
+  disk::WholeFile dictionary = disk::ReadWholeFile(dictionaryPath);
   for (const auto& [file, path] : {std::pair(&model, &modelPath), std::pair(&dictionary, &dictionaryPath)}) {
     if (!file->Read()) {
       err << disk::FaultLine(*file, *path) << "\n";
@@ -42,8 +42,11 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   for (const auto& [old, to] : options.textureChoices) choices.materialTextures.push_back(mend::TexturePickOf(old, to));
   check::CheckOptions checkOptions;
   checkOptions.drive = false;
-  const mend::Mended mended = mend::MendCar(model.bytes, modelPath, dictionary.bytes, dictionaryPath, choices,
-                                            checkOptions);
+  // The car read and judged once; the mend reads and judges only what it makes.
+  const check::Car car =
+      check::ReadCar(std::move(model.bytes), modelPath, std::move(dictionary.bytes), dictionaryPath);
+  const check::CheckResult before = check::Check(car, checkOptions);
+  const mend::Mended mended = mend::MendCar(car, before.verdict, choices, checkOptions);
   for (const std::string& line : mended.errors) err << line << "\n";
   if (!mended.errors.empty()) return 1;
   out << "Kestrune mend: " << modelPath << ", " << dictionaryPath << "\n";
@@ -78,12 +81,13 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   for (const std::string* path : {&modelOut, &dictionaryOut}) out << "wrote " << *path << "\n";
-  // The mended files through the one check, as --model checks any car.
-  const check::CheckResult after =
-      check::CheckModel(mended.model, modelOut, mended.dictionary, dictionaryOut, checkOptions);
-  for (const std::string& line : after.errors) err << line << "\n";
-  if (!after.errors.empty()) return 1;
-  out << "\n" << after.notes << "\n";
+  // The written files' verdict, as --model words any car's: the mended car's
+  // check, or the car's own when nothing was mended.
+  const bool changed = mended.after.has_value();
+  out << "\n"
+      << check::NotesOf(modelOut, dictionaryOut, changed ? mended.after->words : before.words,
+                        changed ? mended.car->model : car.model)
+      << "\n";
   return 0;
 }
 

@@ -122,13 +122,14 @@ struct Step {
 
 Step WaitingStep(Fix fix) { return Step{std::move(fix), {}, {}, {}}; }
 
-// The files as read, and what the check made of them.
+// The car as read, where its frames stand, and what the check made of it.
 struct Car {
+  const check::Car& read;
   std::string_view modelBytes, modelName, dictionaryBytes, dictionaryName;
   const modelfile::Model& model;
   const modelfile::Dictionary& dictionary;
   std::vector<modelfile::Placement> places;
-  check::CheckResult before;
+  const modelfile::Verdict& before;
 };
 
 // The steps in the order their fixes are listed, with what the steps so far
@@ -424,18 +425,12 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
   }
   if (hasLight && hasLit) return;
 
-  const auto format = modelfile::DictionaryPlatform(car.dictionaryBytes, car.dictionaryName);
+  const modelfile::DictionaryFormat known = modelfile::DictionaryPlatform(car.read.dictionaryPlaces);
   NewTexture made;
   std::uint32_t& platform = made.platform;
-  bool pc = true;
-  if (const auto* known = std::get_if<modelfile::DictionaryFormat>(&format)) {
-    made.stamp = known->stamp;
-    if (known->platform) platform = *known->platform;
-    pc = modelfile::IsPcPlatform(platform);
-  } else {
-    pc = false;
-  }
-  if (!pc) {
+  made.stamp = known.stamp;
+  if (known.platform) platform = *known.platform;
+  if (!modelfile::IsPcPlatform(platform)) {
     notes.push_back(std::string(car.dictionaryName) + " is a " + modelfile::PlatformName(platform) +
                     " dictionary; it is left alone");
     return;
@@ -458,7 +453,7 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
     return;
   }
   // The lit texture follows the light texture: as many levels as it stores.
-  if (const std::optional<std::string_view> body = modelfile::NativeTextureStruct(car.dictionaryBytes, lightSource)) {
+  if (const std::optional<std::string_view> body = modelfile::NativeTextureStruct(car.dictionaryBytes, car.read.dictionaryPlaces, lightSource)) {
     const modelfile::NativeTextureResult native = modelfile::ReadNativeTexture(*body);
     if (const auto* texture = std::get_if<modelfile::NativeTexture>(&native)) {
       if (auto decoded = modelfile::DecodeLevel0(*texture); std::holds_alternative<modelfile::Image>(decoded)) {
@@ -481,6 +476,13 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
 }
 
 // ---- applying it ----
+
+// The files given back as they were.
+void Unmade(const Car& car, Mended& mended) {
+  mended.model = std::string(car.modelBytes);
+  mended.dictionary = std::string(car.dictionaryBytes);
+  mended.modelChanged = mended.dictionaryChanged = false;
+}
 
 // The steps' edits made in the files' bytes; a step whose textures cannot be
 // written is left out, and its fix says why. Errors: a file the editor
@@ -521,7 +523,8 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
   }
 
   if (!modelEdits.renames.empty() || !modelEdits.textures.empty() || !modelEdits.materials.empty()) {
-    modelfile::EditResult edited = modelfile::EditModel(car.modelBytes, car.modelName, modelEdits);
+    modelfile::EditResult edited =
+        modelfile::EditModel(car.modelBytes, car.modelName, car.model, car.read.modelPlaces, modelEdits);
     if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
       mended.errors.push_back(error->message);
     } else {
@@ -530,7 +533,8 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
     }
   }
   if (!dictionaryEdits.renames.empty() || !dictionaryEdits.addNatives.empty()) {
-    modelfile::EditResult edited = modelfile::EditDictionary(car.dictionaryBytes, car.dictionaryName, dictionaryEdits);
+    modelfile::EditResult edited = modelfile::EditDictionary(car.dictionaryBytes, car.dictionaryName, car.dictionary,
+                                                             car.read.dictionaryPlaces, dictionaryEdits);
     if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
       mended.errors.push_back(error->message);
     } else {
@@ -539,9 +543,7 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
     }
   }
   if (!mended.errors.empty()) {
-    mended.model = std::string(car.modelBytes);
-    mended.dictionary = std::string(car.dictionaryBytes);
-    mended.modelChanged = mended.dictionaryChanged = false;
+    Unmade(car, mended);
     std::fill(applied.begin(), applied.end(), false);
   }
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
@@ -609,29 +611,52 @@ TexturePick TexturePickOf(std::string_view old, std::string_view to) {
   return {std::string(old), std::string(to), ""};
 }
 
-Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
-               std::string_view dictionaryName, const Choices& choices, const check::CheckOptions& options) {
-  Mended mended;
-  mended.model = std::string(modelBytes);
-  mended.dictionary = std::string(dictionaryBytes);
-  modelfile::ModelResult modelRead = modelfile::ReadModel(modelBytes, modelName);
-  modelfile::DictionaryResult dictionaryRead = modelfile::ReadDictionary(dictionaryBytes, dictionaryName);
-  if (auto* error = std::get_if<modelfile::ReadError>(&modelRead)) mended.errors.push_back(error->message + "; not mended");
-  if (auto* error = std::get_if<modelfile::ReadError>(&dictionaryRead)) {
-    mended.errors.push_back(error->message + "; not mended");
+namespace {
+
+// The mended files read, as any car is read; a file the editor made that does
+// not read back is refused, and the files are given back as they were.
+bool ReadMended(const Car& car, Mended& mended) {
+  mended.car = check::ReadCar(mended.model, std::string(car.modelName), mended.dictionary,
+                              std::string(car.dictionaryName));
+  if (mended.car->Read()) return true;
+  // Which of them fails, said as the editor says it.
+  if (mended.modelChanged) {
+    const modelfile::ModelResult read = modelfile::ReadModel(mended.model, car.modelName);
+    if (const auto* error = std::get_if<modelfile::ReadError>(&read)) {
+      mended.errors.push_back(modelfile::NotReadBack(car.modelName, *error).message);
+    }
   }
+  if (mended.dictionaryChanged) {
+    const modelfile::DictionaryResult read = modelfile::ReadDictionary(mended.dictionary, car.dictionaryName);
+    if (const auto* error = std::get_if<modelfile::ReadError>(&read)) {
+      mended.errors.push_back(modelfile::NotReadBack(car.dictionaryName, *error).message);
+    }
+  }
+  mended.car.reset();
+  Unmade(car, mended);
+  for (Fix& fix : mended.fixes) fix.made = false;
+  return false;
+}
+
+}  // namespace
+
+Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const Choices& choices,
+               const check::CheckOptions& options) {
+  Mended mended;
+  mended.model = given.modelBytes;
+  mended.dictionary = given.dictionaryBytes;
+  for (const std::string& error : given.errors) mended.errors.push_back(error + "; not mended");
   if (!mended.errors.empty()) return mended;
   // The check's reasons name the positions a cycle or pattern needs a node at.
-  check::CheckOptions judgeOnly = options;
-  judgeOnly.drive = false;
-  const Car car{modelBytes,
-                modelName,
-                dictionaryBytes,
-                dictionaryName,
-                std::get<modelfile::Model>(modelRead),
-                std::get<modelfile::Dictionary>(dictionaryRead),
-                modelfile::Placements(std::get<modelfile::Model>(modelRead)),
-                check::CheckModel(modelBytes, modelName, dictionaryBytes, dictionaryName, judgeOnly)};
+  const Car car{given,
+                given.modelBytes,
+                given.modelName,
+                given.dictionaryBytes,
+                given.dictionaryName,
+                given.model,
+                given.dictionary,
+                modelfile::Placements(given.model),
+                before};
 
   // The plan: the model maker's picks first, as they name what must be
   // there; then what needs no choice, and what waits for one. A car with no
@@ -645,7 +670,7 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
     return mended;
   }
   std::vector<Fix> asked;
-  AskForFrames(car, car.before.verdict, plan, asked);
+  AskForFrames(car, car.before, plan, asked);
   for (Fix& fix : asked) plan.Add(WaitingStep(std::move(fix)));
   PickedTextures(car, choices, plan);
   if (plan.HasNodes()) {
@@ -655,21 +680,26 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   }
 
   Apply(car, plan, mended);
-  if (!mended.errors.empty()) return mended;
+  if (!mended.errors.empty() || !mended.Changed()) return mended;
 
-  // The mended files through the one check. A cycle that stalled at its
-  // start may now stall further on: asked of the mended files again.
-  if (mended.Changed()) {
-    mended.after = check::CheckModel(mended.model, modelName, mended.dictionary, dictionaryName, options);
-    if (mended.after->errors.empty()) AskForFrames(car, mended.after->verdict, plan, mended.fixes);
-  }
-  if (mended.modelChanged) {
-    const modelfile::ModelResult read = modelfile::ReadModel(mended.model, modelName);
-    if (const auto* model = std::get_if<modelfile::Model>(&read)) {
-      mended.lightMaterials = LightMaterialChanges(car.model, *model);
-    }
-  }
+  // The mended files read once and through the one check. A cycle that
+  // stalled at its start may now stall further on: asked of the mended
+  // files again.
+  if (!ReadMended(car, mended)) return mended;
+  mended.after = check::Check(*mended.car, options);
+  if (mended.after->errors.empty()) AskForFrames(car, mended.after->verdict, plan, mended.fixes);
+  if (mended.modelChanged) mended.lightMaterials = LightMaterialChanges(car.model, mended.car->model);
   return mended;
+}
+
+Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
+               std::string_view dictionaryName, const Choices& choices, const check::CheckOptions& options) {
+  const check::Car car = check::ReadCar(std::string(modelBytes), std::string(modelName), std::string(dictionaryBytes),
+                                        std::string(dictionaryName));
+  check::CheckOptions judgeOnly = options;
+  judgeOnly.drive = false;
+  const check::CheckResult before = check::Check(car, judgeOnly);
+  return MendCar(car, before.verdict, choices, options);
 }
 
 }  // namespace mend

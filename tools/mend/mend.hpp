@@ -93,7 +93,9 @@ struct Mended {
   std::vector<LightMaterialChange> lightMaterials;
   std::string model, dictionary;  // the mended files' bytes
   bool modelChanged = false, dictionaryChanged = false;
-  // The mended files through the one check; none when nothing was mended.
+  // The mended files read once, and through the one check; none when
+  // nothing was mended.
+  std::optional<check::Car> car;
   std::optional<check::CheckResult> after;
 
   bool Changed() const { return modelChanged || dictionaryChanged; }
@@ -104,6 +106,12 @@ struct Mended {
   std::vector<const Fix*> Waiting() const;
 };
 
+// `car` as read, and its verdict as the check with `options` gave it: the
+// mend finds no fault again. The mended files are checked with `options`.
+Mended MendCar(const check::Car& car, const modelfile::Verdict& before, const Choices& choices = {},
+               const check::CheckOptions& options = {});
+// The same for a caller that keeps no car: the files read and judged here,
+// without a drive.
 Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
                std::string_view dictionaryName, const Choices& choices = {},
                const check::CheckOptions& options = {});

@@ -733,6 +733,7 @@ Dictionary ParseDictionary(Parser& parser) {
 
 template <typename T, typename Parse, typename Places>
 std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Parse parse, Places* places = nullptr) {
+  ++(std::is_same_v<T, Model> ? Reads().models : Reads().dictionaries);
   if (std::string refused = SizeRefusal(bytes.size(), name); !refused.empty()) return ReadError{refused};
   try {
     Parser parser(bytes, name);
@@ -749,6 +750,11 @@ std::variant<T, ReadError> Run(std::string_view bytes, std::string_view name, Pa
 }
 
 }  // namespace
+
+ReadCounts& Reads() {
+  static ReadCounts counts;
+  return counts;
+}
 
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName) {
   if (size <= kMaxFileBytes) return {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
 #include "modelfile/raster.hpp"
 
 namespace modelfile {
@@ -25,5 +26,7 @@ using DecodedTexturesResult = std::variant<std::vector<DecodedTexture>, ReadErro
 
 // In file order; the reader's error for a dictionary it refuses.
 DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view displayName);
+// The same in a dictionary already read, by the places its reading gave.
+std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const DictionaryPlaces& places);
 
 }  // namespace modelfile

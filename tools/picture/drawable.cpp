@@ -12,7 +12,6 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/textures.hpp"
-#include "modelfile/text_model.hpp"
 #include "picture/page.hpp"
 #include "text/text.hpp"
 
@@ -62,13 +61,8 @@ modelfile::Image ScaledToFit(const modelfile::Image& image) {
   return small;
 }
 
-void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictionaryName) {
-  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
-    out.lines.push_back(error->message);
-    return;
-  }
-  for (modelfile::DecodedTexture& texture : std::get<std::vector<modelfile::DecodedTexture>>(decoded)) {
+void TakeTextures(Drawable& out, std::string_view bytes, const modelfile::DictionaryPlaces& places) {
+  for (modelfile::DecodedTexture& texture : modelfile::DecodeTextures(bytes, places)) {
     DrawnTexture drawn;
     drawn.name = texture.name;
     if (!texture.fault.empty()) out.lines.push_back(texture.fault);
@@ -145,22 +139,26 @@ std::vector<Triangle> DrawnTriangles(const modelfile::Geometry& g, bool& outOfRa
 }  // namespace
 
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
-                    std::string_view dictionaryBytes, std::string_view dictionaryName) {
+                    const modelfile::DictionaryPlaces& places, std::string_view dictionaryBytes,
+                    std::string_view dictionaryName, const modelfile::Verdict& verdict) {
   Drawable out;
-  (void)dictionary;  // the decoded dictionary names the same textures, in the same order
-  TakeTextures(out, dictionaryBytes, dictionaryName);
+  // The places name the dictionary's textures in its order, as `dictionary` does.
+  (void)dictionary;
+  TakeTextures(out, dictionaryBytes, places);
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
 
-  // Each light node is the first frame of its name, as the plugin finds it.
-  std::vector<std::string> nodeOfFrame(model.frames.size());
-  for (const std::string& name : LightNodeNames()) {
-    for (std::size_t f = 0; f < model.frames.size(); ++f) {
-      if (model.frames[f].name == name) {
-        nodeOfFrame[f] = name;
-        break;
-      }
-    }
+  // The material slots that light on each frame, as the verdict found them.
+  std::vector<std::vector<std::pair<modelfile::MaterialSlot, std::string_view>>> lightOnFrame(model.frames.size());
+  for (const modelfile::NodeReport& node : verdict.nodes) {
+    if (!node.frame || *node.frame >= model.frames.size()) continue;
+    for (const modelfile::MaterialSlot& slot : node.lightSlots) lightOnFrame[*node.frame].emplace_back(slot, node.name);
   }
+  const auto lightNodeOf = [&](std::uint32_t frame, std::uint32_t geometry, std::uint32_t slot) -> std::string {
+    for (const auto& [light, name] : lightOnFrame[frame]) {
+      if (light == modelfile::MaterialSlot{geometry, slot}) return std::string(name);
+    }
+    return "";
+  };
 
   // The wheel: the atomic under the front right dummy, copied to the others.
   std::optional<std::uint32_t> wheelDummy, wheelAtomic;
@@ -293,7 +291,7 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
             missing.push_back(m.texture);
           }
         }
-        if (m.texture == lights::kLightTexture && placing.frame == atomic.frame) group.lightNode = nodeOfFrame[atomic.frame];
+        if (placing.frame == atomic.frame) group.lightNode = lightNodeOf(atomic.frame, atomic.geometry, slot);
         // The lit texture is the plugin's to show on a light material, never a material's own.
         if (!group.lightNode.empty()) {
           const int lit = FindTexture(out, lights::kLitTexture);

@@ -19,6 +19,7 @@
 #include "lights/light_phases.hpp"
 #include "picture/page.hpp"
 #include "web/module_text.hpp"
+#include "web/shown_car.hpp"
 #include "text/text.hpp"
 
 namespace {
@@ -86,7 +87,32 @@ std::string result;
 // The last drive's drawable, for the page's 3D view (kestrune_drawable).
 std::string drawable;
 
+// The step's answer, or the failure as its error.
+template <typename Step>
+std::string Answered(const char* what, Step step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return web::JsonErrors(std::string("the ") + what + " failed: " + e.what());
+  } catch (...) {
+    return web::JsonErrors(std::string("the ") + what + " failed");
+  }
+}
+
 }  // namespace
+
+namespace web {
+
+ShownCar& Shown() {
+  static ShownCar shown = [] {
+    ShownCar none;
+    none.result.errors.push_back("no car was checked");
+    return none;
+  }();
+  return shown;
+}
+
+}  // namespace web
 
 extern "C" {
 
@@ -109,30 +135,45 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
                                                 const char* dictionaryName, const char* settings,
                                                 std::size_t settingsSize, const char* modelNumber, const char* edits,
                                                 int stage, int withDrive) {
-  try {
+  web::ShownCar& shown = web::Shown();
+  result = Answered("check", [&] {
+    // Whatever happens, the car of an earlier check is no longer the one shown.
+    shown = web::ShownCar{};
     check::CheckOptions options;
     if (!ReadNumber(modelNumber, options.modelNumber)) {
-      result = web::JsonErrors(ModelNumberMessage(modelNumber));
-    } else {
-      if (settings) options.settings = std::string_view(settings, settingsSize);
-      options.stage = stage;
-      if (edits) options.patternEdits = Edits(edits);
-      options.drive = withDrive != 0;
-      options.drawable = options.drive;
-      const check::CheckResult checked =
-          check::CheckModel({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, options);
-      if (options.drive) drawable = checked.errors.empty() ? preview::DrawableBytes(checked.drawable) : std::string();
-      result = Answer(checked, options.drive);
+      shown.result.errors.push_back(ModelNumberMessage(modelNumber));
+      return web::JsonErrors(shown.result.errors.front());
     }
-  } catch (const std::exception& e) {
-    result = web::JsonErrors(std::string("the check failed: ") + e.what());
-  } catch (...) {
-    result = web::JsonErrors("the check failed");
-  }
+    if (settings) options.settings = std::string_view(settings, settingsSize);
+    options.stage = stage;
+    if (edits) options.patternEdits = Edits(edits);
+    options.drive = withDrive != 0;
+    options.drawable = options.drive;
+    shown.plain = !settings && !edits && options.modelNumber == lights::kDefaultModelNumber;
+    shown.car = check::ReadCar(std::string(model, modelSize), modelName, std::string(dictionary, dictionarySize),
+                               dictionaryName);
+    shown.result = check::Check(shown.car, options);
+    if (options.drive) drawable = shown.result.errors.empty() ? preview::DrawableBytes(shown.result.drawable) : "";
+    return Answer(shown.result, options.drive);
+  });
   return result.c_str();
 }
 
-// The drawable of the last check with a drive (picture/drawable.hpp's
+// The car of the last check, drawn and driven: the answer kestrune_check
+// gives with `withDrive`, without reading or judging the car again.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_drive() {
+  web::ShownCar& shown = web::Shown();
+  result = Answered("check", [&] {
+    if (!shown.result.errors.empty()) return Answer(shown.result, false);
+    check::Draw(shown.car, shown.result);
+    check::Drive(shown.car, shown.result);
+    drawable = preview::DrawableBytes(shown.result.drawable);
+    return Answer(shown.result, true);
+  });
+  return result.c_str();
+}
+
+// The drawable of the last check or drive with one (picture/drawable.hpp's
 // DrawableBytes), empty after a failed one; `index` is unused.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_drawable(int /*index*/) { return drawable.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t kestrune_drawable_size(int /*index*/) { return drawable.size(); }

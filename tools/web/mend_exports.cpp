@@ -1,8 +1,9 @@
 // The checker page's mend of one car: the model file and its dictionary go
 // in as bytes with the model maker's picks; the fixes come out as JSON, the
-// mended files' bytes through kestrune_mended_file. The page then checks the
-// mended bytes with kestrune_check, as it checks any car, and offers them
-// for download only when the mend says they read back and light.
+// mended files' bytes through kestrune_mended_file. The car the last check
+// read and judged is taken as it is when these are its files. The page then
+// checks the mended bytes with kestrune_check, as it checks any car, and
+// offers them for download only when the mend says they read back and light.
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -15,6 +16,7 @@
 #include "mend/mend.hpp"
 #include "picture/page.hpp"
 #include "web/module_text.hpp"
+#include "web/shown_car.hpp"
 
 namespace {
 
@@ -87,8 +89,17 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
   try {
     check::CheckOptions options;
     options.drive = false;  // the page drives the mended files itself
-    last = mend::MendCar({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
-                         ChoicesOf(picks ? picks : ""), options);
+    const mend::Choices choices = ChoicesOf(picks ? picks : "");
+    const web::ShownCar& shown = web::Shown();
+    if (!shown.Holds({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName)) {
+      last = mend::MendCar({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, choices,
+                           options);
+    } else if (shown.plain && shown.result.errors.empty()) {
+      last = mend::MendCar(shown.car, shown.result.verdict, choices, options);
+    } else {
+      // Shown with the settings' patterns: the mend judges the car without them.
+      last = mend::MendCar(shown.car, check::Check(shown.car, options).verdict, choices, options);
+    }
     JsonArray fixes;
     for (const mend::Fix& fix : last.fixes) {
       fixes.Add(JsonObject()

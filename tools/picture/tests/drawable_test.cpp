@@ -12,11 +12,24 @@
 #include <gtest/gtest.h>
 
 #include "modelfile/raster.hpp"
+#include "modelfile/reader.hpp"
+#include "verdict/verdict.hpp"
 #include "modelfile/writer.hpp"
 
 namespace {
 
 namespace w = modelfile::writer;
+
+// The car drawn as the check draws it: the dictionary read from its bytes
+// (none where they do not read), and the light materials the verdict finds.
+preview::Drawable Draw(const modelfile::Model& model, const std::string& dictionaryBytes) {
+  modelfile::DictionaryPlaces places;
+  const modelfile::DictionaryResult read = modelfile::ReadDictionary(dictionaryBytes, "car.txd", places);
+  const auto* dictionary = std::get_if<modelfile::Dictionary>(&read);
+  const modelfile::Dictionary shown = dictionary ? *dictionary : modelfile::Dictionary{};
+  return preview::DrawableOf(model, shown, places, dictionaryBytes, "car.txd",
+                             modelfile::JudgeStages(model, shown, {}));
+}
 using modelfile::Geometry;
 using modelfile::Model;
 
@@ -80,7 +93,7 @@ TEST(Drawable, PlacesPartsFlagsLightsPaintGlassAndHiddenParts) {
   const std::string bytes = SolidDictionary({{"body", 4, {10, 20, 30, 255}}, {"vehiclespclights", 2, {200, 0, 0, 255}},
                                              {"unused", 2, {0, 0, 0, 100}}});
   const modelfile::Dictionary dictionary{{"body", "vehiclespclights", "unused"}};
-  const preview::Drawable d = preview::DrawableOf(model, dictionary, bytes, "car.txd");
+  const preview::Drawable d = Draw(model, bytes);
 
   ASSERT_EQ(d.parts.size(), 5u);
   ASSERT_EQ(d.groups.size(), 5u);
@@ -121,7 +134,7 @@ TEST(Drawable, DrawsTheWheelAtEachDummyMirroredOnTheLeft) {
                   {"wheel_rb_dummy", 0, {1, -1, 0}}};
   model.geometries = {Triangle("")};
   model.atomics = {{2, 0}};
-  const preview::Drawable d = preview::DrawableOf(model, {}, "", "car.txd");
+  const preview::Drawable d = Draw(model, std::string());
   ASSERT_EQ(d.parts.size(), 3u);
   EXPECT_FALSE(d.parts[0].mirrored);
   EXPECT_EQ(d.parts[1].frameName, "wheel_lf_dummy");
@@ -163,7 +176,7 @@ TEST(Drawable, DamagedMeshesAndDictionariesGetWordsNotFaults) {
        "\"grille\" is 1040x4: drawn at 520x2"},
   };
   for (const Case& c : cases) {
-    const preview::Drawable d = preview::DrawableOf(c.model, {c.textures}, c.dictionary, "car.txd");
+    const preview::Drawable d = Draw(c.model, c.dictionary);
     EXPECT_TRUE(Says(d, c.line)) << c.what << ": " << (d.lines.empty() ? "no line" : d.lines.front());
     for (const float p : d.positions) EXPECT_TRUE(std::isfinite(p)) << c.what;
     for (const std::uint32_t i : d.indices) EXPECT_LT(i, d.positions.size() / 3) << c.what;
@@ -176,7 +189,7 @@ TEST(Drawable, BytesCarryTheHeadAndTheArraysAtTheirOffsets) {
   model.geometries = {Triangle("vehiclespclights")};
   model.atomics = {{0, 0}};
   const std::string bytes = SolidDictionary({{"vehiclespclights", 2, {9, 8, 7, 255}}});
-  const preview::Drawable d = preview::DrawableOf(model, {{"vehiclespclights"}}, bytes, "car.txd");
+  const preview::Drawable d = Draw(model, bytes);
   const std::string blob = preview::DrawableBytes(d);
   std::uint32_t length = 0;
   std::memcpy(&length, blob.data(), 4);

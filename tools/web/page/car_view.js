@@ -62,6 +62,16 @@ async function ask(number, stage, withDrive) {
   }
 }
 
+// The car of the last check drawn and driven by the module, which keeps it
+// read and judged; its answer, as ask's with the drive.
+async function drive() {
+  try {
+    return JSON.parse(await CheckerModule.call("kestrune_drive", []));
+  } catch (failure) {
+    return { errors: [Page.failureText(failure)] };
+  }
+}
+
 // The lines of a message; nothing of an earlier car stays beside them, or
 // when a pack comes (no lines).
 function showFailure(lines) {
@@ -141,7 +151,7 @@ async function run(started) {
     showVerdict(answer);
     // Let the verdict be drawn before the drive is worked out.
     await new Promise(function (done) { requestAnimationFrame(function () { setTimeout(done, 0); }); });
-    answer = await ask(numberInput.value, Number(stageSelect.value), true);
+    answer = await drive();
   }
   if (answer.errors.length) {
     showFailure(answer.errors);
