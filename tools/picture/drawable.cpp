@@ -13,6 +13,7 @@
 #include "modelfile/raster.hpp"
 #include "modelfile/textures.hpp"
 #include "picture/page.hpp"
+#include "text/json.hpp"
 #include "text/text.hpp"
 
 namespace preview {
@@ -340,14 +341,17 @@ void Append(std::string& blob, const std::vector<T>& values) {
 }
 
 std::string Colour(const modelfile::Rgba& c) {
-  return "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-         std::to_string(c.a) + "]";
+  return text::JsonArray().Number(c.r).Number(c.g).Number(c.b).Number(c.a).Done();
 }
 
 std::string Number(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
   return text;
+}
+
+std::string Point(const modelfile::Vec3& v) {
+  return text::JsonArray().Add(Number(v.x)).Add(Number(v.y)).Add(Number(v.z)).Done();
 }
 
 }  // namespace
@@ -357,11 +361,10 @@ std::string DrawableBytes(const Drawable& d) {
   // length is put in front, so the arrays follow it at offsets from the
   // arrays' own start.
   std::string arrays;
-  std::string places = "{";
+  text::JsonObject places;
   const auto place = [&](const char* name, std::size_t count, const auto& values) {
     while (arrays.size() % 4) arrays.push_back('\0');
-    places += std::string(places.size() > 1 ? "," : "") + "\"" + name + "\":[" + std::to_string(arrays.size()) + "," +
-              std::to_string(count) + "]";
+    places.Raw(name, text::JsonArray().Number(arrays.size()).Number(count).Done());
     Append(arrays, values);
   };
   place("positions", d.positions.size(), d.positions);
@@ -369,44 +372,56 @@ std::string DrawableBytes(const Drawable& d) {
   place("uvs", d.uvs.size(), d.uvs);
   place("prelit", d.prelit.size(), d.prelit);
   place("indices", d.indices.size(), d.indices);
-  std::string textures = "[";
-  for (std::size_t i = 0; i < d.textures.size(); ++i) {
-    const DrawnTexture& t = d.textures[i];
+  text::JsonArray textures;
+  for (const DrawnTexture& t : d.textures) {
     while (arrays.size() % 4) arrays.push_back('\0');
-    textures += std::string(i ? "," : "") + "{\"name\":" + Json(t.name) + ",\"width\":" + std::to_string(t.width) +
-                ",\"height\":" + std::to_string(t.height) + ",\"at\":" + std::to_string(arrays.size()) +
-                ",\"alpha\":" + (t.alpha ? "true" : "false") + ",\"used\":" + (t.used ? "true" : "false") + "}";
+    textures.Add(text::JsonObject()
+                     .Text("name", t.name)
+                     .Number("width", t.width)
+                     .Number("height", t.height)
+                     .Number("at", arrays.size())
+                     .Bool("alpha", t.alpha)
+                     .Bool("used", t.used)
+                     .Done());
     Append(arrays, t.rgba);
   }
-  textures += "]";
-  places += "}";
-  std::string groups = "[";
-  for (std::size_t i = 0; i < d.groups.size(); ++i) {
-    const DrawnGroup& g = d.groups[i];
-    groups += std::string(i ? "," : "") + "{\"first\":" + std::to_string(g.first) +
-              ",\"count\":" + std::to_string(g.count) + ",\"part\":" + std::to_string(g.part) +
-              ",\"slot\":" + std::to_string(g.slot) + ",\"colour\":" + Colour(g.colour) +
-              ",\"ambient\":" + Number(g.ambient) + ",\"diffuse\":" + Number(g.diffuse) +
-              ",\"texture\":" + Json(g.texture) + ",\"image\":" + std::to_string(g.image) +
-              ",\"lightNode\":" + Json(g.lightNode) + ",\"paint\":" + std::to_string(static_cast<int>(g.paint)) +
-              ",\"glass\":" + (g.glass ? "true" : "false") + "}";
+  text::JsonArray groups;
+  for (const DrawnGroup& g : d.groups) {
+    groups.Add(text::JsonObject()
+                   .Number("first", g.first)
+                   .Number("count", g.count)
+                   .Number("part", g.part)
+                   .Number("slot", g.slot)
+                   .Raw("colour", Colour(g.colour))
+                   .Raw("ambient", Number(g.ambient))
+                   .Raw("diffuse", Number(g.diffuse))
+                   .Text("texture", g.texture)
+                   .Signed("image", g.image)
+                   .Text("lightNode", g.lightNode)
+                   .Number("paint", static_cast<std::uint64_t>(g.paint))
+                   .Bool("glass", g.glass)
+                   .Done());
   }
-  groups += "]";
-  std::string parts = "[";
-  for (std::size_t i = 0; i < d.parts.size(); ++i) {
-    const DrawnPart& p = d.parts[i];
-    parts += std::string(i ? "," : "") + "{\"atomic\":" + std::to_string(p.atomic) +
-             ",\"frame\":" + std::to_string(p.frame) + ",\"frameName\":" + Json(p.frameName) +
-             ",\"hidden\":" + (p.hidden ? "true" : "false") + ",\"mirrored\":" + (p.mirrored ? "true" : "false") + "}";
+  text::JsonArray parts;
+  for (const DrawnPart& p : d.parts) {
+    parts.Add(text::JsonObject()
+                  .Number("atomic", p.atomic)
+                  .Number("frame", p.frame)
+                  .Text("frameName", p.frameName)
+                  .Bool("hidden", p.hidden)
+                  .Bool("mirrored", p.mirrored)
+                  .Done());
   }
-  parts += "]";
-  std::string lines = "[";
-  for (std::size_t i = 0; i < d.lines.size(); ++i) lines += std::string(i ? "," : "") + Json(d.lines[i]);
-  lines += "]";
-  const std::string head = "{\"arrays\":" + places + ",\"textures\":" + textures + ",\"groups\":" + groups +
-                           ",\"parts\":" + parts + ",\"lines\":" + lines + ",\"litTexture\":" + Json(lights::kLitTexture) + ",\"low\":[" + Number(d.low.x) + "," +
-                           Number(d.low.y) + "," + Number(d.low.z) + "],\"high\":[" + Number(d.high.x) + "," +
-                           Number(d.high.y) + "," + Number(d.high.z) + "]}";
+  const std::string head = text::JsonObject()
+                               .Raw("arrays", places.Done())
+                               .Raw("textures", textures.Done())
+                               .Raw("groups", groups.Done())
+                               .Raw("parts", parts.Done())
+                               .Texts("lines", d.lines)
+                               .Text("litTexture", lights::kLitTexture)
+                               .Raw("low", Point(d.low))
+                               .Raw("high", Point(d.high))
+                               .Done();
   std::string blob(4, '\0');
   const std::uint32_t length = static_cast<std::uint32_t>(head.size());
   for (int i = 0; i < 4; ++i) blob[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);

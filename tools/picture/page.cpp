@@ -56,11 +56,9 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageV
             EscapeMarkup(RenderText(timeline)) + "</pre></details>\n";
   }
   // The verdict as the checker page's module gives it: its table, or its text alone.
-  const std::string shown =
-      verdict.notes.empty()
-          ? std::string("null")
-          : "{\"notes\":" + Json(verdict.notes) +
-                (verdict.words ? ",\"verdictTable\":" + VerdictTableJson(*verdict.words) : std::string()) + "}";
+  text::JsonObject answer;
+  VerdictMembers(answer, verdict.notes, verdict.words);
+  const std::string shown = verdict.notes.empty() ? std::string("null") : answer.Done();
   page += "<script>\nconst D = " + PageData(timeline, scene) + ";\nconst V = " + shown + ";\nconst B = \"" +
           Base64(drawable) + "\";\n" + Script() +
           "if (V) VerdictView.show(document.getElementById(\"verdict\"), V);\n"

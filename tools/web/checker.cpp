@@ -24,8 +24,8 @@
 
 namespace {
 
-using web::JsonList;
-using web::JsonObject;
+using text::JsonList;
+using text::JsonObject;
 
 std::string Answer(const check::CheckResult& r, bool withDrive) {
   if (!r.errors.empty()) return JsonObject().Texts("errors", r.errors).Done();
@@ -37,11 +37,10 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
                                 .Text("sirenProblem", r.shown.sirenProblem)
                                 .Text("strobeProblem", r.shown.strobeProblem)
                                 .Done();
-  return JsonObject()
-      .Texts("errors", {})
-      .Text("notes", r.notes)
-      .Raw("verdictTable", preview::VerdictTableJson(r.words))
-      .Text("neverLights", r.words.neverLights)
+  JsonObject answer;
+  answer.Texts("errors", {});
+  preview::VerdictMembers(answer, r.notes, &r.words);
+  return answer.Text("neverLights", r.words.neverLights)
       .Texts("settings", r.settingsLines)
       .Text("siren", r.sirenPattern)
       .Text("strobe", r.strobePattern)

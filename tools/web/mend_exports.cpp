@@ -23,8 +23,8 @@ namespace {
 std::string answer;
 mend::Mended last;
 
-using web::JsonArray;
-using web::JsonObject;
+using text::JsonArray;
+using text::JsonObject;
 
 const char* KindWord(mend::FixKind kind) {
   switch (kind) {

@@ -65,8 +65,8 @@
 
 namespace {
 
-using web::JsonArray;
-using web::JsonObject;
+using text::JsonArray;
+using text::JsonObject;
 
 struct Session {
   std::vector<std::vector<pack::Stored>> files;  // by the page's file index
