@@ -6,8 +6,8 @@
 #include "disk/disk.hpp"
 #include "disk/write.hpp"
 #include "drive/model_file.hpp"
-#include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,8 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   }
 
   mend::Choices choices;
-  choices.nodes = options.nodeChoices;
+  // A frame named on the command line is the first frame of that name.
+  for (const auto& [node, frame] : options.nodeChoices) choices.nodes.push_back({node, frame});
   for (const auto& [old, to] : options.textureChoices) choices.materialTextures.push_back(mend::TexturePickOf(old, to));
   check::CheckOptions checkOptions;
   checkOptions.drive = false;
@@ -50,24 +51,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& line : mended.errors) err << line << "\n";
   if (!mended.errors.empty()) return 1;
   out << "Kestrune mend: " << modelPath << ", " << dictionaryPath << "\n";
-  for (const mend::Fix& fix : mended.fixes) {
-    if (fix.made) {
-      out << "mended: " << fix.what << "\n";
-    } else if (!fix.options.empty()) {
-      out << "needs a choice: " << fix.what << "\n  choose from: ";
-      for (std::size_t i = 0; i < fix.options.size(); ++i) out << (i ? ", " : "") << fix.options[i];
-      out << "\n  with "
-          << (fix.kind == mend::FixKind::NodeMissing
-                  ? "--node " + fix.node + "=FRAME"
-                  : "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + lights::kLightTexture)
-          << "\n";
-    } else {
-      out << "not mended: " << fix.what << "\n";
-    }
-  }
-  for (const mend::LightMaterialChange& change : mended.lightMaterials) out << mend::Words(change) << "\n";
-  for (const std::string& note : mended.notes) out << "note: " << note << "\n";
-  if (mended.fixes.empty() && mended.notes.empty()) out << "nothing to mend\n";
+  out << mend::CommandLineWords(mended);
 
   std::error_code error;
   fs::create_directories(folder, error);

@@ -12,6 +12,7 @@
 #include "modelfile/reader.hpp"
 #include "text/text.hpp"
 #include "verdict/node_id.hpp"
+#include "verdict/verdict.hpp"
 
 namespace mend {
 
@@ -41,13 +42,6 @@ int Side(NodeId position) {
   return word == lights::kSirenPositions[lights::kSirenLeft].word    ? -1
          : word == lights::kSirenPositions[lights::kSirenRight].word ? 1
                                                                       : 0;
-}
-
-std::optional<std::uint32_t> FrameNamed(const modelfile::Model& model, std::string_view name) {
-  for (std::size_t f = 0; f < model.frames.size(); ++f) {
-    if (model.frames[f].name == name) return static_cast<std::uint32_t>(f);
-  }
-  return std::nullopt;
 }
 
 // How likely a frame is the light at a position: its name first (the words
@@ -86,12 +80,6 @@ std::set<std::string> Wanted(const modelfile::Verdict& verdict) {
   return wanted;
 }
 
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + Quote(item);
-  return out;
-}
-
 // ---- the plan ----
 
 // A texture a fix adds to the dictionary, in the dictionary's platform and
@@ -121,6 +109,16 @@ struct Step {
 };
 
 Step WaitingStep(Fix fix) { return Step{std::move(fix), {}, {}, {}}; }
+
+// A fix of that kind for that node, changing `from` to `to`.
+Fix FixOf(FixKind kind, std::string node, std::string from = {}, std::string to = {}) {
+  Fix fix;
+  fix.kind = kind;
+  fix.node = std::move(node);
+  fix.from = std::move(from);
+  fix.to = std::move(to);
+  return fix;
+}
 
 // The car as read, where its frames stand, and what the check made of it.
 struct Car {
@@ -221,22 +219,30 @@ class Plan {
 
 // The model maker's frames for light nodes: they name what must be there.
 void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector<std::string>& errors) {
-  for (const auto& [node, frameName] : choices.nodes) {
+  for (const NodePick& pick : choices.nodes) {
+    const std::string& node = pick.node;
     if (!IsLightNodeName(node)) {
       errors.push_back(Quote(node) + " is not a light node's name");
       continue;
     }
-    const std::optional<std::uint32_t> frame = FrameNamed(car.model, frameName);
+    const std::optional<std::uint32_t> frame =
+        pick.frame ? pick.frame : modelfile::FirstFrameNamed(car.model, pick.frameName);
     if (!frame) {
-      errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(frameName));
+      errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(pick.frameName));
       continue;
     }
+    if (*frame >= car.model.frames.size()) {
+      errors.push_back(std::string(car.modelName) + " has no frame " + std::to_string(*frame));
+      continue;
+    }
+    const std::string& frameName = car.model.frames[*frame].name;
     if (plan.Renamed(*frame)) {
       errors.push_back("the frame " + Quote(frameName) + " is picked twice");
       continue;
     }
-    Step step{{FixKind::NodeMissing, node, {}, {frameName}, false,
-               "the frame " + Quote(frameName) + " is renamed " + Quote(node)}, {}, {}, {}};
+    Step step{FixOf(FixKind::NodeMissing, node, frameName, node), {}, {}, {}};
+    step.fix.chosen = {frameName};
+    step.fix.chosenFrames = {*frame};
     step.model.renames.push_back({*frame, node});
     plan.Add(std::move(step));
   }
@@ -251,23 +257,11 @@ void NodeCase(const Car& car, Plan& plan) {
     const std::string lower = Lower(name);
     const std::optional<NodeId> node = NodeNamed(lower);
     if (name == lower || !node || plan.Serves(*node) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
-    Step step{{FixKind::NodeCase, lower, {}, {name}, false,
-               "the frame " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"}, {}, {}, {}};
+    Step step{FixOf(FixKind::NodeCase, lower, name, lower), {}, {}, {}};
+    step.fix.chosen = {name};
     step.model.renames.push_back({static_cast<std::uint32_t>(f), lower});
     plan.Add(std::move(step));
   }
-}
-
-// The material slots of a frame's objects: (geometry, slot).
-std::vector<std::pair<std::uint32_t, std::uint32_t>> SlotsOf(const modelfile::Model& model, std::uint32_t frame) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
-  for (const auto& atomic : model.atomics) {
-    if (atomic.frame != frame || atomic.geometry >= model.geometries.size()) continue;
-    for (std::size_t m = 0; m < model.geometries[atomic.geometry].materials.size(); ++m) {
-      slots.emplace_back(atomic.geometry, static_cast<std::uint32_t>(m));
-    }
-  }
-  return slots;
 }
 
 // What a texture pick names that is not there.
@@ -286,9 +280,9 @@ void CheckTexturePicks(const Car& car, const Choices& choices, const Plan& plan,
     } else if (const std::optional<std::uint32_t> frame = plan.NodeFrame(pick.node); !frame) {
       errors.push_back(std::string(car.modelName) + " has no light node " + Quote(pick.node));
     } else {
-      const auto slots = SlotsOf(car.model, *frame);
+      const auto slots = modelfile::SlotsOn(car.model, *frame);
       const bool used = std::any_of(slots.begin(), slots.end(), [&](const auto& slot) {
-        return car.model.geometries[slot.first].materials[slot.second].texture == pick.from;
+        return car.model.geometries[slot.geometry].materials[slot.slot].texture == pick.from;
       });
       if (!used) {
         errors.push_back("no material of the objects of " + Quote(pick.node) + " uses the texture " + Quote(pick.from));
@@ -310,17 +304,18 @@ void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan,
     const std::string node(position.Name());
     if (position.alternate || plan.Serves(position) || wanted.count(node) == 0) continue;
     if (!plan.asked.insert(node).second) continue;
-    std::vector<std::pair<int, std::string>> ranked;
-    for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
+    std::vector<std::pair<int, std::uint32_t>> ranked;
+    for (std::uint32_t f = 0; f < car.model.frames.size(); ++f) {
       const std::string& name = car.model.frames[f].name;
-      if (name.empty() || IsLightNodeName(name) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
-      ranked.emplace_back(-Likelihood(name, car.places[f], position), name);
+      if (name.empty() || IsLightNodeName(name) || plan.Renamed(f)) continue;
+      ranked.emplace_back(-Likelihood(name, car.places[f], position), f);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Fix fix{FixKind::NodeMissing, node, {}, {}, false,
-            "no frame is the " + std::string(position.Siren() ? "siren's " : "strobe's ") + position.Word() +
-                " light: pick the frame to rename " + Quote(node)};
-    for (const auto& [score, name] : ranked) fix.options.push_back(name);
+    Fix fix = FixOf(FixKind::NodeMissing, node);
+    for (const auto& [score, frame] : ranked) {
+      fix.options.push_back(car.model.frames[frame].name);
+      fix.optionFrames.push_back(frame);
+    }
     if (!fix.options.empty()) fixes.push_back(std::move(fix));
   }
 }
@@ -329,18 +324,16 @@ void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan,
 // node's objects.
 void PickedTextures(const Car& car, const Choices& choices, Plan& plan) {
   for (const TexturePick& pick : choices.materialTextures) {
-    Step step{{FixKind::NoLightMaterial, pick.node, {}, {pick.from}, false, ""}, {}, {}, {}};
+    Step step{FixOf(FixKind::NoLightMaterial, pick.node, pick.from, pick.to), {}, {}, {}};
+    step.fix.chosen = {pick.from};
     if (pick.node.empty()) {
       step.model.textures.push_back({pick.from, pick.to});
-      step.fix.what = "materials that use " + Quote(pick.from) + " get " + Quote(pick.to);
     } else {
-      for (const auto& [geometry, slot] : SlotsOf(car.model, *plan.NodeFrame(pick.node))) {
+      for (const auto& [geometry, slot] : modelfile::SlotsOn(car.model, *plan.NodeFrame(pick.node))) {
         if (car.model.geometries[geometry].materials[slot].texture == pick.from) {
           step.model.materials.push_back({geometry, slot, pick.to});
         }
       }
-      step.fix.what = "materials of the objects of " + Quote(pick.node) + " that use " + Quote(pick.from) + " get " +
-                      Quote(pick.to);
     }
     plan.Add(std::move(step));
   }
@@ -358,16 +351,9 @@ void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
                                     [&](const TexturePick& pick) { return pick.node.empty() && pick.from == texture; });
     if (texture == kLightTexture || picked) continue;
     const std::string lower = Lower(texture);
-    Step step{{lower == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase, "", {}, {}, false, ""}, {}, {}, {}};
-    if (lower == kLitTexture) {
-      step.fix.what = "materials made with " + Quote(texture) + " get " + Quote(kLightTexture) +
-                      ": the lit texture is the plugin's to switch to";
-    } else if (lower == kLightTexture) {
-      step.fix.what = "materials that use " + Quote(texture) + " get " + Quote(kLightTexture) +
-                      ": names are matched exactly";
-    } else {
-      continue;
-    }
+    if (lower != kLitTexture && lower != kLightTexture) continue;
+    Step step{FixOf(lower == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase, "", texture, kLightTexture),
+              {}, {}, {}};
     step.model.textures.push_back({texture, kLightTexture});
     plan.Add(std::move(step));
   }
@@ -380,7 +366,7 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
   std::vector<Step> waiting;
   for (const auto& nodeFrame : plan.NodeFrames()) {
     const auto& [node, frame] = nodeFrame;
-    const auto slots = SlotsOf(car.model, frame);
+    const auto slots = modelfile::SlotsOn(car.model, frame);
     std::vector<std::string> textures;
     bool light = false;
     for (const auto& [geometry, slot] : slots) {
@@ -394,10 +380,9 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
       return atomic.frame == nodeFrame.second && atomic.geometry < car.model.geometries.size();
     });
     if (!objects || light || textures.empty()) continue;
-    waiting.push_back(WaitingStep({FixKind::NoLightMaterial, node, textures, {}, false,
-                               "the objects of " + Quote(node) + " have no material with " + Quote(kLightTexture) +
-                                   ": pick the textures whose materials become light materials (" + Join(textures) +
-                                   ")"}));
+    Fix fix = FixOf(FixKind::NoLightMaterial, node);
+    fix.options = textures;
+    waiting.push_back(WaitingStep(std::move(fix)));
   }
   for (Step& step : waiting) plan.Add(std::move(step));
 }
@@ -417,9 +402,8 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
     if (name == lower || !wanted) continue;
     (lower == kLightTexture ? hasLight : hasLit) = true;
     if (lower == kLightTexture) lightSource = name;
-    Step step{{FixKind::TextureCase, "", {}, {}, false,
-               "the texture " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"},
-              {}, {}, {}};
+    Step step{FixOf(FixKind::TextureCase, "", name, lower), {}, {}, {}};
+    step.fix.inDictionary = true;
     step.textureRenames.push_back({name, lower});
     plan.Add(std::move(step));
   }
@@ -437,10 +421,8 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
   }
   if (!hasLight) {
     const modelfile::Image drawn = DrawLightTexture();
-    Step step{{FixKind::BothTexturesMissing, "", {}, {}, false,
-               hasLit ? Quote(kLightTexture) + " is drawn and added"
-                      : Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"},
-              {}, {}, {}};
+    Step step{FixOf(FixKind::BothTexturesMissing, ""), {}, {}, {}};
+    step.fix.withLit = !hasLit;
     made.name = kLightTexture;
     made.image = drawn;
     step.newTextures.push_back(made);
@@ -457,9 +439,7 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
     const modelfile::NativeTextureResult native = modelfile::ReadNativeTexture(*body);
     if (const auto* texture = std::get_if<modelfile::NativeTexture>(&native)) {
       if (auto decoded = modelfile::DecodeLevel0(*texture); std::holds_alternative<modelfile::Image>(decoded)) {
-        Step step{{FixKind::LitTextureMissing, "", {}, {}, false,
-                   Quote(kLitTexture) + " is made from " + Quote(kLightTexture) + ", brightened"},
-                  {}, {}, {}};
+        Step step{FixOf(FixKind::LitTextureMissing, "", kLightTexture, kLitTexture), {}, {}, {}};
         made.name = kLitTexture;
         made.image = Brighten(std::get<modelfile::Image>(decoded));
         made.levels = static_cast<std::uint32_t>(texture->levels.size());
@@ -497,6 +477,7 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
     if (!step.HasEdits()) continue;
     std::vector<std::string> natives;
     std::string failure;
+    const NewTexture* failed = nullptr;
     for (const NewTexture& texture : step.newTextures) {
       modelfile::BytesResult chunk = modelfile::WriteNativeTexture(texture.platform, texture.name, "", texture.filter,
                                                                    texture.addressing, texture.image, texture.levels);
@@ -504,13 +485,15 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
         chunk = modelfile::NativeTextureChunk(*body, texture.stamp);
       }
       if (const auto* error = std::get_if<modelfile::RasterError>(&chunk)) {
-        failure = Quote(texture.name) + " is not made: " + error->message;
+        failure = error->message;
+        failed = &texture;
         break;
       }
       natives.push_back(std::get<std::string>(std::move(chunk)));
     }
-    if (!failure.empty()) {
-      step.fix.what = failure;
+    if (failed != nullptr) {
+      step.fix.unwritten = failed->name;
+      step.fix.why = failure;
       continue;
     }
     for (std::string& native : natives) dictionaryEdits.addNatives.push_back(std::move(native));
@@ -554,24 +537,15 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
 
 // ---- verifying it ----
 
-// The light material slots of a frame's objects.
-std::size_t LightMaterials(const modelfile::Model& model, std::uint32_t frame) {
-  std::size_t count = 0;
-  for (const auto& [geometry, slot] : SlotsOf(model, frame)) {
-    if (model.geometries[geometry].materials[slot].texture == kLightTexture) ++count;
-  }
-  return count;
-}
-
 // Each light node of the mended model whose frame's objects have another
 // number of light materials than that frame's had.
 std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& given, const modelfile::Model& mended) {
   std::vector<LightMaterialChange> changes;
   for (const NodeId& id : modelfile::kNodes) {
-    const std::optional<std::uint32_t> frame = FrameNamed(mended, id.Name());
+    const std::optional<std::uint32_t> frame = modelfile::FirstFrameNamed(mended, id.Name());
     if (!frame || *frame >= given.frames.size()) continue;
-    const LightMaterialChange change{std::string(id.Name()), LightMaterials(given, *frame),
-                                     LightMaterials(mended, *frame)};
+    const LightMaterialChange change{std::string(id.Name()), modelfile::LightSlotsOn(given, *frame).size(),
+                                     modelfile::LightSlotsOn(mended, *frame).size()};
     if (change.before != change.after) changes.push_back(change);
   }
   return changes;
@@ -579,9 +553,17 @@ std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& gi
 
 }  // namespace
 
-std::string Words(const LightMaterialChange& change) {
-  return change.node + ": " + std::to_string(change.before) + " light material" + (change.before == 1 ? "" : "s") +
-         " before, " + std::to_string(change.after) + " after";
+modelfile::ReasonKind Answers(FixKind kind) {
+  switch (kind) {
+    case FixKind::NodeCase:
+    case FixKind::NodeMissing: return modelfile::ReasonKind::NodeMissing;
+    case FixKind::NoLightMaterial: return modelfile::ReasonKind::NoLightMaterial;
+    case FixKind::LitMaterial: return modelfile::ReasonKind::AlwaysLit;
+    case FixKind::TextureCase: return modelfile::ReasonKind::TextureNearMiss;
+    case FixKind::LitTextureMissing:
+    case FixKind::BothTexturesMissing: break;
+  }
+  return modelfile::ReasonKind::DictionaryLacks;
 }
 
 bool Mended::Offered() const {
@@ -638,6 +620,17 @@ bool ReadMended(const Car& car, Mended& mended) {
   return false;
 }
 
+// The fixes for light nodes first, in the nodes' order (siren_l, siren_c,
+// siren_r, then the strobes), then the others as planned: a pick that adds
+// a fix moves no other line.
+void InNodeOrder(std::vector<Fix>& fixes) {
+  const auto rank = [](const Fix& fix) {
+    const std::optional<NodeId> node = NodeNamed(fix.node);
+    return node ? node->Index() : modelfile::kNodeCount;
+  };
+  std::stable_sort(fixes.begin(), fixes.end(), [&](const Fix& a, const Fix& b) { return rank(a) < rank(b); });
+}
+
 }  // namespace
 
 Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const Choices& choices,
@@ -680,15 +673,15 @@ Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const 
   }
 
   Apply(car, plan, mended);
-  if (!mended.errors.empty() || !mended.Changed()) return mended;
-
-  // The mended files read once and through the one check. A cycle that
-  // stalled at its start may now stall further on: asked of the mended
-  // files again.
-  if (!ReadMended(car, mended)) return mended;
-  mended.after = check::Check(*mended.car, options);
-  if (mended.after->errors.empty()) AskForFrames(car, mended.after->verdict, plan, mended.fixes);
-  if (mended.modelChanged) mended.lightMaterials = LightMaterialChanges(car.model, mended.car->model);
+  if (mended.errors.empty() && mended.Changed() && ReadMended(car, mended)) {
+    // The mended files read once and through the one check. A cycle that
+    // stalled at its start may now stall further on: asked of the mended
+    // files again.
+    mended.after = check::Check(*mended.car, options);
+    if (mended.after->errors.empty()) AskForFrames(car, mended.after->verdict, plan, mended.fixes);
+    if (mended.modelChanged) mended.lightMaterials = LightMaterialChanges(car.model, mended.car->model);
+  }
+  InNodeOrder(mended.fixes);
   return mended;
 }
 

@@ -48,11 +48,24 @@ struct Fix {
   // needs a choice.
   std::vector<std::string> options;
   std::vector<std::string> chosen;  // what was picked; empty: nothing yet
+  // For a frame to pick: the frames' indexes, option by option, and the
+  // picked one's.
+  std::vector<std::uint32_t> optionFrames, chosenFrames;
   bool made = false;                // the mended files carry it
-  // What changes, in words; for a fix whose edits could not be made, that it
-  // is not made and why.
-  std::string what;
+  // What changes: the frame renamed or the texture whose materials or whose
+  // own name change (`from`), and what it becomes (`to`). For TextureCase, a
+  // dictionary's texture renamed (`inDictionary`) or materials retextured;
+  // for BothTexturesMissing, whether the lit texture is drawn too.
+  std::string from, to;
+  bool inDictionary = false;
+  bool withLit = false;
+  // A fix whose edits could not be made: the texture that could not be
+  // written, and why.
+  std::string unwritten, why;
 };
+
+// The reason of the verdict a fix answers.
+modelfile::ReasonKind Answers(FixKind kind);
 
 // A texture whose materials get another (the light texture): on the objects
 // of one light node, or with no node on every object of the model.
@@ -62,10 +75,19 @@ struct TexturePick {
   std::string node{};
 };
 
-// A model maker's picks: a light node's name and the frame that becomes it;
-// the textures whose materials get the light texture.
+// The frame picked to become a light node: by its index, as pointing at the
+// car or a frame list picks it (two frames may share a name), or by its name
+// (the first frame of that name), as the command line names it.
+struct NodePick {
+  std::string node;
+  std::string frameName{};
+  std::optional<std::uint32_t> frame{};
+};
+
+// A model maker's picks: a light node and the frame that becomes it; the
+// textures whose materials get the light texture.
 struct Choices {
-  std::vector<std::pair<std::string, std::string>> nodes;
+  std::vector<NodePick> nodes;
   std::vector<TexturePick> materialTextures;
   bool Empty() const { return nodes.empty() && materialTextures.empty(); }
 };
@@ -78,8 +100,6 @@ struct LightMaterialChange {
   std::size_t after = 0;
 };
 
-// "siren_l: 1 light material before, 3 after".
-std::string Words(const LightMaterialChange& change);
 
 struct Mended {
   // Why the car was not mended, or a choice that names what is not there;

@@ -3,22 +3,9 @@
 #include <utility>
 
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 
 namespace pack {
-
-namespace {
-
-// The status from its parts: `first` ("mended: …", "not mended: …" or
-// nothing), then what waits.
-std::string Status(const CarMend& mend, const std::string& first) {
-  std::string status = first;
-  if (!mend.pending.empty()) {
-    status += (status.empty() ? "" : "; ") + std::string(mend.waiting ? "needs a choice: " : "") + mend.pending;
-  }
-  return status;
-}
-
-}  // namespace
 
 CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
                     std::optional<std::string_view> settings) {
@@ -27,17 +14,12 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
   mend::Mended mended =
       mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, TableCheck(settings, car.number));
   if (!mended.errors.empty()) {
-    result.status = "not mended: " + mended.errors.front();
+    result.status = mend::RefusedStatus(mended.errors.front());
     return result;
   }
-  for (const mend::Fix& fix : mended.fixes) {
-    if (fix.made) {
-      result.made += (result.made.empty() ? "" : "; ") + fix.what;
-    } else {  // waits for a choice, or says why it is not made
-      result.pending += (result.pending.empty() ? "" : "; ") + fix.what;
-    }
-  }
-  for (const std::string& note : mended.notes) result.pending += (result.pending.empty() ? "" : "; ") + note;
+  mend::PackMendWords words = mend::PackWords(mended);
+  result.made = std::move(words.made);
+  result.pending = std::move(words.pending);
   if (mended.Changed() && mended.after && mended.after->errors.empty()) {
     result.mended = true;
     result.after = CarVerdict{std::move(mended.after->errors), std::move(mended.after->verdict)};
@@ -45,7 +27,7 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
     if (mended.dictionaryChanged) result.dictionary = std::move(mended.dictionary);
   }
   result.waiting = !result.pending.empty() && !mended.Waiting().empty();
-  result.status = Status(result, result.mended ? "mended: " + result.made : "");
+  result.status = mend::PackStatus(result.mended ? mend::MendedStatus(result.made) : "", result.pending, result.waiting);
   return result;
 }
 
@@ -54,7 +36,7 @@ void Refuse(CarMend& mend, const std::string& why) {
   mend.model.reset();
   mend.dictionary.reset();
   mend.after.reset();
-  mend.status = Status(mend, "not mended: " + why);
+  mend.status = mend::PackStatus(mend::RefusedStatus(why), mend.pending, mend.waiting);
 }
 
 }  // namespace pack

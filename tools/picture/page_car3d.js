@@ -217,7 +217,8 @@ async function make(canvas, bytes, D) {
     });
     return seen.map(function (i) {
       const g = d.groups[i], part = d.parts[g.part];
-      return { group: i, frame: part.frameName, atomic: part.atomic, texture: g.texture, lightNode: g.lightNode };
+      return { group: i, frame: part.frameName, frameIndex: part.frame, atomic: part.atomic, texture: g.texture,
+               lightNode: g.lightNode };
     });
   }
   const draw = function (mask) {
@@ -315,7 +316,8 @@ function makePanel(picture) {
     const hit = hits[index];
     pointed.textContent = "picked: frame " + (hit.frame || "(unnamed)") + (hit.texture ? ", texture " + hit.texture : "");
     shown.outline(hit.frame);
-    document.dispatchEvent(new CustomEvent("car-part-picked", { detail: { frame: hit.frame, texture: hit.texture } }));
+    document.dispatchEvent(new CustomEvent("car-part-picked",
+                                           { detail: { frame: hit.frame, frameIndex: hit.frameIndex, texture: hit.texture } }));
   });
   panel = { box: box, canvas: canvas, why: why, lines: box.querySelector("#view3d-lines"),
             textures: box.querySelector("#view3d-textures"),

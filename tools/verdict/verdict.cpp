@@ -89,10 +89,9 @@ void Examine(const Model& model, NodeReport& node) {
   node.present = true;
   node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
   for (const Atomic& atomic : model.atomics) node.objects += atomic.frame == *node.frame ? 1 : 0;
+  node.lightSlots = LightSlotsOn(model, *node.frame);
   for (const MaterialSlot& slot : SlotsOn(model, *node.frame)) {
-    const std::string& texture = model.geometries[slot.geometry].materials[slot.slot].texture;
-    if (texture == kLightTexture) node.lightSlots.push_back(slot);
-    if (texture == kLitTexture) ++node.alwaysLitMaterials;
+    if (model.geometries[slot.geometry].materials[slot.slot].texture == kLitTexture) ++node.alwaysLitMaterials;
   }
   node.lightMaterials = node.lightSlots.size();
 }
@@ -382,6 +381,16 @@ std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame) {
       slots.push_back({atomic.geometry, static_cast<std::uint32_t>(m)});
     }
   }
+  return slots;
+}
+
+std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame) {
+  std::vector<MaterialSlot> slots = SlotsOn(model, frame);
+  slots.erase(std::remove_if(slots.begin(), slots.end(),
+                             [&](const MaterialSlot& s) {
+                               return model.geometries[s.geometry].materials[s.slot].texture != kLightTexture;
+                             }),
+              slots.end());
   return slots;
 }
 

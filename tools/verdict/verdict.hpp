@@ -43,6 +43,8 @@ struct MaterialSlot {
 std::optional<std::uint32_t> FirstFrameNamed(const Model& model, std::string_view name);
 // Every material slot of the objects on a frame, object by object.
 std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame);
+// Those whose texture is kLightTexture: what the plugin switches on a node's frame.
+std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame);
 
 struct NodeReport {
   NodeId id;

@@ -4,7 +4,9 @@
 // read and judged is taken as it is when these are its files. The page then
 // checks the mended bytes with kestrune_check, as it checks any car, and
 // offers them for download only when the mend says they read back and light.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 
 #include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 #include "picture/page.hpp"
 #include "web/module_text.hpp"
 #include "web/shown_car.hpp"
@@ -39,7 +42,21 @@ const char* KindWord(mend::FixKind kind) {
   return "bothTexturesMissing";
 }
 
-// The picks, one per line: "node<TAB>NODE<TAB>FRAME" or
+// A node's frame as the page picks it: by its index; a text that is no
+// index names no frame.
+mend::NodePick NodePickOf(std::string_view node, std::string_view frame) {
+  mend::NodePick pick{std::string(node), std::string(frame), std::nullopt};
+  std::uint32_t index = 0;
+  const bool digits = !frame.empty() && frame.size() <= 9 &&
+                      std::all_of(frame.begin(), frame.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) {
+    for (const char c : frame) index = index * 10 + static_cast<std::uint32_t>(c - '0');
+    pick.frame = index;
+  }
+  return pick;
+}
+
+// The picks, one per line: "node<TAB>NODE<TAB>FRAME" (the frame's index) or
 // "texture<TAB>OLD<TAB>NEW", OLD as the command line takes it (NODE:OLD for
 // one light node's objects).
 mend::Choices ChoicesOf(std::string_view text) {
@@ -48,10 +65,16 @@ mend::Choices ChoicesOf(std::string_view text) {
     const auto kind = web::AtTab(line);
     const auto pick = kind ? web::AtTab(kind->second) : std::nullopt;
     if (!pick) continue;
-    if (kind->first == "node") choices.nodes.emplace_back(pick->first, pick->second);
+    if (kind->first == "node") choices.nodes.push_back(NodePickOf(pick->first, pick->second));
     if (kind->first == "texture") choices.materialTextures.push_back(mend::TexturePickOf(pick->first, pick->second));
   }
   return choices;
+}
+
+std::string Indexes(const std::vector<std::uint32_t>& indexes) {
+  text::JsonArray array;
+  for (const std::uint32_t index : indexes) array.Number(index);
+  return array.Done();
 }
 
 // Per light node whose light materials the mend changes, in words.
@@ -77,12 +100,15 @@ extern "C" {
 
 // Names and picks end in NUL. → {"errors": [lines], "notes": [lines],
 // "fixes": [{"kind", "node": the light node it is for, a picked texture's
-// too, "options": [frames or textures to pick from], "chosen": [...], "made":
-// bool, "what": in words}], "lightMaterials": [per light node whose light
-// materials change, in words], "modelChanged", "dictionaryChanged", "offered":
+// too, "options": [frames or textures to pick from], "chosen": [...],
+// "frames" and "chosenFrames": the frames' indexes, for a frame to pick, "made":
+// bool, "what": in words, "state": in words}], "lightMaterials": [per light
+// node whose light materials change, in words], "modelChanged",
+// "dictionaryChanged", "offered":
 // bool, "lit": [the light nodes that light in the mended files],
 // "lightTexture": the texture a picked texture's materials get, for the
-// page's "texture" picks}. Valid until the next call.
+// page's "texture" picks, "outcome": what the mend comes to, in words}.
+// Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
                                                const char* dictionary, std::size_t dictionarySize,
                                                const char* dictionaryName, const char* picks) {
@@ -107,8 +133,11 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                     .Text("node", fix.node)
                     .Texts("options", fix.options)
                     .Texts("chosen", fix.chosen)
+                    .Raw("frames", Indexes(fix.optionFrames))
+                    .Raw("chosenFrames", Indexes(fix.chosenFrames))
                     .Bool("made", fix.made)
-                    .Text("what", fix.what)
+                    .Text("what", mend::Words(fix))
+                    .Text("state", mend::StateWords(fix))
                     .Done());
     }
     answer = JsonObject()
@@ -121,6 +150,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                  .Bool("offered", last.Offered())
                  .Texts("lit", Lit(last))
                  .Text("lightTexture", lights::kLightTexture)
+                 .Text("outcome", mend::OutcomeWords(last, modelName, dictionaryName))
                  .Done();
   } catch (const std::exception& e) {
     answer = web::JsonErrors(std::string("the mend failed: ") + e.what());

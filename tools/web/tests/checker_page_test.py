@@ -701,10 +701,11 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     seen = panel()
     checks.equal([(f["what"], f["made"]) for f in seen["fixes"]], [
         ("the frame \"Siren_L\" is renamed \"siren_l\": names are matched exactly", True),
-        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True),
-        # Asked of the mended files, where the cycle now stalls at the right.
-        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False)], "the fixes of mend.dff")
-    checks.equal(seen["fixes"][2]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
+        # Asked of the mended files, where the cycle now stalls at the right;
+        # the nodes' fixes first, in the nodes' order.
+        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False),
+        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True)], "the fixes of mend.dff")
+    checks.equal(seen["fixes"][1]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
                  "the frames offered for siren_r, likeliest first")
     checks.equal((seen["errors"], seen["answer"]["offered"], seen["links"]),
                  (None, True, [["Download mend.dff", "mend.dff"], ["Download mend.txd", "mend.txd"]]),

@@ -1,0 +1,141 @@
+#include "mend/words.hpp"
+
+#include <algorithm>
+
+#include "lights/light_phases.hpp"
+#include "text/text.hpp"
+#include "verdict/node_id.hpp"
+
+namespace mend {
+
+namespace {
+
+using lights::kLightTexture;
+using lights::kLitTexture;
+using text::Quote;
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + Quote(item);
+  return out;
+}
+
+// "no frame is the siren's left light".
+std::string NoFrameFor(std::string_view node) {
+  for (const modelfile::NodeId& id : modelfile::kNodes) {
+    if (id.Name() == node) {
+      return "no frame is the " + std::string(id.Siren() ? "siren's " : "strobe's ") + std::string(id.Word()) +
+             " light";
+    }
+  }
+  return "no frame is " + Quote(node);
+}
+
+void Add(std::string& list, const std::string& item) { list += (list.empty() ? "" : "; ") + item; }
+
+}  // namespace
+
+std::string Words(const Fix& fix) {
+  if (!fix.unwritten.empty()) return Quote(fix.unwritten) + " is not made: " + fix.why;
+  const std::string exactly = ": names are matched exactly";
+  switch (fix.kind) {
+    case FixKind::NodeCase: return "the frame " + Quote(fix.from) + " is renamed " + Quote(fix.to) + exactly;
+    case FixKind::NodeMissing:
+      if (fix.from.empty()) return NoFrameFor(fix.node) + ": pick the frame to rename " + Quote(fix.node);
+      return "the frame " + Quote(fix.from) + " is renamed " + Quote(fix.to);
+    case FixKind::NoLightMaterial:
+      if (fix.from.empty()) {
+        return "the objects of " + Quote(fix.node) + " have no material with " + Quote(kLightTexture) +
+               ": pick the textures whose materials become light materials (" + Join(fix.options) + ")";
+      }
+      if (fix.node.empty()) return "materials that use " + Quote(fix.from) + " get " + Quote(fix.to);
+      return "materials of the objects of " + Quote(fix.node) + " that use " + Quote(fix.from) + " get " +
+             Quote(fix.to);
+    case FixKind::LitMaterial:
+      return "materials made with " + Quote(fix.from) + " get " + Quote(fix.to) +
+             ": the lit texture is the plugin's to switch to";
+    case FixKind::TextureCase:
+      if (fix.inDictionary) return "the texture " + Quote(fix.from) + " is renamed " + Quote(fix.to) + exactly;
+      return "materials that use " + Quote(fix.from) + " get " + Quote(fix.to) + exactly;
+    case FixKind::LitTextureMissing:
+      return Quote(kLitTexture) + " is made from " + Quote(kLightTexture) + ", brightened";
+    case FixKind::BothTexturesMissing: break;
+  }
+  return fix.withLit ? Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"
+                     : Quote(kLightTexture) + " is drawn and added";
+}
+
+std::string Words(const LightMaterialChange& change) {
+  return change.node + ": " + std::to_string(change.before) + " light material" + (change.before == 1 ? "" : "s") +
+         " before, " + std::to_string(change.after) + " after";
+}
+
+std::string CommandLineWords(const Mended& mended) {
+  std::string out;
+  for (const Fix& fix : mended.fixes) {
+    if (fix.made) {
+      out += "mended: " + Words(fix) + "\n";
+    } else if (!fix.options.empty()) {
+      out += "needs a choice: " + Words(fix) + "\n  choose from: ";
+      for (std::size_t i = 0; i < fix.options.size(); ++i) out += (i ? ", " : "") + fix.options[i];
+      out += "\n  with " +
+             (fix.kind == FixKind::NodeMissing
+                  ? "--node " + fix.node + "=FRAME"
+                  : "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + kLightTexture) +
+             "\n";
+    } else {
+      out += "not mended: " + Words(fix) + "\n";
+    }
+  }
+  for (const LightMaterialChange& change : mended.lightMaterials) out += Words(change) + "\n";
+  for (const std::string& note : mended.notes) out += "note: " + note + "\n";
+  if (mended.fixes.empty() && mended.notes.empty()) out += "nothing to mend\n";
+  return out;
+}
+
+std::string StateWords(const Fix& fix) {
+  return fix.made ? "made" : !fix.options.empty() ? "waits for a pick" : "not made";
+}
+
+std::string OutcomeWords(const Mended& mended, std::string_view modelName, std::string_view dictionaryName) {
+  if (!mended.errors.empty()) return "";
+  std::string changed;
+  if (mended.modelChanged) changed = std::string(modelName);
+  if (mended.dictionaryChanged) changed += (changed.empty() ? "" : " and ") + std::string(dictionaryName);
+  const bool waiting = std::any_of(mended.fixes.begin(), mended.fixes.end(),
+                                   [](const Fix& fix) { return !fix.made && !fix.options.empty(); });
+  if (changed.empty()) {
+    if (waiting) return "Nothing is changed yet: pick above what each waiting fix asks for.";
+    return mended.fixes.empty() ? "Nothing to mend: no fix is called for." : "";
+  }
+  if (!mended.Offered()) {
+    return "Changed: " + changed + "; but no light node lights in the mended files, so they are not offered.";
+  }
+  std::vector<std::string> lit;
+  for (const auto& node : mended.after->verdict.nodes) {
+    if (node.lights) lit.emplace_back(node.name);
+  }
+  std::string names;
+  for (const std::string& name : lit) names += (names.empty() ? "" : ", ") + name;
+  return "Changed: " + changed + ". In the mended files " + names + (lit.size() > 1 ? " light." : " lights.") +
+         (waiting ? " A fix still waits for a pick." : "");
+}
+
+PackMendWords PackWords(const Mended& mended) {
+  PackMendWords words;
+  for (const Fix& fix : mended.fixes) Add(fix.made ? words.made : words.pending, Words(fix));
+  for (const std::string& note : mended.notes) Add(words.pending, note);
+  return words;
+}
+
+std::string PackStatus(const std::string& first, const std::string& pending, bool waiting) {
+  std::string status = first;
+  if (!pending.empty()) status += (status.empty() ? "" : "; ") + std::string(waiting ? "needs a choice: " : "") + pending;
+  return status;
+}
+
+std::string MendedStatus(const std::string& made) { return "mended: " + made; }
+
+std::string RefusedStatus(const std::string& why) { return "not mended: " + why; }
+
+}  // namespace mend
