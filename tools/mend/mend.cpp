@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <variant>
 
@@ -252,14 +253,12 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
 // position: where one does, the plugin tries that one first, and the renamed
 // node would never light.
 void NodeCase(const Car& car, Plan& plan) {
-  for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
-    const std::string& name = car.model.frames[f].name;
-    const std::string lower = Lower(name);
-    const std::optional<NodeId> node = NodeNamed(lower);
-    if (name == lower || !node || plan.Serves(*node) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
-    Step step{FixOf(FixKind::NodeCase, lower, name, lower), {}, {}, {}};
-    step.fix.chosen = {name};
-    step.model.renames.push_back({static_cast<std::uint32_t>(f), lower});
+  for (const modelfile::NodeReport& node : car.before.nodes) {
+    if (!node.caseVariantFrame || plan.Serves(node.id) || plan.Renamed(*node.caseVariantFrame)) continue;
+    const std::string name(node.name);
+    Step step{FixOf(FixKind::NodeCase, name, node.caseVariant, name), {}, {}, {}};
+    step.fix.chosen = {node.caseVariant};
+    step.model.renames.push_back({*node.caseVariantFrame, name});
     plan.Add(std::move(step));
   }
 }
@@ -339,21 +338,24 @@ void PickedTextures(const Car& car, const Choices& choices, Plan& plan) {
   }
 }
 
-// Materials made with the lit texture, or with a light texture's name in
-// another letter case, everywhere in the model.
+// Materials made with the lit texture, or with a texture whose name the
+// verdict finds close to a light texture's, everywhere in the model: they
+// get the light texture.
 void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
-  std::set<std::string> texturesUsed;
+  std::map<std::string, FixKind> textures;  // in the order of their names
   for (const auto& geometry : car.model.geometries) {
-    for (const auto& material : geometry.materials) texturesUsed.insert(material.texture);
+    for (const auto& material : geometry.materials) {
+      if (material.texture == kLitTexture) textures[material.texture] = FixKind::LitMaterial;
+    }
   }
-  for (const std::string& texture : texturesUsed) {
+  for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
+    if (!miss.inDictionary) textures[miss.name] = miss.meant == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase;
+  }
+  for (const auto& [texture, kind] : textures) {
     const bool picked = std::any_of(choices.materialTextures.begin(), choices.materialTextures.end(),
                                     [&](const TexturePick& pick) { return pick.node.empty() && pick.from == texture; });
-    if (texture == kLightTexture || picked) continue;
-    const std::string lower = Lower(texture);
-    if (lower != kLitTexture && lower != kLightTexture) continue;
-    Step step{FixOf(lower == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase, "", texture, kLightTexture),
-              {}, {}, {}};
+    if (picked) continue;
+    Step step{FixOf(kind, "", texture, kLightTexture), {}, {}, {}};
     step.model.textures.push_back({texture, kLightTexture});
     plan.Add(std::move(step));
   }
@@ -390,21 +392,18 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
 // The light textures' names in another letter case; then the textures the
 // dictionary lacks, made from the light texture or drawn.
 void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& notes) {
-  bool hasLight = false, hasLit = false;
-  for (const std::string& name : car.dictionary.textures) {
-    hasLight = hasLight || name == kLightTexture;
-    hasLit = hasLit || name == kLitTexture;
-  }
+  bool hasLight = car.before.hasLightTexture, hasLit = car.before.hasLitTexture;
   std::string lightSource = kLightTexture;
-  for (const std::string& name : car.dictionary.textures) {
-    const std::string lower = Lower(name);
-    const bool wanted = (lower == kLightTexture && !hasLight) || (lower == kLitTexture && !hasLit);
-    if (name == lower || !wanted) continue;
-    (lower == kLightTexture ? hasLight : hasLit) = true;
-    if (lower == kLightTexture) lightSource = name;
-    Step step{FixOf(FixKind::TextureCase, "", name, lower), {}, {}, {}};
+  // A texture whose name the verdict finds close to a light texture the
+  // dictionary lacks is that texture, renamed.
+  for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
+    bool& has = miss.meant == kLightTexture ? hasLight : hasLit;
+    if (!miss.inDictionary || has) continue;
+    has = true;
+    if (miss.meant == kLightTexture) lightSource = miss.name;
+    Step step{FixOf(FixKind::TextureCase, "", miss.name, std::string(miss.meant)), {}, {}, {}};
     step.fix.inDictionary = true;
-    step.textureRenames.push_back({name, lower});
+    step.textureRenames.push_back({miss.name, std::string(miss.meant)});
     plan.Add(std::move(step));
   }
   if (hasLight && hasLit) return;

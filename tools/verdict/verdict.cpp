@@ -77,17 +77,20 @@ struct NodeRuns {
 // The node's frame, its objects and light materials, and a look-alike frame
 // when no frame has its name.
 void Examine(const Model& model, NodeReport& node) {
-  for (const Frame& frame : model.frames) {
-    if (frame.name == node.name) {
+  for (std::size_t f = 0; f < model.frames.size(); ++f) {
+    const std::string& name = model.frames[f].name;
+    if (name == node.name) {
       ++node.frames;
-    } else if (node.caseVariant.empty() && Lower(frame.name) == node.name) {
-      node.caseVariant = frame.name;
+    } else if (node.caseVariant.empty() && Lower(name) == node.name) {
+      node.caseVariant = name;
+      node.caseVariantFrame = static_cast<std::uint32_t>(f);
     }
   }
   node.frame = FirstFrameNamed(model, node.name);
   if (!node.frame) return;
   node.present = true;
   node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
+  node.caseVariantFrame.reset();
   for (const Atomic& atomic : model.atomics) node.objects += atomic.frame == *node.frame ? 1 : 0;
   node.lightSlots = LightSlotsOn(model, *node.frame);
   for (const MaterialSlot& slot : SlotsOn(model, *node.frame)) {

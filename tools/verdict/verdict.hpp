@@ -61,6 +61,7 @@ struct NodeReport {
   // plugin never switches them, so they glow whether the lights are on or off.
   std::size_t alwaysLitMaterials = 0;
   std::string caseVariant;         // when absent: a frame name equal to it but for letter case
+  std::optional<std::uint32_t> caseVariantFrame;  // the first frame of that name
   bool serves = false;             // the plugin takes this node for its position
   bool lights = false;             // the plugin lights it in some drive, in some stage
   // The default cycles over the model's node names: how long a phase of this

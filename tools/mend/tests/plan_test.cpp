@@ -370,3 +370,37 @@ TEST(MendCar, AFramePickedByIndexIsThatFrameThoughAnotherSharesItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mend takes the verdict's near misses: a texture name close to a light
+// texture's (by letter case or a slip of a letter or two) is that texture.
+TEST(MendCar, MendsTheNearMissesTheVerdictFinds) {
+  const struct {
+    const char* what;
+    std::string material;
+    std::vector<std::string> dictionary;
+    std::vector<std::string> made;
+  } cases[] = {
+      {"letter case in a material", "VehiclesPCLights", {kLight, "vehiclespclights_on"},
+       {"materials that use \"VehiclesPCLights\" get \"vehiclespclights\": names are matched exactly"}},
+      {"a letter missing in a material", "vehiclespclight", {kLight, "vehiclespclights_on"},
+       {"materials that use \"vehiclespclight\" get \"vehiclespclights\": names are matched exactly"}},
+      {"the lit texture's slip in a material", "vehiclespclights_om", {kLight, "vehiclespclights_on"},
+       {"materials made with \"vehiclespclights_om\" get \"vehiclespclights\": the lit texture is the plugin's "
+        "to switch to"}},
+      {"a letter missing in the dictionary", kLight, {kLight, "vehiclespclights_o"},
+       {"the texture \"vehiclespclights_o\" is renamed \"vehiclespclights_on\": names are matched exactly"}},
+      {"far from either", "vehiclelamps", {kLight, "vehiclespclights_on"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string model = Model({{"siren_l", -0.5f, {kLight}}, {"siren_r", 0.5f, {c.material}}});
+    const mend::Mended mended =
+        mend::MendCar(model, "car.dff", w::Serialize(w::PcDictionaryChunk(c.dictionary)), "car.txd");
+    ASSERT_TRUE(mended.errors.empty()) << mended.errors.front();
+    EXPECT_EQ(Made(mended), c.made);
+  }
+}
+
+}  // namespace
