@@ -7,12 +7,11 @@
 
 namespace pack {
 
-CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
-                    std::optional<std::string_view> settings) {
+namespace {
+
+// What the table says of a car's mend, and its new bytes.
+CarMend Taken(mend::Mended mended) {
   CarMend result;
-  if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return result;
-  mend::Mended mended =
-      mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, TableCheck(settings, car.number));
   if (!mended.errors.empty()) {
     result.status = mend::RefusedStatus(mended.errors.front());
     return result;
@@ -29,6 +28,19 @@ CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_vi
   result.waiting = !result.pending.empty() && !mended.Waiting().empty();
   result.status = mend::PackStatus(result.mended ? mend::MendedStatus(result.made) : "", result.pending, result.waiting);
   return result;
+}
+
+}  // namespace
+
+CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
+                    std::optional<std::string_view> settings) {
+  if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return {};
+  return Taken(mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, TableCheck(settings, car.number)));
+}
+
+CarMend MendPackCar(const PairedCar& car, const CheckedCar& checked, std::optional<std::string_view> settings) {
+  if (!checked.read) return {};
+  return Taken(mend::MendCar(*checked.read, checked.verdict, {}, TableCheck(settings, car.number)));
 }
 
 void Refuse(CarMend& mend, const std::string& why) {

@@ -31,6 +31,8 @@ struct CarMend {
 // takes them.
 CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
                     std::optional<std::string_view> settings = std::nullopt);
+// The same for a car its check read and judged: neither is done again.
+CarMend MendPackCar(const PairedCar& car, const CheckedCar& checked, std::optional<std::string_view> settings);
 
 // The car's mend taken back, `why` said in its status ("not mended: why"):
 // its new bytes are dropped, what waits for a choice still waits.
