@@ -351,11 +351,12 @@ void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
   for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
     if (!miss.inDictionary) textures[miss.name] = miss.meant == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase;
   }
-  for (const auto& [texture, kind] : textures) {
+  for (const auto& entry : textures) {
+    const std::string& texture = entry.first;
     const bool picked = std::any_of(choices.materialTextures.begin(), choices.materialTextures.end(),
                                     [&](const TexturePick& pick) { return pick.node.empty() && pick.from == texture; });
     if (picked) continue;
-    Step step{FixOf(kind, "", texture, kLightTexture), {}, {}, {}};
+    Step step{FixOf(entry.second, "", texture, kLightTexture), {}, {}, {}};
     step.model.textures.push_back({texture, kLightTexture});
     plan.Add(std::move(step));
   }

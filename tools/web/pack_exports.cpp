@@ -174,118 +174,132 @@ std::optional<std::string_view> Settings() {
 // page's workers check and mend the cars, the module on the page's own
 // thread keeps the rows and the mended files. Each text and each byte
 // string goes as its length and its bytes, so that any name crosses as it is.
-class Record {
- public:
-  Record() = default;
-  explicit Record(std::string_view bytes) : rest_(bytes) {}
+// Each struct's fields are listed once (RowFields, MendFields), for the
+// writer and the reader alike.
+constexpr std::uint64_t kNoNumber = 1 << 16;
 
-  Record& Number(std::uint64_t value) {
+class RecordWriter {
+ public:
+  void Number(std::uint64_t value) {
     for (int i = 0; i < 8; ++i) bytes_ += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return *this;
   }
-  Record& Text(const std::string& text) {
+  void Car(const std::size_t& car) { Number(car); }
+  void Flag(const bool& flag) { Number(flag ? 1 : 0); }
+  void ModelNumber(const std::optional<std::uint16_t>& number) { Number(number ? *number : kNoNumber); }
+  void Outcome(const pack::Outcome& outcome) { Number(static_cast<std::uint64_t>(outcome)); }
+  void Text(const std::string& text) {
     Number(text.size());
     bytes_ += text;
-    return *this;
   }
-  Record& Texts(const std::vector<std::string>& texts) {
+  void Texts(const std::vector<std::string>& texts) {
     Number(texts.size());
     for (const std::string& text : texts) Text(text);
-    return *this;
   }
-  Record& Maybe(const std::optional<std::string>& text) {
+  void Maybe(const std::optional<std::string>& text) {
     Number(text ? 1 : 0);
-    return text ? Text(*text) : *this;
+    if (text) Text(*text);
   }
   const std::string& Bytes() const { return bytes_; }
 
-  std::uint64_t ReadNumber() {
+ private:
+  std::string bytes_;
+};
+
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view bytes) : rest_(bytes) {}
+
+  std::uint64_t Number() {
     if (rest_.size() < 8) throw std::length_error("a record cut short");
     std::uint64_t value = 0;
     for (int i = 0; i < 8; ++i) value |= std::uint64_t{static_cast<unsigned char>(rest_[i])} << (8 * i);
     rest_.remove_prefix(8);
     return value;
   }
-  std::string ReadText() {
-    const std::uint64_t size = ReadNumber();
+  // The car of the pairing the record names; a page's index that is none throws.
+  void Car(std::size_t& car) { car = CarIndex(static_cast<int>(std::min<std::uint64_t>(Number(), 1u << 30))); }
+  void Flag(bool& flag) { flag = Number() != 0; }
+  void ModelNumber(std::optional<std::uint16_t>& number) {
+    const std::uint64_t read = Number();
+    if (read < kNoNumber) number = static_cast<std::uint16_t>(read);
+  }
+  void Outcome(pack::Outcome& outcome) {
+    const std::uint64_t read = Number();
+    if (read > static_cast<std::uint64_t>(pack::Outcome::missing)) throw std::out_of_range("no such outcome");
+    outcome = static_cast<pack::Outcome>(read);
+  }
+  void Text(std::string& text) {
+    const std::uint64_t size = Number();
     if (size > rest_.size()) throw std::length_error("a record cut short");
-    std::string text(rest_.substr(0, static_cast<std::size_t>(size)));
+    text = std::string(rest_.substr(0, static_cast<std::size_t>(size)));
     rest_.remove_prefix(static_cast<std::size_t>(size));
-    return text;
   }
-  std::vector<std::string> ReadTexts() {
-    std::vector<std::string> texts(static_cast<std::size_t>(std::min<std::uint64_t>(ReadNumber(), rest_.size())));
-    for (std::string& text : texts) text = ReadText();
-    return texts;
+  void Texts(std::vector<std::string>& texts) {
+    texts.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Number(), rest_.size())));
+    for (std::string& text : texts) Text(text);
   }
-  std::optional<std::string> ReadMaybe() {
-    if (ReadNumber() == 0) return std::nullopt;
-    return ReadText();
+  void Maybe(std::optional<std::string>& text) {
+    if (Number() == 0) return;
+    text.emplace();
+    Text(*text);
   }
 
  private:
-  std::string bytes_;
   std::string_view rest_;
 };
 
-constexpr std::uint64_t kNoNumber = 1 << 16;
+// A row's fields, in the order they cross; `Row` is const for the writer.
+template <typename Io, typename Row>
+void RowFields(Io& io, Row& row) {
+  io.Car(row.car);
+  io.ModelNumber(row.number);
+  io.Text(row.model);
+  io.Text(row.dictionary);
+  io.Texts(row.nodes);
+  io.Texts(row.lit);
+  io.Outcome(row.outcome);
+  io.Text(row.detail);
+  io.Text(row.mend);
+}
+
+// A car's mend, after the index of its car.
+template <typename Io, typename Mend>
+void MendFields(Io& io, Mend& mend) {
+  io.Text(mend.status);
+  io.Text(mend.made);
+  io.Text(mend.pending);
+  io.Flag(mend.mended);
+  io.Flag(mend.waiting);
+  io.Maybe(mend.model);
+  io.Maybe(mend.dictionary);
+}
 
 std::string RowRecord(const pack::Row& row) {
-  return Record()
-      .Number(row.car)
-      .Number(row.number ? *row.number : kNoNumber)
-      .Text(row.model)
-      .Text(row.dictionary)
-      .Texts(row.nodes)
-      .Texts(row.lit)
-      .Number(static_cast<std::uint64_t>(row.outcome))
-      .Text(row.detail)
-      .Text(row.mend)
-      .Bytes();
+  RecordWriter writer;
+  RowFields(writer, row);
+  return writer.Bytes();
 }
 
 pack::Row ReadRowRecord(std::string_view bytes) {
-  Record record(bytes);
+  RecordReader reader(bytes);
   pack::Row row;
-  row.car = CarIndex(static_cast<int>(std::min<std::uint64_t>(record.ReadNumber(), 1u << 30)));
-  const std::uint64_t number = record.ReadNumber();
-  if (number < kNoNumber) row.number = static_cast<std::uint16_t>(number);
-  row.model = record.ReadText();
-  row.dictionary = record.ReadText();
-  row.nodes = record.ReadTexts();
-  row.lit = record.ReadTexts();
-  const std::uint64_t outcome = record.ReadNumber();
-  if (outcome > static_cast<std::uint64_t>(pack::Outcome::missing)) throw std::out_of_range("no such outcome");
-  row.outcome = static_cast<pack::Outcome>(outcome);
-  row.detail = record.ReadText();
-  row.mend = record.ReadText();
+  RowFields(reader, row);
   return row;
 }
 
 std::string MendRecord(std::size_t index, const pack::CarMend& mend) {
-  return Record()
-      .Number(index)
-      .Text(mend.status)
-      .Text(mend.made)
-      .Text(mend.pending)
-      .Number(mend.mended)
-      .Number(mend.waiting)
-      .Maybe(mend.model)
-      .Maybe(mend.dictionary)
-      .Bytes();
+  RecordWriter writer;
+  writer.Car(index);
+  MendFields(writer, mend);
+  return writer.Bytes();
 }
 
 std::pair<std::size_t, pack::CarMend> ReadMendRecord(std::string_view bytes) {
-  Record record(bytes);
-  const std::size_t index = CarIndex(static_cast<int>(std::min<std::uint64_t>(record.ReadNumber(), 1u << 30)));
+  RecordReader reader(bytes);
+  std::size_t index = 0;
+  reader.Car(index);
   pack::CarMend mend;
-  mend.status = record.ReadText();
-  mend.made = record.ReadText();
-  mend.pending = record.ReadText();
-  mend.mended = record.ReadNumber() != 0;
-  mend.waiting = record.ReadNumber() != 0;
-  mend.model = record.ReadMaybe();
-  mend.dictionary = record.ReadMaybe();
+  MendFields(reader, mend);
   return {index, std::move(mend)};
 }
 
