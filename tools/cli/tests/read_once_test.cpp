@@ -29,14 +29,14 @@ std::string Write(const std::string& name, const std::string& bytes) {
   return path.string();
 }
 
-// A car whose left node is named in another letter case (a mend renames
-// it), with a centre node, and the light texture alone in its dictionary.
-std::string CaseCar() {
+// A car with a left and a centre node, the left one named `left` (in
+// another letter case, a mend renames it).
+std::string Car(const char* left) {
   modelfile::Model desc;
   desc.frames.push_back({"chassis", -1, {0, 0, 0}});
   desc.geometries.push_back({{{"body", ""}}, {}});
   desc.atomics.push_back({0, 0});
-  for (const char* frame : {"Siren_L", "siren_c"}) {
+  for (const char* frame : {left, "siren_c"}) {
     desc.frames.push_back({frame, 0, {0, 0, 1}});
     desc.geometries.push_back({{{"vehiclespclights", ""}}, {}});
     desc.atomics.push_back({static_cast<std::uint32_t>(desc.frames.size() - 1),
@@ -64,28 +64,32 @@ Counted Counting(const std::vector<std::string>& arguments) {
 }
 
 TEST(ReadOnce, EachRunReadsAndJudgesTheCarOnceAndTheMendedCarOnce) {
-  const std::string model = Write("car.dff", CaseCar());
-  Write("car.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights"})));
-  const std::string lit = Write("lit.dff", CaseCar());
-  Write("lit.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights", "vehiclespclights_on"})));
-  const std::string bare = Write("bare.dff", w::WriteModel(modelfile::Model{{{"chassis", -1, {0, 0, 0}}}, {}, {}}));
-  Write("bare.txd", w::Serialize(w::PcDictionaryChunk({"body"})));
+  // Names of their own: the program's other tests share the run's folder.
+  const std::string model = Write("once_case.dff", Car("Siren_L"));
+  Write("once_case.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights"})));
+  const std::string lit = Write("once_lit.dff", Car("siren_l"));
+  Write("once_lit.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights", "vehiclespclights_on"})));
+  const std::string bare =
+      Write("once_bare.dff", w::WriteModel(modelfile::Model{{{"chassis", -1, {0, 0, 0}}}, {}, {}}));
+  Write("once_bare.txd", w::Serialize(w::PcDictionaryChunk({"body"})));
   const struct {
     const char* what;
     std::vector<std::string> arguments;
     std::size_t reads, judgements;  // of each kind of file
+    int status;
   } cases[] = {
       // The car, then its mended files (the model renamed, the lit texture made).
-      {"a mend", {"--model", model, "--mend", (Folder() / "mended").string()}, 2, 2},
+      {"a mend", {"--model", model, "--mend", (Folder() / "once_mended").string()}, 2, 2, 0},
       // Nothing to mend: the copies' verdict is the car's own.
-      {"nothing to mend", {"--model", bare, "--mend", (Folder() / "copies").string()}, 1, 1},
+      {"nothing to mend", {"--model", bare, "--mend", (Folder() / "once_copies").string()}, 1, 1, 0},
       // A check whose car lights stops where the drive starts; one that never lights writes its page.
-      {"a check", {"--model", lit}, 1, 1},
-      {"a dark check", {"--model", bare}, 1, 1},
+      {"a check", {"--model", lit}, 1, 1, kDriveDue},
+      {"a dark check", {"--model", bare}, 1, 1, 0},
   };
   for (const auto& c : cases) {
     const Counted run = Counting(c.arguments);
     EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.models, c.reads) << c.what << "\n" << run.out;
     EXPECT_EQ(run.dictionaries, c.reads) << c.what;
     EXPECT_EQ(run.judgements, c.judgements) << c.what;
