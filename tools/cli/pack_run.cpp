@@ -264,7 +264,7 @@ void MendCar(pack::PackMend& plan, const Pack& pack, std::size_t c, const pack::
     row = pack::RowOf(c, car, *mend.after);
   }
   counts.waiting += mend.waiting ? 1 : 0;
-  row.mend = mend.status;
+  row.mend = mend.Status();
 }
 
 // Writes every file of the plan; the one archive given is written even when

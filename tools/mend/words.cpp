@@ -121,21 +121,17 @@ std::string OutcomeWords(const Mended& mended, std::string_view modelName, std::
          (waiting ? " A fix still waits for a pick." : "");
 }
 
-PackMendWords PackWords(const Mended& mended) {
-  PackMendWords words;
-  for (const Fix& fix : mended.fixes) Add(fix.made ? words.made : words.pending, Words(fix));
-  for (const std::string& note : mended.notes) Add(words.pending, note);
-  return words;
-}
-
-std::string PackStatus(const std::string& first, const std::string& pending, bool waiting) {
-  std::string status = first;
+std::string PackStatus(const std::vector<Fix>& fixes, const std::vector<std::string>& notes, bool mended,
+                       bool waiting, std::string_view refused) {
+  std::string made, pending;
+  for (const Fix& fix : fixes) Add(fix.made ? made : pending, Words(fix));
+  for (const std::string& note : notes) Add(pending, note);
+  std::string status = !refused.empty() ? RefusedStatus(refused) : mended ? "mended: " + made : "";
+  // Only a fix that waits for a choice makes the rest a choice to make.
   if (!pending.empty()) status += (status.empty() ? "" : "; ") + std::string(waiting ? "needs a choice: " : "") + pending;
   return status;
 }
 
-std::string MendedStatus(const std::string& made) { return "mended: " + made; }
-
-std::string RefusedStatus(const std::string& why) { return "not mended: " + why; }
+std::string RefusedStatus(std::string_view why) { return "not mended: " + std::string(why); }
 
 }  // namespace mend

@@ -33,17 +33,13 @@ std::string StateWords(const Fix& fix);
 // errors, or when fixes wait and nothing is said of them.
 std::string OutcomeWords(const Mended& mended, std::string_view modelName, std::string_view dictionaryName);
 
-// A pack's car: its fixes made (each Words), the fixes and notes that wait or
-// were not made, in the order the mend gives them.
-struct PackMendWords {
-  std::string made, pending;
-};
-PackMendWords PackWords(const Mended& mended);
-// The car's status in the pack's table: `first` ("mended: …", "not mended:
-// …" or nothing), then what waits ("needs a choice: …" when a choice is
-// waited for).
-std::string PackStatus(const std::string& first, const std::string& pending, bool waiting);
-std::string MendedStatus(const std::string& made);
-std::string RefusedStatus(const std::string& why);
+// A pack's car in its table: "mended: " and the fixes made (when `mended`),
+// or "not mended: " and why when its mend was taken back (`refused`); then
+// the fixes not made and the notes ("needs a choice: " before them when a
+// choice is `waiting`); "" when nothing is to say.
+std::string PackStatus(const std::vector<Fix>& fixes, const std::vector<std::string>& notes, bool mended,
+                       bool waiting, std::string_view refused);
+// "not mended: " and why.
+std::string RefusedStatus(std::string_view why);
 
 }  // namespace mend

@@ -13,20 +13,18 @@ namespace {
 CarMend Taken(mend::Mended mended) {
   CarMend result;
   if (!mended.errors.empty()) {
-    result.status = mend::RefusedStatus(mended.errors.front());
+    result.error = mended.errors.front();
     return result;
   }
-  mend::PackMendWords words = mend::PackWords(mended);
-  result.made = std::move(words.made);
-  result.pending = std::move(words.pending);
+  result.waiting = !mended.Waiting().empty();
+  result.fixes = std::move(mended.fixes);
+  result.notes = std::move(mended.notes);
   if (mended.Changed() && mended.after && mended.after->errors.empty()) {
     result.mended = true;
     result.after = CarVerdict{std::move(mended.after->errors), std::move(mended.after->verdict)};
     if (mended.modelChanged) result.model = std::move(mended.model);
     if (mended.dictionaryChanged) result.dictionary = std::move(mended.dictionary);
   }
-  result.waiting = !result.pending.empty() && !mended.Waiting().empty();
-  result.status = mend::PackStatus(result.mended ? mend::MendedStatus(result.made) : "", result.pending, result.waiting);
   return result;
 }
 
@@ -48,7 +46,12 @@ void Refuse(CarMend& mend, const std::string& why) {
   mend.model.reset();
   mend.dictionary.reset();
   mend.after.reset();
-  mend.status = mend::PackStatus(mend::RefusedStatus(why), mend.pending, mend.waiting);
+  mend.refused = why;
+}
+
+std::string CarMend::Status() const {
+  if (!error.empty()) return mend::RefusedStatus(error);
+  return mend::PackStatus(fixes, notes, mended, waiting, refused);
 }
 
 }  // namespace pack

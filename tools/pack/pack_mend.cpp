@@ -78,7 +78,7 @@ std::vector<std::pair<std::size_t, std::string>> PackMend::Unwritten(std::size_t
                                    [&](const Place& place) { return place.file == file; });
     if (!there) continue;
     Refuse(mended.words, why);
-    undone.emplace_back(car, mended.words.status);
+    undone.emplace_back(car, mended.words.Status());
   }
   // What the cars still mended gave stays; the rest goes.
   std::vector<Place> kept;

@@ -199,6 +199,16 @@ class RecordWriter {
     Number(text ? 1 : 0);
     if (text) Text(*text);
   }
+  void Kind(const mend::FixKind& kind) { Number(static_cast<std::uint64_t>(kind)); }
+  void Indexes(const std::vector<std::uint32_t>& indexes) {
+    Number(indexes.size());
+    for (const std::uint32_t index : indexes) Number(index);
+  }
+  template <typename Fields, typename Item>
+  void List(const std::vector<Item>& items, Fields fields) {
+    Number(items.size());
+    for (const Item& item : items) fields(*this, item);
+  }
   const std::string& Bytes() const { return bytes_; }
 
  private:
@@ -243,6 +253,20 @@ class RecordReader {
     text.emplace();
     Text(*text);
   }
+  void Kind(mend::FixKind& kind) {
+    const std::uint64_t read = Number();
+    if (read > static_cast<std::uint64_t>(mend::FixKind::BothTexturesMissing)) throw std::out_of_range("no such fix");
+    kind = static_cast<mend::FixKind>(read);
+  }
+  void Indexes(std::vector<std::uint32_t>& indexes) {
+    indexes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Number(), rest_.size() / 8)));
+    for (std::uint32_t& index : indexes) index = static_cast<std::uint32_t>(Number());
+  }
+  template <typename Fields, typename Item>
+  void List(std::vector<Item>& items, Fields fields) {
+    items.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Number(), rest_.size())));
+    for (Item& item : items) fields(*this, item);
+  }
 
  private:
   std::string_view rest_;
@@ -262,16 +286,35 @@ void RowFields(Io& io, Row& row) {
   io.Text(row.mend);
 }
 
+// A fix of a car's mend.
+template <typename Io, typename Fix>
+void FixFields(Io& io, Fix& fix) {
+  io.Kind(fix.kind);
+  io.Text(fix.node);
+  io.Texts(fix.options);
+  io.Texts(fix.chosen);
+  io.Indexes(fix.optionFrames);
+  io.Indexes(fix.chosenFrames);
+  io.Flag(fix.made);
+  io.Text(fix.from);
+  io.Text(fix.to);
+  io.Flag(fix.inDictionary);
+  io.Flag(fix.withLit);
+  io.Text(fix.unwritten);
+  io.Text(fix.why);
+}
+
 // A car's mend, after the index of its car.
 template <typename Io, typename Mend>
 void MendFields(Io& io, Mend& mend) {
-  io.Text(mend.status);
-  io.Text(mend.made);
-  io.Text(mend.pending);
   io.Flag(mend.mended);
   io.Flag(mend.waiting);
   io.Maybe(mend.model);
   io.Maybe(mend.dictionary);
+  io.List(mend.fixes, [](Io& each, auto& fix) { FixFields(each, fix); });
+  io.Texts(mend.notes);
+  io.Text(mend.error);
+  io.Text(mend.refused);
 }
 
 std::string RowRecord(const pack::Row& row) {
@@ -496,8 +539,8 @@ pack::CarMend MendCar(std::size_t index, const char* model, std::size_t modelSiz
 // The mend of car `index` taken into the pack's plan, and its answer.
 std::string Keep(std::size_t index, pack::CarMend made) {
   const pack::CarMend mend = session.plan.Take(index, session.pairing.cars[index], std::move(made));
-  if (session.rows[index]) session.rows[index]->mend = mend.status;
-  return JsonObject().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+  if (session.rows[index]) session.rows[index]->mend = mend.Status();
+  return JsonObject().Text("status", mend.Status()).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
 }
 
 }  // namespace
@@ -525,7 +568,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* 
     const std::size_t index = CarIndex(car);
     const pack::CarMend mend = MendCar(index, model, modelSize, dictionary, dictionarySize);
     record = MendRecord(index, mend);
-    return JsonObject().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+    return JsonObject().Text("status", mend.Status()).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
   });
 }
 

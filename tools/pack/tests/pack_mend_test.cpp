@@ -50,7 +50,7 @@ std::vector<std::string> MendAll(PackMend& plan, const Given& given, const Pairi
   for (std::size_t c = 0; c < pairing.cars.size(); ++c) {
     const PairedCar& car = pairing.cars[c];
     statuses.push_back(car.model + ": " +
-                       plan.Mend(c, car, given.Read(car.modelPart), given.Read(car.dictionaryPart)).status);
+                       plan.Mend(c, car, given.Read(car.modelPart), given.Read(car.dictionaryPart)).Status());
   }
   return statuses;
 }
@@ -120,7 +120,7 @@ TEST(PackMend, RefusesASecondSetOfBytesForOneEntry) {
   const CarMend refused = plan.Mend(1, second, given.Read(second.modelPart), changed);
   EXPECT_FALSE(refused.mended);
   EXPECT_FALSE(refused.dictionary);
-  EXPECT_EQ(refused.status, "not mended: police.txd is mended otherwise for copcarla, which uses it too");
+  EXPECT_EQ(refused.Status(), "not mended: police.txd is mended otherwise for copcarla, which uses it too");
   const std::vector<Replacement> replacements = plan.Replacements(0);
   ASSERT_EQ(replacements.size(), 1u);
   EXPECT_EQ(replacements[0].index, 2u);
