@@ -121,7 +121,7 @@ std::string ReadErrorOf(const Result& result) {
 // The one line for a model file or dictionary that was not read: the
 // readers' refusal of one past their limit, or that it cannot be opened.
 std::string UnreadLine(const disk::WholeFile& file, const std::string& path) {
-  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : path + ": cannot open the file";
+  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : disk::FaultLine(file, path);
 }
 
 // A model file and its dictionary. When one is not read, each file's fault
@@ -178,8 +178,7 @@ bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err
 std::optional<std::string> ReadSettings(const std::string& path, std::ostream& err) {
   disk::WholeFile file = disk::ReadWholeFile(path);
   if (file.Read()) return std::move(file.bytes);
-  err << "kestrune_preview: "
-      << (file.fault == disk::Fault::tooLarge ? disk::FaultLine(file, path) : "cannot open " + path) << "\n";
+  err << "kestrune_preview: " << disk::FaultLine(file, path) << "\n";
   return std::nullopt;
 }
 

@@ -240,7 +240,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
       {{"--model", complete, "--txd", badTxd}, 1, {}, badTxd + ": offset 0x0: Texture Dictionary: size "},
       {{"--model", lonely}, 1, {},
        (Folder() / "lonely.txd").string() +
-           ": cannot open the file\nkestrune_preview: the texture dictionary is looked for beside the model; "
+           ": no such file\nkestrune_preview: the texture dictionary is looked for beside the model; "
            "give it with --txd FILE\n"},
       {{"--model", "car.txt", "--txd", otherTxd}, 2, {}, "kestrune_preview: --txd goes with --model FILE.dff"},
   };
