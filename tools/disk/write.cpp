@@ -198,9 +198,12 @@ std::string WriteJournal(const std::string& path, const std::vector<Entry>& entr
   const std::string part = path + ".new";
   std::string why;
   bool exists = false;
-  std::FILE* out = CreateNew(part, why, exists);
-  if (out == nullptr) return Reasoned(path, "cannot be written", why);
   Register(part);
+  std::FILE* out = CreateNew(part, why, exists);
+  if (out == nullptr) {
+    Unregister(part);
+    return Reasoned(path, "cannot be written", why);
+  }
   why = WriteAt(out, 0, text);
   if (why.empty()) why = FlushToDisk(out);
   if (std::fclose(out) != 0 && why.empty()) why = LastReason();
@@ -367,9 +370,11 @@ bool Staging::Open(const std::string& path, File& file, std::FILE*& out) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     file = {path, target, TemporaryName(target, ".new")};
     bool exists = false;
+    // Known to the signal handler before it is there.
+    Register(file.temporary);
     out = CreateNew(file.temporary, why, exists);
+    if (out == nullptr) Unregister(file.temporary);
     if (out != nullptr) {
-      Register(file.temporary);
       // A replaced file keeps who may read and write it.
       why = CopyMode(out, target);
       if (why.empty()) return true;
