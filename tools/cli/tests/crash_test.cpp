@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -350,6 +351,48 @@ TEST(Crash, ASourceChangedDuringTheCopyIsRefused) {
                              ": the file changed while it was being mended; nothing was written: run the mend again\n");
       EXPECT_TRUE(Files(out).empty());
     }
+  }
+}
+
+// A full disk (a file size limit stands in for it) at each file of a folder
+// mend: nothing is written, the older files stay, and the line names every
+// file not written.
+TEST(Crash, AFullDiskAtAnyFileOfAFolderMendWritesNone) {
+  const Scenario s = Scenarios()[2];
+  const Outputs outputs = Expected(s);
+  ASSERT_GE(outputs.fresh.size(), 2u);
+  std::string names;
+  {
+    std::vector<std::string> paths;
+    for (const auto& [name, bytes] : outputs.fresh) paths.push_back((s.output / name).string());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+    }
+  }
+  std::set<std::size_t> sizes;
+  for (const auto& [name, bytes] : outputs.fresh) sizes.insert(bytes.size());
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE("at most " + std::to_string(size - 1) + " bytes a file");
+    PutOld(s, outputs);
+    Ran ran;
+    {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit now = old;
+      now.rlim_cur = size - 1;
+      setrlimit(RLIMIT_FSIZE, &now);
+      ran = Mend(s.arguments);
+      setrlimit(RLIMIT_FSIZE, &old);
+    }
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(": cannot be written (File too large)"), std::string::npos) << ran.err;
+    std::string neither = names;
+    neither.replace(neither.find(" and "), 5, " nor ");
+    const std::string none =
+        outputs.fresh.size() == 2 ? "; neither " + neither + " was written\n" : "; none of " + names + " was written\n";
+    EXPECT_NE(ran.err.find(none), std::string::npos) << ran.err;
+    EXPECT_EQ(Files(s.output), outputs.old);
   }
 }
 
