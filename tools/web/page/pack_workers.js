@@ -48,7 +48,7 @@ async function run(job, reads) {
 // words of its own ("network error"); the page says what happened.
 function changedOnDisk(text) {
   const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
-  return read ? read[1] + " changed on disk since it was given, so it is not read: give it again" : text;
+  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
 }
 
 scope.onmessage = function (event) {
