@@ -315,7 +315,12 @@ std::optional<std::string> WriteMended(const Options& options, const Pack& pack,
   }
   for (const pack::MendedFile* loose : plan.Loose()) staging.Stage(place(loose->place.file), loose->bytes);
   // Every file the mend read is the same file, as it was, up to the last byte copied.
-  for (const Given& file : pack.files) staging.Watch(file.path.string(), file.identity);
+  for (std::size_t i = 0; i < pack.files.size(); ++i) {
+    const Given& file = pack.files[i];
+    if (file.kind != pack::Kind::other || i == pack.listFile || i == pack.settingsFile) {
+      staging.Watch(file.path.string(), file.identity);
+    }
+  }
   const std::string fault = staging.PutInPlace();
   for (const std::string& line : staging.Tidied()) err << "kestrune_preview: " << line << "\n";
   if (!fault.empty()) {

@@ -291,8 +291,27 @@ std::string Recover(const std::string& journal, const std::string& run) {
   return line;
 }
 
+// The process number in NAME.PPPPPPPP-NNNNNNNN.part, the name earlier
+// versions gave their temporary files (the number in hexadecimal), or 0.
+std::uint32_t EarlierRunOf(const std::string& name) {
+  constexpr std::size_t kTail = 1 + 8 + 1 + 8 + 5;  // ".PPPPPPPP-NNNNNNNN.part"
+  if (name.size() <= kTail || name.compare(name.size() - 5, 5, ".part") != 0) return 0;
+  const std::string tail = name.substr(name.size() - kTail);
+  if (tail[0] != '.' || tail[9] != '-') return 0;
+  std::uint32_t run = 0;
+  for (std::size_t i = 1; i < 18; ++i) {
+    if (i == 9) continue;
+    const char c = tail[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return 0;
+    if (i < 9) run = run * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return run;
+}
+
 // The process number in a name of `kTemporaryMark`'s form, or 0.
 std::uint32_t RunOf(const std::string& name) {
+  if (const std::uint32_t earlier = EarlierRunOf(name)) return earlier;
   const std::size_t at = name.rfind(kTemporaryMark);
   std::size_t from = at == std::string::npos ? std::string::npos : at + std::strlen(kTemporaryMark);
   if (at == std::string::npos && name.rfind("kestrune-mend-", 0) == 0) from = std::strlen("kestrune-mend-");

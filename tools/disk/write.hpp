@@ -103,7 +103,8 @@ std::vector<std::string> TidyAfterEarlierRuns(const std::vector<std::string>& ou
 
 // Every temporary file's name holds this, then the run's process number: a
 // staged file ends ".new", the second name of a file being replaced ".old",
-// a commit's record ".journal".
+// a commit's record ".journal". Earlier versions' NAME.PPPPPPPP-NNNNNNNN.part
+// (the process number in hexadecimal) are tidied too.
 inline constexpr const char* kTemporaryMark = ".kestrune-mend-";
 
 }  // namespace disk

@@ -309,12 +309,17 @@ TEST(Tidy, UndoesWhatCannotBeFinishedAndRemovesOnlyTheDeadRunsFiles) {
             Field(S(folder / ("car.txd.kestrune-mend-" + run + "-2.new"))) + Field("") + "0\n");
   Write(folder / ("wheel.dff.kestrune-mend-" + run + "-3.new"), "a dead run's");
   Write(folder / ("wheel.dff.kestrune-mend-" + live + "-0.new"), "a live run's");
+  char earlier[64];
+  std::snprintf(earlier, sizeof earlier, "wheel.txd.%08x-0000002a.part", static_cast<unsigned>(dead));
+  Write(folder / earlier, "an earlier version's, of a dead run");
   const std::vector<std::string> lines = disk::TidyAfterEarlierRuns({S(folder / "car.dff"), S(folder / "wheel.dff")});
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "undid the mend that process " + run + " was putting in place when it stopped: " +
                            S(folder / "car.dff") + " and " + S(folder / "car.txd") + " are as before",
                        "removed " + S(folder / ("wheel.dff.kestrune-mend-" + run + "-3.new")) +
-                           ", a temporary file of a mend (process " + run + ") that did not end"}));
+                           ", a temporary file of a mend (process " + run + ") that did not end",
+                       "removed " + S(folder / earlier) + ", a temporary file of a mend (process " + run +
+                           ") that did not end"}));
   EXPECT_EQ(Read(folder / "car.dff"), "old model");
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"car.dff", "car.txd",
                                                      "wheel.dff.kestrune-mend-" + live + "-0.new"}));
