@@ -525,6 +525,8 @@ std::string Staging::PutInPlace() {
   std::vector<std::string> targets;
   for (const File& file : files_) targets.push_back(file.target);
   const std::string journal = JournalOf(CommonFolder(targets), Run());
+  // The staged files' names on the disk before the journal that lists them.
+  FlushFolders(entries);
   std::string why = WriteJournal(journal, entries);
   std::size_t failed = entries.size();
   if (!why.empty()) {
