@@ -24,14 +24,14 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "archive/archive.hpp"
 #include "archive/writer.hpp"
 #include "text/text.hpp"
 
 namespace {
 
-namespace mw = modelfile::writer;
+namespace mw = modelfile::testing;
 namespace fs = std::filesystem;
 
 // A deterministic spread of sizes.

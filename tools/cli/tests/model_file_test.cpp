@@ -16,7 +16,7 @@
 #include "drive/model_file.hpp"
 #include "verdict/host_model.hpp"
 #include "modelfile/chunks.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "cli/program.hpp"
 #include "cli/tests/run_folder.hpp"
 
@@ -24,7 +24,7 @@ namespace preview {
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 fs::path Folder() { return RunFolder("preview_model_file_test"); }
 

@@ -10,12 +10,12 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 using namespace chunk;
 
 // Frame 2 carries no name; the second geometry's list repeats materials, so
