@@ -18,7 +18,7 @@
 #include "drive/model_file.hpp"
 #include "drive/timeline.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "picture/drawable.hpp"
 #include "picture/page.hpp"
 #include "picture/timeline_drawing.hpp"

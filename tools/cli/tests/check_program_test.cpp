@@ -16,7 +16,7 @@
 #include "cli/tests/run_folder.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/testing/writer.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 
 namespace preview {
 namespace {
