@@ -26,19 +26,19 @@ std::string ReadFrameExtension(Parser& parser, const Chunk& extension, std::uint
   Damage owner;
   owner.owner = Damage::Owner::kFrame;
   owner.index = frame;
-  kept = WalkExtension(parser, extension, owner, [&](const Chunk& c) {
-    if (!place.named && c.past > 0) FailRunsPast(parser, c);
-    if (c.type != kNodeName || place.named) return Taken::kNotKnown;
-    name = std::string(parser.Bytes(c.body, c.end - c.body));
-    place.name = {c.body, c.end - c.body, Into(inExtension, c)};
-    place.named = true;
-    return Taken::kRead;
-  });
-  if (!place.named && !parser.damage.empty() && parser.damage.back().kind == Damage::Kind::kStrayBytes &&
-      parser.damage.back().owner == Damage::Owner::kFrame && parser.damage.back().at >= extension.body &&
-      parser.damage.back().at < extension.end) {
-    FailStray(parser, parser.damage.back().at, static_cast<std::size_t>(parser.damage.back().bytes));
-  }
+  std::size_t skipped = 0;
+  kept = WalkExtension(
+      parser, extension, owner,
+      [&](const Chunk& c) {
+        if (!place.named && c.past > 0) FailRunsPast(parser, c);
+        if (c.type != kNodeName || place.named) return Taken::kNotKnown;
+        name = std::string(parser.Bytes(c.body, c.end - c.body));
+        place.name = {c.body, c.end - c.body, Into(inExtension, c)};
+        place.named = true;
+        return Taken::kRead;
+      },
+      &skipped);
+  if (!place.named && skipped > 0) FailStray(parser, extension.end - skipped, skipped);
   parser.modelPlaces.frames.push_back(std::move(place));
   return name;
 }

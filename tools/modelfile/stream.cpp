@@ -147,7 +147,7 @@ std::size_t WalkChildren(Parser& parser, Children& children, const Damage& owner
 }
 
 std::vector<KeptChunk> WalkExtension(Parser& parser, const Chunk& extension, Damage owner,
-                                     const std::function<Taken(const Chunk&)>& known) {
+                                     const std::function<Taken(const Chunk&)>& known, std::size_t* skipped) {
   std::vector<KeptChunk> kept;
   Children children(parser, extension.body, extension.end);
   owner.inExtension = true;
@@ -158,6 +158,7 @@ std::vector<KeptChunk> WalkExtension(Parser& parser, const Chunk& extension, Dam
   });
   // Bytes too few for a chunk are kept too: nothing of the Extension is lost.
   if (stray > 0) kept.push_back({extension.end - stray, std::string(parser.Bytes(extension.end - stray, stray))});
+  if (skipped != nullptr) *skipped = stray;
   return kept;
 }
 

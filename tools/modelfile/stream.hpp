@@ -156,9 +156,11 @@ std::size_t WalkChildren(Parser& parser, Children& children, const Damage& owner
 
 // The one walk of an Extension's chunks, read past their damage as above:
 // each is handed to `known`, which reads it or leaves it, and every chunk
-// left is kept whole as bytes, with any bytes skipped at the end.
+// left is kept whole as bytes, with any bytes skipped at the end (how many,
+// in `skipped` where given).
 std::vector<KeptChunk> WalkExtension(Parser& parser, const Chunk& extension, Damage owner,
-                                     const std::function<Taken(const Chunk&)>& known = {});
+                                     const std::function<Taken(const Chunk&)>& known = {},
+                                     std::size_t* skipped = nullptr);
 
 // The failures Children::Next raises, for a reader that walks part of a
 // container strictly: a child that runs past its parent, and too few bytes
