@@ -145,7 +145,15 @@ void ReadMaterialList(Parser& parser, const Chunk& list, std::uint32_t geometryI
                   "material " + std::to_string(i) + ": repeated materials copy more than 16 MiB of names");
     }
     parser.repeatedBytes += cost;
-    resolved[i] = repeated;
+    // The chunks kept of the Material stay with the slot that holds it.
+    Material copy;
+    copy.texture = repeated.texture;
+    copy.mask = repeated.mask;
+    copy.colour = repeated.colour;
+    copy.ambient = repeated.ambient;
+    copy.specular = repeated.specular;
+    copy.diffuse = repeated.diffuse;
+    resolved[i] = std::move(copy);
   }
   geometry.slots = std::move(slots);
 }

@@ -45,8 +45,10 @@ struct Material {
   Rgba colour{};
   // The surface properties the game lights it with (specular is unused).
   float ambient = 1, specular = 1, diffuse = 1;
-  std::vector<KeptChunk> extensions{};         // its own Extension's chunks
-  std::vector<KeptChunk> textureExtensions{};  // its Texture's Extension's chunks
+  // Its own Extension's chunks and its Texture's, on the slot that holds the
+  // Material chunk; a slot that repeats it has none.
+  std::vector<KeptChunk> extensions{};
+  std::vector<KeptChunk> textureExtensions{};
 };
 
 struct TexCoord {

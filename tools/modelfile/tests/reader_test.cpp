@@ -277,6 +277,23 @@ TEST(ReadModel, KeepsEveryExtensionChunkItDoesNotRead) {
   EXPECT_EQ(w::WriteModel(model), bytes) << "written again, every kept chunk stands where it stood";
 }
 
+// A repeated Material's kept chunks stay with the slot that holds its chunk:
+// repeats cost no more than its names, and it is written once.
+TEST(ReadModel, KeepsARepeatedMaterialsChunksOnce) {
+  Model desc;
+  desc.frames = {{"body", -1}};
+  desc.geometries = {{{{"a", ""}, {"a", ""}}, {-1, 0}}};
+  w::Chunk root = w::ModelChunk(desc);
+  MaterialList(root, 0).Child(kMaterial).Child(kExtension).children.push_back(w::Leaf(kPluginChunk, "data"));
+  const std::string bytes = w::Serialize(root);
+  const ModelResult result = ReadModel(bytes, "car.dff");
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  const Geometry& read = std::get<Model>(result).geometries.at(0);
+  EXPECT_EQ(read.materials.at(0).extensions.size(), 1u);
+  EXPECT_EQ(read.materials.at(1).extensions.size(), 0u);
+  EXPECT_EQ(w::WriteModel(std::get<Model>(result)), bytes);
+}
+
 TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
   const Damage cases[] = {
       {"file shorter than a chunk header", [] { return Damaged([](w::Chunk& r) { Marked(r); }); }, 0,
