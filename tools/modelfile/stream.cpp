@@ -85,33 +85,6 @@ std::string Children::Label(std::uint32_t type) {
   return label;
 }
 
-std::string_view Fields::Take(std::size_t n, const char* what) {
-  if (Left() < n) parser_.Fail(pos_, std::string("Struct ends before the ") + what);
-  std::string_view bytes = parser_.Bytes(pos_, n);
-  pos_ += n;
-  return bytes;
-}
-
-std::uint32_t Fields::U32(const char* what) {
-  Take(4, what);
-  return parser_.U32At(pos_ - 4);
-}
-
-std::uint16_t Fields::U16(const char* what) {
-  Take(2, what);
-  return parser_.U16At(pos_ - 2);
-}
-
-float Fields::F32(const char* what) {
-  Take(4, what);
-  return parser_.F32At(pos_ - 4);
-}
-
-Vec3 Fields::Point(const char* what) {
-  Take(12, what);
-  return {parser_.F32At(pos_ - 12), parser_.F32At(pos_ - 8), parser_.F32At(pos_ - 4)};
-}
-
 void CheckCount(const Parser& parser, std::uint64_t count, std::size_t itemBytes, std::size_t available,
                 std::size_t at) {
   if (count > available / itemBytes) parser.Fail(at, "count " + std::to_string(count) + " exceeds the chunk");

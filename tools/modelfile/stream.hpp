@@ -122,12 +122,30 @@ class Fields {
   std::size_t Position() const { return pos_; }
   std::size_t Left() const { return end_ - pos_; }
 
-  std::string_view Take(std::size_t n, const char* what);
-  std::uint32_t U32(const char* what);
+  // In the header: a mesh's reading is a loop of these.
+  std::string_view Take(std::size_t n, const char* what) {
+    if (Left() < n) parser_.Fail(pos_, std::string("Struct ends before the ") + what);
+    std::string_view bytes = parser_.Bytes(pos_, n);
+    pos_ += n;
+    return bytes;
+  }
+  std::uint32_t U32(const char* what) {
+    Take(4, what);
+    return parser_.U32At(pos_ - 4);
+  }
   std::int32_t S32(const char* what) { return static_cast<std::int32_t>(U32(what)); }
-  std::uint16_t U16(const char* what);
-  float F32(const char* what);
-  Vec3 Point(const char* what);
+  std::uint16_t U16(const char* what) {
+    Take(2, what);
+    return parser_.U16At(pos_ - 2);
+  }
+  float F32(const char* what) {
+    Take(4, what);
+    return parser_.F32At(pos_ - 4);
+  }
+  Vec3 Point(const char* what) {
+    Take(12, what);
+    return {parser_.F32At(pos_ - 12), parser_.F32At(pos_ - 8), parser_.F32At(pos_ - 4)};
+  }
 
  private:
   Parser& parser_;
