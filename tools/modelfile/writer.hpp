@@ -8,7 +8,7 @@
 // A description first becomes a tree of chunks, which callers may alter
 // (add stray chunks, misstate a size, mark a chunk to find its offset) before
 // it is serialized; the tests make damaged files that way
-// (modelfile/testing/damaged.hpp).
+// (modelfile/testing/writer.hpp).
 // A geometry's Struct is written empty unless it is given vertices: a mesh
 // is written only where a picture of the vehicle needs one. The chunks the
 // reader kept of an object's Extensions are written back after those it
