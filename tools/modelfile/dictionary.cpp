@@ -73,7 +73,7 @@ Chunk DictionaryChunk(const std::vector<std::string>& textures) {
   PutU16(s, static_cast<std::uint16_t>(textures.size()));
   PutU16(s, 0);  // device
   Chunk dictionary = Container(chunk::kTextureDictionary, s);
-  for (const std::string& name : textures) dictionary.children.push_back(TextureNativeChunk(name));
+  for (const std::string& name : textures) dictionary.children.push_back(NamedTextureNativeChunk(name));
   dictionary.children.push_back(Leaf(chunk::kExtension));
   return dictionary;
 }

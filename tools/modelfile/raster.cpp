@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/writer.hpp"
 #include "text/bytes.hpp"
 #include "text/text.hpp"
 
@@ -501,20 +502,7 @@ BytesResult NativeTextureChunk(std::string_view structBody, std::uint32_t stamp)
   if (structBody.size() > kLimit - 3 * chunk::kHeaderSize) {
     return RasterError{"a Struct body of " + std::to_string(structBody.size()) + " bytes does not fit a chunk"};
   }
-  const auto size = static_cast<std::uint32_t>(structBody.size());
-  std::string out;
-  out.reserve(structBody.size() + 3 * chunk::kHeaderSize);
-  PutU32(out, chunk::kTextureNative);
-  PutU32(out, size + 2 * static_cast<std::uint32_t>(chunk::kHeaderSize));
-  PutU32(out, stamp);
-  PutU32(out, chunk::kStruct);
-  PutU32(out, size);
-  PutU32(out, stamp);
-  out += structBody;
-  PutU32(out, chunk::kExtension);
-  PutU32(out, 0);
-  PutU32(out, stamp);
-  return out;
+  return writer::Serialize(writer::TextureNativeChunk(std::string(structBody)), stamp);
 }
 
 }  // namespace modelfile

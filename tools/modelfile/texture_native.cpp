@@ -43,7 +43,11 @@ std::string ReadTextureNative(Parser& parser, const Chunk& native, std::uint32_t
 
 namespace writer {
 
-Chunk TextureNativeChunk(const std::string& name) {
+Chunk TextureNativeChunk(std::string structBody) {
+  return Container(chunk::kTextureNative, std::move(structBody), {Leaf(chunk::kExtension)});
+}
+
+Chunk NamedTextureNativeChunk(const std::string& name) {
   std::string n;
   PutU32(n, 0);  // platform
   PutU32(n, 0);  // filter flags
@@ -51,7 +55,7 @@ Chunk TextureNativeChunk(const std::string& name) {
   padded.resize(chunk::kNativeNameBytes, '\0');
   n += padded;
   n += std::string(chunk::kNativeNameBytes, '\0');  // mask name
-  return Container(chunk::kTextureNative, n, {Leaf(chunk::kExtension)});
+  return TextureNativeChunk(std::move(n));
 }
 
 }  // namespace writer

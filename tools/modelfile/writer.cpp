@@ -17,14 +17,14 @@ std::size_t BodySize(const Chunk& c) {
   return size;
 }
 
-void Append(const Chunk& c, std::string& out) {
+void Append(const Chunk& c, std::uint32_t stamp, std::string& out) {
   if (!c.headerless) {
     PutU32(out, c.type);
     PutU32(out, c.size ? *c.size : static_cast<std::uint32_t>(BodySize(c)));
-    PutU32(out, kStamp);
+    PutU32(out, stamp);
   }
   out += c.data;
-  for (const Chunk& child : c.children) Append(child, out);
+  for (const Chunk& child : c.children) Append(child, stamp, out);
 }
 
 }  // namespace
@@ -36,9 +36,10 @@ Chunk& Chunk::Child(std::uint32_t childType, std::size_t nth) {
   throw std::out_of_range("writer::Chunk::Child: no such child");
 }
 
-std::string Serialize(const Chunk& root) {
+std::string Serialize(const Chunk& root, std::uint32_t stamp) {
   std::string out;
-  Append(root, out);
+  out.reserve(BodySize(root) + kHeaderSize);
+  Append(root, stamp, out);
   return out;
 }
 

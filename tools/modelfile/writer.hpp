@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "modelfile/chunks.hpp"
 #include "modelfile/model.hpp"
 
 namespace modelfile::writer {
@@ -36,7 +37,9 @@ struct Chunk {
   Chunk& Child(std::uint32_t childType, std::size_t nth = 0);
 };
 
-std::string Serialize(const Chunk& root);
+// Every header carries `stamp`: the writers' own, or a file's where a chunk
+// is made to go into it.
+std::string Serialize(const Chunk& root, std::uint32_t stamp = chunk::kStamp);
 
 // A chunk of `data` alone, a container that opens with a Struct of
 // `structData`, and the reader's kept chunks as children to write whole.
@@ -84,9 +87,11 @@ Chunk AtomicChunk(const Atomic& atomic);
 Chunk ModelChunk(const Model& model);
 std::string WriteModel(const Model& model);
 
-// texture_native.cpp: a Texture Native that holds a name and no pixels (names
-// longer than 32 bytes are cut). modelfile/raster.hpp writes one with pixels.
-Chunk TextureNativeChunk(const std::string& name);
+// texture_native.cpp: a Texture Native around its Struct body (the rasters,
+// modelfile/raster.hpp, write one with pixels), and one that holds a name
+// and no pixels (names longer than 32 bytes are cut).
+Chunk TextureNativeChunk(std::string structBody);
+Chunk NamedTextureNativeChunk(const std::string& name);
 
 // dictionary.cpp.
 Chunk DictionaryChunk(const std::vector<std::string>& textures);
