@@ -267,7 +267,6 @@ std::string DictionaryLine(const Verdict& verdict) {
   return Lacking(verdict) + ", so the vehicle never lights";
 }
 
-// The lines after the cycles': letter case, near misses, always-lit materials.
 // Whose the damaged chunk is, as a model maker finds it: by the index of the
 // object in the model or the dictionary.
 std::string OwnerWords(const Damage& damage) {
@@ -301,6 +300,8 @@ std::string DamageLine(const Damage& damage) {
          " past its parent; " + (damage.read ? "read as far as it goes" : "not read");
 }
 
+// The lines after the cycles': the damage the readers read past, letter
+// case, near misses, always-lit materials.
 std::vector<std::string> Hints(const Verdict& verdict) {
   std::vector<std::string> lines;
   for (const Damage& damage : verdict.damage) lines.push_back(DamageLine(damage));
