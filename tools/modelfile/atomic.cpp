@@ -1,6 +1,6 @@
-// An Atomic: the frame and the geometry it draws, in its Struct; the rest of
-// it (its Extension with other plugins' data) is read past its damage and
-// kept.
+// An Atomic: the frame and the geometry it draws and its flags, in its
+// Struct; the rest of it (its Extension with other plugins' data) is read
+// past its damage and kept.
 
 #include <string>
 #include <vector>
@@ -30,6 +30,8 @@ Atomic ReadAtomic(Parser& parser, const Chunk& atomic, std::uint32_t index, cons
     parser.Fail(geometryAt, "geometry index " + std::to_string(result.geometry) + " out of range (" +
                                 std::to_string(model.geometries.size()) + " geometries)");
   }
+  // Older files may stop before the flags.
+  if (fields.Left() >= 4) result.flags = fields.U32("flags");
   Damage owner;
   owner.owner = Damage::Owner::kAtomic;
   owner.index = index;
@@ -51,7 +53,7 @@ Chunk AtomicChunk(const Atomic& a) {
   std::string s;
   PutU32(s, a.frame);
   PutU32(s, a.geometry);
-  PutU32(s, 5);  // flags: collision test, render
+  PutU32(s, a.flags);
   PutU32(s, 0);  // unused
   Chunk extension = Leaf(chunk::kExtension);
   AppendKept(extension, a.extensions);

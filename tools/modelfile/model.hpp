@@ -110,6 +110,9 @@ std::size_t BinMeshMismatches(const Geometry& geometry);
 struct Atomic {
   std::uint32_t frame = 0;
   std::uint32_t geometry = 0;
+  // As the Struct has them where it holds them: by default collision test
+  // and render, as the game's cars have. Not compared.
+  std::uint32_t flags = 5;
   std::vector<KeptChunk> extensions{};
 };
 

@@ -246,6 +246,7 @@ TEST(ReadModel, KeepsEveryExtensionChunkItDoesNotRead) {
   material.Child(kExtension).children.push_back(plugin("material"));
   material.Child(kTexture).Child(kExtension).children.push_back(plugin("texture"));
   root.Child(kAtomic, 2).Child(kExtension).children.push_back(plugin("atomic"));
+  w::SetU32(root.Child(kAtomic, 2).Child(kStruct).data, 8, 4);  // render only
   w::Chunk& clump = root.Child(kExtension);
   clump.children.push_back(plugin("clump"));
   clump.children.push_back(plugin("cut"));
@@ -267,6 +268,7 @@ TEST(ReadModel, KeepsEveryExtensionChunkItDoesNotRead) {
   EXPECT_EQ(kept(model.geometries[1].materials[0].extensions), "material;");
   EXPECT_EQ(kept(model.geometries[1].materials[0].textureExtensions), "texture;");
   EXPECT_EQ(kept(model.atomics[2].extensions), "atomic;");
+  EXPECT_EQ(model.atomics[2].flags, 4u);
   EXPECT_EQ(kept(model.extensions), "clump;cut;");
   ASSERT_EQ(model.damage.size(), 1u);
   EXPECT_EQ(model.damage[0].at, w::MarkedOffset(root));
