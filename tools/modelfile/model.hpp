@@ -132,7 +132,7 @@ struct Damage {
   std::uint64_t bytes = 0;  // how far it runs past, or how many bytes are stray
   bool read = true;         // false: a chunk the reader knows and did not read
   bool inExtension = true;  // in the owner's Extension; else a child of the owner itself
-  // Whose Extension it is.
+  // The object whose Extension holds it, or whose child it is.
   enum class Owner { kClump, kFrame, kGeometry, kMaterial, kTexture, kAtomic, kDictionary, kTextureNative };
   Owner owner = Owner::kClump;
   std::uint32_t index = 0;     // the frame's, geometry's, material's slot, atomic's or texture's

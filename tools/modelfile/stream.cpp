@@ -99,15 +99,19 @@ std::size_t WalkChildren(Parser& parser, Children& children, const Damage& owner
                          const std::function<Taken(const Chunk&)>& each) {
   std::size_t stray = 0;
   while (std::optional<Chunk> c = children.NextOrCut(stray)) {
-    const Taken taken = each(*c);
-    if (c->past == 0) continue;
+    if (c->past == 0) {
+      each(*c);
+      continue;
+    }
+    // Recorded before what lies inside it, so that the damage stays in file order.
+    const std::size_t recorded = parser.damage.size();
     Damage damage = owner;
     damage.kind = Damage::Kind::kRunsPast;
     damage.at = c->header;
     damage.type = c->type;
     damage.bytes = c->past;
-    damage.read = taken != Taken::kUnread;
     parser.damage.push_back(damage);
+    parser.damage[recorded].read = each(*c) != Taken::kUnread;
   }
   if (stray > 0) {
     Damage damage = owner;

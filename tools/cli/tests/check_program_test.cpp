@@ -222,6 +222,18 @@ TEST(CheckProgram, NamesTheDamageItReadsPastAndEndsWith1) {
          clump.Child(kFrameList).Child(kExtension, 1).children.push_back(plugin);
        },
        "chunk 0x253F2F8 in the Extension of frame 1 runs 16 bytes past its parent; read as far as it goes"},
+      {"an atomic's Extension past the atomic, and a chunk in it past that",
+       [](w::Chunk& clump) {
+         w::Chunk& extension = clump.Child(kAtomic, 1).Child(kExtension);
+         w::Chunk plugin = w::Leaf(kPlugin, std::string(4, 'p'));
+         plugin.size = 30;
+         extension.children.push_back(plugin);
+         extension.size = 20;  // 4 bytes past the atomic; the chunk in it 26 past the cut Extension
+         extension.marked = true;
+       },
+       "Extension of atomic 1 runs 4 bytes past its parent; read as far as it goes\n"
+       "- offset 0x{+12}: chunk 0x253F2F8 in the Extension of atomic 1 runs 26 bytes past its parent; read as far "
+       "as it goes"},
       {"bytes too few for a chunk at the end of the clump's Extension",
        [&](w::Chunk& clump) {
          w::Chunk bytes = stray("abc");
@@ -245,8 +257,11 @@ TEST(CheckProgram, NamesTheDamageItReadsPastAndEndsWith1) {
     const std::size_t at = w::MarkedOffset(c.dictionary ? dictionary : model);
     Write("damaged.txd", w::Serialize(dictionary));
     const Ran ran = Check({"--model", Write("damaged.dff", w::Serialize(model))});
-    std::ostringstream line;
-    line << "- offset 0x" << std::hex << std::uppercase << at << ": " << c.line << "\n";
+    std::ostringstream line, inner;
+    inner << std::hex << std::uppercase << at + kHeaderSize;
+    std::string words = c.line;
+    if (const std::size_t token = words.find("{+12}"); token != std::string::npos) words.replace(token, 5, inner.str());
+    line << "- offset 0x" << std::hex << std::uppercase << at << ": " << words << "\n";
     EXPECT_NE(ran.out.find(line.str()), std::string::npos) << ran.out;
     EXPECT_EQ(ran.status, 1) << ran.err;
     EXPECT_EQ(ran.err, "");
