@@ -6,7 +6,7 @@
 
 #include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 
 namespace preview {
 

@@ -18,7 +18,7 @@
 #include "drive/model_file.hpp"
 #include "drive/timeline.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "picture/drawable.hpp"
 #include "picture/page.hpp"
 #include "picture/timeline_drawing.hpp"
@@ -236,6 +236,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   // A described model shows its verdict only when it never lights, and
   // without the files' names, which it has none of.
   const bool lights = result.verdict.AnyLights();
+  // A check that names damage in the files ends with 1, whatever else it did.
+  const int done = result.verdict.damage.empty() ? 0 : 1;
   const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
   // The page shows the verdict as the checker page's table.
   const PageVerdict pageVerdict{notes, &result.words};
@@ -255,7 +257,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     // A drive would only show every node dark; the picture still shows where they are.
     out << "no drive: nothing on this car would light\n";
     const std::string page = RenderPage(result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable));
-    return WriteFile(PagePath(options), page, out, err) ? 0 : 1;
+    return WriteFile(PagePath(options), page, out, err) ? done : 1;
   }
   if (drive == nullptr) return kDriveDue;
 
@@ -292,7 +294,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     return 1;
   }
   return WriteDrive(options, driven.timeline, driven.scene, pageVerdict, DrawableBytes(driven.drawable), out, err)
-             ? 0
+             ? done
              : 1;
 }
 

@@ -14,12 +14,12 @@
 #include "archive/writer.hpp"
 #include "cli/program.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 struct Outcome {
   int status;
