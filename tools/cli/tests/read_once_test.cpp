@@ -12,14 +12,14 @@
 #include "cli/program.hpp"
 #include "cli/tests/run_folder.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "verdict/verdict.hpp"
 
 namespace preview {
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 fs::path Folder() { return RunFolder("read_once_test"); }
 

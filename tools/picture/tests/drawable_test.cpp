@@ -14,11 +14,11 @@
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
 #include "verdict/verdict.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 // The car drawn as the check draws it: the dictionary read from its bytes
 // (none where they do not read), and the light materials the verdict finds.
