@@ -31,7 +31,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& output : {modelOut, dictionaryOut}) {
     for (const std::string* input : {&modelPath, &dictionaryPath}) {
       if (disk::SameFile(*input, output)) {
-        err << "kestrune_preview: " << output << " is an input; give --mend another folder\n";
+        err << kProgramName << ": " << output << " is an input; give --mend another folder\n";
         return 2;
       }
     }
@@ -74,7 +74,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   staging.Stage(modelOut, mended.model);
   staging.Stage(dictionaryOut, mended.dictionary);
   if (const std::string fault = staging.PutInPlace(); !fault.empty()) {
-    err << "kestrune_preview: " << fault << "\n";
+    err << kProgramName << ": " << fault << "\n";
     return 1;
   }
   for (const std::string* path : {&modelOut, &dictionaryOut}) out << "wrote " << *path << "\n";

@@ -121,7 +121,8 @@ TEST(CheckProgram, NamesEachFileThatIsNotRead) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--model", missing}, missing + ": no such file\n"},
       {{"--model", folder}, folder + ": not a file\n"},
-      {{"--model", text, "--ini", noIni, "--model-id", "596"}, "kestrune_preview: cannot open " + noIni + "\n"},
+      {{"--model", text, "--ini", noIni, "--model-id", "596"},
+       std::string(kProgramName) + ": cannot open " + noIni + "\n"},
       {{"--model", lonely},
        lonely + ": offset 0x0: " /* the empty model reads as damaged */},
       {{"--model", huge},
@@ -136,8 +137,8 @@ TEST(CheckProgram, NamesEachFileThatIsNotRead) {
   }
   const Ran noDictionary = Check({"--model", lonely});
   EXPECT_NE(noDictionary.err.find((Folder() / "lonely.txd").string() +
-                                  ": cannot open the file\nkestrune_preview: the texture dictionary is looked for "
-                                  "beside the model; give it with --txd FILE\n"),
+                                  ": cannot open the file\n" + std::string(kProgramName) +
+                                  ": the texture dictionary is looked for beside the model; give it with --txd FILE\n"),
             std::string::npos)
       << noDictionary.err;
   fs::remove(huge);

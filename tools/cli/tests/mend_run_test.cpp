@@ -116,7 +116,8 @@ TEST_F(Mend, AFailedWriteLeavesNeitherMendedFile) {
                                   "--material-texture", "lamp=vehiclespclights"});
   EXPECT_EQ(run.status, 1);
   const std::string model = (folder_ / "out" / "car.dff").string(), dictionary = (folder_ / "out" / "car.txd").string();
-  EXPECT_EQ(run.err.rfind("kestrune_preview: " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind(std::string(preview::kProgramName) + ": " + dictionary + ": cannot be put in place (", 0), 0u)
+      << run.err;
   EXPECT_NE(run.err.find("; neither " + model + " nor " + dictionary + " was written\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   EXPECT_EQ(Names(folder_ / "out"), std::vector<std::string>{"car.txd"});
@@ -222,8 +223,9 @@ TEST_F(Mend, RefusesAnArchiveWhoseEntriesRunPastItsEnd) {
   Write(folder_ / "vehicles.ide", "cars\n596, car, car, car, POLICE\nend\n");
   const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kestrune_preview: gta3.img: entry 8 \"part7.dff\" runs past the end of the archive (bytes 16384 "
-                     "to 18432, the file has 16484), where a mend writes its new entries; not mended\n");
+  EXPECT_EQ(run.err, std::string(preview::kProgramName) +
+                         ": gta3.img: entry 8 \"part7.dff\" runs past the end of the archive (bytes 16384 "
+                         "to 18432, the file has 16484), where a mend writes its new entries; not mended\n");
   EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(folder_ / "new.img"));
 }
