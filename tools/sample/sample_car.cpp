@@ -98,7 +98,7 @@ Geometry Finished(Geometry g) {
 // The body: the lower hull in the livery, the cabin's glass and its roof.
 Geometry Body() {
   Geometry g = NewGeometry({Coloured({255, 255, 255, 255}, kBodyTexture), Coloured({70, 95, 120, 150})});
-  const UvRect livery{0.02f, 0.02f, 0.98f, 0.98f}, white{0.1f, 0.05f, 0.9f, 0.3f};
+  const UvRect livery{0.02f, 0.02f, 0.98f, 0.98f}, white{0.1f, 0.04f, 0.3f, 0.16f};  // white: clear of the star
   AddBox(g, {{-0.9f, -2.3f, 0.32f}, {0.9f, 2.3f, 0.95f}}, 0, 0, livery, white);
   // The cabin: glass all round, the roof in the body's white.
   AddBox(g, {{-0.82f, -1.25f, 0.95f}, {0.82f, 0.85f, 1.42f}, 0.12f, 0.45f, 0.3f}, 1, 1, white, white);
@@ -176,7 +176,7 @@ Image LightImage(bool lit) {
       const float glow = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
       const auto level = [](float f) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0f, f))); };
       if (lit) {
-        const float hot = 235 * glow * glow;  // the centre turns white
+        const float hot = 90 * glow * glow;  // paler towards the centre, still red or blue
         p[0] = level(red ? 255 : 30 + hot), p[1] = level(25 + hot), p[2] = level(red ? 20 + hot : 255);
       } else {
         p[0] = level(red ? 95 + 40 * glow : 12), p[1] = level(12 + 10 * glow), p[2] = level(red ? 12 : 105 + 40 * glow);

@@ -19,6 +19,8 @@ parser.add_argument("--markup", required=True, help="tools/picture/page_drive.ht
 parser.add_argument("--scripts", required=True, nargs="+", help="scripts, in the order they run")
 parser.add_argument("--wasm", required=True)
 parser.add_argument("--three", required=True, help="three.js bundled to what the 3D view uses (esbuild)")
+parser.add_argument("--sample", required=True, nargs=2, metavar=("MODEL", "DICTIONARY"),
+                    help="the sample car's two files, for \"Try the sample car\"")
 parser.add_argument("--out", required=True)
 args = parser.parse_args()
 
@@ -51,5 +53,11 @@ three = base64.b64encode(gzip.compress(pathlib.Path(args.three).read_bytes(), co
 if html.count("@THREE_BASE64@") != 1:
     raise SystemExit("make_page: @THREE_BASE64@ must stand once in the page's scripts")
 html = html.replace("@THREE_BASE64@", three)
+# The sample car's files the same way, a few kilobytes.
+for marker, path in zip(("@SAMPLE_MODEL_BASE64@", "@SAMPLE_DICTIONARY_BASE64@"), args.sample):
+    if html.count(marker) != 1:
+        raise SystemExit(f"make_page: {marker} must stand once in the page's scripts")
+    html = html.replace(marker, base64.b64encode(gzip.compress(pathlib.Path(path).read_bytes(), compresslevel=9,
+                                                               mtime=0)).decode("ascii"))
 pathlib.Path(args.out).write_text(html)
 print(f"make_page: wrote {args.out}, {len(html.encode())} bytes")

@@ -141,6 +141,24 @@ async function droppedFiles(transfer) {
   return found;
 }
 
+// The sample car (tools/sample), a police car drawn by code, gzipped in
+// base64, taken as if its two files were given.
+const kSample = [["model", "sample.dff", "@SAMPLE_MODEL_BASE64@"],
+                 ["dictionary", "sample.txd", "@SAMPLE_DICTIONARY_BASE64@"]];
+async function takeSample() {
+  const started = performance.now();
+  PackTable.hide();
+  for (const [kind, name, base64] of kSample) {
+    const gzipped = Uint8Array.from(atob(base64), function (c) { return c.charCodeAt(0); });
+    const bytes = await new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
+      .arrayBuffer();
+    CarView.takeFile(kind, { name: name, refusal: "", bytes: new Uint8Array(bytes) });
+  }
+  chosen.textContent = "the sample car: " + CarView.names().join(", ");
+  await CarView.run(started);
+}
+
+byId("try-sample").addEventListener("click", takeSample);
 fileInput.addEventListener("change", function () {
   takeAny(fileInput.files).then(function () { fileInput.value = ""; });
 });

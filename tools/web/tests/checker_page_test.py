@@ -40,6 +40,8 @@ same files:
      texture's colour; the mend's frame and texture picked by clicking a part,
      the mended car lit there; and in a browser without WebGL the 2D picture
      with the line that says why;
+ 10b. "Try the sample car": the sample car's left lamps lit red and its right
+     ones blue at their instants, in the 3D view's pixels;
  11. the page the preview program writes for a drive: the verdict as the
      checker page's table of the same car, within 1,280 pixels, and the car
      in 3D, a light node's lamp brighter where the drive lights it than where
@@ -404,6 +406,7 @@ def main():
         # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
         check_view(browser, checks, give, answer)
         check_pointing(browser, checks, give, answer)
+        check_sample(browser, checks, answer)
         give("car.dff", "car.txd")
 
         # --- 1b. A car that never lights. ---
@@ -1151,6 +1154,33 @@ def check_view(browser, checks, give, answer):
     checks.expect(sum(on) > sum(off) + 60, f"siren_l's lamp lit {on} is not brighter than dark {off}")
     checks.expect(all(abs(a - b) <= 8 for a, b in zip(on, VIEW_LIGHT_ON)),
                   f"siren_l's lamp lit shows {on}, not the lit texture's {VIEW_LIGHT_ON}")
+
+
+def check_sample(browser, checks, answer):
+    """"Try the sample car", with no file given: the police car checked, drawn
+    whole, and its left lamps lit red, its right ones blue, at the instants
+    its drive lights them, brighter than when all is dark."""
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('try-sample').click()")
+    wait_count(browser, "checks", before)
+    data = answer()
+    if not checks.expect(data and not data["errors"], f"the sample car is not checked: {data and data['errors']}"):
+        return
+    checks.equal(browser.evaluate("document.getElementById('chosen').textContent"),
+                 "the sample car: sample.dff, sample.txd", "the files the sample car names")
+    for node, red in (("siren_l", True), ("strobelight_l", True), ("siren_r", False), ("strobelight_r", False)):
+        lit, dark = lit_and_dark(data["page"], node)
+        if not checks.expect(lit is not None and dark is not None, f"the sample's drive never lights {node}"):
+            continue
+        off, on = view_pixels(browser, dark, node), view_pixels(browser, lit + 1, node)
+        if not checks.expect(on is not None and off is not None, "no 3D view of the sample car (WebGL missing?)"):
+            return
+        checks.equal(on["lines"], [], "the 3D view's lines for the sample car")
+        r, _, b = on["rgb"]
+        colour = (r > 150 and r > b + 80) if red else (b > 150 and b > r + 80)
+        checks.expect(colour, f"the sample's {node} lit shows {on['rgb']}, not {'red' if red else 'blue'}")
+        checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
+                      f"the sample's {node} lit {on['rgb']} is not brighter than dark {off['rgb']}")
 
 
 def click_part(browser, frame, offset=0):
