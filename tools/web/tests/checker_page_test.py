@@ -42,7 +42,8 @@ same files:
      with the line that says why;
  10b. "Try the sample car": the sample car's left lamps lit red and its right
      ones blue at their instants, in the 3D view's pixels;
- 11. the page the preview program writes for a drive: the verdict as the
+ 11. the page the preview program writes for a drive: no larger than the
+     checker page and half a real-sized car's two files, the verdict as the
      checker page's table of the same car, within 1,280 pixels, and the car
      in 3D, a light node's lamp brighter where the drive lights it than where
      all is dark.
@@ -54,7 +55,9 @@ Prints the page's size and the time to its first verdict.
       --fixtures build/linux32/tools/web/kestrune_checker_fixtures
 """
 import argparse
+import base64
 import fcntl
+import gzip
 import json
 import os
 import pathlib
@@ -188,8 +191,8 @@ def cli_run(preview, folder, arguments, out_folder):
     data = None
     pages = list(out_folder.glob("*.html"))
     if pages:
-        match = re.search(r"^const D = (.*);$", pages[0].read_text(), re.M)
-        data = json.loads(match.group(1)) if match else None
+        match = re.search(r'^const kDriveData = "([A-Za-z0-9+/=]*)";$', pages[0].read_text(), re.M)
+        data = json.loads(gzip.decompress(base64.b64decode(match.group(1)))) if match else None
     return run, data
 
 
@@ -1249,6 +1252,15 @@ def check_drive_page(checks, folder, args, scratch, car_table):
     run, view_data = cli_run(args.preview.resolve(), folder, ["--model", "view.dff", "--txd", "view.txd"],
                              scratch / "drive-view")
     checks.expect(run.returncode == 0, f"the preview program failed on view.dff: {run.stderr}")
+    # A real-sized car's page (bench.dff: 10,800 textured triangles, 12 textures) carries its data gzipped:
+    # at most the checker page's size and half the car's two files.
+    run, bench_data = cli_run(args.preview.resolve(), folder, ["--model", "bench.dff", "--txd", "bench.txd"],
+                              scratch / "drive-bench")
+    if checks.expect(run.returncode == 0 and bench_data is not None, f"no drive page of bench.dff: {run.stderr}"):
+        files = (folder / "bench.dff").stat().st_size + (folder / "bench.txd").stat().st_size
+        size, limit = (scratch / "drive-bench" / "bench.html").stat().st_size, args.page.stat().st_size + files // 2
+        print(f"drive page of bench.dff: {size} bytes (limit {limit}: the checker page and half of {files})")
+        checks.expect(size <= limit, f"the drive page of bench.dff is {size} bytes, more than {limit}")
     log = open(scratch / "chromium-drive.log", "w")
     browser = Browser(scratch / "profile-drive", log)
     try:
