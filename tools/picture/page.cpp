@@ -1,8 +1,8 @@
-// The page around the data: the shared style, markup and drawing script
-// (page_style.css, page_drive.html, and page_car.js, page_timeline.js,
-// page_car3d.js, page_verdict.js and page_drive.js as one script; the model
-// checker page takes them too), three.js for the 3D view, the car's 3D data,
-// the verdict and the timeline in words.
+// The page around the data: the drive's style, markup and script, shared with
+// the model checker page (tools/web/page: drive.css, drive.html, and
+// drive_page.js bundled with the player, the 3D view and the verdict table
+// it imports), three.js for the 3D view, the car's 3D data, the verdict and
+// the timeline in words.
 #include "picture/page.hpp"
 
 #include <cstddef>
@@ -62,10 +62,7 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageV
           : "{\"notes\":" + Json(verdict.notes) +
                 (verdict.words ? ",\"verdictTable\":" + VerdictTableJson(*verdict.words) : std::string()) + "}";
   page += "<script>\nconst D = " + PageData(timeline, scene) + ";\nconst V = " + shown + ";\nconst B = \"" +
-          Base64(drawable) + "\";\n" + Script() +
-          "if (V) VerdictView.show(document.getElementById(\"verdict\"), V);\n"
-          "Drive.show(D, B ? Uint8Array.from(atob(B), function (c) { return c.charCodeAt(0); }) : null);\n"
-          "</script>\n</body>\n</html>\n";
+          Base64(drawable) + "\";\n" + Script() + "Kestrune.show(D, V, B);\n</script>\n</body>\n</html>\n";
   return page;
 }
 

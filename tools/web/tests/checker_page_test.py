@@ -220,7 +220,7 @@ def verdict_words(browser, checks, what):
     module's text of the same verdict (notes). Otherwise the verdict's text as
     the page shows it. None while no verdict is shown."""
     seen = shown_verdict(browser)
-    seen["answer"] = browser.evaluate("Page.seen.last")
+    seen["answer"] = browser.evaluate("Kestrune.seen.last")
     if seen["hidden"]:
         return None
     table = (seen["answer"] or {}).get("verdictTable")
@@ -377,12 +377,12 @@ def main():
                                     " return e.hidden ? null : e.textContent; })()")
 
         def answer():
-            return browser.evaluate("Page.seen.last")
+            return browser.evaluate("Kestrune.seen.last")
 
         # --- 1. The verdict of a car that lights, and the time it takes. ---
         wall_ms = give("car.dff", "car.txd")
-        page_ms = browser.evaluate("Page.seen.lastMs")
-        drive_ms = browser.evaluate("Page.seen.driveMs")
+        page_ms = browser.evaluate("Kestrune.seen.lastMs")
+        drive_ms = browser.evaluate("Kestrune.seen.driveMs")
         print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival; the lit car"
               f" {drive_ms:.0f} ms; {wall_ms:.0f} ms from setting the files to the lit car")
         checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
@@ -671,7 +671,7 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
             " const shown = function (id) { const e = document.getElementById(id); return e.hidden ? null : e.textContent; };"
             " return { hidden: p.hidden, errors: shown('mend-errors'), notes: shown('mend-notes'),"
             " outcome: shown('mend-outcome'), links: links.hidden ? null : Array.from(links.querySelectorAll('a'))"
-            ".map(function (a) { return [a.textContent, a.download]; }), answer: Page.seen.lastMend,"
+            ".map(function (a) { return [a.textContent, a.download]; }), answer: Kestrune.seen.lastMend,"
             " fixes: Array.from(p.querySelectorAll('#mend-fixes li')).map(function (li) {"
             " const s = li.querySelector('select'); return { what: li.querySelector('.what').textContent,"
             " made: li.className === 'made', frames: s ? Array.from(s.options).slice(1).map(function (o) {"
@@ -1003,7 +1003,7 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
             browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in files]})
             wait_count(browser, "packs", before)
             shown[name] = browser.evaluate(
-                "({ workers: Page.seen.packWorkers, shares: Page.seen.packShares, bar: window.__bars['pack-progress'],"
+                "({ workers: Kestrune.seen.packWorkers, shares: Kestrune.seen.packShares, bar: window.__bars['pack-progress'],"
                 " rows: Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
                 " return Array.from(r.cells).map(function (c) { return c.textContent; }); }) })")
         before = count(browser, "packMends")
@@ -1090,7 +1090,7 @@ def check_instants(browser, checks, mine, reference, stages=False):
             f"new Promise(function (done) {{ location.hash = '#t={ms}';"
             " requestAnimationFrame(function () { requestAnimationFrame(function () {"
             " const g = document.getElementById('car').getContext('2d');"
-            " done(Page.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
+            " done(Kestrune.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
             " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }));"
             " }); }); })")
         for row, node in enumerate(mine["nodes"]):
@@ -1114,7 +1114,7 @@ def view_pixels(browser, ms, node=None):
     the view's lines. None where there is no 3D view."""
     return browser.evaluate(
         "new Promise(function (done) { location.hash = '#t=" + str(ms) + "';"
-        " (function wait(tries) { const v = Car3D.current();"
+        " (function wait(tries) { const v = Kestrune.Car3D.current();"
         " if (!v) { if (tries > 400) done(null); else setTimeout(function () { wait(tries + 1); }, 10); return; }"
         " requestAnimationFrame(function () { requestAnimationFrame(function () {"
         " const d = v.data, node = " + json.dumps(node) + ";"
@@ -1158,7 +1158,7 @@ def click_part(browser, frame, offset=0):
     model maker does, `offset` pixels to the right (clicks at one place step
     through the parts under it)."""
     at = browser.evaluate(
-        "(function () { const v = Car3D.current(), d = v.data, c = document.getElementById('car3d');"
+        "(function () { const v = Kestrune.Car3D.current(), d = v.data, c = document.getElementById('car3d');"
         " c.scrollIntoView({ block: 'center' });"
         " const g = d.groups.find(function (g) { return d.parts[g.part].frameName === " + json.dumps(frame) + "; });"
         " let x = 0, y = 0, z = 0, n = 0, top = -1e9;"
@@ -1177,7 +1177,7 @@ def check_pointing(browser, checks, give, answer):
     car's lamp there lights when the drive lights "siren_r"."""
     give("point.dff", "point.txd")
     browser.evaluate("new Promise(function (done) { (function poll() {"
-                     " if (Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
+                     " if (Kestrune.Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
                      " else setTimeout(poll, 10); })(); })")
     for step, wanted, offset in (("frame", "lightbar_r", 0), ("texture", "lamp", 8)):
         before = count(browser, "mends")

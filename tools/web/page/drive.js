@@ -3,8 +3,10 @@
 // motion, and the lit nodes and the stage in words. Drive.show(D) shows one
 // drive's data (as PageData writes it) and may be called again with another;
 // the controls and the clock are set up once.
-const Drive = (function () {
-"use strict";
+import { Car3D } from "./car3d.js";
+import { CarPicture } from "./car_picture.js";
+import { TimelineStrip } from "./timeline_strip.js";
+
 const carCanvas = document.getElementById("car"), stripCanvas = document.getElementById("strip");
 const slider = document.getElementById("time"), clock = document.getElementById("clock");
 const play = document.getElementById("play"), slowBox = document.getElementById("slow");
@@ -69,7 +71,7 @@ function show(data, drawable) {
   D = data; end = D.end; frames = D.frames;
   drawCar = CarPicture.make(carCanvas, D);
   drawCar3d = null;
-  if (drawable && typeof Car3D !== "undefined") {
+  if (drawable) {
     Car3D.show(carCanvas, drawable, data).then(function (draw) {
       if (D === data && draw) { drawCar3d = draw; render(); }
     });
@@ -91,5 +93,4 @@ document.addEventListener("keydown", function (e) {
 });
 window.addEventListener("hashchange", function () { fromAddress(); render(); });
 requestAnimationFrame(tick);
-return { show: show };
-})();
+export const Drive = { show: show };

@@ -3,8 +3,6 @@
 // halo or dark. CarPicture.make(canvas, D) sizes the canvas for one drive's
 // data (as PageData writes it) and gives the function that draws the car with
 // the nodes of a frame's mask lit (bit `row` for the node of timeline row `row`).
-const CarPicture = (function () {
-"use strict";
 
 // The bodies never change: drawn once, then copied into every picture.
 function drawBodies(D, width, height) {
@@ -108,5 +106,4 @@ function make(canvas, D) {
   };
 }
 
-return { make: make };
-})();
+export const CarPicture = { make: make };

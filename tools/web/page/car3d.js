@@ -11,8 +11,6 @@
 // the 2D picture `picture` and gives the function that draws the car at a
 // frame's mask (as CarPicture's does); where WebGL is missing it leaves the
 // picture, says why, and gives null.
-const Car3D = (function () {
-"use strict";
 // three.js, bundled to what this view uses, gzipped, in base64: made a
 // script of its own once, when a car is first shown.
 const kThree = "@THREE_BASE64@";
@@ -391,6 +389,5 @@ async function show(picture, bytes, D) {
 // The parts of a frame marked in the view ("" or null: none).
 function outline(frame) { if (shown) shown.outline(frame || ""); }
 
-return { show: show, make: make, missing: missing, paints: kPaints, thumbnail: thumbnail, outline: outline,
+export const Car3D = { show: show, make: make, missing: missing, paints: kPaints, thumbnail: thumbnail, outline: outline,
          current: function () { return shown; } };
-})();
