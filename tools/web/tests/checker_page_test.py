@@ -393,7 +393,7 @@ def main():
         car_table = answer()["verdictTable"]
         checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
         mine = answer()["page"]
-        for key in ("views", "tris", "rows", "nodes", "size"):
+        for key in ("views", "scale", "rows", "nodes", "size"):
             checks.expect(cli_data is not None and mine[key] == cli_data[key],
                           f"the picture's {key} differ from the preview program's page")
 
@@ -403,6 +403,7 @@ def main():
 
         # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
         check_view(browser, checks, give, answer)
+        check_play(browser, checks, answer()["page"], "the checker page")
         check_pointing(browser, checks, give, answer)
         give("car.dff", "car.txd")
 
@@ -1086,13 +1087,20 @@ def check_instants(browser, checks, mine, reference, stages=False):
         checks.equal(seen[1] if seen else 0, wanted_mask, f"the nodes lit at {ms} ms")
         if stages and wanted and len(wanted) > 2:
             checks.equal(seen[2] if seen and len(seen) > 2 else None, wanted[2], f"the stage at {ms} ms")
-        pixels = browser.evaluate(
+        shown = browser.evaluate(
             f"new Promise(function (done) {{ location.hash = '#t={ms}';"
             " requestAnimationFrame(function () { requestAnimationFrame(function () {"
-            " const g = document.getElementById('car').getContext('2d');"
-            " done(Kestrune.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
-            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }));"
+            " const car = document.getElementById('car'), g = car.getContext('2d');"
+            " done({ lit: document.getElementById('lit').textContent, picture: !car.hidden,"
+            "   pixels: car.hidden ? null : Kestrune.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
+            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }) });"
             " }); }); })")
+        names = [name for row, name in enumerate(mine["rows"]) if wanted_mask & (1 << row)]
+        checks.equal(shown["lit"], "lit: " + ", ".join(names) if names else "all dark", f"the lit line at {ms} ms")
+        # Beside the 3D view the 2D picture is neither shown nor drawn.
+        if not shown["picture"]:
+            continue
+        pixels = shown["pixels"]
         for row, node in enumerate(mine["nodes"]):
             if not node:
                 continue
@@ -1151,6 +1159,39 @@ def check_view(browser, checks, give, answer):
     checks.expect(sum(on) > sum(off) + 60, f"siren_l's lamp lit {on} is not brighter than dark {off}")
     checks.expect(all(abs(a - b) <= 8 for a, b in zip(on, VIEW_LIGHT_ON)),
                   f"siren_l's lamp lit shows {on}, not the lit texture's {VIEW_LIGHT_ON}")
+
+
+def check_play(browser, checks, data, what):
+    """Play, pressed as a model maker does, moves the instant with real time:
+    over 2 s the clock goes on by most of 2 s, and "siren_l"'s lamp in the 3D
+    view changes with it."""
+    browser.evaluate("new Promise(function (done) { location.hash = '#t=0';"
+                     " requestAnimationFrame(function () { requestAnimationFrame(done); }); })")
+    row = data["rows"].index("siren_l")
+    seen = browser.evaluate(
+        "new Promise(function (done) { const v = Kestrune.Car3D.current(), d = v.data;"
+        " const g = d.groups.find(function (g) { return g.lightNode === 'siren_l'; });"
+        " let x = 0, y = 0, n = 0, top = -1e9;"
+        " for (let k = g.first; k < g.first + g.count; ++k) { const i = d.indices[k];"
+        "   x += d.positions[3 * i]; y += d.positions[3 * i + 1]; ++n; top = Math.max(top, d.positions[3 * i + 2]); }"
+        " const at = v.project(x / n, y / n, top), c = document.getElementById('car3d');"
+        " const copy = document.createElement('canvas'); copy.width = c.width; copy.height = c.height;"
+        " const g2 = copy.getContext('2d'), play = document.getElementById('play');"
+        " if (play.textContent === 'Play') play.click();"
+        " const samples = [], start = performance.now();"
+        " (function sample() { g2.drawImage(c, 0, 0);"
+        "   samples.push({ at: performance.now() - start, ms: Number(document.getElementById('time').value),"
+        "     rgb: Array.from(g2.getImageData(Math.round(at[0]), Math.round(at[1]), 1, 1).data.slice(0, 3)) });"
+        "   if (performance.now() - start < 2000) setTimeout(sample, 40); else done(samples); })(); })", timeout=30)
+    end = data["end"]
+    moved = sum((b["ms"] - a["ms"]) % end for a, b in zip(seen, seen[1:]) if b["ms"] != a["ms"])
+    real = seen[-1]["at"] - seen[0]["at"]
+    checks.expect(moved >= 0.7 * real, f"{what}: playing, the instant moved {moved:.0f} ms in {real:.0f} ms")
+    lit_brightness = [sum(s["rgb"]) for s in seen if frame_at(data, s["ms"]) and frame_at(data, s["ms"])[1] & (1 << row)]
+    dark_brightness = [sum(s["rgb"]) for s in seen if not (frame_at(data, s["ms"]) or [0, 0])[1] & (1 << row)]
+    checks.expect(bool(lit_brightness) and bool(dark_brightness) and max(lit_brightness) > min(dark_brightness) + 60,
+                  f"{what}: playing, siren_l's lamp in the 3D view does not change with the instant"
+                  f" (lit {lit_brightness[:5]}, dark {dark_brightness[:5]})")
 
 
 def click_part(browser, frame, offset=0):
@@ -1245,6 +1286,7 @@ def check_drive_page(checks, folder, args, scratch, car_table):
                       "the drive page shows its 2D picture beside the 3D view")
         checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
                       f"on the drive page siren_l's lamp lit {on['rgb']} is not brighter than dark {off['rgb']}")
+        check_play(browser, checks, view_data, "the drive page")
     finally:
         browser.close()
         log.close()
@@ -1269,6 +1311,19 @@ def check_no_webgl(page, folder, checks, scratch):
         checks.expect(seen["why"].startswith("No 3D view: this browser gives the page no WebGL"),
                       f"the line without WebGL: {seen['why']!r}")
         checks.expect(seen["picture"] and seen["canvas"], "without WebGL the 2D picture is not what shows")
+        # The 2D picture is the drawable's triangles: the body's shades fill
+        # much of each panel, and the nodes light at their instants.
+        mine = browser.evaluate("new Promise(function (done) { (function poll() {"
+                                " if (!Kestrune.seen.last || !Kestrune.seen.last.page) { setTimeout(poll, 10); return; }"
+                                " done(Kestrune.seen.last.page); })(); })", timeout=60)
+        body = browser.evaluate(
+            "(function () { const c = document.getElementById('car'), g = c.getContext('2d'), d = "
+            + "Kestrune.seen.last.page" + "; return d.views.map(function (v) {"
+            " const px = g.getImageData(v.l, v.t + 22, v.w, v.h - 22).data; let body = 0;"
+            " for (let i = 0; i < px.length; i += 4) if (px[i] >= 150 && px[i + 2] >= px[i]) ++body;"
+            " return body / (px.length / 4); }); })()")
+        checks.expect(all(share > 0.05 for share in body), f"the 2D picture's panels hold little body: {body}")
+        check_instants(browser, checks, mine, mine)
     finally:
         browser.close()
 
