@@ -1,8 +1,8 @@
-// The page around the data: the shared style, markup and drawing script
-// (page_style.css, page_drive.html, and page_car.js, page_timeline.js,
-// page_car3d.js, page_verdict.js and page_drive.js as one script; the model
-// checker page takes them too), three.js for the 3D view, the car's 3D data,
-// the verdict and the timeline in words.
+// The page around the data: the drive's style, markup and script, shared with
+// the model checker page (tools/web/page: drive.css, drive.html, and
+// drive_page.js bundled with the player, the 3D view and the verdict table
+// it imports), three.js for the 3D view, the car's 3D data, the verdict and
+// the timeline in words.
 #include "picture/page.hpp"
 
 #include <cstddef>
@@ -87,18 +87,7 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageV
   // The drive's data (JSON) and the drawable's bytes, each gzipped in base64.
   page += "<script>\nconst kDriveData = \"" + Base64(Gzipped(PageData(timeline, scene))) + "\";\nconst V = " + shown +
           ";\nconst kDrawable = \"" + (drawable.empty() ? std::string() : Base64(Gzipped(drawable))) + "\";\n" +
-          Script() +
-          "if (V) VerdictView.show(document.getElementById(\"verdict\"), V);\n"
-          "(async function () {\n"
-          "  const opened = async function (base64) {\n"
-          "    const gzipped = Uint8Array.from(atob(base64), function (c) { return c.charCodeAt(0); });\n"
-          "    const stream = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream(\"gzip\"));\n"
-          "    return new Uint8Array(await new Response(stream).arrayBuffer());\n"
-          "  };\n"
-          "  const data = JSON.parse(new TextDecoder().decode(await opened(kDriveData)));\n"
-          "  Drive.show(data, kDrawable ? await opened(kDrawable) : null);\n"
-          "})();\n"
-          "</script>\n</body>\n</html>\n";
+          Script() + "Kestrune.show(kDriveData, V, kDrawable);\n</script>\n</body>\n</html>\n";
   return page;
 }
 

@@ -4,8 +4,12 @@
 // drive's picture, and under the verdict the mend of the car's files. Every
 // edit of a field runs the car again; when the model maker asks to see the
 // mended files, they are the car run.
-const CarView = (function () {
-"use strict";
+import { CheckerModule } from "./checker_module.js";
+import { Drive } from "./drive.js";
+import { MendPanel } from "./mend_panel.js";
+import { Page } from "./shared.js";
+import { VerdictView } from "./verdict_view.js";
+
 const byId = Page.byId;
 const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
 const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
@@ -178,6 +182,5 @@ function names() {
     .map(function (k) { return files[k].name; });
 }
 
-return { settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
+export const CarView = { settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
          scrollIntoView: scrollIntoView };
-})();

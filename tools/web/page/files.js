@@ -4,8 +4,12 @@
 // models make the pack's table, whose rows open their car in the single-car
 // view from the pack's bytes. Says which files were taken, and that they are
 // being read when that takes a while.
-(function () {
-"use strict";
+import { CarView } from "./car_view.js";
+import { CheckerModule } from "./checker_module.js";
+import { PackCheck } from "./pack_check.js";
+import { PackTable } from "./pack_table.js";
+import { Page } from "./shared.js";
+
 const byId = Page.byId;
 const fileInput = byId("files"), folderInput = byId("folder"), chosen = byId("chosen"), drop = byId("drop");
 const reading = byId("reading"), packProgress = byId("pack-progress");
@@ -177,4 +181,3 @@ document.addEventListener("drop", function (e) {
                          + " button instead"]);
   });
 });
-})();

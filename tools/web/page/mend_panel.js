@@ -4,8 +4,10 @@
 // materials. Every pick mends the files again. Only when the module says the
 // mended files read back and light are they offered for download, and the
 // model maker may see them checked and driven in place of the files given.
-const MendPanel = (function () {
-"use strict";
+import { Car3D } from "./car3d.js";
+import { CheckerModule } from "./checker_module.js";
+import { Page } from "./shared.js";
+
 const byId = Page.byId, element = Page.element;
 const panel = byId("mend"), errorsBox = byId("mend-errors"), notesBox = byId("mend-notes");
 const changesBox = byId("mend-light-materials");
@@ -248,5 +250,4 @@ document.addEventListener("car-part-picked", function (e) {
 // `run()` shows the car again, as shown() now gives it.
 function whenShown(run) { onShown = run; }
 
-return { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };
-})();
+export const MendPanel = { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };

@@ -225,7 +225,7 @@ def verdict_words(browser, checks, what):
     module's text of the same verdict (notes). Otherwise the verdict's text as
     the page shows it. None while no verdict is shown."""
     seen = shown_verdict(browser)
-    seen["answer"] = browser.evaluate("Page.seen.last")
+    seen["answer"] = browser.evaluate("Kestrune.seen.last")
     if seen["hidden"]:
         return None
     table = (seen["answer"] or {}).get("verdictTable")
@@ -382,12 +382,12 @@ def main():
                                     " return e.hidden ? null : e.textContent; })()")
 
         def answer():
-            return browser.evaluate("Page.seen.last")
+            return browser.evaluate("Kestrune.seen.last")
 
         # --- 1. The verdict of a car that lights, and the time it takes. ---
         wall_ms = give("car.dff", "car.txd")
-        page_ms = browser.evaluate("Page.seen.lastMs")
-        drive_ms = browser.evaluate("Page.seen.driveMs")
+        page_ms = browser.evaluate("Kestrune.seen.lastMs")
+        drive_ms = browser.evaluate("Kestrune.seen.driveMs")
         print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival; the lit car"
               f" {drive_ms:.0f} ms; {wall_ms:.0f} ms from setting the files to the lit car")
         checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
@@ -398,7 +398,7 @@ def main():
         car_table = answer()["verdictTable"]
         checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
         mine = answer()["page"]
-        for key in ("views", "tris", "rows", "nodes", "size"):
+        for key in ("views", "scale", "rows", "nodes", "size"):
             checks.expect(cli_data is not None and mine[key] == cli_data[key],
                           f"the picture's {key} differ from the preview program's page")
 
@@ -408,6 +408,7 @@ def main():
 
         # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
         check_view(browser, checks, give, answer)
+        check_play(browser, checks, answer()["page"], "the checker page")
         check_pointing(browser, checks, give, answer)
         check_sample(browser, checks, answer)
         give("car.dff", "car.txd")
@@ -677,7 +678,7 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
             " const shown = function (id) { const e = document.getElementById(id); return e.hidden ? null : e.textContent; };"
             " return { hidden: p.hidden, errors: shown('mend-errors'), notes: shown('mend-notes'),"
             " outcome: shown('mend-outcome'), links: links.hidden ? null : Array.from(links.querySelectorAll('a'))"
-            ".map(function (a) { return [a.textContent, a.download]; }), answer: Page.seen.lastMend,"
+            ".map(function (a) { return [a.textContent, a.download]; }), answer: Kestrune.seen.lastMend,"
             " fixes: Array.from(p.querySelectorAll('#mend-fixes li')).map(function (li) {"
             " const s = li.querySelector('select'); return { what: li.querySelector('.what').textContent,"
             " made: li.className === 'made', frames: s ? Array.from(s.options).slice(1).map(function (o) {"
@@ -1009,7 +1010,7 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
             browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in files]})
             wait_count(browser, "packs", before)
             shown[name] = browser.evaluate(
-                "({ workers: Page.seen.packWorkers, shares: Page.seen.packShares, bar: window.__bars['pack-progress'],"
+                "({ workers: Kestrune.seen.packWorkers, shares: Kestrune.seen.packShares, bar: window.__bars['pack-progress'],"
                 " rows: Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
                 " return Array.from(r.cells).map(function (c) { return c.textContent; }); }) })")
         before = count(browser, "packMends")
@@ -1092,13 +1093,20 @@ def check_instants(browser, checks, mine, reference, stages=False):
         checks.equal(seen[1] if seen else 0, wanted_mask, f"the nodes lit at {ms} ms")
         if stages and wanted and len(wanted) > 2:
             checks.equal(seen[2] if seen and len(seen) > 2 else None, wanted[2], f"the stage at {ms} ms")
-        pixels = browser.evaluate(
+        shown = browser.evaluate(
             f"new Promise(function (done) {{ location.hash = '#t={ms}';"
             " requestAnimationFrame(function () { requestAnimationFrame(function () {"
-            " const g = document.getElementById('car').getContext('2d');"
-            " done(Page.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
-            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }));"
+            " const car = document.getElementById('car'), g = car.getContext('2d');"
+            " done({ lit: document.getElementById('lit').textContent, picture: !car.hidden,"
+            "   pixels: car.hidden ? null : Kestrune.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
+            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }) });"
             " }); }); })")
+        names = [name for row, name in enumerate(mine["rows"]) if wanted_mask & (1 << row)]
+        checks.equal(shown["lit"], "lit: " + ", ".join(names) if names else "all dark", f"the lit line at {ms} ms")
+        # Beside the 3D view the 2D picture is neither shown nor drawn.
+        if not shown["picture"]:
+            continue
+        pixels = shown["pixels"]
         for row, node in enumerate(mine["nodes"]):
             if not node:
                 continue
@@ -1120,7 +1128,7 @@ def view_pixels(browser, ms, node=None):
     the view's lines. None where there is no 3D view."""
     return browser.evaluate(
         "new Promise(function (done) { location.hash = '#t=" + str(ms) + "';"
-        " (function wait(tries) { const v = Car3D.current();"
+        " (function wait(tries) { const v = Kestrune.Car3D.current();"
         " if (!v) { if (tries > 400) done(null); else setTimeout(function () { wait(tries + 1); }, 10); return; }"
         " requestAnimationFrame(function () { requestAnimationFrame(function () {"
         " const d = v.data, node = " + json.dumps(node) + ";"
@@ -1186,12 +1194,45 @@ def check_sample(browser, checks, answer):
                       f"the sample's {node} lit {on['rgb']} is not brighter than dark {off['rgb']}")
 
 
+def check_play(browser, checks, data, what):
+    """Play, pressed as a model maker does, moves the instant with real time:
+    over 2 s the clock goes on by most of 2 s, and "siren_l"'s lamp in the 3D
+    view changes with it."""
+    browser.evaluate("new Promise(function (done) { location.hash = '#t=0';"
+                     " requestAnimationFrame(function () { requestAnimationFrame(done); }); })")
+    row = data["rows"].index("siren_l")
+    seen = browser.evaluate(
+        "new Promise(function (done) { const v = Kestrune.Car3D.current(), d = v.data;"
+        " const g = d.groups.find(function (g) { return g.lightNode === 'siren_l'; });"
+        " let x = 0, y = 0, n = 0, top = -1e9;"
+        " for (let k = g.first; k < g.first + g.count; ++k) { const i = d.indices[k];"
+        "   x += d.positions[3 * i]; y += d.positions[3 * i + 1]; ++n; top = Math.max(top, d.positions[3 * i + 2]); }"
+        " const at = v.project(x / n, y / n, top), c = document.getElementById('car3d');"
+        " const copy = document.createElement('canvas'); copy.width = c.width; copy.height = c.height;"
+        " const g2 = copy.getContext('2d'), play = document.getElementById('play');"
+        " if (play.textContent === 'Play') play.click();"
+        " const samples = [], start = performance.now();"
+        " (function sample() { g2.drawImage(c, 0, 0);"
+        "   samples.push({ at: performance.now() - start, ms: Number(document.getElementById('time').value),"
+        "     rgb: Array.from(g2.getImageData(Math.round(at[0]), Math.round(at[1]), 1, 1).data.slice(0, 3)) });"
+        "   if (performance.now() - start < 2000) setTimeout(sample, 40); else done(samples); })(); })", timeout=30)
+    end = data["end"]
+    moved = sum((b["ms"] - a["ms"]) % end for a, b in zip(seen, seen[1:]) if b["ms"] != a["ms"])
+    real = seen[-1]["at"] - seen[0]["at"]
+    checks.expect(moved >= 0.7 * real, f"{what}: playing, the instant moved {moved:.0f} ms in {real:.0f} ms")
+    lit_brightness = [sum(s["rgb"]) for s in seen if frame_at(data, s["ms"]) and frame_at(data, s["ms"])[1] & (1 << row)]
+    dark_brightness = [sum(s["rgb"]) for s in seen if not (frame_at(data, s["ms"]) or [0, 0])[1] & (1 << row)]
+    checks.expect(bool(lit_brightness) and bool(dark_brightness) and max(lit_brightness) > min(dark_brightness) + 60,
+                  f"{what}: playing, siren_l's lamp in the 3D view does not change with the instant"
+                  f" (lit {lit_brightness[:5]}, dark {dark_brightness[:5]})")
+
+
 def click_part(browser, frame, offset=0):
     """Clicks where the middle of `frame`'s parts shows in the 3D view, as a
     model maker does, `offset` pixels to the right (clicks at one place step
     through the parts under it)."""
     at = browser.evaluate(
-        "(function () { const v = Car3D.current(), d = v.data, c = document.getElementById('car3d');"
+        "(function () { const v = Kestrune.Car3D.current(), d = v.data, c = document.getElementById('car3d');"
         " c.scrollIntoView({ block: 'center' });"
         " const g = d.groups.find(function (g) { return d.parts[g.part].frameName === " + json.dumps(frame) + "; });"
         " let x = 0, y = 0, z = 0, n = 0, top = -1e9;"
@@ -1210,7 +1251,7 @@ def check_pointing(browser, checks, give, answer):
     car's lamp there lights when the drive lights "siren_r"."""
     give("point.dff", "point.txd")
     browser.evaluate("new Promise(function (done) { (function poll() {"
-                     " if (Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
+                     " if (Kestrune.Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
                      " else setTimeout(poll, 10); })(); })")
     for step, wanted, offset in (("frame", "lightbar_r", 0), ("texture", "lamp", 8)):
         before = count(browser, "mends")
@@ -1287,6 +1328,7 @@ def check_drive_page(checks, folder, args, scratch, car_table):
                       "the drive page shows its 2D picture beside the 3D view")
         checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
                       f"on the drive page siren_l's lamp lit {on['rgb']} is not brighter than dark {off['rgb']}")
+        check_play(browser, checks, view_data, "the drive page")
     finally:
         browser.close()
         log.close()
@@ -1311,6 +1353,19 @@ def check_no_webgl(page, folder, checks, scratch):
         checks.expect(seen["why"].startswith("No 3D view: this browser gives the page no WebGL"),
                       f"the line without WebGL: {seen['why']!r}")
         checks.expect(seen["picture"] and seen["canvas"], "without WebGL the 2D picture is not what shows")
+        # The 2D picture is the drawable's triangles: the body's shades fill
+        # much of each panel, and the nodes light at their instants.
+        mine = browser.evaluate("new Promise(function (done) { (function poll() {"
+                                " if (!Kestrune.seen.last || !Kestrune.seen.last.page) { setTimeout(poll, 10); return; }"
+                                " done(Kestrune.seen.last.page); })(); })", timeout=60)
+        body = browser.evaluate(
+            "(function () { const c = document.getElementById('car'), g = c.getContext('2d'), d = "
+            + "Kestrune.seen.last.page" + "; return d.views.map(function (v) {"
+            " const px = g.getImageData(v.l, v.t + 22, v.w, v.h - 22).data; let body = 0;"
+            " for (let i = 0; i < px.length; i += 4) if (px[i] >= 150 && px[i + 2] >= px[i]) ++body;"
+            " return body / (px.length / 4); }); })()")
+        checks.expect(all(share > 0.05 for share in body), f"the 2D picture's panels hold little body: {body}")
+        check_instants(browser, checks, mine, mine)
     finally:
         browser.close()
 

@@ -4,7 +4,8 @@
 bench.txd of kestrune_checker_fixtures: 10,800 textured triangles, 12
 textures). The plain drawing is the same meshes and textures with the
 library's stock Lambert material and a directional and an ambient light,
-drawn by the same three.js in the same page. Prints:
+drawn by the same three.js (from npm, bundled here whole for the names the
+plain drawing takes, which the page's own bundle leaves out) in the same page. Prints:
   - one drawing of each (the median of several, each waited for to the last
     pixel), and their ratio, limit 1.25;
   - the first picture of each from the drawable's bytes (the view: its
@@ -35,7 +36,7 @@ PAGE_LIMIT = 500 * 1024
 # early on software WebGL; reading a pixel back waits for the whole drawing.
 MEASURE = r"""
 (async function () {
-  const THREE = window.THREE, view = Car3D.current(), d = view.data;
+  const THREE = PlainThree, view = Kestrune.Car3D.current(), d = view.data;
   const width = 1280, height = 720, runs = 15;
   view.resize(width, height);
   const canvas = document.getElementById('car3d');
@@ -96,16 +97,30 @@ MEASURE = r"""
 })()
 """
 
+# The plain drawing's names, bundled from npm's three.js by the build's esbuild.
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+PLAIN_NAMES = ("WebGLRenderer, Scene, AmbientLight, DirectionalLight, BufferGeometry, BufferAttribute, DataTexture, "
+               "RGBAFormat, RepeatWrapping, LinearMipmapLinearFilter, MeshLambertMaterial, DoubleSide, Mesh")
+
+
+def plain_three():
+    made = subprocess.run([str(ROOT / "node_modules/.bin/esbuild"), "--bundle", "--format=iife", "--global-name=PlainThree",
+                           "--log-level=warning", f"--resolve-dir={ROOT}"],
+                          input=f'export {{ {PLAIN_NAMES} }} from "three";', capture_output=True, text=True,
+                          check=True, cwd=ROOT)
+    return made.stdout + "\nwindow.PlainThree = PlainThree;"
+
+
 # The view's first picture from the drawable's bytes: made anew on a canvas
 # of the bench's size, drawn once, waited for to the last pixel.
 FIRST = r"""
 (async function () {
-  const bytes = await CheckerModule.bytes('kestrune_drawable', 'kestrune_drawable_size', 0);
+  const bytes = await Kestrune.CheckerModule.bytes('kestrune_drawable', 'kestrune_drawable_size', 0);
   const canvas = document.createElement('canvas');
   canvas.width = 1280; canvas.height = 720;
   document.body.appendChild(canvas);
   const start = performance.now();
-  const draw = await Car3D.make(canvas, bytes, Page.seen.last.page);
+  const draw = await Kestrune.Car3D.make(canvas, bytes, Kestrune.seen.last.page);
   draw(0);
   const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
   gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
@@ -147,8 +162,9 @@ def main():
                          " if (c && Number(c.dataset.drawings || 0) > 0) done(true); else setTimeout(poll, 2); })(); })",
                          timeout=120)
         arrival_ms = (time.monotonic() - started) * 1000
-        verdict_ms = browser.evaluate("Page.seen.lastMs")
+        verdict_ms = browser.evaluate("Kestrune.seen.lastMs")
         first_ms = browser.evaluate(FIRST, timeout=120)
+        browser.evaluate(plain_three() + "\n0")
         m = browser.evaluate(MEASURE, timeout=300)
     finally:
         browser.close()

@@ -31,9 +31,9 @@ def main():
         box = browser.evaluate(
             "new Promise(function (done) { (function poll() {"
             " const c = document.getElementById('car3d');"
-            " if (!c || !Number(c.dataset.drawings || 0) || !Page.seen.last || !Page.seen.last.page) {"
+            " if (!c || !Number(c.dataset.drawings || 0) || !Kestrune.seen.last || !Kestrune.seen.last.page) {"
             "   setTimeout(poll, 10); return; }"
-            " const D = Page.seen.last.page, row = D.rows.indexOf('siren_l');"
+            " const D = Kestrune.seen.last.page, row = D.rows.indexOf('siren_l');"
             " const lit = D.frames.find(function (f) { return f[1] & (1 << row); });"
             " location.hash = '#t=' + (lit[0] + 1);"
             " c.scrollIntoView({ block: 'center' });"

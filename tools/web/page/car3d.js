@@ -7,12 +7,12 @@
 // colour times the texture. It draws on demand only: when the instant, the
 // camera or a setting changes.
 //
-// Car3D.show(picture, bytes, D) puts the view with its controls in place of
-// the 2D picture `picture` and gives the function that draws the car at a
+// Car3D.show(picture, drawable, D) puts the view with its controls in place
+// of the 2D picture `picture` and gives the function that draws the car at a
 // frame's mask (as CarPicture's does); where WebGL is missing it leaves the
-// picture, says why, and gives null.
-const Car3D = (function () {
-"use strict";
+// picture to the player, says why, and gives null.
+import { parseDrawable } from "./drawable.js";
+
 // three.js, bundled to what this view uses, gzipped, in base64: made a
 // script of its own once, when a car is first shown.
 const kThree = "@THREE_BASE64@";
@@ -57,22 +57,6 @@ function missing() {
   }
 }
 
-// The drawable's head and its arrays, as views of the bytes.
-function parse(bytes) {
-  const length = new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true);
-  const head = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
-  const base = bytes.byteOffset + ((4 + length + 3) & ~3);
-  const a = head.arrays;
-  const view = function (Kind, place) { return new Kind(bytes.buffer, base + place[0], place[1]); };
-  head.positions = view(Float32Array, a.positions);
-  head.normals = view(Float32Array, a.normals);
-  head.uvs = view(Float32Array, a.uvs);
-  head.prelit = view(Uint8Array, a.prelit);
-  head.indices = view(Uint32Array, a.indices);
-  head.textures.forEach(function (t) { t.pixels = view(Uint8Array, [t.at, t.width * t.height * 4]); });
-  return head;
-}
-
 const vertexShader = [
   "attribute vec4 prelit;",
   "uniform vec3 lightDirection;",
@@ -95,9 +79,10 @@ const fragmentShader = [
   "  gl_FragColor.rgb = mix(gl_FragColor.rgb, vec3(1.0, 0.75, 0.1), highlight);",
   "}"].join("\n");
 
-async function make(canvas, bytes, D) {
+// `drawable`: the car's 3D data, as its bytes or as parseDrawable gives them.
+async function make(canvas, drawable, D) {
   const THREE = await library();
-  const d = parse(bytes);
+  const d = drawable instanceof Uint8Array ? parseDrawable(drawable) : drawable;
   const renderer = new THREE.WebGLRenderer({ canvas: canvas, antialias: false, preserveDrawingBuffer: true });
   renderer.setPixelRatio(1);
   renderer.setClearColor(0x2a3038);
@@ -232,6 +217,7 @@ async function make(canvas, bytes, D) {
     drawNow();
   };
   draw.under = under;
+  draw.canvas = canvas;
   draw.data = d;
   draw.camera = camera;
   draw.paints = kPaints;
@@ -358,7 +344,7 @@ function listTextures(box, d) {
   box.hidden = rows.length === 0;
 }
 
-async function show(picture, bytes, D) {
+async function show(picture, drawable, D) {
   const p = panel || makePanel(picture);
   if (shown) { shown.dispose(); shown = null; }
   const why = missing();
@@ -371,7 +357,7 @@ async function show(picture, bytes, D) {
   const mine = ++showing;
   let made = null;
   try {
-    made = await make(p.canvas, bytes, D);
+    made = await make(p.canvas, drawable, D);
   } catch (failure) {
     if (mine === showing) say(failure.message);
     return null;
@@ -391,6 +377,5 @@ async function show(picture, bytes, D) {
 // The parts of a frame marked in the view ("" or null: none).
 function outline(frame) { if (shown) shown.outline(frame || ""); }
 
-return { show: show, make: make, missing: missing, paints: kPaints, thumbnail: thumbnail, outline: outline,
+export const Car3D = { show: show, make: make, missing: missing, paints: kPaints, thumbnail: thumbnail, outline: outline,
          current: function () { return shown; } };
-})();

@@ -2,10 +2,10 @@
 // (tools/web/checker.cpp, mend_exports.cpp and pack_exports.cpp), made from
 // `compiled` (a promise of the compiled module): its arguments into the
 // module's memory, its text answer or bytes out. The page has one instance;
-// each of the pack check's workers has its own, and gets this function's
-// text (pack_workers.js), so it names nothing but the system's imports.
-function kestruneModuleCalls(compiled) {
-"use strict";
+// each of the pack check's workers has its own (pack_worker.js).
+import { kestruneSystemImports } from "./system_calls.js";
+
+export function kestruneModuleCalls(compiled) {
 const encoder = new TextEncoder(), decoder = new TextDecoder();
 let instance = null;
 
@@ -171,15 +171,3 @@ async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name
 
 return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, blob: blob, sizeRefusal: sizeRefusal, kindOf: kindOf };
 }
-
-// The page's own instance of the module, inlined in the page: nothing is
-// fetched. `compiled` is shared with the pack check's workers.
-const CheckerModule = (function () {
-"use strict";
-// Gzipped, then base64: the page's largest part, a third of its size so.
-const kWasm = "@WASM_BASE64@";
-const gzipped = Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); });
-const compiled = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
-  .arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
-return Object.assign({ compiled: compiled }, kestruneModuleCalls(compiled));
-})();

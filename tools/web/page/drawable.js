@@ -1,0 +1,17 @@
+// The car's drawable (DrawableBytes writes it: a JSON head, then its arrays)
+// as its head with the arrays as views of the bytes: what the 3D view draws
+// and the 2D picture that stands in for it.
+export function parseDrawable(bytes) {
+  const length = new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true);
+  const head = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+  const base = bytes.byteOffset + ((4 + length + 3) & ~3);
+  const a = head.arrays;
+  const view = function (Kind, place) { return new Kind(bytes.buffer, base + place[0], place[1]); };
+  head.positions = view(Float32Array, a.positions);
+  head.normals = view(Float32Array, a.normals);
+  head.uvs = view(Float32Array, a.uvs);
+  head.prelit = view(Uint8Array, a.prelit);
+  head.indices = view(Uint32Array, a.indices);
+  head.textures.forEach(function (t) { t.pixels = view(Uint8Array, [t.at, t.width * t.height * 4]); });
+  return head;
+}
