@@ -328,7 +328,14 @@ function listTextures(box, d) {
   box.textContent = "";
   const named = {};
   d.groups.forEach(function (g) { if (g.texture) named[g.texture] = true; });
-  const rows = d.textures.map(function (t) { return { name: t.name, flag: t.used ? "" : "used by nothing" }; });
+  // Where the textures come from more than one dictionary (the car's own and
+  // the shared vehicle.txd), each says which.
+  const from = {};
+  d.textures.forEach(function (t) { if (t.dictionary) from[t.dictionary] = true; });
+  const several = Object.keys(from).length > 1;
+  const rows = d.textures.map(function (t) {
+    return { name: t.name, flag: t.used ? "" : "used by nothing", from: several ? "from " + t.dictionary : "" };
+  });
   Object.keys(named).forEach(function (name) {
     const have = d.textures.some(function (t) { return t.name.toLowerCase() === name.toLowerCase(); });
     if (!have) rows.push({ name: name, flag: "not in the dictionary" });
@@ -338,7 +345,8 @@ function listTextures(box, d) {
     item.className = "view3d-texture" + (row.flag ? " flagged" : "");
     const src = thumbnail(row.name);
     if (src) { const img = document.createElement("img"); img.src = src; img.alt = ""; item.appendChild(img); }
-    item.appendChild(document.createTextNode(" " + row.name + (row.flag ? " (" + row.flag + ")" : "")));
+    const notes = [row.from, row.flag].filter(Boolean).join(", ");
+    item.appendChild(document.createTextNode(" " + row.name + (notes ? " (" + notes + ")" : "")));
     box.appendChild(item);
   });
   box.hidden = rows.length === 0;

@@ -8,6 +8,7 @@ import { CheckerModule } from "./checker_module.js";
 import { Drive } from "./drive.js";
 import { MendPanel } from "./mend_panel.js";
 import { Page } from "./shared.js";
+import { SharedDictionary } from "./shared_dictionary.js";
 import { VerdictView } from "./verdict_view.js";
 
 const byId = Page.byId;
@@ -57,10 +58,11 @@ function editLines() {
 async function ask(number, stage, withDrive) {
   try {
     const car = MendPanel.shown() || files;
-    const m = car.model, d = car.dictionary, s = files.settings;
+    const m = car.model, d = car.dictionary, s = files.settings, v = await SharedDictionary.current();
     return JSON.parse(await CheckerModule.call("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
                                                                   s ? s.bytes : { bytes: null }, number, editLines(),
-                                                                  stage, withDrive ? 1 : 0]));
+                                                                  stage, withDrive ? 1 : 0,
+                                                                  v ? v.bytes : { bytes: null }, v ? v.name : ""]));
   } catch (failure) {
     return { errors: [Page.failureText(failure)] };
   }
@@ -124,6 +126,8 @@ function showVerdict(answer) {
   Page.showText(mendedShown, mended ? "The mended " + mended.model.name + " and " + mended.dictionary.name +
                                       ", as the mend below offers them:" : "");
   VerdictView.show(verdictBox, answer);
+  // The light textures only the shared dictionary holds, which the plugin does not take from it.
+  (answer.shared || []).forEach(function (line) { verdictBox.appendChild(Page.element("p", line, "shared-line")); });
   offerStages(answer.stages);
 }
 
@@ -161,6 +165,8 @@ async function run(started) {
 }
 
 MendPanel.whenShown(function () { return run(performance.now()); });
+// A shared dictionary given or forgotten draws the car shown again.
+SharedDictionary.whenChanged(function () { if (files.model && files.dictionary) run(performance.now()); });
 
 function scrollIntoView() { verdictBox.scrollIntoView({ block: "nearest" }); }
 

@@ -9,6 +9,7 @@ import { CheckerModule } from "./checker_module.js";
 import { PackCheck } from "./pack_check.js";
 import { PackTable } from "./pack_table.js";
 import { Page } from "./shared.js";
+import { SharedDictionary } from "./shared_dictionary.js";
 
 const byId = Page.byId;
 const fileInput = byId("files"), folderInput = byId("folder"), chosen = byId("chosen"), drop = byId("drop");
@@ -112,8 +113,21 @@ async function take(list) {
   }
 }
 
+// The game's shared vehicle.txd, given with a car or a pack, is taken as the
+// shared dictionary: it is no car's own, and no reason to make a pack.
+async function withoutShared(files) {
+  const shared = files.filter(SharedDictionary.isShared);
+  if (shared.length) await SharedDictionary.take(shared[shared.length - 1]);
+  return { list: files.filter(function (f) { return !SharedDictionary.isShared(f); }), shared: shared.length > 0 };
+}
+
 async function takeAny(fileList) {
-  const list = Array.from(fileList);
+  const { list, shared } = await withoutShared(Array.from(fileList));
+  if (!list.length) {
+    // The shared dictionary alone: the car shown drawn with it; a pack's rows take it when opened.
+    if (shared && PackTable.shownFiles() === null && CarView.names().length) await CarView.run(performance.now());
+    return;
+  }
   if (await isPack(list)) return takePack(list);
   // Settings alone while a pack is shown: the pack again, with them.
   const packFiles = PackTable.shownFiles();
@@ -167,7 +181,8 @@ fileInput.addEventListener("change", function () {
   takeAny(fileInput.files).then(function () { fileInput.value = ""; });
 });
 folderInput.addEventListener("change", function () {
-  takePack(Array.from(folderInput.files)).then(function () { folderInput.value = ""; });
+  withoutShared(Array.from(folderInput.files)).then(function (given) { return takePack(given.list); })
+    .then(function () { folderInput.value = ""; });
 });
 document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
 document.addEventListener("dragleave", function () { drop.classList.remove("over"); });

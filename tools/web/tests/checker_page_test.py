@@ -41,7 +41,9 @@ same files:
      the mended car lit there; and in a browser without WebGL the 2D picture
      with the line that says why;
  10b. "Try the sample car": the sample car's left lamps lit red and its right
-     ones blue at their instants, in the 3D view's pixels;
+     ones blue at their instants, in the 3D view's pixels; the game's shared
+     vehicle.txd dropped with a car, its body drawn in the shared texture's
+     colours, remembered across a visit until forgotten, the verdict unchanged;
  11. the page the preview program writes for a drive: no larger than the
      checker page and half a real-sized car's two files, the verdict as the
      checker page's table of the same car, within 1,280 pixels, and the car
@@ -411,6 +413,7 @@ def main():
         check_play(browser, checks, answer()["page"], "the checker page")
         check_pointing(browser, checks, give, answer)
         check_sample(browser, checks, answer)
+        check_shared(browser, checks, folder, give, answer, url)
         give("car.dff", "car.txd")
 
         # --- 1b. A car that never lights. ---
@@ -1192,6 +1195,60 @@ def check_sample(browser, checks, answer):
         checks.expect(colour, f"the sample's {node} lit shows {on['rgb']}, not {'red' if red else 'blue'}")
         checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
                       f"the sample's {node} lit {on['rgb']} is not brighter than dark {off['rgb']}")
+
+
+# The shared dictionary's body texture, as write_fixtures.cpp writes vehicle.txd.
+SHARED_BODY = (200, 120, 40)
+
+
+def check_shared(browser, checks, folder, give, answer, url):
+    """The game's shared vehicle.txd: dropped with a car it makes no pack and
+    the body, whose texture only it holds, shows that texture's colours, the
+    texture list saying where it came from; the verdict stays the car's own,
+    but says where a light texture is only in the shared one; it stays given
+    for the next car and across a visit, until "Forget" is pressed."""
+    def near(rgb, colour):
+        return rgb is not None and all(abs(a - b) <= 8 for a, b in zip(rgb["rgb"], colour))
+
+    def status():
+        return browser.evaluate("document.getElementById('shared-status').textContent")
+
+    give("view.dff", "view_lights.txd")
+    checks.expect(not near(view_pixels(browser, 0), SHARED_BODY), "the body shows the shared colour unshared")
+    give("view.dff", "view_lights.txd", "vehicle.txd")
+    checks.expect(browser.evaluate("document.getElementById('pack').hidden"), "a dropped vehicle.txd made a pack")
+    body = view_pixels(browser, 0)
+    checks.expect(near(body, SHARED_BODY), f"with vehicle.txd the body shows {body and body['rgb']},"
+                                           f" not the shared texture's {SHARED_BODY}")
+    listed = browser.evaluate("document.getElementById('view3d-textures').textContent")
+    checks.expect("body (from vehicle.txd)" in listed and "vehiclespclights (from view_lights.txd)" in listed,
+                  f"the texture list does not say where each came from: {listed!r}")
+    checks.equal(answer()["shared"], [], "the shared lines of a car with both light textures")
+    checks.expect(status().startswith("vehicle.txd ("), f"the shared dictionary's status: {status()!r}")
+    # The next car: the verdict the car's own, with the line where the lit texture is only in vehicle.txd.
+    give("car.dff", "dark.txd")
+    line = 'vehicle.txd holds "vehiclespclights_on", but the plugin takes it only from the car\'s own dark.txd, which lacks it'
+    checks.equal(answer()["shared"], [line], "the shared lines of car.dff with dark.txd")
+    checks.expect(line in browser.evaluate("document.getElementById('verdict').textContent"),
+                  "the verdict does not say the lit texture is only in vehicle.txd")
+    with_shared = answer()["verdictTable"]
+    # A later visit has it still, where the browser keeps it for the page.
+    browser.send("Page.navigate", {"url": url})
+    browser.wait_event("Page.loadEventFired")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (Kestrune.seen.sharedDictionary !== undefined) done(true); else setTimeout(poll, 5); })(); })")
+    checks.expect("remembered" in status(), f"vehicle.txd is not remembered across a visit: {status()!r}")
+    give("view.dff", "view_lights.txd")
+    body = view_pixels(browser, 0)
+    checks.expect(near(body, SHARED_BODY), f"after a new visit the body shows {body and body['rgb']}, not the shared colour")
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('forget-shared').click()")
+    wait_count(browser, "checks", before)
+    checks.expect(not near(view_pixels(browser, 0), SHARED_BODY), "the body keeps the shared colour once forgotten")
+    checks.expect(status().startswith("none given"), f"the forgotten dictionary's status: {status()!r}")
+    give("car.dff", "dark.txd")
+    checks.equal(answer()["shared"], [], "the shared lines once forgotten")
+    checks.equal(answer()["verdictTable"], with_shared, "the verdict with vehicle.txd and without")
 
 
 def check_play(browser, checks, data, what):

@@ -7,6 +7,10 @@
 //   damaged.dff        the car with its second geometry's size misstated;
 //   view.dff, view.txd a body and a lamp box on "siren_l" and "siren_r",
 //                      each texture of one known colour, for the 3D view;
+//   view_lights.txd    view.txd's light textures alone: the body's texture
+//                      only in the shared dictionary;
+//   vehicle.txd        a shared dictionary: the body's texture in another
+//                      colour, and the lit texture, which dark.txd lacks;
 //   point.dff, point.txd  the car to mend with a box on each lamp;
 //   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
 //                      for the 3D view's benchmark;
@@ -183,6 +187,8 @@ modelfile::Model ViewCar() {
 }
 const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kViewTextures = {
     {"body", {40, 160, 220, 255}}, {"vehiclespclights", {110, 20, 20, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kSharedTextures = {
+    {"body", {200, 120, 40, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
 
 // A car with no light node: a body alone.
 modelfile::Model Plain() {
@@ -237,7 +243,9 @@ int main(int argc, char** argv) {
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
       Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
       Write(folder + "mend.txd", mendDictionary) && Write(folder + "view.dff", w::WriteModel(ViewCar())) &&
-      Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
+      Write(folder + "view.txd", SolidDictionary(kViewTextures)) &&
+      Write(folder + "view_lights.txd", SolidDictionary({kViewTextures[1], kViewTextures[2]})) &&
+      Write(folder + "vehicle.txd", SolidDictionary(kSharedTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
       Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
       Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
