@@ -68,7 +68,7 @@ modelfile::Image ScaledToFit(const modelfile::Image& image) {
 // lower case): the shared dictionary gives only what the car's own lacks.
 void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictionaryName,
                   const std::set<std::string>* wanted = nullptr) {
-  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName);
+  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName, kMaxViewTexture);
   if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
     out.lines.push_back(error->message);
     return;
@@ -82,9 +82,9 @@ void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictio
     const modelfile::Image* image = texture.image ? &*texture.image : nullptr;
     if (image && image->width && image->height && image->rgba.size() == std::size_t{image->width} * image->height * 4) {
       const modelfile::Image fitted = ScaledToFit(*image);
-      if (fitted.width != image->width || fitted.height != image->height) {
-        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(image->width) + "x" +
-                            std::to_string(image->height) + ": drawn at " + std::to_string(fitted.width) + "x" +
+      if (fitted.width != texture.width || fitted.height != texture.height) {
+        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(texture.width) + "x" +
+                            std::to_string(texture.height) + ": drawn at " + std::to_string(fitted.width) + "x" +
                             std::to_string(fitted.height));
       }
       drawn.width = fitted.width;

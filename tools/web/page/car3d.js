@@ -19,6 +19,8 @@ const kThree = "@THREE_BASE64@";
 const kLitAmbient = 100.0;  // what the plugin sets on a lit light material
 // The scene's light by day and by night: ambient, then the directional light.
 const kDay = { ambient: 0.5, light: 0.7 }, kNight = { ambient: 0.12, light: 0.12 };
+// How long the pointer rests on the view before what lies under it is named.
+const kRestMs = 150;
 // Body paint pairs (primary, secondary) for the two paint keys.
 const kPaints = [
   { name: "black and white", colours: [[0.05, 0.05, 0.06], [0.92, 0.92, 0.92]] },
@@ -273,19 +275,21 @@ function makePanel(picture) {
   on("#view3d-paint", "change", function (e) { shown.set("paint", Number(e.target.value)); });
   on("#view3d-hidden", "change", function (e) { shown.set("hiddenShown", e.target.checked); });
   const canvas = box.querySelector("#car3d"), pointed = box.querySelector("#view3d-pointed");
-  // A light node's name (and the part's frame) where the pointer rests.
-  let waiting = false;
+  // A light node's name (and the part's frame) where the pointer rests. A
+  // pick casts its ray through every triangle, so it waits until the pointer
+  // has rested and never runs while a button is held: orbiting a large car
+  // costs what its drawing costs.
+  let resting = 0;
   canvas.addEventListener("pointermove", function (e) {
-    if (!shown || waiting) return;
-    waiting = true;
-    requestAnimationFrame(function () {
-      waiting = false;
+    clearTimeout(resting);
+    if (!shown || e.buttons) return;
+    resting = setTimeout(function () {
       if (!shown) return;
       const hit = shown.under(e)[0];
       pointed.textContent = !hit ? "" : hit.lightNode ? "light node " + hit.lightNode : "frame " + (hit.frame || "(unnamed)");
-    });
+    }, kRestMs);
   });
-  canvas.addEventListener("pointerleave", function () { pointed.textContent = ""; });
+  canvas.addEventListener("pointerleave", function () { clearTimeout(resting); pointed.textContent = ""; });
   // A click (not the end of a drag) picks the part under the pointer; clicks
   // at the same place step through the parts there, front to back. The pick
   // goes out as an event: a frame and a texture, never a triangle.

@@ -34,8 +34,14 @@ CheckerModule.ready().then(function (e) { numberInput.placeholder = String(e.kes
 function takeFile(kind, file) {
   files[kind] = file;
   if (kind === "settings") edits = {};
-  else MendPanel.forget();
+  else {
+    MendPanel.forget();
+    newCar = true;
+  }
 }
+// A new car given since the last run: the module that a large car grew is begun anew first.
+let newCar = false;
+const kRenewBytes = 128 * 1024 * 1024;
 
 // A new model number drops the edits, which were for the section of the number before.
 function dropNumberEdits() {
@@ -134,6 +140,10 @@ function showVerdict(answer) {
 // The verdict first, at once; then the drive, which takes longer, and its
 // picture. `started`: when the files arrived or the edit was made.
 async function run(started) {
+  if (newCar) {
+    newCar = false;
+    CheckerModule.renewPast(kRenewBytes);
+  }
   const missing = [];
   if (!files.model) missing.push("the model file (.dff)");
   if (!files.dictionary) missing.push("its texture dictionary (.txd)");

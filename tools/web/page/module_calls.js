@@ -169,5 +169,18 @@ function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, fi
 // What a file is, by its ending, as the pack check tells the kinds apart.
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
-return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, blob: blob, sizeRefusal: sizeRefusal, kindOf: kindOf };
+// A module's memory only grows: after a large car it would keep what that
+// car took for as long as the page lives. Past `limit` bytes the instance is
+// let go, for the collector, and the next call makes a new one. Only between
+// cars: what a caller keeps of the old one (a block `stored` gave) it no
+// longer takes.
+function renewPast(limit) {
+  if (instance && instance.exports.memory.buffer.byteLength > limit) {
+    instance = null;
+    instancing = null;
+  }
+}
+
+return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, blob: blob, sizeRefusal: sizeRefusal, kindOf: kindOf,
+         renewPast: renewPast };
 }

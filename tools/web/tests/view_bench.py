@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The checker page's 3D view against plain three.js, in headless Chromium at
-1280x720 with the car written by the project's writers (bench.dff and
+1280x720 with the cars written by the project's writers (bench.dff and
 bench.txd of kestrune_checker_fixtures: 10,800 textured triangles, 12
-textures). The plain drawing is the same meshes and textures with the
+textures; and its --large car, large.dff and large.txd: 300,304 triangles,
+four 4096x4096 DXT1 textures). The plain drawing is the same meshes and textures with the
 library's stock Lambert material and a directional and an ambient light,
 drawn by the same three.js (from npm, bundled here whole for the names the
 plain drawing takes, which the page's own bundle leaves out) in the same page. Prints:
@@ -12,7 +13,14 @@ plain drawing takes, which the page's own bundle leaves out) in the same page. P
     whole making; the plain one: the same meshes and textures made and drawn
     once), and their ratio, limit 1.5; and the view's first picture from the
     files' arrival;
-  - the page's size, limit 500 KB; the first verdict on the page's clock.
+  - the page's size, limit 500 KB; the first verdict on the page's clock;
+  - for the large car, its figures against their targets (printed, not yet
+    held): the longest task on the page's thread from the files given to the
+    first 3D picture (target 200 ms) and while orbiting; the first picture
+    from the drawable against plain three.js (1.5x); a frame while orbiting
+    (the camera turned a step, the pointer moving with a button held, the
+    view drawn) against plain three.js's frame (1.1x); and the module's and
+    the page's memory once a small car replaces the large one (50 MB).
 
   view_bench.py --page build/web/Kestrune-check.html --fixtures build/native/tools/web/kestrune_checker_fixtures
 """
@@ -105,7 +113,7 @@ PLAIN_NAMES = ("WebGLRenderer, Scene, AmbientLight, DirectionalLight, BufferGeom
 
 def plain_three():
     made = subprocess.run([str(ROOT / "node_modules/.bin/esbuild"), "--bundle", "--format=iife", "--global-name=PlainThree",
-                           "--log-level=warning", f"--resolve-dir={ROOT}"],
+                           "--log-level=warning"],
                           input=f'export {{ {PLAIN_NAMES} }} from "three";', capture_output=True, text=True,
                           check=True, cwd=ROOT)
     return made.stdout + "\nwindow.PlainThree = PlainThree;"
@@ -130,6 +138,138 @@ FIRST = r"""
   return ms;
 })()
 """
+
+
+# Long tasks on the page's thread, from the document's start.
+LONG_TASKS = ("window.__longTasks = []; new PerformanceObserver(function (list) {"
+              " list.getEntries().forEach(function (e) { window.__longTasks.push([e.startTime, e.duration]); });"
+              " }).observe({ type: 'longtask', buffered: true });")
+
+# Orbiting: the camera turned round the car a step at a time, each step its
+# own task, the pointer moving over the view with a button held (as a drag
+# does), then drawn and waited for; plain three.js the same, on the same
+# meshes. Medians of both, taken in turns.
+ORBIT = r"""
+(async function () {
+  const THREE = window.PlainThree, view = Kestrune.Car3D.current(), d = view.data;
+  const canvas = document.getElementById('car3d');
+  const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+  const plainCanvas = document.createElement('canvas');
+  plainCanvas.width = canvas.width; plainCanvas.height = canvas.height;
+  document.body.appendChild(plainCanvas);
+  const renderer = new THREE.WebGLRenderer({ canvas: plainCanvas, antialias: false, preserveDrawingBuffer: true });
+  const scene = new THREE.Scene();
+  scene.add(new THREE.AmbientLight(0xffffff, 0.5));
+  const geometry = new THREE.BufferGeometry();
+  geometry.setAttribute('position', new THREE.BufferAttribute(d.positions, 3));
+  geometry.setAttribute('normal', new THREE.BufferAttribute(d.normals, 3));
+  geometry.setAttribute('uv', new THREE.BufferAttribute(d.uvs, 2));
+  geometry.setIndex(new THREE.BufferAttribute(d.indices, 1));
+  const textures = d.textures.map(function (t) {
+    if (!t.width) return null;
+    const texture = new THREE.DataTexture(t.pixels, t.width, t.height, THREE.RGBAFormat);
+    texture.minFilter = THREE.LinearMipmapLinearFilter; texture.generateMipmaps = true; texture.needsUpdate = true;
+    return texture;
+  });
+  const materials = d.groups.map(function (g, i) {
+    geometry.addGroup(g.first, g.count, i);
+    return new THREE.MeshLambertMaterial({ map: g.image >= 0 ? textures[g.image] : null, side: THREE.DoubleSide });
+  });
+  scene.add(new THREE.Mesh(geometry, materials));
+  const plainGl = renderer.getContext(), pixel = new Uint8Array(4), camera = view.camera;
+  const box = canvas.getBoundingClientRect();
+  const turn = function (step) {
+    const r = Math.hypot(camera.position.x, camera.position.y), a = Math.atan2(camera.position.y, camera.position.x) + 0.02;
+    camera.position.x = r * Math.cos(a); camera.position.y = r * Math.sin(a); camera.lookAt(0, 0, 0.6);
+    canvas.dispatchEvent(new PointerEvent('pointermove', { clientX: box.left + 300 + step, clientY: box.top + 200,
+                                                           buttons: 1, bubbles: true }));
+  };
+  renderer.render(scene, camera);
+  const viewTimes = [], plainTimes = [], startedAt = performance.now();
+  for (let i = 0; i < 30; ++i) {
+    await new Promise(function (done) { setTimeout(done, 0); });
+    let start = performance.now();
+    turn(i); view.redraw(); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    viewTimes.push(performance.now() - start);
+    await new Promise(function (done) { setTimeout(done, 0); });
+    start = performance.now();
+    renderer.render(scene, camera); plainGl.readPixels(0, 0, 1, 1, plainGl.RGBA, plainGl.UNSIGNED_BYTE, pixel);
+    plainTimes.push(performance.now() - start);
+  }
+  const median = function (times) { times.sort(function (a, b) { return a - b; }); return times[times.length >> 1]; };
+  renderer.dispose(); plainCanvas.remove();
+  return { viewMs: median(viewTimes), plainMs: median(plainTimes), from: startedAt, to: performance.now() };
+})()
+"""
+
+
+def longest(browser, start, end):
+    """The longest task on the page's thread between two instants of its clock, in ms (0: none over 50 ms)."""
+    tasks = browser.evaluate("window.__longTasks")
+    return max([duration for at, duration in tasks if at + duration >= start and at <= end] or [0])
+
+
+def memory(browser):
+    """The module's memory and the page's JavaScript heap, in MB."""
+    return browser.evaluate("(async function () { const e = await Kestrune.CheckerModule.ready();"
+                            " return [e.memory.buffer.byteLength / 1048576,"
+                            " performance.memory ? performance.memory.usedJSHeapSize / 1048576 : 0]; })()")
+
+
+def large_car(args, scratch):
+    """The large car's figures, printed against their targets."""
+    folder = scratch / "large"
+    folder.mkdir()
+    subprocess.run([str(args.fixtures.resolve()), str(folder), "--large"], check=True, capture_output=True)
+    small = scratch / "files"
+    browser = Browser(scratch / "profile-large", open(scratch / "chromium-large.log", "w"),
+                      flags=("--enable-precise-memory-info", "--js-flags=--expose-gc"))
+    try:
+        browser.attach_to_page(("Page", "Runtime", "DOM"))
+        browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
+        browser.send("Page.navigate", {"url": args.page.resolve().as_uri()})
+        browser.wait_event("Page.loadEventFired")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+
+        def give(paths):
+            before = browser.evaluate("Number(document.body.dataset.checks || 0)")
+            given = browser.evaluate("performance.now()")
+            browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(p) for p in paths]})
+            shown = browser.evaluate(
+                "new Promise(function (done) { (function poll() { const c = document.getElementById('car3d');"
+                f" if (c && Number(document.body.dataset.checks || 0) > {before} && Kestrune.Car3D.current()"
+                "     && Kestrune.Car3D.current().data.indices.length) done(performance.now());"
+                " else setTimeout(poll, 5); })(); })", timeout=300)
+            return given, shown
+
+        give([small / "view.dff", small / "view.txd"])
+        browser.evaluate("window.gc && window.gc()")
+        before = memory(browser)
+        given, shown = give([folder / "large.dff", folder / "large.txd"])
+        to_first = longest(browser, given, shown)
+        first_ms = browser.evaluate(FIRST, timeout=300)
+        browser.evaluate(plain_three() + "\n0")
+        m = browser.evaluate(MEASURE, timeout=300)
+        orbit = browser.evaluate(ORBIT, timeout=300)
+        orbiting = longest(browser, orbit["from"], orbit["to"])
+        big = memory(browser)
+        give([small / "view.dff", small / "view.txd"])
+        browser.evaluate("window.gc && window.gc()")
+        after = memory(browser)
+    finally:
+        browser.close()
+    print(f"large car: {m['triangles']} triangles, {m['textures']} textures; the files given to the first 3D picture"
+          f" {shown - given:.0f} ms")
+    print(f"  longest task from the files given to the first picture {to_first:.0f} ms, while orbiting"
+          f" {orbiting:.0f} ms (target 200)")
+    print(f"  first picture from the drawable: the view {first_ms:.0f} ms, plain three.js {m['plainFirstMs']:.0f} ms:"
+          f" {first_ms / m['plainFirstMs']:.2f}x (target {FIRST_RATIO})")
+    print(f"  a frame orbiting: the view {orbit['viewMs']:.1f} ms, plain three.js {orbit['plainMs']:.1f} ms:"
+          f" {orbit['viewMs'] / orbit['plainMs']:.2f}x (target 1.1); one drawing {m['viewMs'] / m['plainMs']:.2f}x")
+    print(f"  memory (module, page's heap): {before[0]:.0f} and {before[1]:.0f} MB before, {big[0]:.0f} and"
+          f" {big[1]:.0f} MB with the large car, {after[0]:.0f} and {after[1]:.0f} MB once a small car replaced it"
+          " (target: within 50 MB of before)")
 
 
 def main():
@@ -166,6 +306,8 @@ def main():
         first_ms = browser.evaluate(FIRST, timeout=120)
         browser.evaluate(plain_three() + "\n0")
         m = browser.evaluate(MEASURE, timeout=300)
+        browser.close()
+        large_car(args, scratch)
     finally:
         browser.close()
         shutil.rmtree(scratch, ignore_errors=True)
