@@ -145,6 +145,9 @@ async function droppedFiles(transfer) {
   return found;
 }
 
+// The inputs stand hidden behind buttons that say what each takes.
+byId("pick-files").addEventListener("click", function () { fileInput.click(); });
+byId("pick-folder").addEventListener("click", function () { folderInput.click(); });
 fileInput.addEventListener("change", function () {
   takeAny(fileInput.files).then(function () { fileInput.value = ""; });
 });
