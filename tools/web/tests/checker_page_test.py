@@ -407,6 +407,9 @@ def main():
         check_layout(browser, checks, give)
         check_paints(browser, checks, give)
         check_thumbnails(browser, checks, give)
+        browser.send("Page.reload")
+        browser.wait_event("Page.loadEventFired")
+        check_lone_files(browser, checks, folder)
         check_pointing(browser, checks, give, answer)
         give("car.dff", "car.txd")
 
@@ -1307,6 +1310,27 @@ def check_paints(browser, checks, give):
     browser.evaluate(
         "(function () { const n = document.getElementById('view3d-night'), p = document.getElementById('view3d-paint');"
         " n.checked = false; n.dispatchEvent(new Event('change')); p.value = '0'; p.dispatchEvent(new Event('change')); })()")
+
+
+def check_lone_files(browser, checks, folder):
+    """One of a car's two files alone: a line that says what to add and why;
+    the fields wait for the car."""
+    for names, start in ((["view.dff"], "view.dff needs its texture dictionary: add the .txd"),
+                         (["view.txd"], "view.txd needs its model file: add the .dff")):
+        browser.evaluate("document.getElementById('errors').textContent = ''; 0")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / n) for n in names]})
+        # A reload starts the page afresh: the file before is not kept.
+        seen = browser.evaluate("new Promise(function (done) { (function poll() {"
+                                " const e = document.getElementById('errors');"
+                                " if (e.hidden || !e.textContent) { setTimeout(poll, 10); return; }"
+                                " done({ line: e.textContent, fields: !document.getElementById('fields').hidden }); })(); })")
+        checks.expect(seen["line"].startswith(start) and "both files" in seen["line"],
+                      f"{names[0]} alone: {seen['line']!r}")
+        checks.expect(not seen["fields"], f"{names[0]} alone: the fields show before there is a car")
+        browser.send("Page.reload")
+        browser.wait_event("Page.loadEventFired")
 
 
 def check_thumbnails(browser, checks, give):
