@@ -889,7 +889,22 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                                   " return [c.className, getComputedStyle(c).color]; })()"),
                  ["partly", "rgb(252, 173, 112)"], "the car that lights partly, marked amber")
     given("#files", ["../Kestrune.ini"])
+    # A row opens into the single car's layout, scrolled to: its 3D view and
+    # player on the screen at 1280x720, the verdict beside the view.
+    browser.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 720, "deviceScaleFactor": 1,
+                                                        "mobile": False})
     click_row("copcarla")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (!Kestrune.Car3D.current()) { setTimeout(poll, 10); return; }"
+                     " setTimeout(function () { requestAnimationFrame(function () { done(true); }); }, 100); })(); })",
+                     timeout=60)
+    at = browser.evaluate(
+        "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
+        " return [r.left, r.top, r.right, r.bottom]; };"
+        " return { view: box('car3d'), player: box('controls'), verdict: box('verdict') }; })()")
+    checks.expect(at["view"][1] >= 0 and at["player"][3] <= 720 and at["verdict"][0] >= at["view"][2],
+                  f"the car opened from its row is not laid out as a single car on the screen: {at}")
+    browser.send("Emulation.clearDeviceMetricsOverride")
     alone = scratch / "copcarla"
     alone.mkdir()
     shutil.copy(folder / "car.dff", alone / "copcarla.dff")
