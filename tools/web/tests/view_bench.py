@@ -105,7 +105,7 @@ PLAIN_NAMES = ("WebGLRenderer, Scene, AmbientLight, DirectionalLight, BufferGeom
 
 def plain_three():
     made = subprocess.run([str(ROOT / "node_modules/.bin/esbuild"), "--bundle", "--format=iife", "--global-name=PlainThree",
-                           "--log-level=warning", f"--resolve-dir={ROOT}"],
+                           "--log-level=warning"],
                           input=f'export {{ {PLAIN_NAMES} }} from "three";', capture_output=True, text=True,
                           check=True, cwd=ROOT)
     return made.stdout + "\nwindow.PlainThree = PlainThree;"
