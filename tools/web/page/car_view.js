@@ -15,7 +15,9 @@ const byId = Page.byId;
 const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
 const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
 const driveBox = byId("drive"), stageChoice = byId("stage-choice"), stageSelect = byId("stage-pick");
-const sectionBox = byId("section-box"), mendedShown = byId("mended-shown");
+const sectionBox = byId("section-box"), mendedShown = byId("mended-shown"), fieldsBox = byId("fields");
+// The pattern fields stand with the player, under its controls.
+byId("controls").after(fieldsBox);
 
 // What has been given so far; a new file of a kind replaces the old one. A
 // model file or dictionary too large to read carries its refusal instead of
@@ -75,9 +77,11 @@ async function ask(number, stage, withDrive) {
 }
 
 // The lines of a message; nothing of an earlier car stays beside them, or
-// when a pack comes (no lines).
+// when a pack comes (no lines). The fields stay while a car's two files are
+// given, so that a number or pattern that fails can be put right.
 function showFailure(lines) {
   Page.showText(errorsBox, lines.join("\n"));
+  fieldsBox.hidden = !lines.length || !files.model || !files.dictionary;
   Page.showText(settingsBox, "");
   VerdictView.hide(verdictBox);
   Page.showText(mendedShown, "");
@@ -117,7 +121,9 @@ function showVerdict(answer) {
   if (document.activeElement !== sirenInput) sirenInput.value = shown.siren;
   if (document.activeElement !== strobeInput) strobeInput.value = shown.strobe;
   byId("section").textContent = answer.section;
-  sectionBox.hidden = false;
+  // The section is for pasting patterns: it shows once there is one.
+  sectionBox.hidden = !shown.siren && !shown.strobe;
+  fieldsBox.hidden = false;
   const settingsName = files.settings ? files.settings.name + ": " : "";
   // The shown stage's two patterns come from the fields, whose own lines
   // say what is wrong with them; the other lines name the settings file.
@@ -137,6 +143,20 @@ function showVerdict(answer) {
   offerStages(answer.stages);
 }
 
+// What to add when one of the car's two files is missing, and why.
+function missingLine() {
+  if (files.model) {
+    return files.model.name + " needs its texture dictionary: add the .txd that came with it (any name). The plugin " +
+      "lights a node by switching its light materials to the lit texture, which only the dictionary holds, so the " +
+      "check takes both files.";
+  }
+  if (files.dictionary) {
+    return files.dictionary.name + " needs its model file: add the .dff that came with it (any name). The light " +
+      "nodes are the model's frames, so the check takes both files.";
+  }
+  return "waiting for the model file (.dff) and its texture dictionary (.txd)";
+}
+
 // The verdict first, at once; then the drive, which takes longer, and its
 // picture. `started`: when the files arrived or the edit was made.
 async function run(started) {
@@ -144,11 +164,8 @@ async function run(started) {
     newCar = false;
     CheckerModule.renewPast(kRenewBytes);
   }
-  const missing = [];
-  if (!files.model) missing.push("the model file (.dff)");
-  if (!files.dictionary) missing.push("its texture dictionary (.txd)");
-  if (missing.length) {
-    showFailure(["waiting for " + missing.join(" and ")]);
+  if (!files.model || !files.dictionary) {
+    showFailure([missingLine()]);
     return;
   }
   const refused = [files.model, files.dictionary].filter(function (f) { return f.refusal; });
@@ -178,7 +195,7 @@ MendPanel.whenShown(function () { return run(performance.now()); });
 // A shared dictionary given or forgotten draws the car shown again.
 SharedDictionary.whenChanged(function () { if (files.model && files.dictionary) run(performance.now()); });
 
-function scrollIntoView() { verdictBox.scrollIntoView({ block: "nearest" }); }
+function scrollIntoView() { byId("car-layout").scrollIntoView({ block: "start" }); }
 
 // Every edit runs the car again at once; a field edits the key it shows.
 sirenInput.addEventListener("input", function () { edits[fieldKeys.siren] = sirenInput.value; run(performance.now()); });

@@ -106,4 +106,7 @@ document.addEventListener("keydown", function (e) {
 });
 window.addEventListener("hashchange", function () { fromAddress(); render(); });
 requestAnimationFrame(tick);
-export const Drive = { show: show };
+// The car's drawable shown (parseDrawable's), or null.
+function drawableShown() { return car; }
+
+export const Drive = { show: show, drawable: drawableShown };

@@ -177,6 +177,10 @@ async function takeSample() {
 }
 
 byId("try-sample").addEventListener("click", takeSample);
+// The inputs stand hidden behind buttons that say what each takes.
+byId("pick-files").addEventListener("click", function () { fileInput.click(); });
+byId("pick-folder").addEventListener("click", function () { folderInput.click(); });
+byId("pick-shared").addEventListener("click", function () { byId("shared-txd").click(); });
 fileInput.addEventListener("change", function () {
   takeAny(fileInput.files).then(function () { fileInput.value = ""; });
 });

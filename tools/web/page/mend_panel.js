@@ -6,6 +6,8 @@
 // model maker may see them checked and driven in place of the files given.
 import { Car3D } from "./car3d.js";
 import { CheckerModule } from "./checker_module.js";
+import { Drive } from "./drive.js";
+import { textureThumbnail } from "./drawable.js";
 import { Page } from "./shared.js";
 
 const byId = Page.byId, element = Page.element;
@@ -144,7 +146,8 @@ function textureBoxes(node, choices) {
       mendAgain();
     });
     label.appendChild(input);
-    const thumbnail = Car3D.thumbnail(texture);
+    // From the car's drawable, which the player has before the mend is shown.
+    const thumbnail = textureThumbnail(Drive.drawable(), texture);
     if (thumbnail) { const img = element("img"); img.src = thumbnail; img.alt = ""; label.appendChild(img); }
     label.appendChild(document.createTextNode(" " + texture));
     boxes.appendChild(label);

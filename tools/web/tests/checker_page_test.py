@@ -411,6 +411,12 @@ def main():
         # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
         check_view(browser, checks, give, answer)
         check_play(browser, checks, answer()["page"], "the checker page")
+        check_layout(browser, checks, give)
+        check_paints(browser, checks, give)
+        check_thumbnails(browser, checks, give)
+        browser.send("Page.reload")
+        browser.wait_event("Page.loadEventFired")
+        check_lone_files(browser, checks, folder)
         check_pointing(browser, checks, give, answer)
         check_sample(browser, checks, answer)
         check_shared(browser, checks, folder, give, answer, url)
@@ -568,7 +574,8 @@ def check_verdict_fits(browser, checks, width, with_table, what):
         " return c.scrollWidth > c.clientWidth; }).map(function (c) {"
         " return c.textContent + ': ' + c.scrollWidth + ' of ' + c.clientWidth + ' px'; }) }; })()")
     if checks.expect(table is not None, f"at {width} px the verdict of {what} has no table of its own"):
-        checks.expect(table["width"] <= table["room"],
+        # The room is in whole pixels (clientWidth), the table's width in fractions of one.
+        checks.expect(table["width"] <= table["room"] + 1,
                       f"at {width} px the verdict's table of {what} is {table['width']} px wide, in {table['room']} px")
         checks.expect(table["cut"] == [], f"at {width} px cells of the verdict's table of {what} are cut: {table['cut']}")
 
@@ -891,7 +898,22 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                                   " return [c.className, getComputedStyle(c).color]; })()"),
                  ["partly", "rgb(252, 173, 112)"], "the car that lights partly, marked amber")
     given("#files", ["../Kestrune.ini"])
+    # A row opens into the single car's layout, scrolled to: its 3D view and
+    # player on the screen at 1280x720, the verdict beside the view.
+    browser.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 720, "deviceScaleFactor": 1,
+                                                        "mobile": False})
     click_row("copcarla")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (!Kestrune.Car3D.current()) { setTimeout(poll, 10); return; }"
+                     " setTimeout(function () { requestAnimationFrame(function () { done(true); }); }, 100); })(); })",
+                     timeout=60)
+    at = browser.evaluate(
+        "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
+        " return [r.left, r.top, r.right, r.bottom]; };"
+        " return { view: box('car3d'), player: box('controls'), verdict: box('verdict') }; })()")
+    checks.expect(at["view"][1] >= 0 and at["player"][3] <= 720 and at["verdict"][0] >= at["view"][2],
+                  f"the car opened from its row is not laid out as a single car on the screen: {at}")
+    browser.send("Emulation.clearDeviceMetricsOverride")
     alone = scratch / "copcarla"
     alone.mkdir()
     shutil.copy(folder / "car.dff", alone / "copcarla.dff")
@@ -1282,6 +1304,148 @@ def check_play(browser, checks, data, what):
     checks.expect(bool(lit_brightness) and bool(dark_brightness) and max(lit_brightness) > min(dark_brightness) + 60,
                   f"{what}: playing, siren_l's lamp in the 3D view does not change with the instant"
                   f" (lit {lit_brightness[:5]}, dark {dark_brightness[:5]})")
+
+
+def give_and_view(browser, give, *names):
+    """The files given, and their 3D view made."""
+    browser.evaluate("window.__view = Kestrune.Car3D.current(); 0")
+    give(*names)
+    browser.evaluate("new Promise(function (done) { (function poll() { const v = Kestrune.Car3D.current();"
+                     " if (v && v !== window.__view) done(true); else setTimeout(poll, 10); })(); })", timeout=60)
+    wait_frames(browser)
+
+
+def wait_frames(browser):
+    browser.evaluate("new Promise(function (done) { setTimeout(function () { requestAnimationFrame(function () {"
+                     " requestAnimationFrame(done); }); }, 100); })")
+
+
+# What of the 3D view is car: the box round the pixels unlike the corner's
+# (the background), as shares of the view's width and height; and the
+# median luminance of those pixels against the background's.
+VIEW_PIXELS = r"""
+(function () {
+  const c = document.getElementById('car3d'), copy = document.createElement('canvas');
+  copy.width = c.width; copy.height = c.height;
+  const g = copy.getContext('2d'); g.drawImage(c, 0, 0);
+  const px = g.getImageData(0, 0, c.width, c.height).data, bg = [px[0], px[1], px[2]];
+  const lum = function (r, gr, b) {
+    const l = [r, gr, b].map(function (v) { v /= 255; return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); });
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+  };
+  let left = c.width, right = -1, top = c.height, bottom = -1;
+  const body = [];
+  for (let y = 0; y < c.height; ++y) for (let x = 0; x < c.width; ++x) {
+    const i = 4 * (y * c.width + x);
+    if (Math.abs(px[i] - bg[0]) + Math.abs(px[i + 1] - bg[1]) + Math.abs(px[i + 2] - bg[2]) <= 12) continue;
+    left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+    if ((x + y) % 3 === 0) body.push(lum(px[i], px[i + 1], px[i + 2]));
+  }
+  body.sort(function (a, b) { return a - b; });
+  const median = body.length ? body[body.length >> 1] : 0, back = lum(bg[0], bg[1], bg[2]);
+  return { fill: [(right - left + 1) / c.width, (bottom - top + 1) / c.height], width: c.width, height: c.height,
+           contrast: (Math.max(median, back) + 0.05) / (Math.min(median, back) + 0.05), median: median, background: back };
+})()
+"""
+
+
+def check_layout(browser, checks, give):
+    """A single car laid out around it: at 1280x720 the 3D view, its player
+    and the lit line above the fold, the verdict beside the view and the
+    Mend panel under the verdict; at 800 px all in one column, the car first,
+    the view as wide as the page. "Reset view" frames the car to fill at least
+    70 % of the view's width or height."""
+    give_and_view(browser, give, "car.dff", "car.txd")
+    for width in (1280, 800):
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": 720, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        browser.evaluate("window.scrollTo(0, 0)")
+        wait_frames(browser)
+        at = browser.evaluate(
+            "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
+            " return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width }; };"
+            " return { view: box('car3d'), player: box('controls'), lit: box('lit'), verdict: box('verdict'),"
+            " mend: box('mend'), page: document.documentElement.clientWidth }; })()")
+        view, verdict, mend = at["view"], at["verdict"], at["mend"]
+        for name in ("view", "player", "lit"):
+            checks.expect(at[name]["top"] >= 0 and at[name]["bottom"] <= 720,
+                          f"at {width}x720 the {name} is not above the fold: {at[name]}")
+        if width == 1280:
+            checks.expect(verdict["left"] >= view["right"] and verdict["top"] < view["bottom"],
+                          f"at 1280 px the verdict is not beside the view: {verdict} against {view}")
+            checks.expect(view["width"] >= 640, f"at 1280 px the view is {view['width']} px wide")
+        else:
+            checks.expect(verdict["top"] >= at["player"]["bottom"],
+                          f"at 800 px the verdict does not stand below the car: {verdict} against {at['player']}")
+            checks.expect(view["width"] >= at["page"] - 2 * 16 - 1,
+                          f"at 800 px the view is {view['width']} px wide in a page of {at['page']}")
+        checks.expect(mend["top"] >= verdict["bottom"] and abs(mend["left"] - verdict["left"]) < 1,
+                      f"at {width} px the Mend panel is not under the verdict: {mend} against {verdict}")
+        browser.evaluate("document.getElementById('view3d-reset').click()")
+        wait_frames(browser)
+        seen = browser.evaluate(VIEW_PIXELS)
+        print(f"at {width}x720 the view is {seen['width']}x{seen['height']} at {view['top']:.0f} px down;"
+              f" after Reset view the car fills {100 * seen['fill'][0]:.0f} % x {100 * seen['fill'][1]:.0f} %")
+        checks.expect(max(seen["fill"]) >= 0.7, f"at {width} px after Reset view the car fills {seen['fill']} of the view")
+    browser.send("Emulation.clearDeviceMetricsOverride")
+
+
+def check_paints(browser, checks, give):
+    """Every paint of the list, by day and by night, stands out: the body's
+    median luminance at least 3:1 against the view's background."""
+    give_and_view(browser, give, "paint.dff", "view.txd")
+    browser.evaluate("window.scrollTo(0, 0)")
+    paints = browser.evaluate("Array.from(document.getElementById('view3d-paint').options).map(function (o) {"
+                              " return o.textContent; })")
+    worst = None
+    for night in (False, True):
+        for index, name in enumerate(paints):
+            browser.evaluate(
+                "(function () { const n = document.getElementById('view3d-night'), p = document.getElementById('view3d-paint');"
+                f" n.checked = {str(night).lower()}; n.dispatchEvent(new Event('change'));"
+                f" p.value = '{index}'; p.dispatchEvent(new Event('change')); }})()")
+            wait_frames(browser)
+            seen = browser.evaluate(VIEW_PIXELS)
+            what = f"{name}{' at night' if night else ''}"
+            checks.expect(seen["contrast"] >= 3, f"the paint {what} stands {seen['contrast']:.2f}:1 against the background"
+                                                 f" (body {seen['median']:.3f}, background {seen['background']:.3f})")
+            if worst is None or seen["contrast"] < worst[0]:
+                worst = (seen["contrast"], what)
+    print(f"paint contrast: the least {worst[0]:.2f}:1 ({worst[1]})")
+    browser.evaluate(
+        "(function () { const n = document.getElementById('view3d-night'), p = document.getElementById('view3d-paint');"
+        " n.checked = false; n.dispatchEvent(new Event('change')); p.value = '0'; p.dispatchEvent(new Event('change')); })()")
+
+
+def check_lone_files(browser, checks, folder):
+    """One of a car's two files alone: a line that says what to add and why;
+    the fields wait for the car."""
+    for names, start in ((["view.dff"], "view.dff needs its texture dictionary: add the .txd"),
+                         (["view.txd"], "view.txd needs its model file: add the .dff")):
+        browser.evaluate("document.getElementById('errors').textContent = ''; 0")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / n) for n in names]})
+        # A reload starts the page afresh: the file before is not kept.
+        seen = browser.evaluate("new Promise(function (done) { (function poll() {"
+                                " const e = document.getElementById('errors');"
+                                " if (e.hidden || !e.textContent) { setTimeout(poll, 10); return; }"
+                                " done({ line: e.textContent, fields: !document.getElementById('fields').hidden }); })(); })")
+        checks.expect(seen["line"].startswith(start) and "both files" in seen["line"],
+                      f"{names[0]} alone: {seen['line']!r}")
+        checks.expect(not seen["fields"], f"{names[0]} alone: the fields show before there is a car")
+        browser.send("Page.reload")
+        browser.wait_event("Page.loadEventFired")
+
+
+def check_thumbnails(browser, checks, give):
+    """The Mend panel's texture choices carry their thumbnails from its first
+    drawing: thumbs.dff's "lamp", which thumbs.txd holds."""
+    give("thumbs.dff", "thumbs.txd")
+    seen = browser.evaluate("Array.from(document.querySelectorAll('#mend-fixes .mend-textures label')).map(function (l) {"
+                            " const img = l.querySelector('img');"
+                            " return [l.textContent.trim(), Boolean(img && img.src.startsWith('data:image/png'))]; })")
+    checks.expect(["lamp", True] in seen, f"the Mend panel's texture choices on first display: {seen}")
 
 
 def click_part(browser, frame, offset=0):

@@ -11,6 +11,11 @@
 //                      only in the shared dictionary;
 //   vehicle.txd        a shared dictionary: the body's texture in another
 //                      colour, and the lit texture, which dark.txd lacks;
+//   thumbs.dff, thumbs.txd  the view's car whose lamp boxes show "lamp",
+//                      no light texture, each texture of one colour, for the
+//                      Mend panel's thumbnails;
+//   paint.dff          view.dff with its body untextured in the primary paint
+//                      colour, so that the view's paint list paints it (with view.txd);
 //   point.dff, point.txd  the car to mend with a box on each lamp;
 //   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
 //                      for the 3D view's benchmark;
@@ -189,6 +194,20 @@ modelfile::Model ViewCar() {
   desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
   return desc;
 }
+// The car for the Mend panel's thumbnails: the view's car, its lamps in "lamp".
+modelfile::Model ThumbCar() {
+  modelfile::Model desc = ViewCar();
+  desc.geometries[1].materials = {{"lamp", ""}};
+  return desc;
+}
+
+// The car for the paints: the view's car, its body in the game's primary paint colour.
+modelfile::Model PaintCar() {
+  modelfile::Model desc = ViewCar();
+  desc.geometries[0].materials = {{"", "", {60, 255, 0, 255}}};
+  return desc;
+}
+
 const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kViewTextures = {
     {"body", {40, 160, 220, 255}}, {"vehiclespclights", {110, 20, 20, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
 const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kSharedTextures = {
@@ -346,7 +365,13 @@ int main(int argc, char** argv) {
       Write(folder + "mend.txd", mendDictionary) && Write(folder + "view.dff", w::WriteModel(ViewCar())) &&
       Write(folder + "view.txd", SolidDictionary(kViewTextures)) &&
       Write(folder + "view_lights.txd", SolidDictionary({kViewTextures[1], kViewTextures[2]})) &&
-      Write(folder + "vehicle.txd", SolidDictionary(kSharedTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
+      Write(folder + "vehicle.txd", SolidDictionary(kSharedTextures)) &&
+      Write(folder + "paint.dff", w::WriteModel(PaintCar())) &&
+      Write(folder + "thumbs.dff", w::WriteModel(ThumbCar())) &&
+      Write(folder + "thumbs.txd", SolidDictionary({{"body", {40, 160, 220, 255}}, {"lamp", {30, 200, 90, 255}},
+                                                    {"vehiclespclights", {110, 20, 20, 255}},
+                                                    {"vehiclespclights_on", {255, 90, 90, 255}}})) &&
+      Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
       Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
       Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
