@@ -24,6 +24,8 @@ const kDay = { ambient: 0.5, light: 0.7, backgrounds: [0x16191d, 0xb9c0c9] };
 const kNight = { ambient: 0.3, light: 0.3, backgrounds: [0x060709, 0xa3acb7] };
 // How long the pointer rests on the view before what lies under it is named.
 const kRestMs = 150;
+// Texture pixels sent to the graphics card in one task of the page's thread.
+const kPixelsPerTask = 1 << 20;
 // Body paint pairs (primary, secondary) for the two paint keys.
 const kPaints = [
   { name: "black and white", colours: [[0.05, 0.05, 0.06], [0.92, 0.92, 0.92]] },
@@ -129,6 +131,20 @@ async function make(canvas, drawable, D) {
     texture.needsUpdate = true;
     return texture;
   });
+  // The textures sent to the graphics card (their mipmaps made) before the
+  // first drawing, a task for each million pixels or so: a large car's first
+  // picture is then no one long task of the page's thread; a small car's
+  // takes no more tasks than it did.
+  let pixels = 0;
+  for (const texture of textures) {
+    if (!texture) continue;
+    if (pixels >= kPixelsPerTask) {
+      await new Promise(function (done) { setTimeout(done, 0); });
+      pixels = 0;
+    }
+    renderer.initTexture(texture);
+    pixels += texture.image.width * texture.image.height;
+  }
   const litImage = d.textures.findIndex(function (t) { return t.name === d.litTexture && t.width; });
 
   const settings = { night: false, paint: 0, damagedShown: false, farShown: false };

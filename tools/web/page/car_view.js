@@ -7,6 +7,7 @@
 import { CheckerModule } from "./checker_module.js";
 import { Drive } from "./drive.js";
 import { MendPanel } from "./mend_panel.js";
+import { PackWorkers } from "./pack_workers.js";
 import { Page } from "./shared.js";
 import { SharedDictionary } from "./shared_dictionary.js";
 import { VerdictView } from "./verdict_view.js";
@@ -41,6 +42,8 @@ function takeFile(kind, file) {
     newCar = true;
   }
 }
+// The drawable of the car shown, for whoever inspects the page (the bench).
+let lastDrawable = null;
 // A new car given since the last run: the module that a large car grew is begun anew first.
 let newCar = false;
 const kRenewBytes = 128 * 1024 * 1024;
@@ -62,15 +65,24 @@ function editLines() {
 }
 
 // One call of kestrune_check on the car shown (the files given, or the
-// mended ones); its JSON answer, parsed, or the failure as its error.
-async function ask(number, stage, withDrive) {
+// mended ones), in the car's own worker; its JSON answer, parsed, or the
+// failure as its error. With the drive, the drawable comes too (drawn).
+// `renewPast`: a new car, for which a module a large car grew past so many
+// bytes is begun anew.
+let drawn = null;
+async function ask(number, stage, withDrive, renewPast) {
   try {
     const car = MendPanel.shown() || files;
     const m = car.model, d = car.dictionary, s = files.settings, v = await SharedDictionary.current();
-    return JSON.parse(await CheckerModule.call("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
-                                                                  s ? s.bytes : { bytes: null }, number, editLines(),
-                                                                  stage, withDrive ? 1 : 0,
-                                                                  v ? v.bytes : { bytes: null }, v ? v.name : ""]));
+    const answer = await PackWorkers.carCall("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
+                                                                 s ? s.bytes : { bytes: null }, number, editLines(),
+                                                                 stage, withDrive ? 1 : 0,
+                                                                 v ? v.bytes : { bytes: null }, v ? v.name : ""],
+                                             withDrive ? ["kestrune_drawable", "kestrune_drawable_size", 0] : null,
+                                             renewPast || 0);
+    if (withDrive) drawn = answer.bytes;
+    Page.note({ carModuleBytes: answer.memory });
+    return JSON.parse(answer.text);
   } catch (failure) {
     return { errors: [Page.failureText(failure)] };
   }
@@ -160,17 +172,17 @@ function missingLine() {
 // The verdict first, at once; then the drive, which takes longer, and its
 // picture. `started`: when the files arrived or the edit was made.
 async function run(started) {
-  if (newCar) {
-    newCar = false;
-    CheckerModule.renewPast(kRenewBytes);
-  }
+  const renew = newCar ? kRenewBytes : 0;
+  // The page's own instance too, which the Mend panel's calls grow.
+  if (newCar) CheckerModule.renewPast(kRenewBytes);
+  newCar = false;
   if (!files.model || !files.dictionary) {
     showFailure([missingLine()]);
     return;
   }
   const refused = [files.model, files.dictionary].filter(function (f) { return f.refusal; });
   let answer = refused.length ? { errors: refused.map(function (f) { return f.refusal; }) }
-                              : await ask(numberInput.value, Number(stageSelect.value), false);
+                              : await ask(numberInput.value, Number(stageSelect.value), false, renew);
   Page.note({ lastMs: performance.now() - started });
   if (answer.errors.length === 0) {
     showVerdict(answer);
@@ -182,8 +194,10 @@ async function run(started) {
     showFailure(answer.errors);
   } else {
     driveBox.hidden = false;
-    const drawable = await CheckerModule.bytes("kestrune_drawable", "kestrune_drawable_size", 0);
-    Drive.show(answer.page, drawable.length ? drawable : null);
+    const drawable = drawn;
+    drawn = null;
+    lastDrawable = drawable && drawable.length ? drawable : null;
+    Drive.show(answer.page, lastDrawable);
   }
   Page.note({ driveMs: performance.now() - started });
   // The mend last: the verdict and the lit car come first.
@@ -215,5 +229,5 @@ function names() {
     .map(function (k) { return files[k].name; });
 }
 
-export const CarView = { settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
+export const CarView = { drawable: function () { return lastDrawable; }, settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
          scrollIntoView: scrollIntoView };

@@ -5,8 +5,9 @@
 // finish, the 3D view shown and the page's instance of the module.
 import "./files.js";
 import { Car3D } from "./car3d.js";
+import { CarView } from "./car_view.js";
 import { CheckerModule } from "./checker_module.js";
 import { Page } from "./shared.js";
 
 export const seen = Page.seen;
-export { Car3D, CheckerModule };
+export { Car3D, CarView, CheckerModule };

@@ -1,6 +1,7 @@
 // A pack check's worker (pack_workers.js makes them), the entry of a bundle
 // of its own: a module instance of its own, set up by the pack's steps over
-// the same files as the page's, that checks or mends the cars it is handed,
+// the same files as the page's, that checks or mends the cars it is handed
+// (or, as the single car's worker, makes the one call it is asked for),
 // reading their slices itself, and answers with each row's or mend's record
 // for the page's own instance to keep. Jobs run one after
 // another, in the order they came, but a job's reads begin as it arrives, so
@@ -24,6 +25,13 @@ async function doCar(kind, c, reading) {
 }
 
 async function run(job, reads) {
+  if (job.kind === "call") {
+    // The single car's worker: one export called, its answer and a buffer of the module's.
+    if (job.renewPast) calls.renewPast(job.renewPast);
+    const text = await calls.call(job.name, job.args);
+    const bytes = job.bytes ? await calls.bytes(job.bytes[0], job.bytes[1], job.bytes[2]) : null;
+    return { text: text, bytes: bytes, memory: (await calls.ready()).memory.buffer.byteLength };
+  }
   if (job.kind === "module") {
     calls = kestruneModuleCalls(Promise.resolve(job.module));
     steps = kestrunePackSteps(calls);
@@ -53,7 +61,8 @@ scope.onmessage = function (event) {
   if (reads) reads.forEach(function (read) { read.catch(function () {}); });
   queue = queue.then(function () { return run(job, reads); }).then(function (answer) {
     answer.id = job.id;
-    scope.postMessage(answer, (answer.done || []).map(function (d) { return d.record.buffer; }));
+    scope.postMessage(answer, (answer.done || []).map(function (d) { return d.record.buffer; })
+      .concat(answer.bytes ? [answer.bytes.buffer] : []));
   }, function (failure) {
     scope.postMessage({ id: job.id, failure: steps ? steps.failureText(failure) : String(failure) });
   });

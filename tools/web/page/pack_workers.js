@@ -40,28 +40,56 @@ function pool() {
   if (!making) making = make().catch(function (failure) { making = null; throw failure; });
   return making;
 }
+let scriptUrl = null;
+function worker() {
+  if (!scriptUrl) scriptUrl = URL.createObjectURL(new Blob([kWorkerScript], { type: "text/javascript" }));
+  const one = { worker: new Worker(scriptUrl), waiting: new Map() };
+  one.worker.onmessage = function (event) {
+    const answer = event.data, waiting = one.waiting.get(answer.id);
+    one.waiting.delete(answer.id);
+    if (answer.failure !== undefined) waiting.reject(new Error(answer.failure));
+    else waiting.resolve(answer);
+  };
+  one.worker.onerror = function (event) {
+    event.preventDefault();
+    one.waiting.forEach(function (waiting) { waiting.reject(new Error(event.message || "a worker stopped")); });
+    one.waiting.clear();
+  };
+  return one;
+}
 async function make() {
-  const url = URL.createObjectURL(new Blob([kWorkerScript], { type: "text/javascript" }));
   const module = await CheckerModule.compiled;
   const made = [];
-  for (let n = wanted(); n > 0; --n) {
-    const one = { worker: new Worker(url), waiting: new Map() };
-    one.worker.onmessage = function (event) {
-      const answer = event.data, waiting = one.waiting.get(answer.id);
-      one.waiting.delete(answer.id);
-      if (answer.failure !== undefined) waiting.reject(new Error(answer.failure));
-      else waiting.resolve(answer);
-    };
-    one.worker.onerror = function (event) {
-      event.preventDefault();
-      one.waiting.forEach(function (waiting) { waiting.reject(new Error(event.message || "a worker stopped")); });
-      one.waiting.clear();
-    };
-    made.push(one);
-  }
+  for (let n = wanted(); n > 0; --n) made.push(worker());
   await Promise.all(made.map(function (one) { return ask(one, { kind: "module", module: module }); }));
   workers = made;
   return workers;
+}
+
+// The single car's worker, apart from the pack's: the one check of a car
+// (its verdict, its drive, its drawing) runs there, so that a large car
+// holds the page's own thread for none of it.
+let carWorker = null;
+function carPool() {
+  if (!carWorker) {
+    carWorker = CheckerModule.compiled.then(async function (module) {
+      const one = worker();
+      await ask(one, { kind: "module", module: module });
+      return one;
+    }).catch(function (failure) { carWorker = null; throw failure; });
+  }
+  return carWorker;
+}
+
+// The module's export `name` called in the car's worker with `args` (as
+// module_calls.js's call takes them); its text answer and, with `bytes`
+// ([pointer export, size export, index]), the buffer those find, copied
+// out; and the size of the worker's module memory after it. A worker whose
+// module grew past `renewPast` bytes begins it anew first.
+async function carCall(name, args, bytes, renewPast) {
+  const one = await carPool();
+  const answer = await ask(one, { kind: "call", name: name, args: args, bytes: bytes || null, renewPast: renewPast });
+  return { text: answer.text, bytes: answer.bytes, memory: answer.memory };
 }
 
 // Every worker's module begun anew with the pack of the files `given`
@@ -100,4 +128,4 @@ async function each(kind, generation, cars, take) {
 
 function count() { return workers ? workers.length : wanted(); }
 
-export const PackWorkers = { setUp: setUp, each: each, count: count };
+export const PackWorkers = { setUp: setUp, each: each, count: count, carCall: carCall };

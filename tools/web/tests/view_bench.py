@@ -14,13 +14,15 @@ plain drawing takes, which the page's own bundle leaves out) in the same page. P
     once), and their ratio, limit 1.5; and the view's first picture from the
     files' arrival;
   - the page's size, limit 500 KB; the first verdict on the page's clock;
-  - for the large car, its figures against their targets (printed, not yet
-    held): the longest task on the page's thread from the files given to the
-    first 3D picture (target 200 ms) and while orbiting; the first picture
-    from the drawable against plain three.js (1.5x); a frame while orbiting
-    (the camera turned a step, the pointer moving with a button held, the
-    view drawn) against plain three.js's frame (1.1x); and the module's and
-    the page's memory once a small car replaces the large one (50 MB).
+  - for the large car: the longest task on the page's thread from the files
+    given to the first 3D picture and while orbiting, against its target of
+    200 ms (shown, not held: a busy machine moves it by more than its
+    margin); the first picture from the drawable against plain three.js,
+    limit 1.5x; a frame while orbiting (the camera turned a step, the pointer
+    moving with a button held, the view drawn) against plain three.js's
+    frame, limit 1.1x; and the memory of the car's module, the page's module
+    and the page's heap once a small car replaces the large one, limit
+    within 50 MB of before.
 
   view_bench.py --page build/web/Kestrune-check.html --fixtures build/native/tools/web/kestrune_checker_fixtures
 """
@@ -38,6 +40,9 @@ from checker_page_test import Browser  # noqa: E402
 
 DRAW_RATIO = 1.25
 FIRST_RATIO = 1.5
+ORBIT_RATIO = 1.1
+MEMORY_BACK_MB = 50
+LONGEST_TASK_MS = 200
 PAGE_LIMIT = 500 * 1024
 
 # In the page: both drawings timed the same way. gl.finish alone may return
@@ -123,7 +128,7 @@ def plain_three():
 # of the bench's size, drawn once, waited for to the last pixel.
 FIRST = r"""
 (async function () {
-  const bytes = await Kestrune.CheckerModule.bytes('kestrune_drawable', 'kestrune_drawable_size', 0);
+  const bytes = Kestrune.CarView.drawable();
   const canvas = document.createElement('canvas');
   canvas.width = 1280; canvas.height = 720;
   document.body.appendChild(canvas);
@@ -210,9 +215,12 @@ def longest(browser, start, end):
 
 
 def memory(browser):
-    """The module's memory and the page's JavaScript heap, in MB."""
-    return browser.evaluate("(async function () { const e = await Kestrune.CheckerModule.ready();"
-                            " return [e.memory.buffer.byteLength / 1048576,"
+    """The memory of the single car's module (in its worker), of the page's own module (the Mend panel's) and
+    the page's JavaScript heap, in MB, each after a collection."""
+    return browser.evaluate("(async function () { if (window.gc) { gc(); await new Promise(function (done) {"
+                            " setTimeout(done, 500); }); gc(); }"
+                            " const e = await Kestrune.CheckerModule.ready();"
+                            " return [Kestrune.seen.carModuleBytes / 1048576, e.memory.buffer.byteLength / 1048576,"
                             " performance.memory ? performance.memory.usedJSHeapSize / 1048576 : 0]; })()")
 
 
@@ -244,7 +252,6 @@ def large_car(args, scratch):
             return given, shown
 
         give([small / "view.dff", small / "view.txd"])
-        browser.evaluate("window.gc && window.gc()")
         before = memory(browser)
         given, shown = give([folder / "large.dff", folder / "large.txd"])
         to_first = longest(browser, given, shown)
@@ -255,21 +262,32 @@ def large_car(args, scratch):
         orbiting = longest(browser, orbit["from"], orbit["to"])
         big = memory(browser)
         give([small / "view.dff", small / "view.txd"])
-        browser.evaluate("window.gc && window.gc()")
         after = memory(browser)
     finally:
         browser.close()
     print(f"large car: {m['triangles']} triangles, {m['textures']} textures; the files given to the first 3D picture"
           f" {shown - given:.0f} ms")
     print(f"  longest task from the files given to the first picture {to_first:.0f} ms, while orbiting"
-          f" {orbiting:.0f} ms (target 200)")
+          f" {orbiting:.0f} ms (target {LONGEST_TASK_MS})")
     print(f"  first picture from the drawable: the view {first_ms:.0f} ms, plain three.js {m['plainFirstMs']:.0f} ms:"
-          f" {first_ms / m['plainFirstMs']:.2f}x (target {FIRST_RATIO})")
+          f" {first_ms / m['plainFirstMs']:.2f}x (limit {FIRST_RATIO})")
     print(f"  a frame orbiting: the view {orbit['viewMs']:.1f} ms, plain three.js {orbit['plainMs']:.1f} ms:"
-          f" {orbit['viewMs'] / orbit['plainMs']:.2f}x (target 1.1); one drawing {m['viewMs'] / m['plainMs']:.2f}x")
-    print(f"  memory (module, page's heap): {before[0]:.0f} and {before[1]:.0f} MB before, {big[0]:.0f} and"
-          f" {big[1]:.0f} MB with the large car, {after[0]:.0f} and {after[1]:.0f} MB once a small car replaced it"
-          " (target: within 50 MB of before)")
+          f" {orbit['viewMs'] / orbit['plainMs']:.2f}x (limit {ORBIT_RATIO}); one drawing {m['viewMs'] / m['plainMs']:.2f}x")
+    print("  memory (the car's module, the page's module, the page's heap): " +
+          ", ".join(f"{' and '.join(f'{mb:.0f}' for mb in m)} MB {when}" for m, when in (
+              (before, "before"), (big, "with the large car"), (after, "once a small car replaced it"))) +
+          f" (limit: within {MEMORY_BACK_MB} MB of before)")
+    # Held: the ratios and the memory. The longest task is shown against its
+    # target only: on a machine shared with other work it varies by more than
+    # its margin.
+    failures = []
+    if first_ms / m["plainFirstMs"] > FIRST_RATIO:
+        failures.append("the large car's first picture")
+    if orbit["viewMs"] / orbit["plainMs"] > ORBIT_RATIO:
+        failures.append("the large car's frame orbiting")
+    if any(a - b > MEMORY_BACK_MB for a, b in zip(after, before)):
+        failures.append("the memory after the large car")
+    return failures
 
 
 def main():
@@ -307,7 +325,7 @@ def main():
         browser.evaluate(plain_three() + "\n0")
         m = browser.evaluate(MEASURE, timeout=300)
         browser.close()
-        large_car(args, scratch)
+        failures += large_car(args, scratch)
     finally:
         browser.close()
         shutil.rmtree(scratch, ignore_errors=True)
