@@ -78,9 +78,9 @@ async function ask(number, stage, withDrive, renewPast) {
                                                                  s ? s.bytes : { bytes: null }, number, editLines(),
                                                                  stage, withDrive ? 1 : 0,
                                                                  v ? v.bytes : { bytes: null }, v ? v.name : ""],
-                                             withDrive ? ["kestrune_drawable", "kestrune_drawable_size", 0] : null,
+                                             withDrive ? [["kestrune_drawable", "kestrune_drawable_size", 0]] : [],
                                              renewPast || 0);
-    if (withDrive) drawn = answer.bytes;
+    if (withDrive) drawn = answer.bytes[0];
     Page.note({ carModuleBytes: answer.memory });
     return JSON.parse(answer.text);
   } catch (failure) {

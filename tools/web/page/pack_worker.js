@@ -26,10 +26,11 @@ async function doCar(kind, c, reading) {
 
 async function run(job, reads) {
   if (job.kind === "call") {
-    // The single car's worker: one export called, its answer and a buffer of the module's.
+    // The single car's worker: one export called, its answer and buffers of the module's.
     if (job.renewPast) calls.renewPast(job.renewPast);
     const text = await calls.call(job.name, job.args);
-    const bytes = job.bytes ? await calls.bytes(job.bytes[0], job.bytes[1], job.bytes[2]) : null;
+    const bytes = [];
+    for (const [pointer, size, index] of job.bytes) bytes.push(await calls.bytes(pointer, size, index));
     return { text: text, bytes: bytes, memory: (await calls.ready()).memory.buffer.byteLength };
   }
   if (job.kind === "module") {
@@ -62,7 +63,7 @@ scope.onmessage = function (event) {
   queue = queue.then(function () { return run(job, reads); }).then(function (answer) {
     answer.id = job.id;
     scope.postMessage(answer, (answer.done || []).map(function (d) { return d.record.buffer; })
-      .concat(answer.bytes ? [answer.bytes.buffer] : []));
+      .concat((answer.bytes || []).map(function (b) { return b.buffer; })));
   }, function (failure) {
     scope.postMessage({ id: job.id, failure: steps ? steps.failureText(failure) : String(failure) });
   });

@@ -82,13 +82,14 @@ function carPool() {
 }
 
 // The module's export `name` called in the car's worker with `args` (as
-// module_calls.js's call takes them); its text answer and, with `bytes`
-// ([pointer export, size export, index]), the buffer those find, copied
-// out; and the size of the worker's module memory after it. A worker whose
-// module grew past `renewPast` bytes begins it anew first.
+// module_calls.js's call takes them); its text answer, the buffers `bytes`
+// finds ([pointer export, size export, index] each), copied out, and the
+// size of the worker's module memory after it. A worker whose module grew
+// past `renewPast` bytes begins it anew first. The calls run one after
+// another, so a buffer comes from its own call.
 async function carCall(name, args, bytes, renewPast) {
   const one = await carPool();
-  const answer = await ask(one, { kind: "call", name: name, args: args, bytes: bytes || null, renewPast: renewPast });
+  const answer = await ask(one, { kind: "call", name: name, args: args, bytes: bytes || [], renewPast: renewPast || 0 });
   return { text: answer.text, bytes: answer.bytes, memory: answer.memory };
 }
 
