@@ -1283,7 +1283,7 @@ def check_layout(browser, checks, give):
             "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
             " return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width }; };"
             " return { view: box('car3d'), player: box('controls'), lit: box('lit'), verdict: box('verdict'),"
-            " mend: box('mend'), page: document.documentElement.clientWidth }; })()")
+            " mend: box('mend'), strip: box('strip'), page: document.documentElement.clientWidth }; })()")
         view, verdict, mend = at["view"], at["verdict"], at["mend"]
         for name in ("view", "player", "lit"):
             checks.expect(at[name]["top"] >= 0 and at[name]["bottom"] <= 720,
@@ -1297,6 +1297,7 @@ def check_layout(browser, checks, give):
                           f"at 800 px the verdict does not stand below the car: {verdict} against {at['player']}")
             checks.expect(view["width"] >= at["page"] - 2 * 16 - 1,
                           f"at 800 px the view is {view['width']} px wide in a page of {at['page']}")
+        checks.expect(at["strip"]["right"] <= at["page"], f"at {width} px the timeline runs past the page: {at['strip']}")
         checks.expect(mend["top"] >= verdict["bottom"] and abs(mend["left"] - verdict["left"]) < 1,
                       f"at {width} px the Mend panel is not under the verdict: {mend} against {verdict}")
         browser.evaluate("document.getElementById('view3d-reset').click()")
@@ -1459,6 +1460,13 @@ def check_drive_page(checks, folder, args, scratch, car_table):
         checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
                       f"on the drive page siren_l's lamp lit {on['rgb']} is not brighter than dark {off['rgb']}")
         check_play(browser, checks, view_data, "the drive page")
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 720, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        wait_frames(browser)
+        fits = browser.evaluate("[document.getElementById('strip').getBoundingClientRect().right,"
+                                " document.getElementById('car3d').getBoundingClientRect().right,"
+                                " document.documentElement.clientWidth]")
+        checks.expect(max(fits[:2]) <= fits[2], f"at 800 px the drive page's timeline or view runs past the page: {fits}")
     finally:
         browser.close()
         log.close()
