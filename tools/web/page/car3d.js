@@ -70,15 +70,22 @@ function library() {
   return three;
 }
 
-// Why a WebGL context cannot be had, or "".
+// Why a WebGL context cannot be had, or "". Asked once: each probe is a
+// context of its own, and a browser keeps only a few, losing the oldest
+// (the view's own) when more are made.
+let whyMissing = null;
 function missing() {
+  if (whyMissing !== null) return whyMissing;
   try {
     const probe = document.createElement("canvas");
-    if (probe.getContext("webgl2") || probe.getContext("webgl")) return "";
-    return "this browser gives the page no WebGL";
+    const gl = probe.getContext("webgl2") || probe.getContext("webgl");
+    whyMissing = gl ? "" : "this browser gives the page no WebGL";
+    const lose = gl && gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
   } catch (failure) {
-    return "WebGL failed: " + failure.message;
+    whyMissing = "WebGL failed: " + failure.message;
   }
+  return whyMissing;
 }
 
 const vertexShader = [

@@ -94,13 +94,15 @@ async function ask(number, stage, withDrive, renewPast) {
 function showFailure(lines) {
   Page.showText(errorsBox, lines.join("\n"));
   fieldsBox.hidden = !lines.length || !files.model || !files.dictionary;
+  // The fields stand in the drive's box, which then shows them alone.
+  driveBox.classList.add("failed");
   Page.showText(settingsBox, "");
   VerdictView.hide(verdictBox);
   Page.showText(mendedShown, "");
   MendPanel.hide();
   byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
   sectionBox.hidden = true;
-  driveBox.hidden = true;
+  driveBox.hidden = fieldsBox.hidden;
 }
 
 // The stage selector lists the model's stages; a choice that no longer
@@ -194,6 +196,7 @@ async function run(started) {
     showFailure(answer.errors);
   } else {
     driveBox.hidden = false;
+    driveBox.classList.remove("failed");
     const drawable = drawn;
     drawn = null;
     lastDrawable = drawable && drawable.length ? drawable : null;

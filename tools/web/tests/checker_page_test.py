@@ -260,6 +260,12 @@ def check_verdict_table(checks, table, shown, what):
                       f"the verdict table of {what} says other than the text")
 
 
+def pictured(browser):
+    """Whether a car is pictured: its 3D view, its 2D picture or its timeline on the screen."""
+    return browser.evaluate("['car3d', 'car', 'strip'].some(function (id) { const e = document.getElementById(id);"
+                            " return e && e.getClientRects().length > 0; })")
+
+
 def frame_at(data, ms):
     found = None
     for frame in data["frames"]:
@@ -630,8 +636,10 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
         field("#model-number", typed)
         checks.equal(text_of("errors"), f"the model number \"{typed}\" is not one the settings read: a whole number"
                      " from 0 to 65535, without sign or leading zeros", f"the model number {typed!r}")
-        checks.expect(text_of("verdict") is None and text_of("drive") is None and text_of("section-box") is None,
+        checks.expect(text_of("verdict") is None and not pictured(browser) and text_of("section-box") is None,
                       f"the car stays shown beside the message for the model number {typed!r}")
+        checks.expect(browser.evaluate("document.getElementById('model-number').getClientRects().length > 0"),
+                      f"the model number field is gone with the message for {typed!r}")
     for typed, section in ((" 65535 ", "[Model 65535]"), ("", "[Model 400]")):
         field("#model-number", typed)
         checks.expect(text_of("errors") is None and section in (text_of("section") or ""),
@@ -652,9 +660,9 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
                                       " (64 MB at most); not read")):
         give(*names)
         checks.equal(text_of("errors"), shown, f"the message for {', '.join(names)}")
-        checks.expect(text_of("drive") is None, f"the car before stays pictured beside {names[0]}'s message")
+        checks.expect(not pictured(browser), f"the car before stays pictured beside {names[0]}'s message")
         give("car.dff", "car.txd")
-        checks.expect(text_of("errors") is None and text_of("drive") is not None,
+        checks.expect(text_of("errors") is None and pictured(browser),
                       f"no car after {names[0]}: {text_of('errors')}")
         if len(names) > 1:
             run, _ = cli_run(args.preview.resolve(), folder, ["--model", names[0], "--txd", names[1]],
@@ -839,7 +847,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
         given(how, paths)
         checks.equal(text_of("pack-summary"), summary, f"the summary of {what}")
         checks.equal(rows(), table, f"the table of {what}")
-        checks.expect(text_of("verdict") is None and text_of("drive") is None,
+        checks.expect(text_of("verdict") is None and not pictured(browser),
                       f"a car of before stays shown beside the table of {what}")
         checks.expect(not browser.evaluate("document.getElementById('only-lights').checked"),
                       f"the filter is on for the few cars of {what}")
@@ -903,9 +911,9 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     browser.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 720, "deviceScaleFactor": 1,
                                                         "mobile": False})
     click_row("copcarla")
+    # Its view made and laid out (timers, not frames: a window just resized may draw none for a while).
     browser.evaluate("new Promise(function (done) { (function poll() {"
-                     " if (!Kestrune.Car3D.current()) { setTimeout(poll, 10); return; }"
-                     " setTimeout(function () { requestAnimationFrame(function () { done(true); }); }, 100); })(); })",
+                     " if (!Kestrune.Car3D.current()) { setTimeout(poll, 10); return; } setTimeout(done, 300); })(); })",
                      timeout=60)
     at = browser.evaluate(
         "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
@@ -932,7 +940,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     checks.expect(text_of("pack") is not None, "the table went away when a car was opened")
     click_row("copcarru")
     checks.equal(text_of("errors"), "copcarru.txd: not in the archive", "a car opened without its dictionary")
-    checks.expect(text_of("drive") is None, "copcarla stays pictured beside copcarru's message")
+    checks.expect(not pictured(browser), "copcarla stays pictured beside copcarru's message")
 
     # --- 9. The pack mended: an archive, then loose files. ---
     def mend_pack():
@@ -1365,7 +1373,7 @@ def check_layout(browser, checks, give):
             "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
             " return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width }; };"
             " return { view: box('car3d'), player: box('controls'), lit: box('lit'), verdict: box('verdict'),"
-            " mend: box('mend'), page: document.documentElement.clientWidth }; })()")
+            " mend: box('mend'), strip: box('strip'), page: document.documentElement.clientWidth }; })()")
         view, verdict, mend = at["view"], at["verdict"], at["mend"]
         for name in ("view", "player", "lit"):
             checks.expect(at[name]["top"] >= 0 and at[name]["bottom"] <= 720,
@@ -1379,6 +1387,7 @@ def check_layout(browser, checks, give):
                           f"at 800 px the verdict does not stand below the car: {verdict} against {at['player']}")
             checks.expect(view["width"] >= at["page"] - 2 * 16 - 1,
                           f"at 800 px the view is {view['width']} px wide in a page of {at['page']}")
+        checks.expect(at["strip"]["right"] <= at["page"], f"at {width} px the timeline runs past the page: {at['strip']}")
         checks.expect(mend["top"] >= verdict["bottom"] and abs(mend["left"] - verdict["left"]) < 1,
                       f"at {width} px the Mend panel is not under the verdict: {mend} against {verdict}")
         browser.evaluate("document.getElementById('view3d-reset').click()")
@@ -1550,6 +1559,13 @@ def check_drive_page(checks, folder, args, scratch, car_table):
         checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
                       f"on the drive page siren_l's lamp lit {on['rgb']} is not brighter than dark {off['rgb']}")
         check_play(browser, checks, view_data, "the drive page")
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 720, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        wait_frames(browser)
+        fits = browser.evaluate("[document.getElementById('strip').getBoundingClientRect().right,"
+                                " document.getElementById('car3d').getBoundingClientRect().right,"
+                                " document.documentElement.clientWidth]")
+        checks.expect(max(fits[:2]) <= fits[2], f"at 800 px the drive page's timeline or view runs past the page: {fits}")
     finally:
         browser.close()
         log.close()
