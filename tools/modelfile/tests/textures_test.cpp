@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "modelfile/chunks.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 
 // Two PC textures (2x2, every byte 0x40), the second with a depth its format
 // cannot have, then a PS2 texture.
@@ -65,7 +65,7 @@ TEST(DecodeTextures, TakesTheFirstLevelThatFitsWhereSmallerOnesAreStored) {
   } cases[] = {{kAllLevels, 4, 4, 2}, {kAllLevels, 5, 4, 2}, {kAllLevels, 16, 16, 8}, {kAllLevels, 0, 16, 8},
                {1, 4, 16, 8}, {kAllLevels, 1, 1, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.levels << " levels, at most " << c.maxSide);
+    SCOPED_TRACE(::testing::Message() << c.levels << " levels, at most " << c.maxSide);
     w::Chunk dictionary = w::DictionaryChunk({});
     w::SetU32(dictionary.children.front().data, 0, 1);
     w::Chunk native;
