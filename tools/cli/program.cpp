@@ -18,7 +18,7 @@
 #include "drive/model_file.hpp"
 #include "drive/timeline.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "picture/drawable.hpp"
 #include "picture/page.hpp"
 #include "picture/timeline_drawing.hpp"
@@ -121,7 +121,7 @@ std::string ReadErrorOf(const Result& result) {
 // The one line for a model file or dictionary that was not read: the
 // readers' refusal of one past their limit, or that it cannot be opened.
 std::string UnreadLine(const disk::WholeFile& file, const std::string& path) {
-  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : path + ": cannot open the file";
+  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : disk::FaultLine(file, path);
 }
 
 // A model file and its dictionary. When one is not read, each file's fault
@@ -178,8 +178,7 @@ bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err
 std::optional<std::string> ReadSettings(const std::string& path, std::ostream& err) {
   disk::WholeFile file = disk::ReadWholeFile(path);
   if (file.Read()) return std::move(file.bytes);
-  err << "kestrune_preview: "
-      << (file.fault == disk::Fault::tooLarge ? disk::FaultLine(file, path) : "cannot open " + path) << "\n";
+  err << "kestrune_preview: " << disk::FaultLine(file, path) << "\n";
   return std::nullopt;
 }
 
@@ -237,6 +236,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   // A described model shows its verdict only when it never lights, and
   // without the files' names, which it has none of.
   const bool lights = result.verdict.AnyLights();
+  // A check that names damage in the files ends with 1, whatever else it did.
+  const int done = result.verdict.damage.empty() ? 0 : 1;
   const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
   // The page shows the verdict as the checker page's table.
   const PageVerdict pageVerdict{notes, &result.words};
@@ -256,7 +257,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     // A drive would only show every node dark; the picture still shows where they are.
     out << "no drive: nothing on this car would light\n";
     const std::string page = RenderPage(result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable));
-    return WriteFile(PagePath(options), page, out, err) ? 0 : 1;
+    return WriteFile(PagePath(options), page, out, err) ? done : 1;
   }
   if (drive == nullptr) return kDriveDue;
 
@@ -293,7 +294,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     return 1;
   }
   return WriteDrive(options, driven.timeline, driven.scene, pageVerdict, DrawableBytes(driven.drawable), out, err)
-             ? 0
+             ? done
              : 1;
 }
 

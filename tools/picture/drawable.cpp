@@ -12,7 +12,7 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/textures.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "picture/page.hpp"
 #include "text/text.hpp"
 

@@ -133,7 +133,7 @@ TEST(PackRun, LooseFilesWithoutAListPairByName) {
 
 TEST(PackRun, AnArchiveWithoutItsDirectoryFileSaysWhatIsMissing) {
   const Ran run = RunWith({"--archive", (Pack() / "headless/gta3.img").string()});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << "nothing of the archive was read";
   EXPECT_EQ(run.out,
             "Kestrune pack check: gta3.img (0 entries)\n"
             "gta3.img has no header, so it is a version 1 archive, whose directory is the separate file gta3.dir: "
@@ -194,7 +194,7 @@ TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
 TEST(PackRun, AFileThatIsNotThereFails) {
   const Ran run = RunWith({"--archive", (Pack() / "none.img").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kestrune_preview: cannot open " + (Pack() / "none.img").string() + "\n");
+  EXPECT_EQ(run.err, "kestrune_preview: " + (Pack() / "none.img").string() + ": no such file\n");
 }
 
 }  // namespace

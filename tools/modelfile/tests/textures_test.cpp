@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "modelfile/chunks.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 
 // Two PC textures (2x2, every byte 0x40), the second with a depth its format
 // cannot have, then a PS2 texture.

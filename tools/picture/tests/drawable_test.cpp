@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "modelfile/raster.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 using modelfile::Geometry;
 using modelfile::Model;
 

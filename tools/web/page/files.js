@@ -81,12 +81,19 @@ async function takePack(list) {
     // A pack given meanwhile shows its own table.
     if (failure.stale) return;
     PackTable.hide();
-    CarView.showFailure([Page.failureText(failure)]);
+    CarView.showFailure([changedOnDisk(Page.failureText(failure))]);
   } finally {
     done();
     packProgress.hidden = true;
   }
   Page.count("packs", { packMs: performance.now() - started });
+}
+
+// A browser refuses to read a file given that has changed on disk since, in
+// words of its own ("network error"); the page says what happened.
+function changedOnDisk(text) {
+  const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
+  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
 }
 
 // Files are sorted by their ending; anything else is named and left alone. A

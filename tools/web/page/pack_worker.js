@@ -44,6 +44,13 @@ async function run(job, reads) {
   return { done: done };
 }
 
+// A browser refuses to read a file given that has changed on disk since, in
+// words of its own ("network error"); the page says what happened.
+function changedOnDisk(text) {
+  const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
+  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
+}
+
 scope.onmessage = function (event) {
   const job = event.data;
   // A car's job of a pack set up before the latest is stale: its car
@@ -55,6 +62,6 @@ scope.onmessage = function (event) {
     answer.id = job.id;
     scope.postMessage(answer, (answer.done || []).map(function (d) { return d.record.buffer; }));
   }, function (failure) {
-    scope.postMessage({ id: job.id, failure: steps ? steps.failureText(failure) : String(failure) });
+    scope.postMessage({ id: job.id, failure: changedOnDisk(steps ? steps.failureText(failure) : String(failure)) });
   });
 };

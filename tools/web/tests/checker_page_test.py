@@ -59,6 +59,7 @@ import pathlib
 import re
 import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1082,8 +1083,29 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
     wait_count(browser, "packMends", before)
     problems = browser.evaluate("document.getElementById('pack-mend-problems').textContent")
     links = browser.evaluate("document.querySelectorAll('#pack-downloads a').length")
-    checks.expect(problems.startswith("mend.img: ") and links == 0,
+    checks.expect(problems.startswith("mend.img: ") and "changed on disk" in problems and links == 0,
                   f"a mend of an archive changed since it was given: {problems!r}, {links} downloads")
+
+    # A damaged archive (its second entry over the first, not the same
+    # bytes): the check reads it, the mend offers nothing and names the entries.
+    damaged = scratch / "damaged"
+    damaged.mkdir()
+    image = bytearray((pack / "mend.img").read_bytes())
+    first_offset, first_size = struct.unpack_from("<IH", image, 8)
+    struct.pack_into("<IH", image, 8 + 32, first_offset, first_size + 1)
+    (damaged / "mend.img").write_bytes(bytes(image))
+    shutil.copyfile(pack / "mend.ide", damaged / "mend.ide")
+    before = count(browser, "packs")
+    browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(damaged / f) for f in ("mend.img", "mend.ide")]})
+    wait_count(browser, "packs", before)
+    before = count(browser, "packMends")
+    browser.evaluate("document.getElementById('mend-pack').click()")
+    wait_count(browser, "packMends", before)
+    problems = browser.evaluate("document.getElementById('pack-mend-problems').textContent")
+    links = browser.evaluate("document.querySelectorAll('#pack-downloads a').length")
+    checks.expect("mend.img: the mended files cannot be written into it: the archive is damaged: entry 2 " in problems
+                  and " overlaps entry 1 " in problems and links == 0,
+                  f"a mend of a damaged archive: {problems!r}, {links} downloads")
     before = count(browser, "packs")
     browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in ("mend.img", "mend.ide")]})
     wait_count(browser, "packs", before)

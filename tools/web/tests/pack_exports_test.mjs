@@ -208,13 +208,21 @@ function moduleBytes(pointer, size, index) {
   return new Uint8Array(e.memory.buffer, e[pointer](index), length).slice();
 }
 
+// A car mended and kept by this module, as the page's own thread keeps a worker's mend. → the mend's answer.
+function mendKept(car, model, dictionary) {
+  const said = call('kestrune_pack_mend_record', car, model, dictionary);
+  assert.deepEqual(call('kestrune_pack_put_mend', moduleBytes('kestrune_pack_record', 'kestrune_pack_record_size', 0)),
+                   said);
+  return said;
+}
+
 test('the pack mended: the archive rewritten keeps every byte it was not asked to change', () => {
   const files = [at('mend.img'), at('mend.ide')];
   const said = checkPack(files);
   const mends = {};
   said.table.rows.filter((row) => row.hasLightNodes).forEach((row) => {
     const car = said.pairing.cars[row.car];
-    mends[row.model] = call('kestrune_pack_mend', row.car, files[0].slice(car.modelPart.offset, car.modelPart.size),
+    mends[row.model] = mendKept(row.car, files[0].slice(car.modelPart.offset, car.modelPart.size),
                             files[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size));
   });
   assert.deepEqual(mends, {
@@ -290,7 +298,7 @@ test('rows and mends cross between modules as records', () => {
       const car = pack.pairing.cars[row.car];
       const args = [row.car, mendFiles[0].slice(car.modelPart.offset, car.modelPart.size),
                     mendFiles[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size)];
-      if (how === 'kept') return { said: call('kestrune_pack_mend', ...args) };
+      if (how === 'kept') return { said: mendKept(...args) };
       return { said: call('kestrune_pack_mend_record', ...args),
                record: moduleBytes('kestrune_pack_record', 'kestrune_pack_record_size', 0) };
     });
@@ -314,7 +322,7 @@ function mendAll(files, said) {
   const part = (p) => (p ? files[p.file].slice(p.offset, p.size) : null);
   said.table.rows.filter((row) => row.hasLightNodes).forEach((row) => {
     const car = said.pairing.cars[row.car];
-    mends[row.model] = call('kestrune_pack_mend', row.car, part(car.modelPart), part(car.dictionaryPart));
+    mends[row.model] = mendKept(row.car, part(car.modelPart), part(car.dictionaryPart));
   });
   return mends;
 }

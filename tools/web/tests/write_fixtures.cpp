@@ -50,10 +50,10 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "archive/writer.hpp"
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 namespace {
 
