@@ -11,6 +11,7 @@
 #include "drive/settings_patterns.hpp"
 #include "shell/ini_file.hpp"
 #include "drive/simulate.hpp"
+#include "text/text.hpp"
 
 namespace check {
 
@@ -187,7 +188,21 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
   }
 
   result.scene = preview::SceneOf(model, result.verdict);
-  if (options.drawable) Draw(car, result);
+  if (options.sharedDictionary) {
+    const modelfile::DictionaryResult shared =
+        modelfile::ReadDictionary(*options.sharedDictionary, options.sharedDictionaryName);
+    const auto* names = std::get_if<modelfile::Dictionary>(&shared);
+    for (const auto& [texture, own] : {std::pair{lights::kLightTexture, result.verdict.hasLightTexture},
+                                       std::pair{lights::kLitTexture, result.verdict.hasLitTexture}}) {
+      if (own || !names || std::find(names->textures.begin(), names->textures.end(), texture) == names->textures.end()) {
+        continue;
+      }
+      result.sharedLines.push_back(options.sharedDictionaryName + " holds " + text::Quote(texture) +
+                                   ", but the plugin takes it only from the car's own " +
+                                   FileName(car.dictionaryName) + ", which lacks it");
+    }
+  }
+  if (options.drawable) Draw(car, options, result);
   // Until a drive runs, the timeline's rows alone: the picture still shows where the nodes are.
   result.timeline.title = drive.model.name;
   for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
@@ -201,10 +216,12 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
   return result;
 }
 
-void Draw(const Car& car, CheckResult& result) {
+void Draw(const Car& car, const CheckOptions& options, CheckResult& result) {
   if (!result.errors.empty()) return;
   result.drawable = preview::DrawableOf(car.model, car.dictionary, car.dictionaryPlaces, car.dictionaryBytes,
-                                        FileName(car.dictionaryName), result.verdict);
+                                        FileName(car.dictionaryName), result.verdict,
+                                        options.sharedDictionary.value_or(std::string_view()),
+                                        options.sharedDictionaryName);
 }
 
 void Drive(const Car& car, CheckResult& result, DriveRunner runner) {

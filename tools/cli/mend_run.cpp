@@ -35,7 +35,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& output : {modelOut, dictionaryOut}) {
     for (const std::string* input : {&modelPath, &dictionaryPath}) {
       if (disk::SameFile(*input, output)) {
-        err << "kestrune_preview: " << output << " is an input; give --mend another folder\n";
+        err << kProgramName << ": " << output << " is an input; give --mend another folder\n";
         return 2;
       }
     }
@@ -67,9 +67,9 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   staging.Watch(modelPath, modelSeen);
   staging.Watch(dictionaryPath, dictionarySeen);
   const std::string fault = staging.PutInPlace();
-  for (const std::string& line : staging.Tidied()) err << "kestrune_preview: " << line << "\n";
+  for (const std::string& line : staging.Tidied()) err << kProgramName << ": " << line << "\n";
   if (!fault.empty()) {
-    err << "kestrune_preview: " << fault << "\n";
+    err << kProgramName << ": " << fault << "\n";
     return 1;
   }
   for (const std::string* path : {&modelOut, &dictionaryOut}) out << "wrote " << *path << "\n";

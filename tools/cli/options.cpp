@@ -156,7 +156,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
 
 std::string HelpText(const Options& defaults) {
   std::ostringstream text;
-  text << "Usage: kestrune_preview [options]\n"
+  text << "Usage: " << kProgramName << " [options]\n"
           "\n"
           "Loads the plugin into the test host, drives one vehicle with the player in it\n"
           "and shows which light nodes the plugin lights, frame by frame.\n"

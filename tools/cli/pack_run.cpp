@@ -51,7 +51,7 @@ class Reader {
     stream.seekg(static_cast<std::streamoff>(offset));
     stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) {
-      err << "kestrune_preview: " << disk::FaultLine(disk::Fault::cannotRead, files_[file].path.string()) << "\n";
+      err << kProgramName << ": " << disk::FaultLine(disk::Fault::cannotRead, files_[file].path.string()) << "\n";
       return std::nullopt;
     }
     return bytes;
@@ -68,7 +68,7 @@ class Reader {
 std::optional<std::string> Whole(const fs::path& path, std::ostream& err) {
   disk::WholeFile file = disk::ReadWholeFile(path.string());
   if (file.Read()) return std::move(file.bytes);
-  err << "kestrune_preview: " << disk::FaultLine(file, path.string()) << "\n";
+  err << kProgramName << ": " << disk::FaultLine(file, path.string()) << "\n";
   return std::nullopt;
 }
 
@@ -78,7 +78,7 @@ std::optional<Given> GivenFile(const fs::path& path, std::string name, std::ostr
   disk::Fault fault = disk::LookAt(path.string());
   if (fault == disk::Fault::none && !disk::IdentityOf(path.string(), identity).empty()) fault = disk::Fault::cannotOpen;
   if (fault != disk::Fault::none) {
-    err << "kestrune_preview: " << disk::FaultLine(fault, path.string()) << "\n";
+    err << kProgramName << ": " << disk::FaultLine(fault, path.string()) << "\n";
     return std::nullopt;
   }
   return Given{path, std::move(name), identity.size, pack::KindOf(path.filename().string()), identity};
@@ -98,7 +98,7 @@ bool Gather(const fs::path& archive, std::vector<Given>& files, std::ostream& er
     if (it->is_regular_file(error)) paths.push_back(it->path());
   }
   if (error) {
-    err << "kestrune_preview: cannot list " << archive.string() << ": " << error.message() << "\n";
+    err << kProgramName << ": cannot list " << archive.string() << ": " << error.message() << "\n";
     return false;
   }
   std::sort(paths.begin(), paths.end());
@@ -235,7 +235,7 @@ fs::path Target(const Options& options, const Pack& pack, std::size_t file) {
 // 0 when the pack can be mended to --mend; else the status, the reason printed.
 int CanMend(const Options& options, const Pack& pack, std::ostream& err) {
   if (!pack.folder && (pack.given != 1 || pack.files[0].kind != pack::Kind::archive)) {
-    err << "kestrune_preview: --mend OUT.img mends one model archive; give --archive FILE.img\n";
+    err << kProgramName << ": --mend OUT.img mends one model archive; give --archive FILE.img\n";
     return 2;
   }
   // The output is never an input: not the file, nor, for a folder, within it.
@@ -243,7 +243,7 @@ int CanMend(const Options& options, const Pack& pack, std::ostream& err) {
     const bool over = pack.folder ? disk::SameFile(file.path.string(), (fs::path(options.mend) / file.name).string())
                                   : disk::SameFile(file.path.string(), options.mend);
     if (over) {
-      err << "kestrune_preview: " << options.mend << " is an input; give --mend another "
+      err << kProgramName << ": " << options.mend << " is an input; give --mend another "
           << (pack.folder ? "folder" : "path") << "\n";
       return 2;
     }
@@ -285,14 +285,14 @@ std::optional<std::string> WriteMended(const Options& options, const Pack& pack,
                                             : std::variant<std::vector<pack::Piece>, std::string>(
                                                   std::string("no directory of it was read"));
     if (const auto* why = std::get_if<std::string>(&pieces)) {
-      err << "kestrune_preview: " << pack.files[file].name << ": " << *why << "; not mended\n";
+      err << kProgramName << ": " << pack.files[file].name << ": " << *why << "; not mended\n";
       return std::nullopt;
     }
     rewritten.push_back(std::get<std::vector<pack::Piece>>(std::move(pieces)));
   }
   // A loose file is only given within a folder.
   if (!pack.folder && !plan.Loose().empty()) {
-    err << "kestrune_preview: " << plan.Loose().front()->name
+    err << kProgramName << ": " << plan.Loose().front()->name
         << ": the mended file has no place to be written; not mended\n";
     return std::nullopt;
   }
@@ -323,9 +323,9 @@ std::optional<std::string> WriteMended(const Options& options, const Pack& pack,
     }
   }
   const std::string fault = staging.PutInPlace();
-  for (const std::string& line : staging.Tidied()) err << "kestrune_preview: " << line << "\n";
+  for (const std::string& line : staging.Tidied()) err << kProgramName << ": " << line << "\n";
   if (!fault.empty()) {
-    err << "kestrune_preview: " << fault << "\n";
+    err << kProgramName << ": " << fault << "\n";
     return std::nullopt;
   }
   return wrote.empty() ? "nothing to write" : "wrote " + wrote;

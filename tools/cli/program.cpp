@@ -70,7 +70,7 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out,
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   // Through a temporary file: a failed write never leaves half a page.
   if (const std::string fault = disk::WriteWholeFile(path.generic_string(), text); !fault.empty()) {
-    err << "kestrune_preview: " << fault << "\n";
+    err << kProgramName << ": " << fault << "\n";
     return false;
   }
   out << "wrote " << path.generic_string() << "\n";
@@ -178,7 +178,7 @@ bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err
 std::optional<std::string> ReadSettings(const std::string& path, std::ostream& err) {
   disk::WholeFile file = disk::ReadWholeFile(path);
   if (file.Read()) return std::move(file.bytes);
-  err << "kestrune_preview: " << disk::FaultLine(file, path) << "\n";
+  err << kProgramName << ": " << disk::FaultLine(file, path) << "\n";
   return std::nullopt;
 }
 
@@ -204,7 +204,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     for (const std::string& message : input.errors) err << message << "\n";
     std::error_code error;
     if (!described && options.txd.empty() && !fs::exists(input.dictionaryName, error)) {
-      err << "kestrune_preview: the texture dictionary is looked for beside the model; give it with --txd FILE\n";
+      err << kProgramName << ": the texture dictionary is looked for beside the model; give it with --txd FILE\n";
     }
     return 1;
   }
@@ -289,7 +289,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   try {
     check::Drive(car, result, drive);
   } catch (const DriveError& e) {
-    err << "kestrune_preview: " << e.what() << "\n";
+    err << kProgramName << ": " << e.what() << "\n";
     return 1;
   }
   return WriteDrive(options, result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable), out, err)
@@ -305,7 +305,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   try {
     options = ParseOptions(arguments, defaults);
   } catch (const UsageError& e) {
-    err << "kestrune_preview: " << e.what() << "\n";
+    err << kProgramName << ": " << e.what() << "\n";
     return 2;
   }
   if (options.help) {

@@ -1,5 +1,7 @@
 #include "modelfile/textures.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "modelfile/places.hpp"
@@ -9,14 +11,15 @@
 
 namespace modelfile {
 
-DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view displayName) {
+DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view displayName, std::uint32_t maxSide) {
   DictionaryPlaces places;
   const DictionaryResult read = ReadDictionary(bytes, displayName, places);
   if (const auto* error = std::get_if<ReadError>(&read)) return *error;
-  return DecodeTextures(bytes, places);
+  return DecodeTextures(bytes, places, maxSide);
 }
 
-std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const DictionaryPlaces& places) {
+std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const DictionaryPlaces& places,
+                                           std::uint32_t maxSide) {
   std::vector<DecodedTexture> decoded;
   decoded.reserve(places.textures.size());
   for (const DictionaryPlaces::Texture& place : places.textures) {
@@ -32,7 +35,20 @@ std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const Diction
     } else if (const auto* error = std::get_if<RasterError>(&native)) {
       texture.fault = why(error->message);
     } else {
-      ImageResult image = DecodeLevel0(std::get<NativeTexture>(native));
+      NativeTexture shown = std::get<NativeTexture>(native);
+      texture.width = shown.width;
+      texture.height = shown.height;
+      std::size_t skip = 0;
+      const auto side = [&](std::size_t level) {
+        return static_cast<std::uint32_t>(std::max(shown.width, shown.height)) >> level;
+      };
+      while (maxSide && skip + 1 < shown.levels.size() && side(skip) > maxSide) ++skip;
+      if (skip) {
+        shown.levels.erase(shown.levels.begin(), shown.levels.begin() + static_cast<std::ptrdiff_t>(skip));
+        shown.width = static_cast<std::uint16_t>(std::max(1, shown.width >> skip));
+        shown.height = static_cast<std::uint16_t>(std::max(1, shown.height >> skip));
+      }
+      ImageResult image = DecodeLevel0(shown);
       if (auto* pixels = std::get_if<Image>(&image)) {
         texture.image = std::move(*pixels);
       } else {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <string>
 #include <variant>
 
 #include "lights/light_phases.hpp"
@@ -62,17 +64,22 @@ modelfile::Image ScaledToFit(const modelfile::Image& image) {
   return small;
 }
 
-void TakeTextures(Drawable& out, std::string_view bytes, const modelfile::DictionaryPlaces& places) {
-  for (modelfile::DecodedTexture& texture : modelfile::DecodeTextures(bytes, places)) {
+// The dictionary's textures, or with `wanted` only those of these names (in
+// lower case): the shared dictionary gives only what the car's own lacks.
+void TakeTextures(Drawable& out, std::vector<modelfile::DecodedTexture> decoded, std::string_view dictionaryName,
+                  const std::set<std::string>* wanted = nullptr) {
+  for (modelfile::DecodedTexture& texture : decoded) {
+    if (wanted && wanted->count(Lower(texture.name)) == 0) continue;
     DrawnTexture drawn;
     drawn.name = texture.name;
+    drawn.dictionary = std::string(dictionaryName);
     if (!texture.fault.empty()) out.lines.push_back(texture.fault);
     const modelfile::Image* image = texture.image ? &*texture.image : nullptr;
     if (image && image->width && image->height && image->rgba.size() == std::size_t{image->width} * image->height * 4) {
       const modelfile::Image fitted = ScaledToFit(*image);
-      if (fitted.width != image->width || fitted.height != image->height) {
-        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(image->width) + "x" +
-                            std::to_string(image->height) + ": drawn at " + std::to_string(fitted.width) + "x" +
+      if (fitted.width != texture.width || fitted.height != texture.height) {
+        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(texture.width) + "x" +
+                            std::to_string(texture.height) + ": drawn at " + std::to_string(fitted.width) + "x" +
                             std::to_string(fitted.height));
       }
       drawn.width = fitted.width;
@@ -141,11 +148,30 @@ std::vector<Triangle> DrawnTriangles(const modelfile::Geometry& g, bool& outOfRa
 
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
                     const modelfile::DictionaryPlaces& places, std::string_view dictionaryBytes,
-                    std::string_view dictionaryName, const modelfile::Verdict& verdict) {
+                    std::string_view dictionaryName, const modelfile::Verdict& verdict,
+                    std::string_view sharedBytes, std::string_view sharedName) {
   Drawable out;
   // The places name the dictionary's textures in its order, as `dictionary` does.
   (void)dictionary;
-  TakeTextures(out, dictionaryBytes, places);
+  TakeTextures(out, modelfile::DecodeTextures(dictionaryBytes, places, kMaxViewTexture), dictionaryName);
+  if (!sharedBytes.empty()) {
+    // What the materials name and the car's own dictionary lacks; the lit
+    // texture only where a material names it, as the plugin never looks there.
+    std::set<std::string> wanted;
+    for (const modelfile::Geometry& g : model.geometries) {
+      for (const modelfile::Material& m : g.materials) {
+        if (!m.texture.empty() && FindTexture(out, m.texture) < 0) wanted.insert(Lower(m.texture));
+      }
+    }
+    if (!wanted.empty()) {
+      modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(sharedBytes, sharedName, kMaxViewTexture);
+      if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
+        out.lines.push_back(error->message);
+      } else {
+        TakeTextures(out, std::get<std::vector<modelfile::DecodedTexture>>(std::move(decoded)), sharedName, &wanted);
+      }
+    }
+  }
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
 
   // The material slots that light on each frame, as the verdict found them.
@@ -316,8 +342,8 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
   }
 
   for (const std::string& name : missing) {
-    out.lines.push_back(std::string(dictionaryName) + " lacks the texture " + text::Quote(name) +
-                        ": its materials show their colour");
+    out.lines.push_back(std::string(dictionaryName) + (sharedBytes.empty() ? " lacks" : " and " + std::string(sharedName) + " lack") +
+                        " the texture " + text::Quote(name) + ": its materials show their colour");
   }
   if (model.atomics.empty() || out.indices.empty()) out.lines.push_back("the model has no mesh to draw");
   if (outOfRange) out.lines.push_back("some triangles name vertices the geometry does not have: they are left out");
@@ -382,6 +408,7 @@ std::string DrawableBytes(const Drawable& d) {
                      .Number("at", arrays.size())
                      .Bool("alpha", t.alpha)
                      .Bool("used", t.used)
+                     .Text("dictionary", t.dictionary)
                      .Done());
     Append(arrays, t.rgba);
   }

@@ -4,6 +4,8 @@
 // judging it again.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "check/check.hpp"
@@ -16,6 +18,15 @@ struct ShownCar {
   // Judged as the mend judges a car: no settings, no pattern edits, the
   // default model number.
   bool plain = false;
+  // The game's shared dictionary given with it, and its name.
+  std::optional<std::string> shared;
+  std::string sharedName;
+
+  void UseShared(check::CheckOptions& options) const {
+    if (!shared) return;
+    options.sharedDictionary = *shared;
+    options.sharedDictionaryName = sharedName;
+  }
 
   // The car was read from these very files.
   bool Holds(std::string_view model, std::string_view modelName, std::string_view dictionary,

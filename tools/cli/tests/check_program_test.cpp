@@ -124,7 +124,7 @@ TEST(CheckProgram, NamesEachFileThatIsNotRead) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--model", missing}, missing + ": no such file\n"},
       {{"--model", folder}, folder + ": not a file\n"},
-      {{"--model", text, "--ini", noIni, "--model-id", "596"}, "kestrune_preview: " + noIni + ": no such file\n"},
+      {{"--model", text, "--ini", noIni, "--model-id", "596"}, std::string(preview::kProgramName) + ": " + noIni + ": no such file\n"},
       {{"--model", lonely},
        lonely + ": offset 0x0: " /* the empty model reads as damaged */},
       {{"--model", huge},
@@ -139,8 +139,8 @@ TEST(CheckProgram, NamesEachFileThatIsNotRead) {
   }
   const Ran noDictionary = Check({"--model", lonely});
   EXPECT_NE(noDictionary.err.find((Folder() / "lonely.txd").string() +
-                                  ": no such file\nkestrune_preview: the texture dictionary is looked for "
-                                  "beside the model; give it with --txd FILE\n"),
+                                  ": no such file\n" + std::string(kProgramName) +
+                                  ": the texture dictionary is looked for beside the model; give it with --txd FILE\n"),
             std::string::npos)
       << noDictionary.err;
   fs::remove(huge);

@@ -116,7 +116,7 @@ TEST_F(Mend, AFailedWriteLeavesNeitherMendedFile) {
                                   "--material-texture", "lamp=vehiclespclights"});
   EXPECT_EQ(run.status, 1);
   const std::string model = (folder_ / "out" / "car.dff").string(), dictionary = (folder_ / "out" / "car.txd").string();
-  EXPECT_EQ(run.err.rfind("kestrune_preview: " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind(std::string(preview::kProgramName) + ": " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("; neither " + model + " nor " + dictionary + " was written\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   EXPECT_EQ(Names(folder_ / "out"), std::vector<std::string>{"car.txd"});
@@ -248,7 +248,7 @@ TEST_F(Mend, RefusesADamagedArchive) {
     const std::vector<std::string> before = Names(folder_);
     const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
     EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_EQ(run.err, "kestrune_preview: gta3.img: the archive is damaged: " + c.damage + "; not mended\n") << c.what;
+    EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": gta3.img: the archive is damaged: " + c.damage + "; not mended\n") << c.what;
     EXPECT_EQ(run.out.find("wrote"), std::string::npos) << c.what << run.out;
     EXPECT_EQ(Names(folder_), before) << c.what;
     EXPECT_EQ(Read(folder_ / "gta3.img"), c.archive) << c.what;

@@ -2,13 +2,13 @@
 // as the page drives them: each file read only in the slices the module asks
 // for, over the small pack that kestrune_pack_fixtures writes, then the
 // pack's mend and its archive rewritten as pieces; and the page's own reads
-// of a car's parts into the module (tools/web/page/module.js).
+// of a car's parts into the module (tools/web/page/module_calls.js).
 //   node pack_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_pack_fixtures
 import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { kestruneModuleCalls } from '../page/module_calls.js';
 import assert from 'node:assert/strict';
 
 const args = {};
@@ -391,15 +391,10 @@ test('an archive that cannot be written takes its cars\' mends back, and the row
   files.forEach((f) => f.close());
 });
 
-// The workers' reads of a car's parts (tools/web/page/module.js): straight
+// The workers' reads of a car's parts (tools/web/page/module_calls.js): straight
 // into the module's memory through reused buffers, or whole where a browser's
 // blobs give no such reads; a read that fails gives its block back.
-const pageCalls = (() => {
-  const systemImports = createRequire(import.meta.url)('../system_calls.js');
-  const source = readFileSync(new URL('../page/module.js', import.meta.url), 'utf8');
-  const functions = source.slice(0, source.indexOf("// The page's own instance"));
-  return new Function('kestruneSystemImports', `${functions}\nreturn kestruneModuleCalls;`)(systemImports)(Promise.resolve(module));
-})();
+const pageCalls = kestruneModuleCalls(Promise.resolve(module));
 // A blob as a browser without byte reads of blobs has it.
 const withoutByteReads = (blob) => ({
   size: blob.size,
