@@ -22,13 +22,15 @@ namespace w = modelfile::testing;
 
 // The car drawn as the check draws it: the dictionary read from its bytes
 // (none where they do not read), and the light materials the verdict finds.
-preview::Drawable Draw(const modelfile::Model& model, const std::string& dictionaryBytes) {
+// With `shared`, the game's shared dictionary too.
+preview::Drawable Draw(const modelfile::Model& model, const std::string& dictionaryBytes,
+                       const std::string& shared = {}) {
   modelfile::DictionaryPlaces places;
   const modelfile::DictionaryResult read = modelfile::ReadDictionary(dictionaryBytes, "car.txd", places);
   const auto* dictionary = std::get_if<modelfile::Dictionary>(&read);
   const modelfile::Dictionary shown = dictionary ? *dictionary : modelfile::Dictionary{};
-  return preview::DrawableOf(model, shown, places, dictionaryBytes, "car.txd",
-                             modelfile::JudgeStages(model, shown, {}));
+  return preview::DrawableOf(model, shown, places, dictionaryBytes, "car.txd", modelfile::JudgeStages(model, shown, {}),
+                             shared, shared.empty() ? "" : "vehicle.txd");
 }
 using modelfile::Geometry;
 using modelfile::Model;
@@ -137,11 +139,10 @@ TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
   model.geometries = {Triangle("body"), Triangle("vehiclespclights"), Triangle("Grille"), Triangle("tyre")};
   model.atomics = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
   const std::string own = SolidDictionary({{"vehiclespclights", 2, {200, 0, 0, 255}}, {"grille", 2, {1, 1, 1, 255}}});
-  const modelfile::Dictionary dictionary{{"vehiclespclights", "grille"}};
   const std::string shared =
       SolidDictionary({{"BODY", 2, {9, 99, 199, 255}}, {"grille", 2, {7, 7, 7, 255}}, {"vehiclespclights_on", 2, {255, 0, 0, 255}},
                        {"unused", 2, {0, 0, 0, 255}}});
-  const preview::Drawable d = preview::DrawableOf(model, dictionary, own, "car.txd", shared, "vehicle.txd");
+  const preview::Drawable d = Draw(model, own, shared);
 
   ASSERT_EQ(d.textures.size(), 3u);
   EXPECT_EQ(d.textures[0].dictionary, "car.txd");
@@ -156,7 +157,7 @@ TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
   EXPECT_TRUE(Says(d, "car.txd and vehicle.txd lack the texture \"tyre\"")) << testing::PrintToString(d.lines);
   EXPECT_EQ(d.lines.size(), 1u) << testing::PrintToString(d.lines);
   // Without the shared one, the body shows its colour and the line names the car's own alone.
-  const preview::Drawable alone = preview::DrawableOf(model, dictionary, own, "car.txd");
+  const preview::Drawable alone = Draw(model, own);
   EXPECT_EQ(GroupOf(alone, "chassis")->image, -1);
   EXPECT_TRUE(Says(alone, "car.txd lacks the texture \"body\""));
   // The byte form carries where each texture came from.
