@@ -40,6 +40,7 @@
 // Texts are NUL-terminated; byte buffers come with their size. Each answer
 // stays valid until the next call.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -106,23 +107,6 @@ const char* OutcomeWord(pack::Outcome outcome) {
   return "missing";
 }
 
-// A row, with what the pack's mend made of its car or waits for once the
-// pack is mended.
-std::string RowJson(const pack::Row& row, bool fromArchive) {
-  JsonObject object;
-  object.Number("car", row.car)
-      .Raw("number", NumberJson(row.number))
-      .Text("model", row.model)
-      .Text("dictionary", row.dictionary)
-      .Texts("nodes", row.nodes)
-      .Texts("lit", row.lit)
-      .Text("outcome", OutcomeWord(row.outcome))
-      .Bool("hasLightNodes", pack::HasLightNodes(row))
-      .Text("text", pack::OutcomeText(row, fromArchive));
-  if (!row.mend.empty()) object.Text("mend", row.mend);
-  return object.Done();
-}
-
 std::string DirectoryJson(const pack::Directory& directory) {
   return JsonObject()
       .Number("need", 0)
@@ -171,179 +155,346 @@ std::optional<std::string_view> Settings() {
   return session.settings ? std::optional<std::string_view>(*session.settings) : std::nullopt;
 }
 
-// A row or a car's mend as bytes, for one module to hand to another: the
-// page's workers check and mend the cars, the module on the page's own
-// thread keeps the rows and the mended files. Each text and each byte
-// string goes as its length and its bytes, so that any name crosses as it is.
-// Each struct's fields are listed once (RowFields, MendFields), for the
-// writer and the reader alike.
-constexpr std::uint64_t kNoNumber = 1 << 16;
+// A row or a car's mend crossing from one module to another: the page's
+// workers check and mend the cars, the module on the page's own thread keeps
+// the rows and the mended files. They cross in the one form the page reads
+// too, JSON, each struct's fields listed once (RowFields, MendFields,
+// FixFields) for the writer and the reader alike. Texts cross as they are,
+// byte for byte (the writer escapes only what JSON must); the mended files'
+// bytes cross in base64, so that their many control bytes do not grow them
+// sixfold.
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    std::uint32_t triple = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
+    if (left > 1) triple |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
+    if (left > 2) triple |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kBase64[(triple >> 18) & 63];
+    out += kBase64[(triple >> 12) & 63];
+    out += left > 1 ? kBase64[(triple >> 6) & 63] : '=';
+    out += left > 2 ? kBase64[triple & 63] : '=';
+  }
+  return out;
+}
+
+// Each byte's value as a base64 digit, or 64 for none.
+const std::array<std::uint8_t, 256> kDigits = [] {
+  std::array<std::uint8_t, 256> digits{};
+  for (std::uint8_t& digit : digits) digit = 64;
+  for (std::uint8_t k = 0; k < 64; ++k) digits[static_cast<unsigned char>(kBase64[k])] = k;
+  return digits;
+}();
+
+std::string FromBase64(std::string_view text) {
+  const std::size_t padding = text.size() >= 4 ? (text[text.size() - 1] == '=') + (text[text.size() - 2] == '=') : 0;
+  if (text.size() % 4 != 0) throw std::invalid_argument("a record's bytes are not base64");
+  std::string out((text.size() / 4) * 3 - padding, '\0');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    std::uint32_t quad = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const bool padded = i + k >= text.size() - padding;
+      const std::uint8_t digit = padded ? 0 : kDigits[static_cast<unsigned char>(text[i + k])];
+      if (digit == 64 || (padded && text[i + k] != '=')) throw std::invalid_argument("a record's bytes are not base64");
+      quad = (quad << 6) | digit;
+    }
+    for (int shift = 16; shift >= 0 && at < out.size(); shift -= 8) out[at++] = static_cast<char>((quad >> shift) & 0xFF);
+  }
+  return out;
+}
 
 class RecordWriter {
  public:
-  void Number(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes_ += static_cast<char>((value >> (8 * i)) & 0xFF);
+  void Number(const char* key, std::uint64_t value) { object_.Number(key, value); }
+  void Car(const char* key, const std::size_t& car) { Number(key, car); }
+  void Flag(const char* key, const bool& flag) { object_.Bool(key, flag); }
+  void ModelNumber(const char* key, const std::optional<std::uint16_t>& number) {
+    object_.Raw(key, NumberJson(number));
   }
-  void Car(const std::size_t& car) { Number(car); }
-  void Flag(const bool& flag) { Number(flag ? 1 : 0); }
-  void ModelNumber(const std::optional<std::uint16_t>& number) { Number(number ? *number : kNoNumber); }
-  void Outcome(const pack::Outcome& outcome) { Number(static_cast<std::uint64_t>(outcome)); }
-  void Text(const std::string& text) {
-    Number(text.size());
-    bytes_ += text;
+  void Outcome(const char* key, const pack::Outcome& outcome) { object_.Text(key, OutcomeWord(outcome)); }
+  void Text(const char* key, const std::string& text) { object_.Text(key, text); }
+  void Texts(const char* key, const std::vector<std::string>& texts) { object_.Texts(key, texts); }
+  void Bytes(const char* key, const std::optional<std::string>& bytes) {
+    object_.Raw(key, bytes ? text::Json(Base64(*bytes)) : "null");
   }
-  void Texts(const std::vector<std::string>& texts) {
-    Number(texts.size());
-    for (const std::string& text : texts) Text(text);
-  }
-  void Maybe(const std::optional<std::string>& text) {
-    Number(text ? 1 : 0);
-    if (text) Text(*text);
-  }
-  void Kind(const mend::FixKind& kind) { Number(static_cast<std::uint64_t>(kind)); }
-  void Indexes(const std::vector<std::uint32_t>& indexes) {
-    Number(indexes.size());
-    for (const std::uint32_t index : indexes) Number(index);
+  void Kind(const char* key, const mend::FixKind& kind) { Number(key, static_cast<std::uint64_t>(kind)); }
+  void Indexes(const char* key, const std::vector<std::uint32_t>& indexes) {
+    JsonArray array;
+    for (const std::uint32_t index : indexes) array.Number(index);
+    object_.Raw(key, array.Done());
   }
   template <typename Fields, typename Item>
-  void List(const std::vector<Item>& items, Fields fields) {
-    Number(items.size());
-    for (const Item& item : items) fields(*this, item);
+  void List(const char* key, const std::vector<Item>& items, Fields fields) {
+    JsonArray array;
+    for (const Item& item : items) {
+      RecordWriter each;
+      fields(each, item);
+      array.Add(each.Done());
+    }
+    object_.Raw(key, array.Done());
   }
-  const std::string& Bytes() const { return bytes_; }
+  // Members that only the page reads, after the record's own.
+  JsonObject& Object() { return object_; }
+  std::string Done() const { return object_.Done(); }
 
  private:
-  std::string bytes_;
+  JsonObject object_;
 };
 
+// Reads an object the writer wrote, its members in the order of the same
+// field list; members after them (the page's own) are passed over.
 class RecordReader {
  public:
-  explicit RecordReader(std::string_view bytes) : rest_(bytes) {}
+  explicit RecordReader(std::string_view json) : rest_(json) { Expect('{'); }
 
-  std::uint64_t Number() {
-    if (rest_.size() < 8) throw std::length_error("a record cut short");
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= std::uint64_t{static_cast<unsigned char>(rest_[i])} << (8 * i);
-    rest_.remove_prefix(8);
-    return value;
+  std::uint64_t Number(const char* key) {
+    Key(key);
+    return Digits();
   }
   // The car of the pairing the record names; a page's index that is none throws.
-  void Car(std::size_t& car) { car = CarIndex(static_cast<int>(std::min<std::uint64_t>(Number(), 1u << 30))); }
-  void Flag(bool& flag) { flag = Number() != 0; }
-  void ModelNumber(std::optional<std::uint16_t>& number) {
-    const std::uint64_t read = Number();
-    if (read < kNoNumber) number = static_cast<std::uint16_t>(read);
+  void Car(const char* key, std::size_t& car) {
+    car = CarIndex(static_cast<int>(std::min<std::uint64_t>(Number(key), 1u << 30)));
   }
-  void Outcome(pack::Outcome& outcome) {
-    const std::uint64_t read = Number();
-    if (read > static_cast<std::uint64_t>(pack::Outcome::missing)) throw std::out_of_range("no such outcome");
-    outcome = static_cast<pack::Outcome>(read);
+  void Flag(const char* key, bool& flag) {
+    Key(key);
+    if (Word("true")) flag = true;
+    else if (Word("false")) flag = false;
+    else throw CutShort();
   }
-  void Text(std::string& text) {
-    const std::uint64_t size = Number();
-    if (size > rest_.size()) throw std::length_error("a record cut short");
-    text = std::string(rest_.substr(0, static_cast<std::size_t>(size)));
-    rest_.remove_prefix(static_cast<std::size_t>(size));
+  void ModelNumber(const char* key, std::optional<std::uint16_t>& number) {
+    Key(key);
+    if (Word("null")) return number.reset();
+    const std::uint64_t read = Digits();
+    if (read > 0xFFFF) throw std::out_of_range("no such model number");
+    number = static_cast<std::uint16_t>(read);
   }
-  void Texts(std::vector<std::string>& texts) {
-    texts.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Number(), rest_.size())));
-    for (std::string& text : texts) Text(text);
+  void Outcome(const char* key, pack::Outcome& outcome) {
+    Key(key);
+    const std::string word = String();
+    for (int k = 0; k <= static_cast<int>(pack::Outcome::missing); ++k) {
+      if (word == OutcomeWord(static_cast<pack::Outcome>(k))) return void(outcome = static_cast<pack::Outcome>(k));
+    }
+    throw std::out_of_range("no such outcome");
   }
-  void Maybe(std::optional<std::string>& text) {
-    if (Number() == 0) return;
-    text.emplace();
-    Text(*text);
+  void Text(const char* key, std::string& text) {
+    Key(key);
+    text = String();
   }
-  void Kind(mend::FixKind& kind) {
-    const std::uint64_t read = Number();
+  void Texts(const char* key, std::vector<std::string>& texts) {
+    Key(key);
+    texts.clear();
+    Items([&] { texts.push_back(String()); });
+  }
+  void Bytes(const char* key, std::optional<std::string>& bytes) {
+    Key(key);
+    if (Word("null")) return bytes.reset();
+    bytes = FromBase64(String());
+  }
+  void Kind(const char* key, mend::FixKind& kind) {
+    const std::uint64_t read = Number(key);
     if (read > static_cast<std::uint64_t>(mend::FixKind::BothTexturesMissing)) throw std::out_of_range("no such fix");
     kind = static_cast<mend::FixKind>(read);
   }
-  void Indexes(std::vector<std::uint32_t>& indexes) {
-    indexes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Number(), rest_.size() / 8)));
-    for (std::uint32_t& index : indexes) index = static_cast<std::uint32_t>(Number());
+  void Indexes(const char* key, std::vector<std::uint32_t>& indexes) {
+    Key(key);
+    indexes.clear();
+    Items([&] { indexes.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(Digits(), UINT32_MAX))); });
   }
+  // After the field list's members: the page's own, passed over, and the
+  // object's end, with nothing after it.
+  void End() {
+    while (!Word("}")) {
+      if (!first_) Expect(',');
+      first_ = false;
+      String();
+      Expect(':');
+      Skip();
+    }
+  }
+  void Finish() {
+    End();
+    if (!rest_.empty()) throw std::invalid_argument("a record's text is not as written");
+  }
+
   template <typename Fields, typename Item>
-  void List(std::vector<Item>& items, Fields fields) {
-    items.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Number(), rest_.size())));
-    for (Item& item : items) fields(*this, item);
+  void List(const char* key, std::vector<Item>& items, Fields fields) {
+    Key(key);
+    items.clear();
+    Items([&] {
+      RecordReader each(rest_);
+      fields(each, items.emplace_back());
+      each.Expect('}');
+      rest_ = each.rest_;
+    });
   }
 
  private:
+  static std::length_error CutShort() { return std::length_error("a record cut short"); }
+  void Expect(char c) {
+    if (rest_.empty() || rest_.front() != c) throw CutShort();
+    rest_.remove_prefix(1);
+  }
+  bool Word(std::string_view word) {
+    if (rest_.substr(0, word.size()) != word) return false;
+    rest_.remove_prefix(word.size());
+    return true;
+  }
+  void Key(const char* key) {
+    if (!first_) Expect(',');
+    first_ = false;
+    Expect('"');
+    if (!Word(key)) throw CutShort();
+    Expect('"');
+    Expect(':');
+  }
+  std::uint64_t Digits() {
+    std::uint64_t value = 0;
+    std::size_t n = 0;
+    while (n < rest_.size() && n < 19 && rest_[n] >= '0' && rest_[n] <= '9') value = value * 10 + static_cast<std::uint64_t>(rest_[n++] - '0');
+    if (n == 0) throw CutShort();
+    rest_.remove_prefix(n);
+    return value;
+  }
+  // A string as the writer escapes it: '"' and '\' escaped, the rest of the
+  // bytes below 0x20 and a few others as \u00XX, every other byte as it is.
+  std::string String() {
+    Expect('"');
+    std::string text;
+    for (;;) {
+      const std::size_t plain = rest_.find_first_of("\"\\");
+      if (plain == std::string_view::npos) throw CutShort();
+      text.append(rest_.substr(0, plain));
+      const char stop = rest_[plain];
+      rest_.remove_prefix(plain + 1);
+      if (stop == '"') return text;
+      if (rest_.empty()) throw CutShort();
+      const char escaped = rest_.front();
+      rest_.remove_prefix(1);
+      if (escaped == 'u') {
+        const int high = rest_.size() < 4 || rest_.substr(0, 2) != "00" ? -1 : Hex(rest_[2]), low = high < 0 ? -1 : Hex(rest_[3]);
+        if (low < 0) throw std::invalid_argument("a record's text is not as written");
+        text += static_cast<char>(high * 16 + low);
+        rest_.remove_prefix(4);
+      } else if (escaped == '"' || escaped == '\\') {
+        text += escaped;
+      } else {
+        throw std::invalid_argument("a record's text is not as written");
+      }
+    }
+  }
+  static int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  }
+  template <typename Item>
+  void Items(Item item) {
+    Expect('[');
+    if (Word("]")) return;
+    for (;;) {
+      item();
+      if (Word("]")) return;
+      Expect(',');
+    }
+  }
+  // Any value of the page's members, passed over.
+  void Skip() {
+    if (!rest_.empty() && rest_.front() == '"') return void(String());
+    if (Word("true") || Word("false") || Word("null")) return;
+    if (!rest_.empty() && rest_.front() == '[') return Items([&] { Skip(); });
+    if (!rest_.empty() && rest_.front() == '{') {
+      RecordReader each(rest_);
+      each.End();
+      rest_ = each.rest_;
+      return;
+    }
+    Digits();
+  }
+
   std::string_view rest_;
+  bool first_ = true;
 };
 
 // A row's fields, in the order they cross; `Row` is const for the writer.
 template <typename Io, typename Row>
 void RowFields(Io& io, Row& row) {
-  io.Car(row.car);
-  io.ModelNumber(row.number);
-  io.Text(row.model);
-  io.Text(row.dictionary);
-  io.Texts(row.nodes);
-  io.Texts(row.lit);
-  io.Outcome(row.outcome);
-  io.Text(row.detail);
-  io.Text(row.mend);
+  io.Car("car", row.car);
+  io.ModelNumber("number", row.number);
+  io.Text("model", row.model);
+  io.Text("dictionary", row.dictionary);
+  io.Texts("nodes", row.nodes);
+  io.Texts("lit", row.lit);
+  io.Outcome("outcome", row.outcome);
+  io.Text("detail", row.detail);
+  io.Text("mend", row.mend);
 }
 
 // A fix of a car's mend.
 template <typename Io, typename Fix>
 void FixFields(Io& io, Fix& fix) {
-  io.Kind(fix.kind);
-  io.Text(fix.node);
-  io.Texts(fix.options);
-  io.Texts(fix.chosen);
-  io.Indexes(fix.optionFrames);
-  io.Indexes(fix.chosenFrames);
-  io.Flag(fix.made);
-  io.Text(fix.from);
-  io.Text(fix.to);
-  io.Flag(fix.inDictionary);
-  io.Flag(fix.withLit);
-  io.Text(fix.unwritten);
-  io.Text(fix.why);
+  io.Kind("kind", fix.kind);
+  io.Text("node", fix.node);
+  io.Texts("options", fix.options);
+  io.Texts("chosen", fix.chosen);
+  io.Indexes("optionFrames", fix.optionFrames);
+  io.Indexes("chosenFrames", fix.chosenFrames);
+  io.Flag("made", fix.made);
+  io.Text("from", fix.from);
+  io.Text("to", fix.to);
+  io.Flag("inDictionary", fix.inDictionary);
+  io.Flag("withLit", fix.withLit);
+  io.Text("unwritten", fix.unwritten);
+  io.Text("why", fix.why);
 }
 
 // A car's mend, after the index of its car.
 template <typename Io, typename Mend>
 void MendFields(Io& io, Mend& mend) {
-  io.Flag(mend.mended);
-  io.Flag(mend.waiting);
-  io.Maybe(mend.model);
-  io.Maybe(mend.dictionary);
-  io.List(mend.fixes, [](Io& each, auto& fix) { FixFields(each, fix); });
-  io.Texts(mend.notes);
-  io.Text(mend.error);
-  io.Text(mend.refused);
+  io.Flag("mended", mend.mended);
+  io.Flag("waiting", mend.waiting);
+  io.Bytes("modelBytes", mend.model);
+  io.Bytes("dictionaryBytes", mend.dictionary);
+  io.List("fixes", mend.fixes, [](auto& each, auto& fix) { FixFields(each, fix); });
+  io.Texts("notes", mend.notes);
+  io.Text("error", mend.error);
+  io.Text("refused", mend.refused);
 }
 
-std::string RowRecord(const pack::Row& row) {
+// A row, with what the pack's mend made of its car or waits for once the
+// pack is mended: the record's fields, then the page's own words for it.
+std::string RowJson(const pack::Row& row, bool fromArchive) {
   RecordWriter writer;
   RowFields(writer, row);
-  return writer.Bytes();
+  writer.Object().Bool("hasLightNodes", pack::HasLightNodes(row)).Text("text", pack::OutcomeText(row, fromArchive));
+  return writer.Done();
 }
 
-pack::Row ReadRowRecord(std::string_view bytes) {
-  RecordReader reader(bytes);
+pack::Row ReadRowRecord(std::string_view json) {
+  RecordReader reader(json);
   pack::Row row;
   RowFields(reader, row);
+  reader.Finish();
   return row;
 }
 
 std::string MendRecord(std::size_t index, const pack::CarMend& mend) {
   RecordWriter writer;
-  writer.Car(index);
+  writer.Car("car", index);
   MendFields(writer, mend);
-  return writer.Bytes();
+  return writer.Done();
 }
 
-std::pair<std::size_t, pack::CarMend> ReadMendRecord(std::string_view bytes) {
-  RecordReader reader(bytes);
+std::pair<std::size_t, pack::CarMend> ReadMendRecord(std::string_view json) {
+  RecordReader reader(json);
   std::size_t index = 0;
-  reader.Car(index);
+  reader.Car("car", index);
   pack::CarMend mend;
   MendFields(reader, mend);
+  reader.Finish();
   return {index, std::move(mend)};
 }
 
@@ -480,8 +631,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_check(int car, const char* model,
     const std::size_t index = CarIndex(car);
     session.rows[index] = pack::CheckCar(index, session.pairing.cars[index], {model, model ? modelSize : 0},
                                          {dictionary, dictionary ? dictionarySize : 0}, Settings());
-    record = RowRecord(*session.rows[index]);
-    return RowJson(*session.rows[index], session.pairing.fromArchive);
+    record = RowJson(*session.rows[index], session.pairing.fromArchive);
+    return record;
   });
 }
 
