@@ -20,7 +20,9 @@
 #include "picture/page.hpp"
 #include "web/module_text.hpp"
 #include "web/shown_car.hpp"
+#include "text/json.hpp"
 #include "text/text.hpp"
+#include "verdict/verdict.hpp"
 
 namespace {
 
@@ -189,6 +191,18 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_drive() {
 // DrawableBytes), empty after a failed one; `index` is unused.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_drawable(int /*index*/) { return drawable.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t kestrune_drawable_size(int /*index*/) { return drawable.size(); }
+
+// How many models and dictionaries the module has read and cars it has
+// judged since it began, for the tests that count them. → {"models",
+// "dictionaries", "judgements"}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_counts() {
+  result = text::JsonObject()
+               .Number("models", modelfile::Reads().models)
+               .Number("dictionaries", modelfile::Reads().dictionaries)
+               .Number("judgements", modelfile::Judgements())
+               .Done();
+  return result.c_str();
+}
 
 // "" when a model file or texture dictionary of `size` bytes may be read,
 // else the one line that refuses it, so that the page need not read it at all.

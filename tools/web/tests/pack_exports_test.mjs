@@ -397,6 +397,33 @@ test('an archive that cannot be written takes its cars\' mends back, and the row
   files.forEach((f) => f.close());
 });
 
+// The page's single car: one call reads each file once and judges the car
+// once, and its drawing and drive after it read and judge nothing again.
+test('a car checked by one call is read once and judged once', () => {
+  const files = [at('mend.img'), at('mend.ide')];
+  const said = checkPack(files, false);
+  const car = said.pairing.cars.find((c) => c.modelPart && c.dictionaryPart);
+  const model = files[0].slice(car.modelPart.offset, car.modelPart.size);
+  const dictionary = files[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size);
+  const counted = (run) => {
+    const before = call('kestrune_counts');
+    run();
+    const after = call('kestrune_counts');
+    return Object.fromEntries(Object.keys(after).map((key) => [key, after[key] - before[key]]));
+  };
+  const check = (withDrive) => () => assert.deepEqual(call('kestrune_check', model, car.modelFile, dictionary,
+    car.dictionaryFile, null, 0, '', null, 0, withDrive, null, 0, null).errors ?? [], []);
+  for (const [what, run, expected] of [
+    ['the check with its drive', check(1), { models: 1, dictionaries: 1, judgements: 1 }],
+    ['the verdict first', check(0), { models: 1, dictionaries: 1, judgements: 1 }],
+    ['then its drive', () => assert.deepEqual(call('kestrune_drive').errors ?? [], []),
+     { models: 0, dictionaries: 0, judgements: 0 }],
+  ]) {
+    assert.deepEqual(counted(run), expected, what);
+  }
+  files.forEach((f) => f.close());
+});
+
 // The workers' reads of a car's parts (tools/web/page/module_calls.js): straight
 // into the module's memory through reused buffers, or whole where a browser's
 // blobs give no such reads; a read that fails gives its block back.
