@@ -31,9 +31,10 @@ CarMend Taken(mend::Mended mended) {
 }  // namespace
 
 CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
-                    std::optional<std::string_view> settings) {
+                    std::optional<std::string_view> settings, const mend::Choices& choices) {
   if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return {};
-  return Taken(mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, TableCheck(settings, car.number)));
+  return Taken(mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, choices,
+                             TableCheck(settings, car.number)));
 }
 
 CarMend MendPackCar(const PairedCar& car, const CheckedCar& checked, std::optional<std::string_view> settings) {

@@ -33,9 +33,9 @@ struct CarMend {
 
 // `model` and `dictionary` are the bytes of the car's parts; a car with a
 // part missing or too large gets nothing. `settings`: as the table's check
-// takes them.
+// takes them; `choices`: what the model maker picked for this car.
 CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
-                    std::optional<std::string_view> settings = std::nullopt);
+                    std::optional<std::string_view> settings = std::nullopt, const mend::Choices& choices = {});
 // The same for a car its check read and judged: neither is done again.
 CarMend MendPackCar(const PairedCar& car, const CheckedCar& checked, std::optional<std::string_view> settings);
 

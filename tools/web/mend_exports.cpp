@@ -18,6 +18,7 @@
 #include "mend/mend.hpp"
 #include "mend/words.hpp"
 #include "picture/page.hpp"
+#include "web/mend_picks.hpp"
 #include "web/module_text.hpp"
 #include "web/shown_car.hpp"
 
@@ -95,6 +96,12 @@ std::vector<std::string> Lit(const mend::Mended& mended) {
 }
 
 }  // namespace
+
+namespace web {
+
+mend::Choices PickedChoices(std::string_view picks) { return ChoicesOf(picks); }
+
+}  // namespace web
 
 extern "C" {
 

@@ -19,7 +19,8 @@
 //      tab-separated text.
 // Mending the pack, after the check (the plan is tools/pack's PackMend):
 //   8. each car: kestrune_pack_mend_record with its two stretches' bytes
-//      again, its record then kept by kestrune_pack_put_mend;
+//      again and the model maker's picks for it, its record then kept by
+//      kestrune_pack_put_mend, the car's row then showing the mended files';
 //   9. each archive kestrune_pack_mended_archives names: kestrune_pack_rewrite
 //      with its first bytes, again with as many as {"need"} asks for, which
 //      gives the pieces of the mended archive (slices of the original for the
@@ -63,6 +64,7 @@
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
 #include "archive/vehicle_list.hpp"
+#include "web/mend_picks.hpp"
 #include "web/module_text.hpp"
 
 namespace {
@@ -77,6 +79,8 @@ struct Session {
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::optional<pack::Row>> rows;  // by car
+  // The rows as checked, of the cars whose rows now show their mended files.
+  std::vector<std::optional<pack::Row>> checked;
   pack::PackMend plan;              // the pack's mend, by file and entry
   std::vector<pack::Piece> pieces;  // the last archive rewritten
 };
@@ -158,8 +162,9 @@ std::optional<std::string_view> Settings() {
 // A row or a car's mend crossing from one module to another: the page's
 // workers check and mend the cars, the module on the page's own thread keeps
 // the rows and the mended files. They cross in the one form the page reads
-// too, JSON, each struct's fields listed once (RowFields, MendFields,
-// FixFields) for the writer and the reader alike. Texts cross as they are,
+// too, JSON (a row as the page has it, without the page's words for it),
+// each struct's fields listed once (RowFields, MendFields, FixFields) for the
+// writer and the reader alike. Texts cross as they are,
 // byte for byte (the writer escapes only what JSON must); the mended files'
 // bytes cross in base64, so that their many control bytes do not grow them
 // sixfold.
@@ -191,7 +196,7 @@ const std::array<std::uint8_t, 256> kDigits = [] {
 
 std::string FromBase64(std::string_view text) {
   const std::size_t padding = text.size() >= 4 ? (text[text.size() - 1] == '=') + (text[text.size() - 2] == '=') : 0;
-  if (text.size() % 4 != 0) throw std::invalid_argument("a record's bytes are not base64");
+  if (text.size() % 4 != 0) throw std::runtime_error("a record's bytes are not base64");
   std::string out((text.size() / 4) * 3 - padding, '\0');
   std::size_t at = 0;
   for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -199,7 +204,7 @@ std::string FromBase64(std::string_view text) {
     for (std::size_t k = 0; k < 4; ++k) {
       const bool padded = i + k >= text.size() - padding;
       const std::uint8_t digit = padded ? 0 : kDigits[static_cast<unsigned char>(text[i + k])];
-      if (digit == 64 || (padded && text[i + k] != '=')) throw std::invalid_argument("a record's bytes are not base64");
+      if (digit == 64 || (padded && text[i + k] != '=')) throw std::runtime_error("a record's bytes are not base64");
       quad = (quad << 6) | digit;
     }
     for (int shift = 16; shift >= 0 && at < out.size(); shift -= 8) out[at++] = static_cast<char>((quad >> shift) & 0xFF);
@@ -237,6 +242,13 @@ class RecordWriter {
     }
     object_.Raw(key, array.Done());
   }
+  template <typename Fields, typename Item>
+  void Maybe(const char* key, const std::optional<Item>& item, Fields fields) {
+    if (!item) return void(object_.Raw(key, "null"));
+    RecordWriter each;
+    fields(each, *item);
+    object_.Raw(key, each.Done());
+  }
   // Members that only the page reads, after the record's own.
   JsonObject& Object() { return object_; }
   std::string Done() const { return object_.Done(); }
@@ -246,7 +258,7 @@ class RecordWriter {
 };
 
 // Reads an object the writer wrote, its members in the order of the same
-// field list; members after them (the page's own) are passed over.
+// field list.
 class RecordReader {
  public:
   explicit RecordReader(std::string_view json) : rest_(json) { Expect('{'); }
@@ -269,7 +281,7 @@ class RecordReader {
     Key(key);
     if (Word("null")) return number.reset();
     const std::uint64_t read = Digits();
-    if (read > 0xFFFF) throw std::out_of_range("no such model number");
+    if (read > 0xFFFF) throw std::runtime_error("no such model number");
     number = static_cast<std::uint16_t>(read);
   }
   void Outcome(const char* key, pack::Outcome& outcome) {
@@ -304,20 +316,19 @@ class RecordReader {
     indexes.clear();
     Items([&] { indexes.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(Digits(), UINT32_MAX))); });
   }
-  // After the field list's members: the page's own, passed over, and the
-  // object's end, with nothing after it.
-  void End() {
-    while (!Word("}")) {
-      if (!first_) Expect(',');
-      first_ = false;
-      String();
-      Expect(':');
-      Skip();
-    }
+  template <typename Fields, typename Item>
+  void Maybe(const char* key, std::optional<Item>& item, Fields fields) {
+    Key(key);
+    if (Word("null")) return item.reset();
+    RecordReader each(rest_);
+    fields(each, item.emplace());
+    each.Expect('}');
+    rest_ = each.rest_;
   }
+  // The object's end, with nothing after it.
   void Finish() {
-    End();
-    if (!rest_.empty()) throw std::invalid_argument("a record's text is not as written");
+    Expect('}');
+    if (!rest_.empty()) throw NotAsWritten();
   }
 
   template <typename Fields, typename Item>
@@ -333,7 +344,8 @@ class RecordReader {
   }
 
  private:
-  static std::length_error CutShort() { return std::length_error("a record cut short"); }
+  static std::runtime_error CutShort() { return std::runtime_error("a record cut short"); }
+  static std::runtime_error NotAsWritten() { return std::runtime_error("a record's text is not as written"); }
   void Expect(char c) {
     if (rest_.empty() || rest_.front() != c) throw CutShort();
     rest_.remove_prefix(1);
@@ -376,13 +388,13 @@ class RecordReader {
       rest_.remove_prefix(1);
       if (escaped == 'u') {
         const int high = rest_.size() < 4 || rest_.substr(0, 2) != "00" ? -1 : Hex(rest_[2]), low = high < 0 ? -1 : Hex(rest_[3]);
-        if (low < 0) throw std::invalid_argument("a record's text is not as written");
+        if (low < 0) throw NotAsWritten();
         text += static_cast<char>(high * 16 + low);
         rest_.remove_prefix(4);
       } else if (escaped == '"' || escaped == '\\') {
         text += escaped;
       } else {
-        throw std::invalid_argument("a record's text is not as written");
+        throw NotAsWritten();
       }
     }
   }
@@ -401,20 +413,6 @@ class RecordReader {
       Expect(',');
     }
   }
-  // Any value of the page's members, passed over.
-  void Skip() {
-    if (!rest_.empty() && rest_.front() == '"') return void(String());
-    if (Word("true") || Word("false") || Word("null")) return;
-    if (!rest_.empty() && rest_.front() == '[') return Items([&] { Skip(); });
-    if (!rest_.empty() && rest_.front() == '{') {
-      RecordReader each(rest_);
-      each.End();
-      rest_ = each.rest_;
-      return;
-    }
-    Digits();
-  }
-
   std::string_view rest_;
   bool first_ = true;
 };
@@ -464,6 +462,12 @@ void MendFields(Io& io, Mend& mend) {
   io.Text("refused", mend.refused);
 }
 
+std::string RowRecord(const pack::Row& row) {
+  RecordWriter writer;
+  RowFields(writer, row);
+  return writer.Done();
+}
+
 // A row, with what the pack's mend made of its car or waits for once the
 // pack is mended: the record's fields, then the page's own words for it.
 std::string RowJson(const pack::Row& row, bool fromArchive) {
@@ -481,21 +485,47 @@ pack::Row ReadRowRecord(std::string_view json) {
   return row;
 }
 
-std::string MendRecord(std::size_t index, const pack::CarMend& mend) {
+// A car's mend as it crosses: the mend, and the row of its mended files
+// when it was mended.
+struct MendMade {
+  std::size_t car = 0;
+  pack::CarMend mend;
+  std::optional<pack::Row> after;
+};
+
+template <typename Io, typename Made>
+void MadeFields(Io& io, Made& made) {
+  io.Car("car", made.car);
+  MendFields(io, made.mend);
+  io.Maybe("after", made.after, [](auto& each, auto& row) { RowFields(each, row); });
+}
+
+std::string MendRecord(const MendMade& made) {
   RecordWriter writer;
-  writer.Car("car", index);
-  MendFields(writer, mend);
+  MadeFields(writer, made);
   return writer.Done();
 }
 
-std::pair<std::size_t, pack::CarMend> ReadMendRecord(std::string_view json) {
+MendMade ReadMendRecord(std::string_view json) {
   RecordReader reader(json);
-  std::size_t index = 0;
-  reader.Car("car", index);
-  pack::CarMend mend;
-  MendFields(reader, mend);
+  MendMade made;
+  MadeFields(reader, made);
   reader.Finish();
-  return {index, std::move(mend)};
+  return made;
+}
+
+// Whether a mended car lights now: only such a car counts as mended.
+bool LightsAfter(const pack::CarMend& mend, const std::optional<pack::Row>& after) {
+  return mend.mended && after &&
+         (after->outcome == pack::Outcome::lights || after->outcome == pack::Outcome::lightsPartly);
+}
+
+std::string MendJson(const pack::CarMend& mend, const std::optional<pack::Row>& after) {
+  return JsonObject()
+      .Text("status", mend.Status())
+      .Bool("mended", LightsAfter(mend, after))
+      .Bool("waiting", mend.waiting)
+      .Done();
 }
 
 // The last row or mend as a record, for kestrune_pack_record.
@@ -595,6 +625,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
+    session.checked.assign(session.pairing.cars.size(), std::nullopt);
     session.plan = pack::PackMend{};
     session.pieces.clear();
     JsonArray cars;
@@ -631,8 +662,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_check(int car, const char* model,
     const std::size_t index = CarIndex(car);
     session.rows[index] = pack::CheckCar(index, session.pairing.cars[index], {model, model ? modelSize : 0},
                                          {dictionary, dictionary ? dictionarySize : 0}, Settings());
-    record = RowJson(*session.rows[index], session.pairing.fromArchive);
-    return record;
+    record = RowRecord(*session.rows[index]);
+    return RowJson(*session.rows[index], session.pairing.fromArchive);
   });
 }
 
@@ -681,18 +712,30 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_table() {
 namespace {
 
 // Car `car` of the pairing mended from its two parts' bytes, with every fix
-// that needs no choice.
-pack::CarMend MendCar(std::size_t index, const char* model, std::size_t modelSize, const char* dictionary,
-                      std::size_t dictionarySize) {
-  return pack::MendPackCar(session.pairing.cars[index], {model, model ? modelSize : 0},
-                           {dictionary, dictionary ? dictionarySize : 0}, Settings());
+// that needs no choice and the model maker's picks, and the row of its
+// mended files.
+MendMade MendCar(std::size_t index, const char* model, std::size_t modelSize, const char* dictionary,
+                 std::size_t dictionarySize, const char* picks) {
+  MendMade made;
+  made.car = index;
+  made.mend = pack::MendPackCar(session.pairing.cars[index], {model, model ? modelSize : 0},
+                                {dictionary, dictionary ? dictionarySize : 0}, Settings(),
+                                web::PickedChoices(picks ? picks : ""));
+  if (made.mend.mended && made.mend.after) made.after = pack::RowOf(index, session.pairing.cars[index], *made.mend.after);
+  return made;
 }
 
-// The mend of car `index` taken into the pack's plan, and its answer.
-std::string Keep(std::size_t index, pack::CarMend made) {
-  const pack::CarMend mend = session.plan.Take(index, session.pairing.cars[index], std::move(made));
-  if (session.rows[index]) session.rows[index]->mend = mend.Status();
-  return JsonObject().Text("status", mend.Status()).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+// The mend of a car taken into the pack's plan, its row then showing the
+// mended files' outcome, and its answer.
+std::string Keep(MendMade made) {
+  const std::size_t index = made.car;
+  const pack::CarMend mend = session.plan.Take(index, session.pairing.cars[index], std::move(made.mend));
+  std::optional<pack::Row>& row = session.rows[index];
+  if (!row) return MendJson(mend, std::nullopt);
+  if (!session.checked[index]) session.checked[index] = row;
+  row = mend.mended && made.after ? made.after : session.checked[index];
+  row->mend = mend.Status();
+  return MendJson(mend, made.after);
 }
 
 }  // namespace
@@ -700,18 +743,20 @@ std::string Keep(std::size_t index, pack::CarMend made) {
 extern "C" {
 
 // Mends car `car` of the pairing from its two parts' bytes, with every fix
-// that needs no choice. The mend is not kept here: it goes as a record
+// that needs no choice and the model maker's `picks` (null: none; lines as
+// kestrune_mend takes them). The mend is not kept here: it goes as a record
 // (kestrune_pack_record) to kestrune_pack_put_mend of the module that keeps
-// the pack's mended files. → {"status": what the table says of it ("" when
-// it needs nothing), "mended": bool, "waiting": bool (a fix waits for a
-// choice)}
+// the pack's mended files, and the car's row then shows the mended files'
+// outcome. → {"status": what the table says of it ("" when it needs
+// nothing), "mended": bool (the mended files light), "waiting": bool (a fix
+// waits for a choice)}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* model, std::size_t modelSize,
-                                                           const char* dictionary, std::size_t dictionarySize) {
+                                                           const char* dictionary, std::size_t dictionarySize,
+                                                           const char* picks) {
   return Answer([&] {
-    const std::size_t index = CarIndex(car);
-    const pack::CarMend mend = MendCar(index, model, modelSize, dictionary, dictionarySize);
-    record = MendRecord(index, mend);
-    return JsonObject().Text("status", mend.Status()).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+    const MendMade made = MendCar(CarIndex(car), model, modelSize, dictionary, dictionarySize, picks);
+    record = MendRecord(made);
+    return MendJson(made.mend, made.after);
   });
 }
 
@@ -719,9 +764,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* 
 // for the rewrite. → as kestrune_pack_mend_record.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_put_mend(const char* bytes, std::size_t size) {
   return Answer([&] {
-    auto [index, mend] = ReadMendRecord({bytes, size});
+    MendMade made = ReadMendRecord({bytes, size});
     record.clear();
-    return Keep(index, std::move(mend));
+    return Keep(std::move(made));
   });
 }
 
@@ -781,7 +826,11 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_unwritten(int file, const char* w
     if (file < 0) throw Refused("no such file");
     JsonArray cars;
     for (const auto& [car, status] : session.plan.Unwritten(static_cast<std::size_t>(file), Text(why))) {
-      if (car < session.rows.size() && session.rows[car]) session.rows[car]->mend = status;
+      if (car < session.rows.size() && session.rows[car]) {
+        // The files are not offered: the row shows the car as checked again.
+        if (car < session.checked.size() && session.checked[car]) session.rows[car] = session.checked[car];
+        session.rows[car]->mend = status;
+      }
       cars.Add(std::to_string(car));
     }
     return JsonObject().Raw("cars", cars.Done()).Done();

@@ -128,6 +128,37 @@ TEST(PackMend, RefusesASecondSetOfBytesForOneEntry) {
             *MendPackCar(first, given.Read(first.modelPart), given.Read(first.dictionaryPart)).dictionary);
 }
 
+TEST(PackMend, ACarMendedAgainReplacesItsOwnMend) {
+  // Mended once as it is, then again with other bytes (the model maker's
+  // picks): the second mend is taken, and the shared dictionary another car's
+  // mend holds stays until that car's mend goes too.
+  Given given;
+  given.Archive(writer::WriteArchive({{"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                      {"copcarsf.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                      {"police.txd", kDark}}));
+  const VehicleList list =
+      ReadVehicleList("cars\n596, copcarla, police, car\n597, copcarsf, police, car\nend\n", "vehicles.ide");
+  const Pairing pairing = Pair(given.stored, &list);
+  const PairedCar& first = pairing.cars[0];
+  const PairedCar& second = pairing.cars[1];
+  PackMend plan;
+  ASSERT_TRUE(plan.Mend(0, first, given.Read(first.modelPart), given.Read(first.dictionaryPart)).mended);
+  ASSERT_TRUE(plan.Mend(1, second, given.Read(second.modelPart), given.Read(second.dictionaryPart)).mended);
+  // The first car again, as it was: the same files, still one each.
+  ASSERT_TRUE(plan.Mend(0, first, given.Read(first.modelPart), given.Read(first.dictionaryPart)).mended);
+  ASSERT_EQ(plan.Replacements(0).size(), 1u);
+  // Other bytes for the shared dictionary are refused while the second car's mend holds it.
+  const std::string changed = Dictionary({"body", "VehiclesPCLights", "vehiclespclights_on"});
+  EXPECT_FALSE(plan.Mend(0, first, given.Read(first.modelPart), changed).mended);
+  // Once the second car's mend is taken again without a change, the first car's new bytes go in.
+  EXPECT_FALSE(plan.Take(1, second, CarMend{}).mended);
+  const CarMend again = plan.Mend(0, first, given.Read(first.modelPart), changed);
+  ASSERT_TRUE(again.mended);
+  const std::vector<Replacement> replacements = plan.Replacements(0);
+  ASSERT_EQ(replacements.size(), 1u);
+  EXPECT_EQ(replacements[0].bytes, *again.dictionary);
+}
+
 TEST(PackMend, AFileNotWrittenTakesItsCarsMendsBack) {
   // copcarfl's model is in the archive, polcar's dictionary loose: the
   // archive cannot be written, so copcarfl is not mended; polcar still is.

@@ -25,12 +25,19 @@ const showBox = byId("mend-show-box"), showInput = byId("mend-show"), downloads 
 let car = null, answer = null, good = null, mended = null, asks = 0, first = null;
 let picks = { nodes: {}, textures: {} };
 let frameChoices = {}, textureChoices = {};
+// A pack's car (a row's) keeps its picks while other rows are opened, for
+// "Mend the pack" too: by the pack's car, with the light texture they give.
+const kept = new WeakMap();
+let packCar = null;
+// The texture a picked texture's materials get, as the module names it: the
+// picks of a car opened again go to its first mend, before any answer of its.
+let lightTexture = "";
 let onShown = function () { return Promise.resolve(); };
 
 // New files: nothing of the mend before holds for them.
 function forget() {
   ++asks;
-  car = answer = good = mended = first = null;
+  car = answer = good = mended = first = packCar = null;
   picks = { nodes: {}, textures: {} };
   frameChoices = {};
   textureChoices = {};
@@ -44,14 +51,35 @@ function hide() { panel.hidden = true; }
 // The picks as kestrune_mend takes them: "node<TAB>NODE<TAB>FRAME" (the
 // frame's index, since two frames may share a name) and
 // "texture<TAB>NODE:TEXTURE<TAB>the light texture" lines; null for none.
-function pickLines() {
-  let lines = Object.keys(picks.nodes).map(function (node) { return "node\t" + node + "\t" + picks.nodes[node].frame; });
-  Object.keys(picks.textures).forEach(function (node) {
-    lines = lines.concat(Object.keys(picks.textures[node]).map(function (texture) {
-      return "texture\t" + node + ":" + texture + "\t" + good.lightTexture;
+function linesOf(picked, lightTexture) {
+  let lines = Object.keys(picked.nodes).map(function (node) { return "node\t" + node + "\t" + picked.nodes[node].frame; });
+  Object.keys(picked.textures).forEach(function (node) {
+    lines = lines.concat(Object.keys(picked.textures[node]).map(function (texture) {
+      return "texture\t" + node + ":" + texture + "\t" + lightTexture;
     }));
   });
   return lines.length ? lines.join("\n") : null;
+}
+function pickLines() { return linesOf(picks, lightTexture); }
+
+// The files next shown are the pack's car `given` (one of its pairing's
+// cars): the picks made for it before are taken up again.
+function forCar(given) {
+  packCar = given;
+  const before = kept.get(given);
+  if (before) picks = before.picks;
+  else picks = { nodes: {}, textures: {} };
+}
+
+// The picks kept for the pack's car `given`, as kestrune_pack_mend_record takes them; null for none.
+function picksOf(given) {
+  const before = kept.get(given);
+  return before ? linesOf(before.picks, lightTexture) : null;
+}
+
+// A pick changed on a pack's car: kept for it.
+function keep() {
+  if (packCar) kept.set(packCar, { picks: picks });
 }
 
 // The mend runs in the single car's worker, as its check does, so that a
@@ -92,6 +120,7 @@ async function mendAndTake() {
 function take(given, bytes) {
   answer = given;
   if (!answer.errors.length) good = answer;
+  if (answer.lightTexture) lightTexture = answer.lightTexture;
   answer.fixes.forEach(function (fix) {
     if (fix.kind === "nodeMissing" && fix.options.length) frameChoices[fix.node] = framesOf(fix.options, fix.frames);
     if (fix.kind === "noLightMaterial" && fix.node && fix.options.length) textureChoices[fix.node] = fix.options;
@@ -208,7 +237,12 @@ function render() {
 // After a good check of `files`: mends them when they are new, and shows the panel.
 async function show(files) {
   if (car === null || car.model !== files.model || car.dictionary !== files.dictionary) {
+    const given = packCar, picked = picks;
     forget();
+    if (given) {
+      packCar = given;
+      picks = picked;
+    }
     car = { model: files.model, dictionary: files.dictionary };
     first = mendAndTake();
   }
@@ -218,6 +252,7 @@ async function show(files) {
 
 // A pick changed: the files mended again. A later pick's mend outruns this one.
 async function mendAgain() {
+  keep();
   // The view showing the mended files shows the new ones, or the files given
   // when the new ones are not offered.
   const wasShown = shown() !== null;
@@ -254,4 +289,5 @@ document.addEventListener("car-part-picked", function (e) {
 // `run()` shows the car again, as shown() now gives it.
 function whenShown(run) { onShown = run; }
 
-export const MendPanel = { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };
+export const MendPanel = { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown, forCar: forCar,
+                           picksOf: picksOf };
