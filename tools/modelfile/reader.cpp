@@ -120,6 +120,7 @@ class Scope {
 };
 
 struct Chunk {
+  ChunkSpan Span() const { return {header, end, stamp}; }
   std::uint32_t type = 0;
   std::size_t header = 0;  // offset of the header
   std::size_t body = 0;    // offset of the body
@@ -256,6 +257,8 @@ std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list, const Chain&
   const Chain chain = Into(above, list);
   Children children(parser, list.body, list.end);
   const Chunk frameStruct = children.Struct();
+  parser.modelPlaces.frameList = list.Span();
+  parser.modelPlaces.frameStruct = frameStruct.Span();
   Fields fields(parser, frameStruct);
   const std::size_t countAt = fields.Position();
   const std::uint32_t count = fields.U32("frame count");
@@ -365,6 +368,7 @@ void ReadMaterialList(Parser& parser, const Chunk& list, Geometry& geometry, con
     if (materials.size() == fresh) {
       parser.Fail(c->header, "the list declares only " + std::to_string(fresh) + " new materials");
     }
+    parser.modelPlaces.geometries.back().materials.push_back(c->Span());
     materials.push_back(ReadMaterial(parser, *c, Into(above, list), names.emplace_back()));
   }
   if (materials.size() < fresh) {
@@ -410,7 +414,9 @@ constexpr std::uint32_t kNative = 0x01000000;
 // platform's native form keeps its mesh elsewhere and is read as one too.
 // Normals are read only where they lie whole inside the Struct: a file that
 // stops short of them was read before normals were, and is still read.
-void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
+void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry, GeometryPlaces& places) {
+  places.mesh = s.Span();
+  places.meshRead = s.body;
   if (s.end == s.body) return;
   Fields fields(parser, s);
   const std::uint32_t flags = fields.U32("format flags");
@@ -419,6 +425,9 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   const std::size_t verticesAt = fields.Position();
   const std::uint32_t vertexCount = fields.U32("vertex count");
   const std::uint32_t morphTargets = fields.U32("morph target count");
+  places.flags = flags;
+  places.morphTargets = morphTargets;
+  places.meshRead = fields.Position();
   if (LibraryVersion(s.stamp) < 0x34000) fields.Take(12, "surface lighting");
   if (flags & kNative) return;
   // Each vertex takes at least its position, so the count is checked first.
@@ -444,6 +453,8 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     }
   }
   CheckCount(parser, triangleCount, 8, fields.Left(), trianglesAt);
+  places.triangleCount = {trianglesAt, 4, {}};
+  places.triangles = {fields.Position(), std::size_t{8} * triangleCount, {}};
   std::vector<std::array<std::uint16_t, 3>> triangles(triangleCount);
   std::vector<std::uint16_t> materials(triangleCount);
   for (std::uint32_t t = 0; t < triangleCount; ++t) {
@@ -458,10 +469,12 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     }
     triangles[t] = {a, b, c};
   }
+  places.meshRead = fields.Position();
   if (morphTargets == 0) return;
   fields.Take(16, "bounding sphere");
   const bool hasVertices = fields.U32("vertex flag") != 0;
   const bool hasNormals = fields.U32("normal flag") != 0;
+  places.meshRead = fields.Position();
   if (!hasVertices) return;
   CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
   geometry.vertices.resize(vertexCount);
@@ -474,6 +487,7 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     geometry.normals.resize(vertexCount);
     for (Vec3& normal : geometry.normals) normal = fields.Point("normals");
   }
+  places.meshRead = fields.Position();
 }
 
 // The bin mesh of a geometry's Extension: the triangles as the game draws
@@ -550,15 +564,23 @@ void ReadGeometryExtension(Parser& parser, const Chunk& extension, Geometry& geo
 Geometry ReadGeometry(Parser& parser, const Chunk& geometry, const Chain& above) {
   Children children(parser, geometry.body, geometry.end);
   Geometry result;
+  GeometryPlaces& places = parser.modelPlaces.geometries.emplace_back();
+  places.chunk = geometry.Span();
   {
     const Chunk s = children.Struct();
     Scope scope(parser, s.label);
-    ReadMesh(parser, s, result);
+    ReadMesh(parser, s, result, places);
+    const Chain chain = Into(Into(above, geometry), s);
+    places.triangleCount.chunks = chain;
+    places.triangles.chunks = chain;
   }
   bool listed = false;
   std::optional<Chunk> extension;
   while (std::optional<Chunk> c = children.Next()) {
-    if (c->type == kExtension && !extension) extension = c;
+    if (c->type == kExtension && !extension) {
+      extension = c;
+      parser.modelPlaces.geometries.back().extension = c->Span();
+    }
     if (c->type != kMaterialList) continue;
     Scope scope(parser, c->label);
     if (listed) parser.Fail(c->header, "a second Material List in one Geometry");
@@ -574,7 +596,10 @@ Geometry ReadGeometry(Parser& parser, const Chunk& geometry, const Chain& above)
 
 std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list, const Chain& above) {
   Children children(parser, list.body, list.end);
-  Fields fields(parser, children.Struct());
+  const Chunk countStruct = children.Struct();
+  parser.modelPlaces.geometryList = list.Span();
+  parser.modelPlaces.geometryListStruct = countStruct.Span();
+  Fields fields(parser, countStruct);
   const std::size_t countAt = fields.Position();
   const std::uint32_t count = fields.U32("geometry count");
   CheckCount(parser, count, kHeaderSize, children.Left(), countAt);
@@ -661,7 +686,8 @@ Model ParseModel(Parser& parser) {
   const Chunk clump = Root(parser, kClump);
   Scope root(parser, clump.label);
   Children children(parser, clump.body, clump.end);
-  children.Struct();
+  parser.modelPlaces.clump = clump.Span();
+  parser.modelPlaces.clumpStruct = children.Struct().Span();
   Model model;
   bool haveFrames = false;
   bool haveGeometries = false;
@@ -683,6 +709,7 @@ Model ParseModel(Parser& parser) {
         if (!haveFrames) parser.Fail(c->header, "no Frame List before it");
         if (!haveGeometries) parser.Fail(c->header, "no Geometry List before it");
         model.atomics.push_back(ReadAtomic(parser, *c, model));
+        parser.modelPlaces.atomics.push_back(c->Span());
         break;
       default:
         break;
