@@ -230,6 +230,10 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
       errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(frameName));
       continue;
     }
+    if (std::string refused = RenameRefusal(car.model, *frame, node); !refused.empty()) {
+      errors.push_back(std::move(refused));
+      continue;
+    }
     if (plan.Renamed(*frame)) {
       errors.push_back("the frame " + Quote(frameName) + " is picked twice");
       continue;
@@ -313,6 +317,7 @@ void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan,
     for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
       const std::string& name = car.model.frames[f].name;
       if (name.empty() || IsLightNodeName(name) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
+      if (!RenameRefusal(car.model, static_cast<std::uint32_t>(f), node).empty()) continue;
       ranked.emplace_back(-Likelihood(name, car.places[f], position), name);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -441,17 +446,17 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
     return;
   }
   if (!hasLight) {
-    const modelfile::Image drawn = DrawLightTexture();
+    const LightTextures drawn = DrawLightTextures();
     Step step{{FixKind::BothTexturesMissing, "", {}, {}, false,
                hasLit ? Quote(kLightTexture) + " is drawn and added"
                       : Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"},
               {}, {}, {}};
     made.name = kLightTexture;
-    made.image = drawn;
+    made.image = drawn.dark;
     step.newTextures.push_back(made);
     if (!hasLit) {
       made.name = kLitTexture;
-      made.image = Brighten(drawn);
+      made.image = drawn.lit;
       step.newTextures.push_back(std::move(made));
     }
     plan.Add(std::move(step));
@@ -621,6 +626,27 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
     mended.errors.push_back(error->message + "; not mended");
   }
   if (!mended.errors.empty()) return mended;
+  // Nodes from pieces come first: the rest of the mend sees them as the
+  // car's own light nodes.
+  const std::string givenModel(modelBytes);
+  PiecesMended fromPieces;
+  if (!choices.pieceNodes.empty() || !choices.colours.empty()) {
+    const auto& dictionary = std::get<modelfile::Dictionary>(dictionaryRead).textures;
+    const bool hasLight = std::any_of(dictionary.begin(), dictionary.end(),
+                                      [](const std::string& name) { return Lower(name) == kLightTexture; });
+    const auto format = modelfile::DictionaryPlatform(dictionaryBytes, dictionaryName);
+    const auto* known = std::get_if<modelfile::DictionaryFormat>(&format);
+    const bool pc = known && (!known->platform || modelfile::IsPcPlatform(*known->platform));
+    fromPieces = MakePieceNodes(modelBytes, modelName, std::get<modelfile::Model>(modelRead), !hasLight && pc,
+                                choices.pieceNodes, choices.colours);
+    if (!fromPieces.errors.empty()) {
+      mended.errors = fromPieces.errors;
+      return mended;
+    }
+    mended.model = fromPieces.model;
+    modelBytes = mended.model;
+    modelRead = modelfile::ReadModel(modelBytes, modelName);
+  }
   // The check's reasons name the positions a cycle or pattern needs a node at.
   check::CheckOptions judgeOnly = options;
   judgeOnly.drive = false;
@@ -655,7 +681,19 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   }
 
   Apply(car, plan, mended);
-  if (!mended.errors.empty()) return mended;
+  if (!mended.errors.empty()) {
+    mended.model = givenModel;
+    return mended;
+  }
+  if (!fromPieces.made.empty()) {
+    std::vector<Fix> made;
+    for (std::size_t i = 0; i < fromPieces.made.size(); ++i) {
+      made.push_back({FixKind::NodeFromPieces, choices.pieceNodes[i].node, {}, choices.pieceNodes[i].pieces, true,
+                      fromPieces.made[i]});
+    }
+    mended.fixes.insert(mended.fixes.begin(), made.begin(), made.end());
+    mended.modelChanged = true;
+  }
 
   // The mended files through the one check. A cycle that stalled at its
   // start may now stall further on: asked of the mended files again.

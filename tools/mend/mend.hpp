@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "check/check.hpp"
+#include "mend/pieces_mend.hpp"
 
 namespace mend {
 
@@ -39,6 +40,7 @@ enum class FixKind {
   TextureCase,       // a light texture's name in another letter case: written exactly
   LitTextureMissing, // the dictionary lacks the lit texture: made from the light texture
   BothTexturesMissing,  // the dictionary lacks both: both drawn
+  NodeFromPieces,    // the picked pieces moved into a new light node
 };
 
 struct Fix {
@@ -67,7 +69,10 @@ struct TexturePick {
 struct Choices {
   std::vector<std::pair<std::string, std::string>> nodes;
   std::vector<TexturePick> materialTextures;
-  bool Empty() const { return nodes.empty() && materialTextures.empty(); }
+  // Pieces that become new light nodes, and those nodes' colours.
+  std::vector<PiecesNode> pieceNodes{};
+  std::vector<std::pair<std::string, LightColour>> colours{};
+  bool Empty() const { return nodes.empty() && materialTextures.empty() && pieceNodes.empty() && colours.empty(); }
 };
 
 // A light node whose objects have another number of light materials in the

@@ -1,0 +1,52 @@
+#pragma once
+// Light nodes from pieces of a car: the mend's side of the move that the
+// formats' layer makes (modelfile/new_node.hpp). The model maker names the
+// pieces (by their ids, "FRAME/SLOT/N", a side after them) that become a
+// node, and the node's colour; the mend gives the moved materials the light
+// texture, sets their texture coordinates into the colour's swatch where it
+// draws the light textures itself, and whitens a colour that would hide the
+// lit texture. It also holds the car's own parts to the rule that they are
+// never renamed.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "mend/light_texture.hpp"
+#include "modelfile/model.hpp"
+
+namespace mend {
+
+// The pieces that become one light node.
+struct PiecesNode {
+  std::string node;
+  std::vector<std::string> pieces;  // ids, each as "FRAME/SLOT/N", "…/left" or "…/right"
+};
+
+// Left nodes red, right ones blue, the centre and the strobes white.
+LightColour DefaultColour(std::string_view node);
+
+struct PiecesMended {
+  std::vector<std::string> errors;  // when any, nothing was made
+  std::string model;                // the model's bytes with the nodes made
+  std::vector<std::string> made;    // per node, what was made, in words
+};
+
+// The nodes made in the model's bytes. Where the mend draws the light
+// textures (the dictionary has neither), the moved texture coordinates go
+// into the node colour's swatch; else the model maker's are kept.
+PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelName, const modelfile::Model& model,
+                            bool drawsLightTextures,
+                            const std::vector<PiecesNode>& nodes,
+                            const std::vector<std::pair<std::string, LightColour>>& colours);
+
+// Why the frame may not become the light node `node` by a rename, with the
+// command that makes a new node instead; "" when it may.
+std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, std::string_view node);
+
+// "chassis/1/0 red 4 triangles …": one line per piece, for --pieces.
+std::vector<std::string> PieceLines(const modelfile::Model& model);
+
+}  // namespace mend
