@@ -1,5 +1,6 @@
 #include "cli/mend_run.hpp"
 
+#include "cli/pieces_run.hpp"
 #include <filesystem>
 #include <string>
 
@@ -40,6 +41,8 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   mend::Choices choices;
   choices.nodes = options.nodeChoices;
   for (const auto& [old, to] : options.textureChoices) choices.materialTextures.push_back(mend::TexturePickOf(old, to));
+  choices.pieceNodes = PiecesNodes(options.newNodes);
+  for (const auto& [node, colour] : options.nodeColours) choices.colours.emplace_back(node, *mend::ColourNamed(colour));
   check::CheckOptions checkOptions;
   checkOptions.drive = false;
   const mend::Mended mended = mend::MendCar(model.bytes, modelPath, dictionary.bytes, dictionaryPath, choices,
