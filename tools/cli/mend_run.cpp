@@ -57,8 +57,8 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
       out << "needs a choice: " << fix.what << "\n  choose from: ";
       for (std::size_t i = 0; i < fix.options.size(); ++i) out << (i ? ", " : "") << fix.options[i];
       out << "\n  with "
-          << (fix.kind == mend::FixKind::NodeMissing
-                  ? "--node " + fix.node + "=FRAME"
+          << (fix.kind == mend::FixKind::NodeMissing      ? "--node " + fix.node + "=FRAME"
+              : fix.kind == mend::FixKind::NodeFromPieces ? "--new-node " + fix.node + "=PIECE[,PIECE...]"
                   : "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + lights::kLightTexture)
           << "\n";
     } else {

@@ -397,7 +397,12 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
     const bool objects = std::any_of(car.model.atomics.begin(), car.model.atomics.end(), [&](const auto& atomic) {
       return atomic.frame == nodeFrame.second && atomic.geometry < car.model.geometries.size();
     });
-    if (!objects || light || textures.empty()) continue;
+    if (!objects) {
+      waiting.push_back(WaitingStep({FixKind::NodeFromPieces, node, LikeliestPieces(car.model, node), {}, false,
+                                     Quote(node) + " has no object: pick the pieces of the car to put under it"}));
+      continue;
+    }
+    if (light || textures.empty()) continue;
     waiting.push_back(WaitingStep({FixKind::NoLightMaterial, node, textures, {}, false,
                                "the objects of " + Quote(node) + " have no material with " + Quote(kLightTexture) +
                                    ": pick the textures whose materials become light materials (" + Join(textures) +

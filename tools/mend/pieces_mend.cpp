@@ -146,6 +146,27 @@ std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, st
          "=PIECE";
 }
 
+std::vector<std::string> LikeliestPieces(const modelfile::Model& model, std::string_view node) {
+  const LightColour side = DefaultColour(node);
+  std::vector<std::pair<int, std::string>> ranked;
+  for (const modelfile::Piece& piece : modelfile::ListPieces(model)) {
+    // Another light node's pieces light with it already.
+    if (IsLightNode(model.frames[piece.frame].name)) continue;
+    const std::string texture = text::Lower(model.geometries[piece.geometry].materials[piece.slot].texture);
+    int score = 0;
+    for (const char* word : {"light", "lamp", "siren", "strobe", "beacon"}) {
+      if (texture.find(word) != std::string::npos) score += 4;
+    }
+    const float x = piece.centre.x;
+    if ((side == LightColour::kRed && x < 0) || (side == LightColour::kBlue && x > 0)) score += 2;
+    ranked.emplace_back(-score, modelfile::PieceId(model, piece));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> ids;
+  for (auto& [score, id] : ranked) ids.push_back(std::move(id));
+  return ids;
+}
+
 std::vector<std::string> PieceLines(const modelfile::Model& model) {
   std::vector<std::string> lines;
   for (const modelfile::Piece& piece : modelfile::ListPieces(model)) {

@@ -46,6 +46,11 @@ PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelN
 // command that makes a new node instead; "" when it may.
 std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, std::string_view node);
 
+// The ids of the pieces to offer for the light node `node`, likeliest first:
+// those whose texture is named like a lamp's, then those on the node's side
+// of the car's middle.
+std::vector<std::string> LikeliestPieces(const modelfile::Model& model, std::string_view node);
+
 // "chassis/1/0 red 4 triangles …": one line per piece, for --pieces.
 std::vector<std::string> PieceLines(const modelfile::Model& model);
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lights/light_pattern.hpp"
+#include "modelfile/material_colour.hpp"
 #include "text/text.hpp"
 #include "verdict/host_model.hpp"
 #include "verdict/light_run.hpp"
@@ -97,6 +98,7 @@ void Examine(const Model& model, NodeReport& node) {
     if (atomic.geometry >= model.geometries.size()) continue;
     for (const Material& material : model.geometries[atomic.geometry].materials) {
       if (material.texture == kLightTexture) ++node.lightMaterials;
+      if (material.texture == kLightTexture && HidesTexture(material.colour)) node.darkLightColours.push_back(material.colour);
       if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
     }
   }

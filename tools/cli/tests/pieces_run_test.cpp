@@ -174,3 +174,60 @@ TEST_F(Pieces, HelpShowsAnExample) {
 }
 
 }  // namespace
+
+namespace {
+
+// The roof bar car with two light nodes of its own under the chassis:
+// "siren_l" with no object, and "siren_r" whose light material has the
+// body's paint key for its colour.
+modelfile::Model CarWithEmptyAndDarkNodes() {
+  modelfile::Model car = modelfile::tests::RoofBarCar();
+  car.frames.push_back({"siren_l", 1});
+  car.frames.push_back({"siren_r", 1, {0.5f, 0, 1}});
+  modelfile::Geometry lamp;
+  lamp.materials = {{"vehiclespclights", "", {60, 255, 0, 255}}};
+  modelfile::tests::Quad(lamp, {modelfile::Vec3{0, 0, 0}, {0.2f, 0, 0}, {0.2f, 0.2f, 0}, {0, 0.2f, 0}}, 0);
+  car.geometries.push_back(lamp);
+  car.atomics.push_back({4, 2});
+  return car;
+}
+
+TEST_F(Pieces, AnEmptyNodeIsOfferedPiecesAndADarkLightMaterialIsNamed) {
+  Write(folder_ / "car.dff", w::WriteModel(CarWithEmptyAndDarkNodes()));
+  Write(folder_ / "car.txd", w::Serialize(w::PcDictionaryChunk({"body", "vehiclespclights", "vehiclespclights_on"})));
+  const Outcome verdict = RunProgram({"--model", In("car.dff")});
+  EXPECT_NE(verdict.out.find("\"siren_r\": a light material's colour 60,255,0 hides the lit texture (a paint key, "
+                             "replaced by the body colour): in the game it stays dark when lit; make the material white"),
+            std::string::npos)
+      << verdict.out << verdict.err;
+
+  const Outcome waiting = RunProgram({"--model", In("car.dff"), "--mend", In("out")});
+  ASSERT_EQ(waiting.status, 0) << waiting.err;
+  EXPECT_NE(waiting.out.find("needs a choice: \"siren_l\" has no object: pick the pieces of the car to put under it\n"
+                             "  choose from: door_lf/0/0, chassis/0/0, chassis/1/0, chassis/1/1\n"),
+            std::string::npos)
+      << waiting.out;
+  EXPECT_NE(waiting.out.find("  with --new-node siren_l=PIECE[,PIECE...]\n"), std::string::npos) << waiting.out;
+
+  const Outcome made = RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0/left"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const modelfile::Model mended = std::get<modelfile::Model>(modelfile::ReadModel(Read(folder_ / "out" / "car.dff"), "car.dff"));
+  EXPECT_EQ(mended.frames.size(), 5u) << "the node's own frame takes the pieces";
+  ASSERT_EQ(mended.atomics.size(), 4u);
+  EXPECT_EQ(mended.atomics[3].frame, 3u);
+  // The dictionary has both light textures: the maker's coordinates are kept.
+  EXPECT_EQ(mended.geometries[3].texCoords[0].front().u, 0.25f);
+}
+
+TEST_F(Pieces, ANodeWithNoObjectSaysSo) {
+  modelfile::Model car = modelfile::tests::RoofBarCar();
+  car.frames.push_back({"siren_l", 1});
+  car.frames.push_back({"siren_r", 1});
+  Write(folder_ / "car.dff", w::WriteModel(car));
+  const Outcome run = RunProgram({"--model", In("car.dff")});
+  EXPECT_NE(run.out.find("\"siren_l\", \"siren_r\" have no object: put pieces of the car under them"),
+            std::string::npos)
+      << run.out << run.err;
+}
+
+}  // namespace
