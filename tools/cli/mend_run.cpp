@@ -1,9 +1,9 @@
 #include "cli/mend_run.hpp"
 
-#include "cli/pieces_run.hpp"
 #include <filesystem>
 #include <string>
 
+#include "cli/pieces_run.hpp"
 #include "disk/disk.hpp"
 #include "disk/write.hpp"
 #include "drive/model_file.hpp"
@@ -56,11 +56,11 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
     } else if (!fix.options.empty()) {
       out << "needs a choice: " << fix.what << "\n  choose from: ";
       for (std::size_t i = 0; i < fix.options.size(); ++i) out << (i ? ", " : "") << fix.options[i];
-      out << "\n  with "
-          << (fix.kind == mend::FixKind::NodeMissing      ? "--node " + fix.node + "=FRAME"
-              : fix.kind == mend::FixKind::NodeFromPieces ? "--new-node " + fix.node + "=PIECE[,PIECE...]"
-                  : "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + lights::kLightTexture)
-          << "\n";
+      std::string command =
+          "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + lights::kLightTexture;
+      if (fix.kind == mend::FixKind::NodeMissing) command = "--node " + fix.node + "=FRAME";
+      if (fix.kind == mend::FixKind::NodeFromPieces) command = "--new-node " + fix.node + "=PIECE[,PIECE...]";
+      out << "\n  with " << command << "\n";
     } else {
       out << "not mended: " << fix.what << "\n";
     }

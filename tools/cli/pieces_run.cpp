@@ -1,6 +1,5 @@
 #include "cli/pieces_run.hpp"
 
-#include <algorithm>
 #include <variant>
 
 #include "disk/disk.hpp"
@@ -26,14 +25,7 @@ int RunPieces(const Options& options, std::ostream& out, std::ostream& err) {
 std::vector<mend::PiecesNode> PiecesNodes(const std::vector<std::pair<std::string, std::string>>& given) {
   std::vector<mend::PiecesNode> nodes;
   for (const auto& [node, list] : given) {
-    mend::PiecesNode made{node, {}};
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      const std::size_t comma = std::min(list.find(',', start), list.size());
-      if (comma > start) made.pieces.push_back(list.substr(start, comma - start));
-      start = comma + 1;
-    }
-    nodes.push_back(std::move(made));
+    nodes.push_back({node, mend::PieceIdsOf(list)});
   }
   return nodes;
 }

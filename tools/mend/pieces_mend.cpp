@@ -36,6 +36,17 @@ std::string ColourWords(const modelfile::Rgba& c) {
 
 }  // namespace
 
+std::vector<std::string> PieceIdsOf(std::string_view list) {
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) ids.emplace_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return ids;
+}
+
 LightColour DefaultColour(std::string_view node) {
   for (const lights::SirenPosition& position : lights::kSirenPositions) {
     if (node != position.first.name && node != position.second.name) continue;
@@ -46,12 +57,12 @@ LightColour DefaultColour(std::string_view node) {
 }
 
 PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelName, const modelfile::Model& model,
-                            bool drawsLightTextures,
-                            const std::vector<PiecesNode>& nodes,
+                            bool drawsLightTextures, const std::vector<PiecesNode>& nodes,
                             const std::vector<std::pair<std::string, LightColour>>& colours) {
   PiecesMended result;
   result.model = std::string(modelBytes);
-  for (const auto& [node, colour] : colours) {
+  for (const auto& given : colours) {
+    const std::string& node = given.first;
     const bool made = std::any_of(nodes.begin(), nodes.end(), [&](const PiecesNode& n) { return n.node == node; });
     if (!made) result.errors.push_back("a colour is given to " + Quote(node) + ", which is made from no pieces");
   }
@@ -118,9 +129,8 @@ PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelN
     }
     std::size_t count = 0;
     for (const auto& taken : node.taken) count += taken.triangles.size();
-    result.made.push_back("the new node " + Quote(wanted.node) + " is made of " + std::to_string(count) +
-                          " triangle" + (count == 1 ? "" : "s") + " moved from its pieces, lit " +
-                          std::string(ColourName(colour)));
+    result.made.push_back("the new node " + Quote(wanted.node) + " is made of " + std::to_string(count) + " triangle" +
+                          (count == 1 ? "" : "s") + " moved from its pieces, lit " + std::string(ColourName(colour)));
     made.push_back(std::move(node));
   }
   if (!result.errors.empty()) {

@@ -25,6 +25,10 @@ struct PiecesNode {
   std::vector<std::string> pieces;  // ids, each as "FRAME/SLOT/N", "…/left" or "…/right"
 };
 
+// The ids in a list of them separated by commas, as the command line and
+// the page give them.
+std::vector<std::string> PieceIdsOf(std::string_view list);
+
 // Left nodes red, right ones blue, the centre and the strobes white.
 LightColour DefaultColour(std::string_view node);
 
@@ -38,8 +42,7 @@ struct PiecesMended {
 // textures (the dictionary has neither), the moved texture coordinates go
 // into the node colour's swatch; else the model maker's are kept.
 PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelName, const modelfile::Model& model,
-                            bool drawsLightTextures,
-                            const std::vector<PiecesNode>& nodes,
+                            bool drawsLightTextures, const std::vector<PiecesNode>& nodes,
                             const std::vector<std::pair<std::string, LightColour>>& colours);
 
 // Why the frame may not become the light node `node` by a rename, with the

@@ -28,7 +28,6 @@ constexpr std::uint32_t kSkin = 0x0116;
 constexpr std::uint32_t kNativeData = 0x0510;
 constexpr std::uint32_t kNativeFlag = 0x01000000;
 constexpr std::uint32_t kStripsFlag = 0x01;
-constexpr std::size_t kFrameBytes = 56;
 constexpr std::size_t kBinMeshHeader = 12;
 // A Struct opens every container, so a container's Struct body begins two
 // headers into it.
@@ -74,9 +73,12 @@ std::string CarryFault(std::string_view bytes, const Geometry& geometry, const G
           return "its night vertex colours are not one per vertex";
         }
         break;
-      case kSkin: return "it is skinned";
-      case kNativeData: return "it holds a platform's native data";
-      default: return "its Extension holds chunk " + text::Hex(sub.type) + ", which may hold data per vertex";
+      case kSkin:
+        return "it is skinned";
+      case kNativeData:
+        return "it holds a platform's native data";
+      default:
+        return "its Extension holds chunk " + text::Hex(sub.type) + ", which may hold data per vertex";
     }
   }
   return {};
@@ -400,9 +402,12 @@ std::string NodesFault(std::string_view bytes, const Model& model, const ModelPl
   for (const NewNode& node : nodes) {
     const std::string where = "node " + text::Quote(node.name) + ": ";
     switch (FaultOfName(node.name, kMaxNodeNameBytes)) {
-      case NameFault::kNone: break;
-      case NameFault::kEmpty: return where + "a node name cannot be empty";
-      case NameFault::kNul: return where + "a node name cannot hold a NUL byte";
+      case NameFault::kNone:
+        break;
+      case NameFault::kEmpty:
+        return where + "a node name cannot be empty";
+      case NameFault::kNul:
+        return where + "a node name cannot hold a NUL byte";
       case NameFault::kTooLong:
         return where + "longer than the " + std::to_string(kMaxNodeNameBytes) + " bytes a node name can hold";
     }
@@ -492,9 +497,10 @@ EditResult MakeNodes(std::string_view bytes, std::string_view displayName, const
   for (const Job& job : jobs) {
     if (!job.newFrame) continue;
     frames += FrameBytes(job.parent);
-    for (; extensionsHeld < job.frame; ++extensionsHeld) frameExtensions += ChunkBytes(kExtension, places.frameListStamp, {});
-    frameExtensions += ChunkBytes(kExtension, places.frameListStamp,
-                                  ChunkBytes(kNodeName, places.frameListStamp, job.node->name));
+    for (; extensionsHeld < job.frame; ++extensionsHeld)
+      frameExtensions += ChunkBytes(kExtension, places.frameListStamp, {});
+    frameExtensions +=
+        ChunkBytes(kExtension, places.frameListStamp, ChunkBytes(kNodeName, places.frameListStamp, job.node->name));
     ++extensionsHeld;
     ++newFrames;
   }
@@ -503,7 +509,8 @@ EditResult MakeNodes(std::string_view bytes, std::string_view displayName, const
   if (newFrames > 0) {
     const std::size_t countAt = places.frameStruct.header + kHeaderSize;
     splices.push_back({{countAt, 4, {}}, U32Bytes(U32At(bytes, countAt) + newFrames)});
-    splices.push_back({{places.frameStruct.end, 0, {clump, places.frameList.header, places.frameStruct.header}}, frames});
+    splices.push_back(
+        {{places.frameStruct.end, 0, {clump, places.frameList.header, places.frameStruct.header}}, frames});
     splices.push_back({places.moreFrames, frameExtensions});
   }
 
@@ -558,13 +565,15 @@ EditResult MakeNodes(std::string_view bytes, std::string_view displayName, const
     splices.push_back({at.triangles, list});
     for (const Sub& sub : extensions[g]) {
       if (sub.type != kBinMesh) continue;
-      splices.push_back({{sub.body, sub.end - sub.body, {clump, places.geometryList.header, at.chunk.header,
-                                                         at.extension.header, sub.header}},
+      splices.push_back({{sub.body,
+                          sub.end - sub.body,
+                          {clump, places.geometryList.header, at.chunk.header, at.extension.header, sub.header}},
                          BinMeshWithout(bytes, sub, geometry, flags)});
     }
   }
 
-  const std::uint64_t total = static_cast<std::uint64_t>(static_cast<std::int64_t>(bytes.size()) + SplicedGrowth(splices));
+  const std::uint64_t total =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(bytes.size()) + SplicedGrowth(splices));
   if (total > kMaxFileBytes) return ReadError{file + ": the new nodes would make the file too large; not changed"};
   std::string out = Spliced(bytes, std::move(splices));
 
@@ -579,7 +588,8 @@ EditResult MakeNodes(std::string_view bytes, std::string_view displayName, const
                 after.frames.size() == model.frames.size() + newFrames;
   for (std::size_t g = 0; counts && g < model.geometries.size(); ++g) {
     const auto it = moved.find(static_cast<std::uint32_t>(g));
-    const std::size_t lost = it == moved.end() ? 0 : static_cast<std::size_t>(std::count(it->second.begin(), it->second.end(), true));
+    const std::size_t lost =
+        it == moved.end() ? 0 : static_cast<std::size_t>(std::count(it->second.begin(), it->second.end(), true));
     counts = after.geometries[g].drawn.size() + lost == model.geometries[g].drawn.size();
   }
   std::size_t next = model.geometries.size();

@@ -24,17 +24,16 @@ bool StartsWith(std::string_view name, std::string_view prefix) {
 
 // The movable and breakable parts, each with its intact, damaged and dummy
 // forms.
-constexpr std::array<std::string_view, 11> kParts{
-    "door_lf", "door_rf", "door_lr", "door_rr", "bonnet", "boot", "bump_front", "bump_rear", "windscreen",
-    "wing_lf", "wing_rf"};
+constexpr std::array<std::string_view, 11> kParts{"door_lf",    "door_rf",   "door_lr",    "door_rr", "bonnet", "boot",
+                                                  "bump_front", "bump_rear", "windscreen", "wing_lf", "wing_rf"};
 constexpr std::array<std::string_view, 3> kPartForms{"_ok", "_dam", "_dummy"};
 
 constexpr std::array<std::string_view, 6> kWheelPlaces{"lf", "rf", "lm", "rm", "lb", "rb"};
 
 // The places the game puts something at: lights, smoke, seated people, the
 // engine's sound and fire, the fuel cap.
-constexpr std::array<std::string_view, 6> kDummies{"exhaust", "headlights", "taillights", "ped_frontseat",
-                                                    "ped_backseat", "engine"};
+constexpr std::array<std::string_view, 6> kDummies{"exhaust",       "headlights",   "taillights",
+                                                   "ped_frontseat", "ped_backseat", "engine"};
 
 }  // namespace
 
@@ -53,7 +52,8 @@ std::string_view PartNameReason(std::string_view name) {
   for (const std::string_view part : kParts) {
     if (Same(name, part)) return "the game moves, opens or breaks that part by its name";
     for (const std::string_view form : kPartForms) {
-      if (Same(name, std::string(part) + std::string(form))) return "the game moves, opens or breaks that part by its name";
+      if (Same(name, std::string(part) + std::string(form)))
+        return "the game moves, opens or breaks that part by its name";
     }
   }
   for (const std::string_view dummy : kDummies) {

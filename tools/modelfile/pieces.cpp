@@ -26,9 +26,8 @@ std::vector<std::uint32_t> SharedPositions(const Geometry& geometry) {
   for (std::size_t v = 0; v < count; ++v) bits[v] = Bits(geometry.vertices[v]);
   std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return bits[a] != bits[b] ? bits[a] < bits[b] : a < b;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return bits[a] != bits[b] ? bits[a] < bits[b] : a < b; });
   std::vector<std::uint32_t> first(count);
   for (std::size_t i = 0; i < count; ++i) {
     first[order[i]] = i > 0 && bits[order[i]] == bits[order[i - 1]] ? first[order[i - 1]] : order[i];
@@ -151,7 +150,8 @@ std::string PieceId(const Model& model, const Piece& piece) {
 
 std::optional<PieceChoice> FindPiece(const Model& model, const std::vector<Piece>& pieces, std::string_view id) {
   PieceChoice choice;
-  for (const auto& [suffix, side] : {std::pair<std::string_view, Side>{"/left", Side::kLeft}, {"/right", Side::kRight}}) {
+  for (const auto& [suffix, side] :
+       {std::pair<std::string_view, Side>{"/left", Side::kLeft}, {"/right", Side::kRight}}) {
     if (id.size() > suffix.size() && id.substr(id.size() - suffix.size()) == suffix) {
       id.remove_suffix(suffix.size());
       choice.side = side;

@@ -98,7 +98,9 @@ void Examine(const Model& model, NodeReport& node) {
     if (atomic.geometry >= model.geometries.size()) continue;
     for (const Material& material : model.geometries[atomic.geometry].materials) {
       if (material.texture == kLightTexture) ++node.lightMaterials;
-      if (material.texture == kLightTexture && HidesTexture(material.colour)) node.darkLightColours.push_back(material.colour);
+      if (material.texture == kLightTexture && HidesTexture(material.colour)) {
+        node.darkLightColours.push_back(material.colour);
+      }
       if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
     }
   }

@@ -43,8 +43,9 @@ void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path,
 class Pieces : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("kestrune-pieces-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() /
+              ("kestrune-pieces-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     Write(folder_ / "car.dff", w::WriteModel(modelfile::tests::RoofBarCar()));
@@ -66,9 +67,9 @@ TEST_F(Pieces, ListsEachPieceByItsId) {
 }
 
 TEST_F(Pieces, TheRoofBarsHalvesLightRedAndAmber) {
-  const Outcome run = RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--new-node",
-                                  "siren_l=chassis/1/0/left", "--new-node=siren_r=chassis/1/0/right",
-                                  "--node-colour", "siren_r=amber"});
+  const Outcome run =
+      RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0/left",
+                  "--new-node=siren_r=chassis/1/0/right", "--node-colour", "siren_r=amber"});
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_NE(run.out.find("mended: the new node \"siren_l\" is made of 2 triangles moved from its pieces, lit red"),
             std::string::npos)
@@ -92,7 +93,8 @@ TEST_F(Pieces, TheRoofBarsHalvesLightRedAndAmber) {
   // The seat and the door keep their texture.
   EXPECT_EQ(model.geometries[0].materials[1].texture, "vehiclegrunge256");
   EXPECT_EQ(model.geometries[1].materials[0].texture, "vehiclegrunge256");
-  const modelfile::DictionaryResult dictionary = modelfile::ReadDictionary(Read(folder_ / "out" / "car.txd"), "car.txd");
+  const modelfile::DictionaryResult dictionary =
+      modelfile::ReadDictionary(Read(folder_ / "out" / "car.txd"), "car.txd");
   ASSERT_TRUE(std::holds_alternative<modelfile::Dictionary>(dictionary));
   EXPECT_EQ(std::get<modelfile::Dictionary>(dictionary).textures,
             (std::vector<std::string>{"body", "vehiclegrunge256", "vehiclespclights", "vehiclespclights_on"}));
@@ -104,18 +106,26 @@ TEST_F(Pieces, RefusesWhatItCannotMake) {
     int status;
     const char* error;
   } cases[] = {
-      {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/5"}, 1,
+      {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/5"},
+       1,
        "car.dff has no piece \"chassis/1/5\" (--pieces lists them)"},
-      {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0",
-        "--new-node", "siren_r=chassis/1/0/right"}, 1, "chosen twice"},
-      {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "lamp=chassis/1/0"}, 1,
+      {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0", "--new-node",
+        "siren_r=chassis/1/0/right"},
+       1,
+       "chosen twice"},
+      {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "lamp=chassis/1/0"},
+       1,
        "\"lamp\" is not a light node's name"},
       {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0", "--node-colour",
-        "siren_r=red"}, 1, "a colour is given to \"siren_r\", which is made from no pieces"},
-      {{"--model", In("car.dff"), "--mend", In("out"), "--node-colour", "siren_l=pink"}, 2,
+        "siren_r=red"},
+       1,
+       "a colour is given to \"siren_r\", which is made from no pieces"},
+      {{"--model", In("car.dff"), "--mend", In("out"), "--node-colour", "siren_l=pink"},
+       2,
        "--node-colour takes red, blue, amber or white, got 'pink'"},
       {{"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l"}, 2, "--new-node needs NODE=PIECE"},
-      {{"--model", In("car.dff"), "--new-node", "siren_l=chassis/1/0"}, 2,
+      {{"--model", In("car.dff"), "--new-node", "siren_l=chassis/1/0"},
+       2,
        "--new-node and --node-colour go with --model FILE.dff and --mend DIR"},
   };
   for (const auto& c : cases) {
@@ -130,11 +140,35 @@ TEST_F(Pieces, RefusesWhatItCannotMake) {
 // Every part frame the game finds by its name, each with an object, beside a
 // maker's own lamp and a near miss.
 TEST_F(Pieces, TheCarsOwnPartsAreNeverRenamed) {
-  const std::vector<std::string> parts = {
-      "car", "chassis", "chassis_vlo", "chassis_dummy", "wheel", "wheel_lf_dummy", "wheel_rf_dummy", "wheel_lb_dummy",
-      "wheel_rb_dummy", "door_lf_dummy", "door_rf_ok", "door_lr_dam", "door_rr_dummy", "bonnet_dummy", "bonnet_ok",
-      "boot_dam", "bump_front_dummy", "bump_rear_ok", "windscreen_dummy", "windscreen_ok", "exhaust", "headlights",
-      "taillights", "ped_frontseat", "ped_backseat", "engine", "petrolcap", "ug_roof", "ug_spoiler"};
+  const std::vector<std::string> parts = {"car",
+                                          "chassis",
+                                          "chassis_vlo",
+                                          "chassis_dummy",
+                                          "wheel",
+                                          "wheel_lf_dummy",
+                                          "wheel_rf_dummy",
+                                          "wheel_lb_dummy",
+                                          "wheel_rb_dummy",
+                                          "door_lf_dummy",
+                                          "door_rf_ok",
+                                          "door_lr_dam",
+                                          "door_rr_dummy",
+                                          "bonnet_dummy",
+                                          "bonnet_ok",
+                                          "boot_dam",
+                                          "bump_front_dummy",
+                                          "bump_rear_ok",
+                                          "windscreen_dummy",
+                                          "windscreen_ok",
+                                          "exhaust",
+                                          "headlights",
+                                          "taillights",
+                                          "ped_frontseat",
+                                          "ped_backseat",
+                                          "engine",
+                                          "petrolcap",
+                                          "ug_roof",
+                                          "ug_spoiler"};
   modelfile::Model model;
   for (const std::string& name : parts) model.frames.push_back({name, name == "car" ? -1 : 0});
   model.frames.push_back({"lamp_l", 0});
@@ -152,13 +186,14 @@ TEST_F(Pieces, TheCarsOwnPartsAreNeverRenamed) {
     EXPECT_NE(run.err.find("the frame \"" + name + "\" is one of the car's own parts and is never renamed: "),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("Make a new node from its pieces instead: --pieces lists them, then --new-node siren_c=PIECE"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("Make a new node from its pieces instead: --pieces lists them, then --new-node siren_c=PIECE"),
+        std::string::npos)
         << run.err;
   }
   for (const char* name : {"lamp_l"}) {
-    const Outcome run = RunProgram({"--model", In("parts.dff"), "--mend", In("out"), "--node",
-                                    std::string("siren_l=") + name});
+    const Outcome run =
+        RunProgram({"--model", In("parts.dff"), "--mend", In("out"), "--node", std::string("siren_l=") + name});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("the frame \"lamp_l\" is renamed \"siren_l\""), std::string::npos) << run.out;
   }
@@ -196,9 +231,10 @@ TEST_F(Pieces, AnEmptyNodeIsOfferedPiecesAndADarkLightMaterialIsNamed) {
   Write(folder_ / "car.dff", w::WriteModel(CarWithEmptyAndDarkNodes()));
   Write(folder_ / "car.txd", w::Serialize(w::PcDictionaryChunk({"body", "vehiclespclights", "vehiclespclights_on"})));
   const Outcome verdict = RunProgram({"--model", In("car.dff")});
-  EXPECT_NE(verdict.out.find("\"siren_r\": a light material's colour 60,255,0 hides the lit texture (a paint key, "
-                             "replaced by the body colour): in the game it stays dark when lit; make the material white"),
-            std::string::npos)
+  EXPECT_NE(
+      verdict.out.find("\"siren_r\": a light material's colour 60,255,0 hides the lit texture (a paint key, "
+                       "replaced by the body colour): in the game it stays dark when lit; make the material white"),
+      std::string::npos)
       << verdict.out << verdict.err;
 
   const Outcome waiting = RunProgram({"--model", In("car.dff"), "--mend", In("out")});
@@ -209,9 +245,11 @@ TEST_F(Pieces, AnEmptyNodeIsOfferedPiecesAndADarkLightMaterialIsNamed) {
       << waiting.out;
   EXPECT_NE(waiting.out.find("  with --new-node siren_l=PIECE[,PIECE...]\n"), std::string::npos) << waiting.out;
 
-  const Outcome made = RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0/left"});
+  const Outcome made =
+      RunProgram({"--model", In("car.dff"), "--mend", In("out"), "--new-node", "siren_l=chassis/1/0/left"});
   ASSERT_EQ(made.status, 0) << made.err;
-  const modelfile::Model mended = std::get<modelfile::Model>(modelfile::ReadModel(Read(folder_ / "out" / "car.dff"), "car.dff"));
+  const modelfile::Model mended =
+      std::get<modelfile::Model>(modelfile::ReadModel(Read(folder_ / "out" / "car.dff"), "car.dff"));
   EXPECT_EQ(mended.frames.size(), 5u) << "the node's own frame takes the pieces";
   ASSERT_EQ(mended.atomics.size(), 4u);
   EXPECT_EQ(mended.atomics[3].frame, 3u);

@@ -70,9 +70,9 @@ TEST(PieceNodes, LeftRedRightBlueTheRestWhite) {
   const struct {
     const char* node;
     LightColour colour;
-  } cases[] = {{"siren_l", LightColour::kRed},       {"siren1_l", LightColour::kRed},
-               {"siren_r", LightColour::kBlue},      {"siren1_r", LightColour::kBlue},
-               {"siren_c", LightColour::kWhite},     {"siren1_c", LightColour::kWhite},
+  } cases[] = {{"siren_l", LightColour::kRed},         {"siren1_l", LightColour::kRed},
+               {"siren_r", LightColour::kBlue},        {"siren1_r", LightColour::kBlue},
+               {"siren_c", LightColour::kWhite},       {"siren1_c", LightColour::kWhite},
                {"strobelight_l", LightColour::kWhite}, {"strobelight_r", LightColour::kWhite}};
   for (const auto& c : cases) EXPECT_EQ(DefaultColour(c.node), c.colour) << c.node;
 }
@@ -96,8 +96,8 @@ TEST(PieceNodes, AMaterialThatWouldHideTheLitTextureTurnsWhite) {
     choices.pieceNodes = {{"strobelight_l", {"chassis/1/0"}}};
     check::CheckOptions options;
     options.drive = false;
-    const Mended mended = MendCar(model, "car.dff", w::Serialize(w::PcDictionaryChunk({"body"})), "car.txd", choices,
-                                  options);
+    const Mended mended =
+        MendCar(model, "car.dff", w::Serialize(w::PcDictionaryChunk({"body"})), "car.txd", choices, options);
     ASSERT_EQ(mended.errors, std::vector<std::string>{});
     ASSERT_TRUE(mended.Offered());
     ASSERT_FALSE(mended.fixes.empty());

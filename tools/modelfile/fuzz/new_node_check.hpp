@@ -70,7 +70,8 @@ inline void CheckNewNodes(std::string_view bytes, const Model& model) {
     if (at == nodeFrames.end()) {
       for (; nextName < kLightNodeNames.size(); ++nextName) {
         const std::string_view name = kLightNodeNames[nextName];
-        if (std::none_of(model.frames.begin(), model.frames.end(), [&](const Frame& f) { return f.name == name; })) break;
+        if (std::none_of(model.frames.begin(), model.frames.end(), [&](const Frame& f) { return f.name == name; }))
+          break;
       }
       if (nextName == kLightNodeNames.size()) break;
       NewNode node;

@@ -33,8 +33,10 @@ w::Chunk WithNightColours(w::Chunk root, std::size_t vertices) {
   std::string colours;
   w::PutU32(colours, 1);
   for (std::size_t v = 0; v < vertices; ++v) colours += std::string{char(v), char(2 * v), char(3 * v), char(255)};
-  root.Child(kGeometryList).Child(kGeometry, 0).Child(kExtension).children.push_back(
-      w::Chunk{0x0253F2F9, colours, {}, {}, false, false});
+  root.Child(kGeometryList)
+      .Child(kGeometry, 0)
+      .Child(kExtension)
+      .children.push_back(w::Chunk{0x0253F2F9, colours, {}, {}, false, false});
   return root;
 }
 
@@ -90,8 +92,8 @@ struct Leaf {
 };
 
 bool Container(std::uint32_t type) {
-  return type == kClump || type == kFrameList || type == kGeometryList || type == kGeometry ||
-         type == kMaterialList || type == kMaterial || type == kTexture || type == kExtension || type == kAtomic;
+  return type == kClump || type == kFrameList || type == kGeometryList || type == kGeometry || type == kMaterialList ||
+         type == kMaterial || type == kTexture || type == kExtension || type == kAtomic;
 }
 
 void Leaves(std::string_view bytes, std::size_t at, std::size_t end, const std::string& path, std::vector<Leaf>& out) {
@@ -197,9 +199,11 @@ TEST(NewNodes, MoveTheHalvesAndKeepEveryOtherChunk) {
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
     std::vector<std::string> gonePaths;
     for (const Leaf& leaf : gone) gonePaths.push_back(leaf.path);
-    EXPECT_EQ(gonePaths, (std::vector<std::string>{"/16/1", "/16/14/1", "/16/26/1", "/16/26/15/1", "/16/26/15/3/1294"}));
+    EXPECT_EQ(gonePaths,
+              (std::vector<std::string>{"/16/1", "/16/14/1", "/16/26/1", "/16/26/15/1", "/16/26/15/3/1294"}));
     // The new geometries' night colours are the moved vertices' own.
-    const auto night = std::find_if(added.begin(), added.end(), [](const Leaf& l) { return l.path == "/16/26/15/3/39056121"; });
+    const auto night =
+        std::find_if(added.begin(), added.end(), [](const Leaf& l) { return l.path == "/16/26/15/3/39056121"; });
     ASSERT_NE(night, added.end());
     EXPECT_EQ(night->bytes.size(), kHeaderSize + 4 + 16u);
     EXPECT_EQ(night->bytes.substr(kHeaderSize + 4, 4), (std::string{char(4), char(8), char(12), char(255)}));
@@ -256,7 +260,9 @@ TEST(NewNodes, RefusedWithTheReason) {
     return root.Child(kGeometryList).Child(kGeometry, 0).Child(kExtension);
   };
   const auto add = [&](std::uint32_t type) {
-    return [&, type](w::Chunk& root) { extension(root).children.push_back(w::Chunk{type, "data", {}, {}, false, false}); };
+    return [&, type](w::Chunk& root) {
+      extension(root).children.push_back(w::Chunk{type, "data", {}, {}, false, false});
+    };
   };
   const auto none = [](w::Chunk&) {};
   const auto keep = [](std::vector<NewNode>&) {};
@@ -298,10 +304,11 @@ TEST(PartFrames, TheCarsOwnPartsHaveAReasonOthersNone) {
   Model m;
   m.frames = {{"car", -1}, {"x", 0}};
   EXPECT_FALSE(PartFrameReason(m, 0).empty());
-  for (const char* name : {"chassis", "chassis_vlo", "chassis_dummy", "wheel", "wheel_lf_dummy", "wheel_rb_dummy",
-                           "door_lf_ok", "door_rr_dam", "door_lr_dummy", "bonnet_ok", "boot_dam", "bump_front_dummy",
-                           "bump_rear_ok", "windscreen_ok", "exhaust", "headlights", "taillights", "ped_frontseat",
-                           "ped_backseat", "engine", "petrolcap", "ug_roof", "ug_nitro", "Chassis", "BONNET_DUMMY"}) {
+  for (const char* name : {"chassis",        "chassis_vlo",      "chassis_dummy", "wheel",         "wheel_lf_dummy",
+                           "wheel_rb_dummy", "door_lf_ok",       "door_rr_dam",   "door_lr_dummy", "bonnet_ok",
+                           "boot_dam",       "bump_front_dummy", "bump_rear_ok",  "windscreen_ok", "exhaust",
+                           "headlights",     "taillights",       "ped_frontseat", "ped_backseat",  "engine",
+                           "petrolcap",      "ug_roof",          "ug_nitro",      "Chassis",       "BONNET_DUMMY"}) {
     EXPECT_FALSE(PartNameReason(name).empty()) << name;
   }
   for (const char* name : {"lamp_l", "Siren_L", "siren_l", "roofbar", "wheels_extra", "door", "chassis2"}) {
