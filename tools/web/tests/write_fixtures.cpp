@@ -8,6 +8,9 @@
 //   view.dff, view.txd a body and a lamp box on "siren_l" and "siren_r",
 //                      each texture of one known colour, for the 3D view;
 //   point.dff, point.txd  the car to mend with a box on each lamp;
+//   roof.dff, roof.txd a stock car whose roof bar is one piece of its body
+//                      mesh (modelfile/tests/roof_bar_car.hpp), for a
+//                      conversion into light nodes;
 //   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
 //                      for the 3D view's benchmark;
 //   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
@@ -45,6 +48,7 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
+#include "modelfile/tests/roof_bar_car.hpp"
 #include "modelfile/writer.hpp"
 #include "archive/writer.hpp"
 
@@ -240,6 +244,8 @@ int main(int argc, char** argv) {
       Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
       Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
+      Write(folder + "roof.dff", w::WriteModel(modelfile::tests::RoofBarCar())) &&
+      Write(folder + "roof.txd", PcDictionary({"body", "vehiclegrunge256"})) &&
       Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
       Write(folder + "pack/modded/gta3.img", mendArchive) &&
       Write(folder + "pack/modded/vehicles.ide", mendList + "599, polcar, polcar, car\nend\n") &&
