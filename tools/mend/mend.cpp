@@ -673,6 +673,7 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   CheckTexturePicks(car, choices, plan, mended.errors);
   if (!mended.errors.empty()) {
     for (const Step& step : plan.steps) mended.fixes.push_back(step.fix);
+    mended.model = givenModel;
     return mended;
   }
   std::vector<Fix> asked;

@@ -486,6 +486,10 @@ EditResult MakeNodes(std::string_view bytes, std::string_view displayName, const
   if (places.geometries.size() != model.geometries.size() || places.atomics.size() != model.atomics.size()) {
     return ReadError{file + ": the file is not laid out as it read; not changed"};
   }
+  // The reader takes the Clump's Struct unread: it must hold the atomic count.
+  if (places.clumpStruct.end - places.clumpStruct.header < kHeaderSize + 4) {
+    return ReadError{file + ": its Clump's Struct holds no atomic count; not changed"};
+  }
 
   const std::size_t clump = places.clump.header;
   std::vector<Splice> splices;

@@ -114,5 +114,22 @@ TEST(PieceNodes, AMaterialThatWouldHideTheLitTextureTurnsWhite) {
   }
 }
 
+// A choice that cannot be made beside pieces that can: the files come back
+// as they were given.
+TEST(PieceNodes, AnotherChoicesErrorLeavesTheFilesAsGiven) {
+  const std::string model = w::WriteModel(modelfile::tests::RoofBarCar());
+  const std::string dictionary = w::Serialize(w::PcDictionaryChunk({"body"}));
+  Choices choices;
+  choices.pieceNodes = {{"siren_l", {"chassis/1/0/left"}}, {"siren_r", {"chassis/1/0/right"}}};
+  choices.materialTextures = {{"nosuch", "vehiclespclights"}};
+  check::CheckOptions options;
+  options.drive = false;
+  const Mended mended = MendCar(model, "car.dff", dictionary, "car.txd", choices, options);
+  EXPECT_EQ(mended.errors, std::vector<std::string>{"no material of car.dff uses the texture \"nosuch\""});
+  EXPECT_EQ(mended.model, model);
+  EXPECT_EQ(mended.dictionary, dictionary);
+  EXPECT_FALSE(mended.Changed());
+}
+
 }  // namespace
 }  // namespace mend

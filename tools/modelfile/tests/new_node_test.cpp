@@ -279,6 +279,8 @@ TEST(NewNodes, RefusedWithTheReason) {
          w::SetU32(s, 0, 0x01000002u);
        },
        keep, "native data"},
+      {"clump without its count", [](w::Chunk& root) { root.Child(kStruct).data.clear(); }, keep,
+       "its Clump's Struct holds no atomic count"},
       {"part frame name", none, [](std::vector<NewNode>& n) { n[0].name = "chassis"; }, "a frame of that name already"},
       {"twice", none, [](std::vector<NewNode>& n) { n[1].taken = n[0].taken; }, "chosen twice"},
       {"same name", none, [](std::vector<NewNode>& n) { n[1].name = n[0].name; }, "made twice"},
