@@ -232,10 +232,7 @@ std::string MaterialCopy(std::string_view bytes, const ChunkSpan& material, cons
   return Spliced(chunkBytes, std::move(splices));
 }
 
-struct Fault {
-  std::string words;
-};
-
+// A node to make, with the frame its objects go under.
 struct Job {
   const NewNode* node = nullptr;
   std::uint32_t frame = 0;  // the node's frame, new or existing
