@@ -704,7 +704,8 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
         ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True),
         # Asked of the mended files, where the cycle now stalls at the right.
         ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False)], "the fixes of mend.dff")
-    checks.equal(seen["fixes"][2]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
+    # The car's own parts ("door_rf", "chassis") are never offered for a rename.
+    checks.equal(seen["fixes"][2]["frames"], ["lightbar_r", "bar"],
                  "the frames offered for siren_r, likeliest first")
     checks.equal((seen["errors"], seen["answer"]["offered"], seen["links"]),
                  (None, True, [["Download mend.dff", "mend.dff"], ["Download mend.txd", "mend.txd"]]),
