@@ -61,6 +61,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
       if (fix.kind == mend::FixKind::NodeMissing) command = "--node " + fix.node + "=FRAME";
       if (fix.kind == mend::FixKind::NodeFromPieces) command = "--new-node " + fix.node + "=PIECE[,PIECE...]";
       out << "\n  with " << command << "\n";
+      if (fix.kind == mend::FixKind::NodeMissing) out << "  " << mend::PartsNotOffered(fix.node) << "\n";
     } else {
       out << "not mended: " << fix.what << "\n";
     }

@@ -156,6 +156,13 @@ std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, st
          "=PIECE";
 }
 
+std::string PartsNotOffered(std::string_view node) {
+  return "the car's own parts (its root frame, chassis, wheels, doors, bonnet, boot, bumpers, windscreen, exhaust, "
+         "headlights, taillights and the dummies the game places things at) are not offered: the game finds them by "
+         "their names; for a light inside one, --new-node " +
+         std::string(node) + "=PIECE makes a node of its pieces (--pieces lists them)";
+}
+
 std::vector<std::string> LikeliestPieces(const modelfile::Model& model, std::string_view node) {
   const LightColour side = DefaultColour(node);
   std::vector<std::pair<int, std::string>> ranked;

@@ -49,6 +49,10 @@ PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelN
 // command that makes a new node instead; "" when it may.
 std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, std::string_view node);
 
+// Why the frames offered for a rename leave out the car's own parts, and
+// what to do for a light inside one of them.
+std::string PartsNotOffered(std::string_view node);
+
 // The ids of the pieces to offer for the light node `node`, likeliest first:
 // those whose texture is named like a lamp's, then those on the node's side
 // of the car's middle.

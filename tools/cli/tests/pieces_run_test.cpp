@@ -197,6 +197,15 @@ TEST_F(Pieces, TheCarsOwnPartsAreNeverRenamed) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("the frame \"lamp_l\" is renamed \"siren_l\""), std::string::npos) << run.out;
   }
+  // Asked for a frame, the mend offers none of the car's parts, and says why.
+  const Outcome asked = RunProgram({"--model", In("parts.dff"), "--mend", In("out"), "--node", "siren_l=lamp_l"});
+  EXPECT_NE(asked.out.find("needs a choice: no frame is the siren's right light: pick the frame to rename "
+                           "\"siren_r\"\n  choose from: Siren_L\n  with --node siren_r=FRAME\n  the car's own parts"),
+            std::string::npos)
+      << asked.out;
+  EXPECT_NE(asked.out.find("for a light inside one, --new-node siren_r=PIECE makes a node of its pieces"),
+            std::string::npos)
+      << asked.out;
   // The near miss, in another letter case, is renamed without being asked.
   const Outcome run = RunProgram({"--model", In("parts.dff"), "--mend", In("out")});
   EXPECT_EQ(run.status, 0) << run.err;
