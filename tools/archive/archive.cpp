@@ -28,12 +28,9 @@ std::string EntryLabel(std::size_t index, std::string_view name) {
 }
 
 // The entries as written, before they are checked against each other and the file.
-struct Written {
+struct Written : EntryRecord {
   std::size_t index;
-  std::string_view name;  // the 24 bytes up to the first zero byte
-  bool ended;             // the name has its zero byte
-  std::uint64_t offset;   // bytes
-  std::uint64_t size;     // bytes
+  Written(std::size_t i, const EntryRecord& record) : EntryRecord(record), index(i) {}
 };
 
 // Checks the written entries against the archive (whose first `reserved`
@@ -107,15 +104,28 @@ void Settle(const std::vector<Written>& written, std::uint64_t fileSize, std::ui
   }
 }
 
-Written ReadName(std::string_view record, std::size_t at, std::size_t index) {
-  const std::string_view field = record.substr(at, kNameBytes);
-  const std::size_t end = field.find('\0');
-  return {index, end == std::string_view::npos ? field : field.substr(0, end), end != std::string_view::npos, 0, 0};
-}
-
 bool IsVersion3(std::string_view head) { return head.size() >= 4 && U32(head, 0) == 0xA94E2A52u; }
 
 }  // namespace
+
+EntryRecord ReadEntryRecord(std::string_view directory, std::size_t at, bool version1) {
+  EntryRecord record;
+  const std::string_view field = directory.substr(at + 8, kNameBytes);
+  const std::size_t end = field.find('\0');
+  record.name = end == std::string_view::npos ? field : field.substr(0, end);
+  record.ended = end != std::string_view::npos;
+  record.offset = std::uint64_t{U32(directory, at)} * kSectorBytes;
+  record.size = std::uint64_t{version1 ? U32(directory, at + 4) : U16(directory, at + 4)} * kSectorBytes;
+  return record;
+}
+
+void WriteEntryPlace(std::string& directory, std::size_t at, std::uint32_t offsetSectors, std::uint16_t sectors) {
+  binary::SetU32(directory, at, offsetSectors);
+  directory[at + 4] = static_cast<char>(sectors & 0xFF);
+  directory[at + 5] = static_cast<char>((sectors >> 8) & 0xFF);
+  directory[at + 6] = 0;
+  directory[at + 7] = 0;
+}
 
 Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::string_view fileName,
                         std::string_view directoryFile) {
@@ -134,6 +144,7 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
       directory.what = name + " has no header, as a version 1 archive has: its directory is read from " +
                        std::string(BaseName(directoryFile));
       directory.readDirectoryFile = true;
+      return directory;
     } else if (fileSize > 0 && fileSize % kSectorBytes == 0) {
       directory.what = name + " has no header, so it is a version 1 archive, whose directory is the separate file " +
                        std::string(Stem(name)) + ".dir: give that beside it; nothing is read from " + name + " until then";
@@ -141,6 +152,7 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
       directory.what = name + " is no model archive (no \"VER2\" header, and its size is not whole 2,048-byte "
                        "sectors as a version 1 archive's is); nothing is read from it";
     }
+    directory.unread = true;
     return directory;
   }
 
@@ -148,6 +160,7 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
   const std::uint64_t room = fileSize < kHeaderBytes ? 0 : (fileSize - kHeaderBytes) / kEntryBytes;
   if (fileSize < kHeaderBytes) {
     directory.problems.push_back(name + " ends inside its header; it holds no entries");
+    directory.unread = true;
     return directory;
   }
   // A count the file cannot hold is damage, refused before the directory is
@@ -156,6 +169,7 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
     directory.problems.push_back(name + " says it holds " + Count(count, "entry", "entries") + ", but its " +
                                  std::to_string(fileSize) + " bytes hold at most " + std::to_string(room) +
                                  "; its directory is damaged, and nothing is read from it");
+    directory.unread = true;
     return directory;
   }
   const std::uint64_t read = count;
@@ -167,11 +181,7 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
   std::vector<Written> written;
   written.reserve(static_cast<std::size_t>(read));
   for (std::size_t i = 0; i < read; ++i) {
-    const std::size_t at = kHeaderBytes + i * kEntryBytes;
-    Written entry = ReadName(head, at + 8, i);
-    entry.offset = U32(head, at) * kSectorBytes;
-    entry.size = U16(head, at + 4) * kSectorBytes;
-    written.push_back(entry);
+    written.emplace_back(i, ReadEntryRecord(head, kHeaderBytes + i * kEntryBytes, false));
   }
   Settle(written, fileSize, directoryEnd, name, directory);
   return directory;
@@ -189,11 +199,7 @@ Directory ReadVersion1Directory(std::string_view directoryBytes, std::string_vie
   std::vector<Written> written;
   written.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t at = i * kEntryBytes;
-    Written entry = ReadName(directoryBytes, at + 8, i);
-    entry.offset = U32(directoryBytes, at) * kSectorBytes;
-    entry.size = U32(directoryBytes, at + 4) * kSectorBytes;
-    written.push_back(entry);
+    written.emplace_back(i, ReadEntryRecord(directoryBytes, i * kEntryBytes, true));
   }
   Settle(written, archiveSize, 0, BaseName(archiveName), directory);
   return directory;

@@ -23,6 +23,20 @@ inline constexpr std::size_t kHeaderBytes = 8;
 inline constexpr std::size_t kEntryBytes = 32;
 inline constexpr std::size_t kNameBytes = 24;
 
+// One entry as a directory writes it, from its first byte `at`: a 32-bit
+// offset in sectors, the size in sectors (16 bits and a 16-bit field that is
+// 0 in version 2, 32 bits in version 1), then the name.
+struct EntryRecord {
+  std::string_view name;     // the 24 bytes up to the first zero byte
+  bool ended = false;        // the name has its zero byte
+  std::uint64_t offset = 0;  // bytes
+  std::uint64_t size = 0;    // bytes
+};
+EntryRecord ReadEntryRecord(std::string_view directory, std::size_t at, bool version1);
+// A version 2 entry's place and size, in sectors, written over the record at
+// `at`; its unused field made 0, as the game's own entries have it.
+void WriteEntryPlace(std::string& directory, std::size_t at, std::uint32_t offsetSectors, std::uint16_t sectors);
+
 struct Entry {
   std::size_t index = 0;    // its place in the directory, from 0
   std::string name;         // as written
@@ -44,6 +58,9 @@ struct Directory {
   // no end, repeats an earlier name or runs past the file is left out.
   std::vector<Entry> entries;
   std::vector<std::string> problems;
+  // Nothing of the archive could be read: it is no archive of this game, or
+  // its header is cut or damaged, or its directory file is still to come.
+  bool unread = false;
 };
 
 // The archive's first bytes (`head`, as many as at hand) and its size.

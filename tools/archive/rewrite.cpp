@@ -1,6 +1,7 @@
 #include "archive/rewrite.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "archive/archive.hpp"
@@ -11,23 +12,54 @@ namespace pack {
 namespace {
 
 constexpr auto U32 = binary::U32At;
-std::uint64_t U16(std::string_view bytes, std::size_t at) { return binary::U16At(bytes, at); }
-using binary::SetU32;
 
 std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
-}  // namespace
-
-std::optional<std::size_t> EntryIndex(std::string_view head, std::string_view name) {
-  if (head.size() < kHeaderBytes || head.substr(0, 4) != "VER2") return std::nullopt;
-  const std::uint64_t count = U32(head, 4);
-  if (kHeaderBytes + count * kEntryBytes > head.size()) return std::nullopt;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view field = head.substr(kHeaderBytes + i * kEntryBytes + 8, kNameBytes);
-    if (field.substr(0, std::min(field.find('\0'), field.size())) == name) return i;
-  }
-  return std::nullopt;
+std::string Label(std::size_t index, const EntryRecord& entry) {
+  const std::uint64_t first = entry.offset / kSectorBytes, last = (entry.offset + entry.size) / kSectorBytes - 1;
+  return "entry " + std::to_string(index + 1) + " \"" + std::string(entry.name) + "\" (" +
+         (first == last ? "sector " + std::to_string(first)
+                        : "sectors " + std::to_string(first) + " to " + std::to_string(last)) +
+         ")";
 }
+
+// What makes the archive unsafe to mend, every fault a line: an entry over
+// the directory (which the mend rewrites), one past the end (where the mend
+// writes its new entries), and entries that share bytes without being one
+// entry listed twice (a copy would keep the damage as it is).
+std::vector<std::string> Damage(const std::vector<EntryRecord>& entries, std::uint64_t directoryEnd,
+                                std::uint64_t archiveSize) {
+  std::vector<std::string> faults;
+  std::vector<std::size_t> byOffset;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryRecord& entry = entries[i];
+    if (entry.size == 0) continue;
+    if (entry.offset < directoryEnd) faults.push_back(Label(i, entry) + " lies over the archive's directory");
+    if (entry.offset + entry.size > archiveSize) {
+      faults.push_back(Label(i, entry) + " runs past the end of the archive (" + std::to_string(archiveSize) +
+                       " bytes)");
+    }
+    byOffset.push_back(i);
+  }
+  std::stable_sort(byOffset.begin(), byOffset.end(),
+                   [&](std::size_t a, std::size_t b) { return entries[a].offset < entries[b].offset; });
+  // Each entry against the one reaching furthest before it.
+  std::optional<std::size_t> furthest;
+  for (const std::size_t i : byOffset) {
+    const EntryRecord& entry = entries[i];
+    if (furthest) {
+      const EntryRecord& before = entries[*furthest];
+      const bool same = entry.offset == before.offset && entry.size == before.size;
+      if (!same && entry.offset < before.offset + before.size) {
+        faults.push_back(Label(i, entry) + " overlaps " + Label(*furthest, before));
+      }
+    }
+    if (!furthest || entry.offset + entry.size > entries[*furthest].offset + entries[*furthest].size) furthest = i;
+  }
+  return faults;
+}
+
+}  // namespace
 
 std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
                                                               const std::vector<Replacement>& replacements) {
@@ -38,6 +70,9 @@ std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view h
     return std::string("the archive's directory runs past the bytes given");
   }
   std::string directory(head.substr(0, static_cast<std::size_t>(directoryEnd)));
+  std::vector<EntryRecord> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < count; ++i) entries.push_back(ReadEntryRecord(head, kHeaderBytes + i * kEntryBytes, false));
   // The 16-bit size field caps an entry; the 32-bit offset caps where it starts.
   constexpr std::uint64_t kMaxSectors = 0xFFFF;
   constexpr std::uint64_t kMaxOffset = 0xFFFFFFFF;
@@ -49,18 +84,12 @@ std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view h
       return "entry " + std::to_string(replacement.index) + " is replaced twice";
     }
   }
-  // New bytes go past the file's end: an entry that stays and points there
-  // would read them as its own. With nothing new the file stays as it is.
-  for (std::size_t i = 0; !replacements.empty() && i < count; ++i) {
-    const std::size_t field = kHeaderBytes + i * kEntryBytes;
-    const std::uint64_t offset = U32(head, field) * kSectorBytes;
-    const std::uint64_t end = offset + U16(head, field + 4) * kSectorBytes;
-    if (end > archiveSize && seen.count(i) == 0) {
-      const std::string_view name = head.substr(field + 8, kNameBytes);
-      return "entry " + std::to_string(i + 1) + " \"" + std::string(name.substr(0, name.find('\0'))) +
-             "\" runs past the end of the archive (bytes " + std::to_string(offset) + " to " + std::to_string(end) +
-             ", the file has " + std::to_string(archiveSize) + "), where a mend writes its new entries";
-    }
+  // A damaged archive is refused whether or not anything in it is replaced:
+  // its copy would carry the damage on, or the mend's own writes land on it.
+  if (const std::vector<std::string> faults = Damage(entries, directoryEnd, archiveSize); !faults.empty()) {
+    std::string line = "the archive is damaged: ";
+    for (std::size_t i = 0; i < faults.size(); ++i) line += (i == 0 ? "" : "; ") + faults[i];
+    return line;
   }
   std::vector<Piece> added;
   for (const Replacement& replacement : replacements) {
@@ -68,14 +97,10 @@ std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view h
     if (sectors > kMaxSectors || at > kMaxOffset) {
       return "entry " + std::to_string(replacement.index) + " does not fit the archive's directory";
     }
-    const std::size_t field = kHeaderBytes + replacement.index * kEntryBytes;
-    SetU32(directory, field, static_cast<std::uint32_t>(at));
-    // The 16-bit size, then the second size field, 0 as the game's own
-    // entries have it: a size left there from the old bytes would be wrong.
-    directory[field + 4] = static_cast<char>(sectors & 0xFF);
-    directory[field + 5] = static_cast<char>((sectors >> 8) & 0xFF);
-    directory[field + 6] = 0;
-    directory[field + 7] = 0;
+    // The second size field goes to 0: a size left there from the old bytes
+    // would be wrong.
+    WriteEntryPlace(directory, kHeaderBytes + replacement.index * kEntryBytes, static_cast<std::uint32_t>(at),
+                    static_cast<std::uint16_t>(sectors));
     Piece piece;
     piece.bytes = replacement.bytes;
     piece.bytes.resize(static_cast<std::size_t>(sectors * kSectorBytes), '\0');

@@ -8,12 +8,12 @@
 // and sizes of a replaced entry; everything after it is the original file as
 // it is, up to its last whole sector; the replaced entries' new bytes follow,
 // each from a sector of its own. The old bytes of a replaced entry stay where
-// they were, unlisted. An archive with an entry that stays and runs past its
-// end is refused: the new bytes would land under that entry.
+// they were, unlisted. A damaged archive is refused, replacements or none:
+// entries that share bytes (but for one entry listed twice), an entry over
+// the directory, and an entry past the end, where the new bytes go.
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,15 +34,10 @@ struct Replacement {
   std::string bytes;
 };
 
-// The place in a version 2 directory of the first entry named exactly
-// `name`, as the reader keeps the first of names that repeat; none when no
-// entry is, or the head holds no whole directory.
-std::optional<std::size_t> EntryIndex(std::string_view head, std::string_view name);
-
 // `head`: the archive's first bytes, at least its whole directory. Fails with
 // the line to show when the head is not a sound version 2 directory, an index
-// is not in it or repeats, an entry that stays runs past the archive's end,
-// or an entry would not fit the directory's fields.
+// is not in it or repeats, the archive is damaged (each entry at fault named
+// with its sectors), or an entry would not fit the directory's fields.
 std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
                                                               const std::vector<Replacement>& replacements);
 

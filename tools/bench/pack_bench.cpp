@@ -24,14 +24,14 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "archive/archive.hpp"
 #include "archive/writer.hpp"
 #include "text/text.hpp"
 
 namespace {
 
-namespace mw = modelfile::writer;
+namespace mw = modelfile::testing;
 namespace fs = std::filesystem;
 
 // A deterministic spread of sizes.
@@ -94,7 +94,7 @@ std::string CarDictionary(std::size_t car, std::size_t bytes) {
   const auto native = modelfile::WriteNativeTexture(modelfile::raster::kD3D9, "body", "", 2, 0x11, body);
   mw::Chunk bodyChunk;
   bodyChunk.headerless = true;
-  bodyChunk.data = std::get<std::string>(modelfile::NativeTextureChunk(std::get<std::string>(native), 0x1803FFFF));
+  bodyChunk.data = std::get<std::string>(modelfile::NativeTextureChunk(std::get<std::string>(native), modelfile::chunk::kStamp));
   dictionary.children.insert(dictionary.children.begin() + 1, bodyChunk);
   mw::SetU32(dictionary.children.front().data, 0, static_cast<std::uint32_t>(textures.size() + 1));
   return mw::Serialize(dictionary);

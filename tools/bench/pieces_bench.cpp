@@ -11,11 +11,11 @@
 #include "mend/mend.hpp"
 #include "modelfile/pieces.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 constexpr double kLimitSeconds = 0.2;
 constexpr int kGrid = 224;  // quads a side: 100,352 triangles

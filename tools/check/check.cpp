@@ -11,6 +11,7 @@
 #include "drive/settings_patterns.hpp"
 #include "shell/ini_file.hpp"
 #include "drive/simulate.hpp"
+#include "text/text.hpp"
 
 namespace check {
 
@@ -158,7 +159,25 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
 
   result.scene = preview::SceneOf(model);
-  if (options.drawable) result.drawable = preview::DrawableOf(model, dictionary, dictionaryBytes, FileName(dictionaryName));
+  if (options.sharedDictionary) {
+    const modelfile::DictionaryResult shared =
+        modelfile::ReadDictionary(*options.sharedDictionary, options.sharedDictionaryName);
+    const auto* names = std::get_if<modelfile::Dictionary>(&shared);
+    for (const auto& [texture, own] : {std::pair{lights::kLightTexture, result.verdict.hasLightTexture},
+                                       std::pair{lights::kLitTexture, result.verdict.hasLitTexture}}) {
+      if (own || !names || std::find(names->textures.begin(), names->textures.end(), texture) == names->textures.end()) {
+        continue;
+      }
+      result.sharedLines.push_back(options.sharedDictionaryName + " holds " + text::Quote(texture) +
+                                   ", but the plugin takes it only from the car's own " + FileName(dictionaryName) +
+                                   ", which lacks it");
+    }
+  }
+  if (options.drawable) {
+    result.drawable = preview::DrawableOf(model, dictionary, dictionaryBytes, FileName(dictionaryName),
+                                          options.sharedDictionary.value_or(std::string_view()),
+                                          options.sharedDictionaryName);
+  }
   if (!options.drive || !result.verdict.AnyLights()) {
     // A drive would only show every node dark; the picture still shows where they are.
     result.timeline.title = drive.model.name;

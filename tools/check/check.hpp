@@ -28,6 +28,7 @@
 //                  the whole-vehicle lines, and why a car never lights
 //                  (words.neverLights) when it never does
 //   notes          the verdict's words as text, headed by the files' names
+//   sharedLines    the light textures only the shared dictionary holds
 //   scene          the car's body and where its light nodes sit
 //   drawable       what the 3D view draws of the car, when asked for
 //   timeline       the drive's frames: which nodes the plugin lit in each;
@@ -76,6 +77,11 @@ struct CheckOptions {
   bool drive = true;
   // True: the drawable too, textures decoded (a 3D view's data).
   bool drawable = false;
+  // The game's shared vehicle dictionary (vehicle.txd), whose textures the
+  // drawable takes where the car's own dictionary lacks them, as the game
+  // does. The verdict does not read it: the plugin reads the car's own alone.
+  std::optional<std::string_view> sharedDictionary;
+  std::string sharedDictionaryName = "vehicle.txd";
   // A second settings file whose patterns for the model a reload brings
   // mid-drive, the reload key pressed at `reloadAt` ms (-1: the drive's own
   // time); none: no reload.
@@ -108,6 +114,9 @@ struct CheckResult {
   modelfile::Verdict verdict;
   modelfile::VerdictWords words;
   std::string notes;
+  // With a shared dictionary: each light texture it holds and the car's own
+  // lacks, which the plugin does not take from it.
+  std::vector<std::string> sharedLines;
   preview::Scene scene;
   preview::Drawable drawable;
   preview::Timeline timeline;

@@ -17,6 +17,10 @@ namespace preview {
 int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string modelPath = options.model;
   const std::string dictionaryPath = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
+  // Noted before the first byte is read: files changed meanwhile are refused.
+  disk::Identity modelSeen, dictionarySeen;
+  disk::IdentityOf(modelPath, modelSeen);
+  disk::IdentityOf(dictionaryPath, dictionarySeen);
   const disk::WholeFile model = disk::ReadWholeFile(modelPath);
   const disk::WholeFile dictionary = disk::ReadWholeFile(dictionaryPath);
   for (const auto& [file, path] : {std::pair(&model, &modelPath), std::pair(&dictionary, &dictionaryPath)}) {
@@ -32,7 +36,7 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& output : {modelOut, dictionaryOut}) {
     for (const std::string* input : {&modelPath, &dictionaryPath}) {
       if (disk::SameFile(*input, output)) {
-        err << "kestrune_preview: " << output << " is an input; give --mend another folder\n";
+        err << kProgramName << ": " << output << " is an input; give --mend another folder\n";
         return 2;
       }
     }
@@ -70,15 +74,19 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   for (const std::string& note : mended.notes) out << "note: " << note << "\n";
   if (mended.fixes.empty() && mended.notes.empty()) out << "nothing to mend\n";
 
-  std::error_code error;
-  fs::create_directories(folder, error);
-  // Both files staged before either is put in place: a mended model never
-  // stands beside an old dictionary.
+  // Both files staged, then put in place in one commit: a failure leaves
+  // neither; a crash while they are renamed can leave the new model beside
+  // the old dictionary, which the next mend to this folder finishes or undoes.
   disk::Staging staging;
+  if (const std::string fault = disk::MakeFolders(folder.string()); !fault.empty()) staging.Refuse(fault);
   staging.Stage(modelOut, mended.model);
   staging.Stage(dictionaryOut, mended.dictionary);
-  if (const std::string fault = staging.PutInPlace(); !fault.empty()) {
-    err << "kestrune_preview: " << fault << "\n";
+  staging.Watch(modelPath, modelSeen);
+  staging.Watch(dictionaryPath, dictionarySeen);
+  const std::string fault = staging.PutInPlace();
+  for (const std::string& line : staging.Tidied()) err << kProgramName << ": " << line << "\n";
+  if (!fault.empty()) {
+    err << kProgramName << ": " << fault << "\n";
     return 1;
   }
   for (const std::string* path : {&modelOut, &dictionaryOut}) out << "wrote " << *path << "\n";

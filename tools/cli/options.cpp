@@ -6,7 +6,7 @@
 
 #include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 
 namespace preview {
 
@@ -178,7 +178,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
 
 std::string HelpText(const Options& defaults) {
   std::ostringstream text;
-  text << "Usage: kestrune_preview [options]\n"
+  text << "Usage: " << kProgramName << " [options]\n"
           "\n"
           "Loads the plugin into the test host, drives one vehicle with the player in it\n"
           "and shows which light nodes the plugin lights, frame by frame.\n"
@@ -296,6 +296,15 @@ std::string HelpText(const Options& defaults) {
           "  --mend DIR     with --archive FOLDER: the same for the folder's archives and\n"
           "                 loose files, each mended one written to DIR under its path\n"
           "                 in FOLDER\n"
+          "                 A mend's files are all written, or none: each is staged\n"
+          "                 beside its place, then all are renamed into place in one\n"
+          "                 recorded commit. A crash during those renames can leave\n"
+          "                 some files new, some old, with the commit's record\n"
+          "                 (kestrune-mend-PID.journal) and temporary files\n"
+          "                 (NAME.kestrune-mend-PID-N.new, .old) beside them; the next\n"
+          "                 mend to the same place finishes or undoes that commit,\n"
+          "                 removes those files and says so. A source that changes\n"
+          "                 while it is mended, or a damaged archive, is refused\n"
           "  --help         this text\n"
           "\n"
           "Model descriptions (a FILE not ending in .dff): one statement per line, '#'\n"

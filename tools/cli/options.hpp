@@ -5,10 +5,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace preview {
+
+// The name of the program this build makes (kestrune_check, or the 32-bit
+// builds' kestrune_preview), which its usage line and messages carry.
+inline constexpr std::string_view kProgramName = KESTRUNE_PROGRAM_NAME;
 
 struct Options {
   bool help = false;

@@ -34,6 +34,7 @@ struct Given {
   std::string name;  // as the table's messages show it: relative to the folder given
   std::uint64_t size = 0;
   pack::Kind kind = pack::Kind::other;
+  disk::Identity identity;  // as it was before its first byte was read
 };
 
 // Reads stretches of the files given, each opened once.
@@ -50,7 +51,7 @@ class Reader {
     stream.seekg(static_cast<std::streamoff>(offset));
     stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) {
-      err << "kestrune_preview: cannot read " << files_[file].path.string() << "\n";
+      err << kProgramName << ": " << disk::FaultLine(disk::Fault::cannotRead, files_[file].path.string()) << "\n";
       return std::nullopt;
     }
     return bytes;
@@ -67,20 +68,20 @@ class Reader {
 std::optional<std::string> Whole(const fs::path& path, std::ostream& err) {
   disk::WholeFile file = disk::ReadWholeFile(path.string());
   if (file.Read()) return std::move(file.bytes);
-  err << "kestrune_preview: "
-      << (file.fault == disk::Fault::tooLarge ? disk::FaultLine(file, path.string()) : "cannot read " + path.string())
-      << "\n";
+  err << kProgramName << ": " << disk::FaultLine(file, path.string()) << "\n";
   return std::nullopt;
 }
 
 std::optional<Given> GivenFile(const fs::path& path, std::string name, std::ostream& err) {
-  std::error_code error;
-  const std::uint64_t size = fs::file_size(path, error);
-  if (error) {
-    err << "kestrune_preview: cannot open " << path.string() << "\n";
+  // Noted before anything of it is read: a mend refuses a file changed since.
+  disk::Identity identity;
+  disk::Fault fault = disk::LookAt(path.string());
+  if (fault == disk::Fault::none && !disk::IdentityOf(path.string(), identity).empty()) fault = disk::Fault::cannotOpen;
+  if (fault != disk::Fault::none) {
+    err << kProgramName << ": " << disk::FaultLine(fault, path.string()) << "\n";
     return std::nullopt;
   }
-  return Given{path, std::move(name), size, pack::KindOf(path.filename().string())};
+  return Given{path, std::move(name), identity.size, pack::KindOf(path.filename().string()), identity};
 }
 
 // The archive, or every file under the folder in path order.
@@ -97,7 +98,7 @@ bool Gather(const fs::path& archive, std::vector<Given>& files, std::ostream& er
     if (it->is_regular_file(error)) paths.push_back(it->path());
   }
   if (error) {
-    err << "kestrune_preview: cannot list " << archive.string() << ": " << error.message() << "\n";
+    err << kProgramName << ": cannot list " << archive.string() << ": " << error.message() << "\n";
     return false;
   }
   std::sort(paths.begin(), paths.end());
@@ -144,6 +145,7 @@ struct Pack {
   pack::Pairing pairing;
   std::vector<std::string> lines;
   std::string heading;
+  bool unread = false;  // an archive given of which nothing could be read
 
   std::optional<std::string_view> Settings() const {
     return settings ? std::optional<std::string_view>(*settings) : std::nullopt;
@@ -199,6 +201,7 @@ bool ReadPack(Pack& pack, Reader& reader, std::ostream& err) {
       directory = pack::ReadVersion1Directory(*bytes, directoryName, file.size, file.name);
     }
     lines.insert(lines.end(), directory.problems.begin(), directory.problems.end());
+    pack.unread = pack.unread || directory.unread;
     pack::AddArchive(pack.stored, i, file.name, directory);
     pack.heading += (pack.heading.empty() ? "" : ", ") + file.name + " (" + std::to_string(directory.entries.size()) +
                     (directory.entries.size() == 1 ? " entry)" : " entries)");
@@ -232,7 +235,7 @@ fs::path Target(const Options& options, const Pack& pack, std::size_t file) {
 // 0 when the pack can be mended to --mend; else the status, the reason printed.
 int CanMend(const Options& options, const Pack& pack, std::ostream& err) {
   if (!pack.folder && (pack.given != 1 || pack.files[0].kind != pack::Kind::archive)) {
-    err << "kestrune_preview: --mend OUT.img mends one model archive; give --archive FILE.img\n";
+    err << kProgramName << ": --mend OUT.img mends one model archive; give --archive FILE.img\n";
     return 2;
   }
   // The output is never an input: not the file, nor, for a folder, within it.
@@ -240,7 +243,7 @@ int CanMend(const Options& options, const Pack& pack, std::ostream& err) {
     const bool over = pack.folder ? disk::SameFile(file.path.string(), (fs::path(options.mend) / file.name).string())
                                   : disk::SameFile(file.path.string(), options.mend);
     if (over) {
-      err << "kestrune_preview: " << options.mend << " is an input; give --mend another "
+      err << kProgramName << ": " << options.mend << " is an input; give --mend another "
           << (pack.folder ? "folder" : "path") << "\n";
       return 2;
     }
@@ -281,40 +284,48 @@ std::optional<std::string> WriteMended(const Options& options, const Pack& pack,
                                             : std::variant<std::vector<pack::Piece>, std::string>(
                                                   std::string("no directory of it was read"));
     if (const auto* why = std::get_if<std::string>(&pieces)) {
-      err << "kestrune_preview: " << pack.files[file].name << ": " << *why << "; not mended\n";
+      err << kProgramName << ": " << pack.files[file].name << ": " << *why << "; not mended\n";
       return std::nullopt;
     }
     rewritten.push_back(std::get<std::vector<pack::Piece>>(std::move(pieces)));
   }
   // A loose file is only given within a folder.
   if (!pack.folder && !plan.Loose().empty()) {
-    err << "kestrune_preview: " << plan.Loose().front()->name
+    err << kProgramName << ": " << plan.Loose().front()->name
         << ": the mended file has no place to be written; not mended\n";
     return std::nullopt;
   }
+  // Every file staged, then all put in place in one commit.
   std::string wrote;
+  disk::Staging staging;
   const auto place = [&](std::size_t file) {
     const fs::path target = Target(options, pack, file);
-    std::error_code error;
-    if (pack.folder) fs::create_directories(target.parent_path(), error);
     wrote += (wrote.empty() ? "" : ", ") + target.string();
+    if (pack.folder) {
+      if (const std::string fault = disk::MakeFolders(target.parent_path().string()); !fault.empty()) {
+        staging.Refuse(fault);
+      }
+    }
     return target.string();
   };
   for (std::size_t a = 0; a < archives.size(); ++a) {
-    const std::string fault = disk::WritePieces(place(archives[a]), pack.files[archives[a]].path.string(), rewritten[a]);
-    if (!fault.empty()) {
-      err << "kestrune_preview: " << fault << "\n";
-      return std::nullopt;
-    }
+    staging.StagePieces(place(archives[a]), pack.files[archives[a]].path.string(), rewritten[a]);
     const std::size_t entries = plan.Replacements(archives[a]).size();
     wrote += " (" + std::to_string(entries) + (entries == 1 ? " entry" : " entries") + " new)";
   }
-  for (const pack::MendedFile* loose : plan.Loose()) {
-    const std::string fault = disk::WriteWholeFile(place(loose->place.file), loose->bytes);
-    if (!fault.empty()) {
-      err << "kestrune_preview: " << fault << "\n";
-      return std::nullopt;
+  for (const pack::MendedFile* loose : plan.Loose()) staging.Stage(place(loose->place.file), loose->bytes);
+  // Every file the mend read is the same file, as it was, up to the last byte copied.
+  for (std::size_t i = 0; i < pack.files.size(); ++i) {
+    const Given& file = pack.files[i];
+    if (file.kind != pack::Kind::other || i == pack.listFile || i == pack.settingsFile) {
+      staging.Watch(file.path.string(), file.identity);
     }
+  }
+  const std::string fault = staging.PutInPlace();
+  for (const std::string& line : staging.Tidied()) err << kProgramName << ": " << line << "\n";
+  if (!fault.empty()) {
+    err << kProgramName << ": " << fault << "\n";
+    return std::nullopt;
   }
   return wrote.empty() ? "nothing to write" : "wrote " + wrote;
 }
@@ -362,7 +373,7 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
   if (!written.empty()) out << written << "\n";
   out << "\n"
       << pack::TableText(pack::MakeTable(std::move(rows), pack.pairing.numbersKnown, pack.pairing.fromArchive));
-  return 0;
+  return pack.unread ? 1 : 0;
 }
 
 }  // namespace preview

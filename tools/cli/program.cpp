@@ -19,7 +19,7 @@
 #include "drive/model_file.hpp"
 #include "drive/timeline.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "picture/drawable.hpp"
 #include "picture/page.hpp"
 #include "picture/timeline_drawing.hpp"
@@ -71,7 +71,7 @@ bool WriteFile(const fs::path& path, const std::string& text, std::ostream& out,
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
   // Through a temporary file: a failed write never leaves half a page.
   if (const std::string fault = disk::WriteWholeFile(path.generic_string(), text); !fault.empty()) {
-    err << "kestrune_preview: " << fault << "\n";
+    err << kProgramName << ": " << fault << "\n";
     return false;
   }
   out << "wrote " << path.generic_string() << "\n";
@@ -122,7 +122,7 @@ std::string ReadErrorOf(const Result& result) {
 // The one line for a model file or dictionary that was not read: the
 // readers' refusal of one past their limit, or that it cannot be opened.
 std::string UnreadLine(const disk::WholeFile& file, const std::string& path) {
-  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : path + ": cannot open the file";
+  return file.fault == disk::Fault::tooLarge ? modelfile::SizeRefusal(file.size, path) : disk::FaultLine(file, path);
 }
 
 // A model file and its dictionary. When one is not read, each file's fault
@@ -179,8 +179,7 @@ bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err
 std::optional<std::string> ReadSettings(const std::string& path, std::ostream& err) {
   disk::WholeFile file = disk::ReadWholeFile(path);
   if (file.Read()) return std::move(file.bytes);
-  err << "kestrune_preview: "
-      << (file.fault == disk::Fault::tooLarge ? disk::FaultLine(file, path) : "cannot open " + path) << "\n";
+  err << kProgramName << ": " << disk::FaultLine(file, path) << "\n";
   return std::nullopt;
 }
 
@@ -206,7 +205,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     for (const std::string& message : input.errors) err << message << "\n";
     std::error_code error;
     if (!described && options.txd.empty() && !fs::exists(input.dictionaryName, error)) {
-      err << "kestrune_preview: the texture dictionary is looked for beside the model; give it with --txd FILE\n";
+      err << kProgramName << ": the texture dictionary is looked for beside the model; give it with --txd FILE\n";
     }
     return 1;
   }
@@ -238,6 +237,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   // A described model shows its verdict only when it never lights, and
   // without the files' names, which it has none of.
   const bool lights = result.verdict.AnyLights();
+  // A check that names damage in the files ends with 1, whatever else it did.
+  const int done = result.verdict.damage.empty() ? 0 : 1;
   const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
   // The page shows the verdict as the checker page's table.
   const PageVerdict pageVerdict{notes, &result.words};
@@ -257,7 +258,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
     // A drive would only show every node dark; the picture still shows where they are.
     out << "no drive: nothing on this car would light\n";
     const std::string page = RenderPage(result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable));
-    return WriteFile(PagePath(options), page, out, err) ? 0 : 1;
+    return WriteFile(PagePath(options), page, out, err) ? done : 1;
   }
   if (drive == nullptr) return kDriveDue;
 
@@ -290,11 +291,11 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   try {
     driven = check::CheckModel(input.model, input.modelName, input.dictionary, input.dictionaryName, checkOptions);
   } catch (const DriveError& e) {
-    err << "kestrune_preview: " << e.what() << "\n";
+    err << kProgramName << ": " << e.what() << "\n";
     return 1;
   }
   return WriteDrive(options, driven.timeline, driven.scene, pageVerdict, DrawableBytes(driven.drawable), out, err)
-             ? 0
+             ? done
              : 1;
 }
 
@@ -306,7 +307,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
   try {
     options = ParseOptions(arguments, defaults);
   } catch (const UsageError& e) {
-    err << "kestrune_preview: " << e.what() << "\n";
+    err << kProgramName << ": " << e.what() << "\n";
     return 2;
   }
   if (options.help) {

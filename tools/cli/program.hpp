@@ -20,8 +20,8 @@ namespace preview {
 constexpr int kDriveDue = 3;
 
 // `arguments` without the program name; returns the exit status: 0 done,
-// 1 a file or the drive failed, 2 the command line is wrong, kDriveDue as
-// above. `drive` runs the real plugin's drive (preview::Drive, where the
+// 1 a file or the drive failed or the verdict names damage in a file, 2 the
+// command line is wrong, kDriveDue as above. `drive` runs the real plugin's drive (preview::Drive, where the
 // program is built with the test host); none: the program drives nothing.
 int RunPreview(const std::vector<std::string>& arguments, const Options& defaults, std::ostream& out,
                std::ostream& err, check::DriveRunner drive = nullptr);

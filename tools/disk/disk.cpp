@@ -9,23 +9,22 @@
 
 namespace disk {
 
+Fault LookAt(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return Fault::missing;
+  if (error) return Fault::cannotOpen;  // a folder on the way that may not be looked into
+  if (!fs::is_regular_file(status)) return Fault::notAFile;
+  return Fault::none;
+}
+
 WholeFile ReadWholeFile(const std::string& path) {
   namespace fs = std::filesystem;
   WholeFile file;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) {
-    file.fault = Fault::missing;
-    return file;
-  }
-  if (error) {
-    file.fault = Fault::cannotOpen;  // a folder on the way that may not be looked into
-    return file;
-  }
-  if (!fs::is_regular_file(status)) {
-    file.fault = Fault::notAFile;
-    return file;
-  }
+  file.fault = LookAt(path);
+  if (file.fault != Fault::none) return file;
   file.size = fs::file_size(path, error);
   if (error) {
     file.fault = Fault::cannotRead;
@@ -65,9 +64,9 @@ WholeFile ReadWholeFile(const std::string& path) {
   return file;
 }
 
-std::string FaultLine(const WholeFile& file, std::string_view path) {
+std::string FaultLine(Fault fault, std::string_view path) {
   const std::string name(path);
-  switch (file.fault) {
+  switch (fault) {
     case Fault::none:
       return "";
     case Fault::missing:
@@ -75,12 +74,18 @@ std::string FaultLine(const WholeFile& file, std::string_view path) {
     case Fault::notAFile:
       return name + ": not a file";
     case Fault::cannotOpen:
-      return name + ": cannot be opened";
+      return name + ": cannot open the file";
     case Fault::cannotRead:
-      return name + ": cannot be read";
+      return name + ": cannot read the file";
     case Fault::tooLarge:
       break;
   }
+  return name + ": more than the tools read whole; not read";
+}
+
+std::string FaultLine(const WholeFile& file, std::string_view path) {
+  const std::string name(path);
+  if (file.fault != Fault::tooLarge) return FaultLine(file.fault, path);
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   return name + ": " + std::to_string((file.size + kMiB - 1) / kMiB) + " MB, more than the tools read whole (" +
          std::to_string(modelfile::kMaxFileBytes / kMiB) + " MB at most); not read";

@@ -22,10 +22,16 @@ struct WholeFile {
 
 WholeFile ReadWholeFile(const std::string& path);
 
-// The one line that says why the file at `path` was not read: "PATH: no such
-// file", "PATH: not a file", "PATH: cannot be opened", "PATH: cannot be read",
-// or, past the limit, "PATH: N MB, more than the tools read whole (64 MB at
-// most); not read". "" when it was read.
+// What stops the file at `path` being read before it is opened: missing,
+// notAFile, cannotOpen (a folder on the way may not be looked into), or none.
+Fault LookAt(const std::string& path);
+
+// The one table of the lines that say why the file at `path` was not read,
+// for every tool that reads one: "PATH: no such file", "PATH: not a file",
+// "PATH: cannot open the file", "PATH: cannot read the file", or, past the
+// limit, "PATH: N MB, more than the tools read whole (64 MB at most); not
+// read". "" when it was read.
 std::string FaultLine(const WholeFile& file, std::string_view path);
+std::string FaultLine(Fault fault, std::string_view path);
 
 }  // namespace disk

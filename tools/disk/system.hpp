@@ -1,11 +1,13 @@
 #pragma once
 // What the systems do differently here, behind one seam: creating a file that
-// must not exist yet, flushing it to the disk itself, renaming over a file in
-// one step, and copying a stretch of one open file into another. Linux skips
+// must not exist yet, flushing it (and its folder) to the disk itself,
+// renaming over a file in one step, telling a file from the same path changed,
+// and copying a stretch of one open file into another. Linux skips
 // a sparse source's holes (a model archive of a gigabyte may be mostly holes)
 // and leaves them holes; elsewhere every byte is copied through a buffer.
 // Each answer is "" when done, else the system's reason.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +24,49 @@ std::string FlushToDisk(std::FILE* file);
 
 // `from` renamed to `to`, replacing a file there in one step.
 std::string Replace(const std::string& from, const std::string& to);
+
+// `path` removed; "" too when nothing was there.
+std::string Remove(const std::string& path);
+
+// A second name `to` for the file `from`.
+std::string Link(const std::string& from, const std::string& to);
+
+// The folder's list of names flushed to the disk, so that a rename in it
+// survives a crash. Where the system has no such flush, "".
+std::string FlushFolder(const std::string& folder);
+
+// The folder `path` made, its parent being there; `exists`: something is
+// there already.
+std::string MakeFolder(const std::string& path, bool& exists);
+
+// What a file is, as far as its folder and its inode tell: the same path
+// rewritten, cut, grown or replaced by another file gives another identity.
+struct Identity {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const Identity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified == o.modified && changed == o.changed;
+  }
+  bool operator!=(const Identity& o) const { return !(*this == o); }
+};
+std::string IdentityOf(const std::string& path, Identity& identity);
+
+// The open file given the permissions of the file at `like`.
+std::string CopyMode(std::FILE* file, const std::string& like);
+
+// False when no program of that number runs any more.
+bool IsRunning(std::uint32_t process);
+
+// For tests of a crash: each step that creates, writes, renames, removes or
+// flushes counts one. With KESTRUNE_TEST_KILL_AT=N in the environment the
+// program kills itself at the Nth: before it, or in a write after half its
+// bytes. `StepHook`, when set, is called first with the step's name
+// ("create", "write", "copy", "finish", "flush", "rename", "link", "remove",
+// "flush folder", "mode").
+extern void (*StepHook)(const char* step);
+// True when the caller is to stop halfway and call Die.
+bool Step(const char* step);
+[[noreturn]] void Die();
 
 // The reason for the C library's last failure (errno).
 std::string LastReason();

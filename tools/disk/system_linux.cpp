@@ -1,12 +1,14 @@
 #include "disk/system.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +22,10 @@ namespace {
 std::string Reason(int error) { return std::strerror(error); }
 
 std::string WriteAll(int fd, const char* data, std::size_t size, off_t at) {
+  if (Step("write")) {
+    if (size > 1) pwrite(fd, data, size / 2, at);
+    Die();
+  }
   while (size > 0) {
     const ssize_t done = pwrite(fd, data, size, at);
     if (done < 0 && errno == EINTR) continue;
@@ -47,7 +53,22 @@ std::string StillHolds(int fd, std::uint64_t end) {
 
 }  // namespace
 
+void (*StepHook)(const char* step) = nullptr;
+
+bool Step(const char* step) {
+  if (StepHook != nullptr) StepHook(step);
+  static std::size_t count = 0;
+  const char* at = std::getenv("KESTRUNE_TEST_KILL_AT");
+  return at != nullptr && ++count == std::strtoull(at, nullptr, 10);
+}
+
+void Die() {
+  kill(getpid(), SIGKILL);
+  _exit(137);
+}
+
 std::FILE* CreateNew(const std::string& path, std::string& why, bool& exists) {
+  if (Step("create")) Die();
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   exists = fd < 0 && errno == EEXIST;
   if (fd < 0) {
@@ -65,11 +86,62 @@ std::FILE* CreateNew(const std::string& path, std::string& why, bool& exists) {
 
 std::string FlushToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return Reason(errno);
+  if (Step("flush")) Die();
   return fsync(fileno(file)) == 0 ? "" : Reason(errno);
 }
 
 std::string Replace(const std::string& from, const std::string& to) {
+  if (Step("rename")) Die();
   return std::rename(from.c_str(), to.c_str()) == 0 ? "" : Reason(errno);
+}
+
+std::string Remove(const std::string& path) {
+  if (Step("remove")) Die();
+  return unlink(path.c_str()) == 0 || errno == ENOENT ? "" : Reason(errno);
+}
+
+std::string Link(const std::string& from, const std::string& to) {
+  if (Step("link")) Die();
+  return link(from.c_str(), to.c_str()) == 0 ? "" : Reason(errno);
+}
+
+std::string FlushFolder(const std::string& folder) {
+  if (Step("flush folder")) Die();
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Reason(errno);
+  // Some file systems cannot flush a folder; their renames are as safe as they get.
+  std::string why = fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? "" : Reason(errno);
+  close(fd);
+  return why;
+}
+
+std::string MakeFolder(const std::string& path, bool& exists) {
+  exists = false;
+  if (mkdir(path.c_str(), 0777) == 0) return "";
+  exists = errno == EEXIST;
+  return Reason(errno);
+}
+
+std::string IdentityOf(const std::string& path, Identity& identity) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return Reason(errno);
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.size = static_cast<std::uint64_t>(status.st_size);
+  identity.modified = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+  identity.changed = std::int64_t{status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec;
+  return "";
+}
+
+std::string CopyMode(std::FILE* file, const std::string& like) {
+  struct stat status {};
+  if (stat(like.c_str(), &status) != 0) return errno == ENOENT ? "" : Reason(errno);
+  if (Step("mode")) Die();
+  return fchmod(fileno(file), status.st_mode & 07777) == 0 ? "" : Reason(errno);
+}
+
+bool IsRunning(std::uint32_t process) {
+  return process != 0 && (kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
 }
 
 std::string LastReason() { return Reason(errno); }
@@ -85,6 +157,7 @@ std::string SizeOf(std::FILE* file, std::uint64_t& size) {
 
 std::string CopyRange(std::FILE* in, std::uint64_t from, std::FILE* out, std::uint64_t to, std::uint64_t size) {
   if (std::fflush(out) != 0) return Reason(errno);
+  if (Step("copy")) Die();
   const int source = fileno(in), target = fileno(out);
   const off_t end = static_cast<off_t>(from + size);
   // A short source is refused before anything is copied.
@@ -130,6 +203,7 @@ std::string WriteAt(std::FILE* out, std::uint64_t to, const std::string& bytes) 
 
 std::string FinishAt(std::FILE* out, std::uint64_t size) {
   if (std::fflush(out) != 0) return Reason(errno);
+  if (Step("finish")) Die();
   return ftruncate(fileno(out), static_cast<off_t>(size)) == 0 ? "" : Reason(errno);
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,7 +33,19 @@ std::string ShortSource(std::uint64_t size, std::uint64_t end) {
 
 }  // namespace
 
+void (*StepHook)(const char* step) = nullptr;
+
+bool Step(const char* step) {
+  if (StepHook != nullptr) StepHook(step);
+  static std::size_t count = 0;
+  const char* at = std::getenv("KESTRUNE_TEST_KILL_AT");
+  return at != nullptr && ++count == std::strtoull(at, nullptr, 10);
+}
+
+void Die() { TerminateProcess(GetCurrentProcess(), 137); std::abort(); }
+
 std::FILE* CreateNew(const std::string& path, std::string& why, bool& exists) {
+  if (Step("create")) Die();
   const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -59,14 +72,73 @@ std::FILE* CreateNew(const std::string& path, std::string& why, bool& exists) {
 
 std::string FlushToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return Errno();
+  if (Step("flush")) Die();
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return FlushFileBuffers(handle) ? "" : Reason(GetLastError());
 }
 
 std::string Replace(const std::string& from, const std::string& to) {
+  if (Step("rename")) Die();
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? ""
              : Reason(GetLastError());
+}
+
+std::string Remove(const std::string& path) {
+  if (Step("remove")) Die();
+  if (DeleteFileA(path.c_str())) return "";
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "" : Reason(error);
+}
+
+std::string Link(const std::string& from, const std::string& to) {
+  if (Step("link")) Die();
+  return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) ? "" : Reason(GetLastError());
+}
+
+// MOVEFILE_WRITE_THROUGH has flushed each rename already.
+std::string FlushFolder(const std::string&) {
+  if (Step("flush folder")) Die();
+  return "";
+}
+
+std::string MakeFolder(const std::string& path, bool& exists) {
+  exists = false;
+  if (CreateDirectoryA(path.c_str(), nullptr)) return "";
+  const DWORD error = GetLastError();
+  exists = error == ERROR_ALREADY_EXISTS;
+  return Reason(error);
+}
+
+std::string IdentityOf(const std::string& path, Identity& identity) {
+  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Reason(GetLastError());
+  BY_HANDLE_FILE_INFORMATION about{};
+  FILE_BASIC_INFO basic{};
+  const bool known = GetFileInformationByHandle(handle, &about) &&
+                     GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!known) return Reason(error);
+  identity.device = about.dwVolumeSerialNumber;
+  identity.inode = (std::uint64_t{about.nFileIndexHigh} << 32) | about.nFileIndexLow;
+  identity.size = (std::uint64_t{about.nFileSizeHigh} << 32) | about.nFileSizeLow;
+  // 100-nanosecond counts.
+  identity.modified = basic.LastWriteTime.QuadPart * 100;
+  identity.changed = basic.ChangeTime.QuadPart * 100;
+  return "";
+}
+
+// Files here carry no permission bits of their own to keep.
+std::string CopyMode(std::FILE*, const std::string&) { return ""; }
+
+bool IsRunning(std::uint32_t process) {
+  const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+  if (handle == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return running;
 }
 
 std::string LastReason() { return Errno(); }
@@ -84,6 +156,7 @@ std::string CopyRange(std::FILE* in, std::uint64_t from, std::FILE* out, std::ui
   std::uint64_t have = 0;
   if (std::string why = SizeOf(in, have); !why.empty()) return why;
   if (have < from + size) return ShortSource(have, from + size);
+  if (Step("copy")) Die();
   std::vector<char> buffer(1 << 20);
   if (!Seek(in, from) || !Seek(out, to)) return Errno();
   while (size > 0) {
@@ -99,11 +172,17 @@ std::string CopyRange(std::FILE* in, std::uint64_t from, std::FILE* out, std::ui
 
 std::string WriteAt(std::FILE* out, std::uint64_t to, const std::string& bytes) {
   if (!Seek(out, to)) return Errno();
+  if (Step("write")) {
+    std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
+    std::fflush(out);
+    Die();
+  }
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? "" : Errno();
 }
 
 std::string FinishAt(std::FILE* out, std::uint64_t size) {
   // Written in order, the file already ends at `size`.
+  if (Step("finish")) Die();
   if (std::fflush(out) != 0 || _fseeki64(out, 0, SEEK_END) != 0) return Errno();
   return static_cast<std::uint64_t>(_ftelli64(out)) == size ? "" : "the file does not end where it should";
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lights/light_phases.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "testhost/model_spec.hpp"
 #include "drive/timeline.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "modelfile/model.hpp"
 #include "verdict/verdict.hpp"
 #include "verdict/words.hpp"

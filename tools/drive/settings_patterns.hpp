@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lights/light_pattern.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "verdict/verdict.hpp"
 
 namespace shell {

@@ -6,7 +6,7 @@
 //   node compare.mjs --wasm FILE --ini package/Kestrune.ini --out DIR [--against DIR]
 import { readFileSync, writeFileSync, mkdirSync, readdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
+import { kestruneSystemImports as systemImports } from '../web/page/system_calls.js';
 
 function options(argv) {
   const known = new Set(['--wasm', '--ini', '--out', '--against']);
@@ -26,7 +26,6 @@ function options(argv) {
 // The module reads no files or environment; anything it would print goes to stderr.
 // The checker page's own stand-ins for the system calls a module imports, so
 // that this module runs exactly as the page runs its own.
-const systemImports = createRequire(import.meta.url)('../web/system_calls.js');
 const toStderr = (fd, bytes) => process.stderr.write(bytes);
 
 function coreFrames(wasmFile, iniText) {

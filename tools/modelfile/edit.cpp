@@ -45,27 +45,6 @@ EditResult Written(std::string_view bytes, std::vector<Splice> splices, const st
   return Spliced(bytes, std::move(splices));
 }
 
-// Why `name` cannot be written where the game keeps at most `limit` bytes of
-// it, or "" when it can.
-std::string NameWords(const std::string& name, std::size_t limit, const char* what) {
-  switch (FaultOfName(name, limit)) {
-    case NameFault::kNone: return {};
-    case NameFault::kEmpty: return std::string("a ") + what + " cannot be empty";
-    case NameFault::kNul: return std::string("a ") + what + " cannot hold a NUL byte";
-    case NameFault::kTooLong: break;
-  }
-  return text::Quote(name) + " is " + std::to_string(name.size()) + " bytes, longer than the " + std::to_string(limit) +
-         " a " + what + " can hold";
-}
-
-// A texture name as the files write a String: NUL-terminated, padded with
-// NULs to a multiple of four bytes.
-std::string StringBody(const std::string& text) {
-  std::string body = text;
-  body.resize((text.size() / 4 + 1) * 4, '\0');
-  return body;
-}
-
 // --- The model file ---
 
 // The ordinal among the geometry's Material chunks of the chunk that slot
@@ -86,7 +65,7 @@ std::string ModelEditFault(const Model& model, const ModelEdits& edits) {
     if (rename.frame >= model.frames.size()) {
       return frame + "no such frame (" + std::to_string(model.frames.size()) + " frames)";
     }
-    if (std::string fault = NameWords(rename.name, kMaxNodeNameBytes, "node name"); !fault.empty()) {
+    if (std::string fault = NameFaultWords(rename.name, kMaxNodeNameBytes, "node name"); !fault.empty()) {
       return frame + fault;
     }
     if (std::find(renamed.begin(), renamed.end(), rename.frame) != renamed.end()) return frame + "renamed twice";
@@ -97,7 +76,7 @@ std::string ModelEditFault(const Model& model, const ModelEdits& edits) {
     const std::string texture = "texture " + text::Quote(swap.from) + ": ";
     // An untextured material reads as the empty name, but has no name to swap.
     if (swap.from.empty()) return texture + "a swap needs the name it replaces";
-    if (std::string fault = NameWords(swap.to, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
+    if (std::string fault = NameFaultWords(swap.to, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
       return texture + fault;
     }
     const bool used = std::any_of(model.geometries.begin(), model.geometries.end(), [&](const Geometry& g) {
@@ -119,7 +98,7 @@ std::string ModelEditFault(const Model& model, const ModelEdits& edits) {
     if (edit.material >= geometry.materials.size()) {
       return where + "no such material (" + std::to_string(geometry.materials.size()) + " materials)";
     }
-    if (std::string fault = NameWords(edit.texture, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
+    if (std::string fault = NameFaultWords(edit.texture, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
       return where + fault;
     }
     const std::string& current = geometry.materials[edit.material].texture;
@@ -218,7 +197,7 @@ std::string NativeFault(std::string_view native, NewNative& read) {
   }
   read.platform = U32At(native, body + kNativePlatformAt);
   read.name = UpToNul(native.substr(body + kNativeNameAt, kNativeNameBytes));
-  if (std::string fault = NameWords(read.name, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
+  if (std::string fault = NameFaultWords(read.name, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
     return "its name: " + fault;
   }
   return {};
@@ -238,7 +217,7 @@ std::string DictionaryEditFault(const DictionaryPlaces& places, const Dictionary
     if (std::find(dictionary.textures.begin(), dictionary.textures.end(), rename.from) == dictionary.textures.end()) {
       return texture + "not in the dictionary";
     }
-    if (std::string fault = NameWords(rename.to, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
+    if (std::string fault = NameFaultWords(rename.to, kMaxTextureNameBytes, "texture name"); !fault.empty()) {
       return texture + fault;
     }
     if (!renamed.emplace(rename.from, rename.to).second) return texture + "renamed twice";

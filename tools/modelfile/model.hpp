@@ -5,6 +5,7 @@
 // vehicle. Coordinates are the model's own: x right, y forward, z up.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -16,12 +17,21 @@ struct Vec3 {
   float x = 0, y = 0, z = 0;
 };
 
+// A chunk of an Extension the reader does not turn into fields (another
+// plugin's data, a bin mesh it could not use), kept whole as the file has
+// it, header included, so that a writer gives it back. Not compared.
+struct KeptChunk {
+  std::size_t at = 0;  // where it stood in the file read
+  std::string bytes;
+};
+
 struct Frame {
   std::string name;          // empty when the frame carries no name
   std::int32_t parent = -1;  // index into Model::frames, -1 for a root
   // Relative to the parent: the position, and the right, up and at axes.
   Vec3 position{};
   std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::vector<KeptChunk> extensions{};  // its Extension's chunks but the Node Name
 };
 
 // A colour as the file stores it, one byte a channel.
@@ -35,6 +45,10 @@ struct Material {
   Rgba colour{};
   // The surface properties the game lights it with (specular is unused).
   float ambient = 1, specular = 1, diffuse = 1;
+  // Its own Extension's chunks and its Texture's, on the slot that holds the
+  // Material chunk; a slot that repeats it has none.
+  std::vector<KeptChunk> extensions{};
+  std::vector<KeptChunk> textureExtensions{};
 };
 
 struct TexCoord {
@@ -80,6 +94,8 @@ struct Geometry {
   // Why a bin mesh the file has is not drawn (it does not read whole); then
   // `drawn` comes from the triangle list. Not written, not compared.
   std::string binMeshFault{};
+  // Its Extension's chunks but a bin mesh read into `drawn`.
+  std::vector<KeptChunk> extensions{};
 };
 
 // The triangle list as drawn: each triangle with its material, those whose
@@ -94,12 +110,41 @@ std::size_t BinMeshMismatches(const Geometry& geometry);
 struct Atomic {
   std::uint32_t frame = 0;
   std::uint32_t geometry = 0;
+  // As the Struct has them where it holds them: by default collision test
+  // and render, as the game's cars have. Not compared.
+  std::uint32_t flags = 5;
+  std::vector<KeptChunk> extensions{};
+};
+
+// Damage the reader reads past rather than refuse the file for: a chunk in
+// an Extension whose size runs past the Extension, read as far as the
+// Extension goes (a chunk the reader knows is then not read for it), or
+// bytes at an Extension's end too few to be a chunk, skipped. The same holds
+// for the children of an Atomic, a Texture Native and a Material that the
+// reader does not need. What the reader needs (a frame's Extension up to its
+// Node Name, a Material up to its Texture, every other container) is refused
+// instead when it does not fit.
+struct Damage {
+  enum class Kind { kRunsPast, kStrayBytes };
+  Kind kind = Kind::kRunsPast;
+  std::size_t at = 0;       // the chunk's header, or the first stray byte
+  std::uint32_t type = 0;   // the chunk's type (kRunsPast)
+  std::uint64_t bytes = 0;  // how far it runs past, or how many bytes are stray
+  bool read = true;         // false: a chunk the reader knows and did not read
+  bool inExtension = true;  // in the owner's Extension; else a child of the owner itself
+  // The object whose Extension holds it, or whose child it is.
+  enum class Owner { kClump, kFrame, kGeometry, kMaterial, kTexture, kAtomic, kDictionary, kTextureNative };
+  Owner owner = Owner::kClump;
+  std::uint32_t index = 0;     // the frame's, geometry's, material's slot, atomic's or texture's
+  std::uint32_t geometry = 0;  // a material's (or its texture's) geometry
 };
 
 struct Model {
   std::vector<Frame> frames;
   std::vector<Geometry> geometries;
   std::vector<Atomic> atomics;
+  std::vector<KeptChunk> extensions{};  // the Clump's Extension's chunks
+  std::vector<Damage> damage{};         // in file order; not compared
 };
 
 // A line for each geometry whose bin mesh and triangle list disagree on
@@ -109,6 +154,7 @@ std::vector<std::string> MeshNotes(const Model& model);
 
 struct Dictionary {
   std::vector<std::string> textures;  // in file order
+  std::vector<Damage> damage{};       // in file order; not compared
 };
 
 // Names the file, the byte offset and the chunk path, ready to show a user.

@@ -9,6 +9,7 @@
 #include "modelfile/chunks.hpp"
 #include "modelfile/places.hpp"
 #include "modelfile/reader.hpp"
+#include "modelfile/writer.hpp"
 #include "text/bytes.hpp"
 #include "text/text.hpp"
 
@@ -22,13 +23,6 @@ using binary::PutU16;
 using binary::PutU32;
 using binary::U32At;
 
-constexpr std::uint32_t kNightColours = 0x0253F2F9;
-constexpr std::uint32_t kEffects2d = 0x0253F2F8;
-constexpr std::uint32_t kSkin = 0x0116;
-constexpr std::uint32_t kNativeData = 0x0510;
-constexpr std::uint32_t kNativeFlag = 0x01000000;
-constexpr std::uint32_t kStripsFlag = 0x01;
-constexpr std::size_t kBinMeshHeader = 12;
 // A Struct opens every container, so a container's Struct body begins two
 // headers into it.
 constexpr std::size_t kStructBody = 2 * kHeaderSize;
@@ -52,20 +46,39 @@ bool ExtensionChildren(std::string_view bytes, const ChunkSpan& extension, std::
   return true;
 }
 
-// Why the move cannot carry this geometry whole; "" when it can.
-std::string CarryFault(std::string_view bytes, const Geometry& geometry, const GeometryPlaces& places,
+// Why the move cannot carry geometry `g` whole; "" when it can. Damage the
+// reader read past in its Extension refuses it: the move writes that
+// Extension's bin mesh anew, and would cut what runs past or lose what is
+// stray. Damage in its Materials and Atomic is carried whole, as those are
+// copied byte for byte.
+std::string CarryFault(std::string_view bytes, const Model& model, std::uint32_t g, const GeometryPlaces& places,
                        std::vector<Sub>& extension) {
-  if (places.flags & kNativeFlag) return "it holds a platform's native data";
+  const Geometry& geometry = model.geometries[g];
+  if (places.flags & kGeometryNative) return "it holds a platform's native data";
   if (geometry.vertices.empty()) return "it stores no mesh";
   if (places.morphTargets != 1) return "it has " + std::to_string(places.morphTargets) + " morph targets";
   if (places.meshRead != places.mesh.end) return "its Struct holds bytes past its mesh";
+  // Its triangles name at most this many.
+  if (geometry.vertices.size() > 0x10000) {
+    return "it has " + std::to_string(geometry.vertices.size()) + " vertices, more than a triangle can name";
+  }
+  for (const Damage& damage : model.damage) {
+    if (damage.owner == Damage::Owner::kGeometry && damage.index == g) {
+      return "its Extension is damaged at offset " + text::Hex(damage.at) + ", and the move would write it anew";
+    }
+  }
   if (!geometry.binMeshFault.empty()) return "its bin mesh does not read";
   if (places.extension.header != 0 && !ExtensionChildren(bytes, places.extension, extension)) {
     return "its Extension does not read";
   }
+  bool binMesh = false;
   for (const Sub& sub : extension) {
     switch (sub.type) {
       case kBinMesh:
+        // The game draws the first; which of the triangles a second holds is not known.
+        if (binMesh) return "its Extension holds a second bin mesh";
+        binMesh = true;
+        break;
       case kEffects2d:
         break;
       case kNightColours:
@@ -98,75 +111,46 @@ void PutTriangle(std::string& out, const std::array<std::uint16_t, 3>& v, std::u
   PutU16(out, v[2]);
 }
 
-// Triangles as one strip, each starting at an even index so that it keeps
-// its winding, joined to the one before by degenerate triangles.
-std::vector<std::uint32_t> Strip(const std::vector<std::array<std::uint32_t, 3>>& triangles) {
-  std::vector<std::uint32_t> indices;
-  for (const auto& t : triangles) {
-    if (!indices.empty()) {
-      indices.push_back(indices.back());
-      indices.push_back(t[0]);
-      if (indices.size() % 2 != 0) indices.push_back(t[0]);
-    }
-    indices.insert(indices.end(), t.begin(), t.end());
-  }
-  return indices;
-}
-
-struct Mesh {
-  std::uint32_t material = 0;
-  std::vector<std::uint32_t> indices;
-};
-
-std::string BinMeshBody(std::uint32_t kind, const std::vector<Mesh>& meshes) {
-  std::string body;
-  std::uint32_t total = 0;
-  for (const Mesh& mesh : meshes) total += static_cast<std::uint32_t>(mesh.indices.size());
-  PutU32(body, kind);
-  PutU32(body, static_cast<std::uint32_t>(meshes.size()));
-  PutU32(body, total);
-  for (const Mesh& mesh : meshes) {
-    PutU32(body, static_cast<std::uint32_t>(mesh.indices.size()));
-    PutU32(body, mesh.material);
-    for (const std::uint32_t index : mesh.indices) PutU32(body, index);
-  }
-  return body;
-}
-
-// The source's bin mesh without the moved triangles. Drawn triangles are
-// counted as the reader counts them; a mesh that loses none keeps its bytes,
-// a list loses its triangles' triples, a strip that loses some is made anew
-// from the triangles it keeps. A mesh left empty is dropped.
+// The source's bin mesh without the moved triangles, written by the bin
+// mesh's own writer. Drawn triangles are counted as the reader counts them; a
+// mesh that loses none keeps its indices, a list loses its triangles'
+// triples, a strip that loses some is made anew from the triangles it keeps.
+// A mesh left empty is dropped.
 std::string BinMeshWithout(std::string_view bytes, const Sub& binMesh, const Geometry& geometry,
                            const std::vector<bool>& moved) {
-  const std::uint32_t kind = U32At(bytes, binMesh.body);
+  const bool strips = U32At(bytes, binMesh.body) == kBinMeshStrips;
   const std::uint32_t count = U32At(bytes, binMesh.body + 4);
   const std::size_t vertexCount = geometry.vertices.size();
-  std::string out;
-  std::uint32_t kept = 0, total = 0;
+  std::vector<writer::BinMeshPart> parts;
   std::size_t pos = binMesh.body + kBinMeshHeader;
   std::size_t drawn = 0;
   for (std::uint32_t m = 0; m < count; ++m) {
     const std::uint32_t n = U32At(bytes, pos);
     const std::uint32_t material = U32At(bytes, pos + 4);
-    const auto index = [&](std::uint32_t i) { return U32At(bytes, pos + 8 + 4 * std::size_t{i}); };
-    std::vector<std::uint32_t> indices;
-    std::vector<std::array<std::uint32_t, 3>> left;
+    const auto index = [&](std::uint32_t i) { return U32At(bytes, pos + kBinMeshPartHeader + 4 * std::size_t{i}); };
+    writer::BinMeshPart part{material, {}};
+    // A strip's kept triangles, joined again as the writer joins them.
+    Geometry left;
+    left.binMeshStrips = true;
     bool lost = false;
     const auto visit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t first) {
       if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
-        if (kind == 0) indices.insert(indices.end(), {index(first), index(first + 1), index(first + 2)});
+        if (!strips) part.indices.insert(part.indices.end(), {index(first), index(first + 1), index(first + 2)});
         return;
       }
-      if (kind != 0 && (a == b || b == c || a == c)) return;
+      if (strips && (a == b || b == c || a == c)) return;
       if (moved[drawn++]) {
         lost = true;
         return;
       }
-      left.push_back({a, b, c});
-      if (kind == 0) indices.insert(indices.end(), {index(first), index(first + 1), index(first + 2)});
+      if (strips) {
+        left.drawn.push_back(
+            {{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)}, material});
+      } else {
+        part.indices.insert(part.indices.end(), {index(first), index(first + 1), index(first + 2)});
+      }
     };
-    if (kind != 0) {
+    if (strips) {
       for (std::uint32_t i = 2; i < n; ++i) {
         if (i % 2 == 0) {
           visit(index(i - 2), index(i - 1), index(i), i - 2);
@@ -175,30 +159,22 @@ std::string BinMeshWithout(std::string_view bytes, const Sub& binMesh, const Geo
         }
       }
       if (!lost) {
-        indices.clear();
-        for (std::uint32_t i = 0; i < n; ++i) indices.push_back(index(i));
-      } else {
-        indices = Strip(left);
+        for (std::uint32_t i = 0; i < n; ++i) part.indices.push_back(index(i));
+      } else if (!left.drawn.empty()) {
+        part.indices = writer::BinMeshParts(left).front().indices;
       }
     } else {
       for (std::uint32_t i = 2; i < n; i += 3) visit(index(i - 2), index(i - 1), index(i), i - 2);
       // Indices past the last whole triangle stay as they were.
-      for (std::uint32_t i = n - n % 3; i < n; ++i) indices.push_back(index(i));
+      for (std::uint32_t i = n - n % 3; i < n; ++i) part.indices.push_back(index(i));
     }
-    pos += 8 + 4 * std::size_t{n};
-    if (indices.empty() && n != 0) continue;
-    PutU32(out, static_cast<std::uint32_t>(indices.size()));
-    PutU32(out, material);
-    for (const std::uint32_t i : indices) PutU32(out, i);
-    ++kept;
-    total += static_cast<std::uint32_t>(indices.size());
+    pos += kBinMeshPartHeader + 4 * std::size_t{n};
+    if (part.indices.empty() && n != 0) continue;
+    parts.push_back(std::move(part));
   }
-  std::string body;
-  PutU32(body, kind);
-  PutU32(body, kept);
-  PutU32(body, total);
+  const std::string chunk = writer::Serialize(writer::BinMeshChunk(strips, parts), binMesh.stamp);
   // Bytes after the last mesh are kept as they are.
-  return body + out + std::string(bytes.substr(pos, binMesh.end - pos));
+  return chunk.substr(kHeaderSize) + std::string(bytes.substr(pos, binMesh.end - pos));
 }
 
 // The ordinal among the geometry's Material chunks of the one slot `slot`
@@ -271,7 +247,7 @@ std::string NewGeometry(std::string_view bytes, const Model& model, const ModelP
   const std::size_t arrays = 4 * source.prelit.size() + 8 * vertexCount * source.texCoords.size();
   const std::size_t preamble = at.triangles.at - arrays - body;
   std::string mesh(bytes.substr(body, preamble));
-  binary::SetU32(mesh, 0, at.flags & ~kStripsFlag);
+  binary::SetU32(mesh, 0, at.flags & ~kGeometryStrips);
   binary::SetU32(mesh, 4, static_cast<std::uint32_t>(taken.size()));
   binary::SetU32(mesh, 8, static_cast<std::uint32_t>(used.size()));
   for (const std::uint32_t v : used) {
@@ -350,15 +326,15 @@ std::string NewGeometry(std::string_view bytes, const Model& model, const ModelP
 
   // The Extension: a bin mesh of its own, and the night colours of the moved
   // vertices where the source has them.
-  std::vector<Mesh> meshes(slotsUsed.size());
+  std::vector<writer::BinMeshPart> meshes(slotsUsed.size());
   for (std::size_t i = 0; i < slotsUsed.size(); ++i) meshes[i].material = static_cast<std::uint32_t>(i);
   for (const std::uint32_t t : taken) {
     const auto v = remap(source.drawn[t]);
-    meshes[newSlot[source.drawn[t].material]].indices.insert(meshes[newSlot[source.drawn[t].material]].indices.end(),
-                                                             v.begin(), v.end());
+    std::vector<std::uint32_t>& indices = meshes[newSlot[source.drawn[t].material]].indices;
+    indices.insert(indices.end(), v.begin(), v.end());
   }
   const std::uint32_t stamp = at.extension.header != 0 ? at.extension.stamp : at.chunk.stamp;
-  std::string more = ChunkBytes(kBinMesh, stamp, BinMeshBody(0, meshes));
+  std::string more = writer::Serialize(writer::BinMeshChunk(false, meshes), stamp);
   for (const Sub& sub : extension) {
     if (sub.type != kNightColours) continue;
     std::string colours(bytes.substr(sub.body, 4));
@@ -422,7 +398,7 @@ std::string NodesFault(std::string_view bytes, const Model& model, const ModelPl
       if (drawers[g] != 1) return geometry + "drawn by more than one atomic, so its triangles cannot move";
       auto [sub, fresh] = extensions.try_emplace(g);
       if (fresh) {
-        if (std::string fault = CarryFault(bytes, model.geometries[g], places.geometries[g], sub->second);
+        if (std::string fault = CarryFault(bytes, model, g, places.geometries[g], sub->second);
             !fault.empty()) {
           return geometry + "the move cannot carry it whole: " + fault;
         }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/writer.hpp"
 #include "text/bytes.hpp"
 #include "text/text.hpp"
 
@@ -299,16 +300,10 @@ Image Halve(const Image& src) {
   return dst;
 }
 
-// A mask may be empty; a name is checked for that first, in its own words.
-std::string NameWords(std::string_view what, std::string_view text) {
-  switch (FaultOfName(text, kMaxTextureNameBytes)) {
-    case NameFault::kNone:
-    case NameFault::kEmpty: return {};
-    case NameFault::kNul: return std::string(what) + " holds a NUL byte";
-    case NameFault::kTooLong: break;
-  }
-  return std::string(what) + " " + text::Quote(text) + " is " + std::to_string(text.size()) + " bytes; at most " +
-         std::to_string(kMaxTextureNameBytes) + " fit";
+// A mask may be empty; a name is checked for that first.
+std::string TextureNameFault(std::string_view text, std::string_view what) {
+  if (text.empty()) return {};
+  return NameFaultWords(text, kMaxTextureNameBytes, what);
 }
 
 }  // namespace
@@ -328,7 +323,7 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
   if (body.size() < 4) {
     return RasterError{"Texture Native Struct of " + std::to_string(body.size()) + " bytes has no platform id"};
   }
-  const std::uint32_t platform = U32At(body, 0);
+  const std::uint32_t platform = U32At(body, chunk::kNativePlatformAt);
   if (platform == kPS2 || platform == kXbox || platform == kGameCube) {
     return OtherPlatform{platform, PlatformName(platform)};
   }
@@ -343,23 +338,23 @@ NativeTextureResult ReadNativeTexture(std::string_view body) {
   NativeTexture t;
   const auto u8 = [&](std::size_t at) { return static_cast<std::uint8_t>(body[at]); };
   t.platform = platform;
-  t.filter = u8(4);
-  t.addressing = u8(5);
+  t.filter = u8(chunk::kNativeFilterAt);
+  t.addressing = u8(chunk::kNativeAddressingAt);
   t.name = UpToNul(body.substr(chunk::kNativeNameAt, kNameBytes));
   t.mask = UpToNul(body.substr(chunk::kNativeMaskAt, kNameBytes));
-  t.rasterFormat = U32At(body, 72);
-  const std::uint32_t sides = U32At(body, 80);
+  t.rasterFormat = U32At(body, chunk::kNativeRasterFormatAt);
+  const std::uint32_t sides = U32At(body, chunk::kNativeSidesAt);
   t.width = static_cast<std::uint16_t>(sides & 0xFFFF);
   t.height = static_cast<std::uint16_t>(sides >> 16);
-  t.depth = u8(84);
-  t.mipLevels = u8(85);
-  t.rasterType = u8(86);
+  t.depth = u8(chunk::kNativeDepthAt);
+  t.mipLevels = u8(chunk::kNativeLevelsAt);
+  t.rasterType = u8(chunk::kNativeRasterTypeAt);
   if (platform == kD3D8) {
-    t.hasAlpha = U32At(body, 76);
-    t.compression = u8(87);
+    t.hasAlpha = U32At(body, chunk::kNativeAlphaOrFormatAt);
+    t.compression = u8(chunk::kNativeCompressionOrFlagsAt);
   } else {
-    t.d3dFormat = U32At(body, 76);
-    t.flags = u8(87);
+    t.d3dFormat = U32At(body, chunk::kNativeAlphaOrFormatAt);
+    t.flags = u8(chunk::kNativeCompressionOrFlagsAt);
   }
   t.header = std::string(body.substr(0, kHeaderBytes));
 
@@ -445,8 +440,8 @@ BytesResult WriteNativeTexture(std::uint32_t platform, std::string_view name, st
                                std::uint32_t levels) {
   if (!IsPcPlatform(platform)) return RasterError{"platform id " + text::Hex(platform) + " is not a PC one (8 or 9)"};
   if (name.empty()) return RasterError{"a texture needs a name"};
-  if (std::string fault = NameWords("name", name); !fault.empty()) return RasterError{fault};
-  if (std::string fault = NameWords("mask", mask); !fault.empty()) return RasterError{fault};
+  if (std::string fault = TextureNameFault(name, "texture name"); !fault.empty()) return RasterError{fault};
+  if (std::string fault = TextureNameFault(mask, "mask name"); !fault.empty()) return RasterError{fault};
   if (levels == 0) return RasterError{"a texture needs a level"};
   const std::uint32_t maxSide = std::numeric_limits<std::uint16_t>::max();
   if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
@@ -507,20 +502,7 @@ BytesResult NativeTextureChunk(std::string_view structBody, std::uint32_t stamp)
   if (structBody.size() > kLimit - 3 * chunk::kHeaderSize) {
     return RasterError{"a Struct body of " + std::to_string(structBody.size()) + " bytes does not fit a chunk"};
   }
-  const auto size = static_cast<std::uint32_t>(structBody.size());
-  std::string out;
-  out.reserve(structBody.size() + 3 * chunk::kHeaderSize);
-  PutU32(out, chunk::kTextureNative);
-  PutU32(out, size + 2 * static_cast<std::uint32_t>(chunk::kHeaderSize));
-  PutU32(out, stamp);
-  PutU32(out, chunk::kStruct);
-  PutU32(out, size);
-  PutU32(out, stamp);
-  out += structBody;
-  PutU32(out, chunk::kExtension);
-  PutU32(out, 0);
-  PutU32(out, stamp);
-  return out;
+  return writer::Serialize(writer::TextureNativeChunk(std::string(structBody)), stamp);
 }
 
 }  // namespace modelfile

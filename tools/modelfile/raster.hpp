@@ -54,7 +54,7 @@ inline constexpr std::uint32_t kFourCCDXT3 = 0x33545844;  // "DXT3"
 inline constexpr std::uint32_t kFourCCDXT5 = 0x35545844;  // "DXT5"
 inline constexpr std::uint32_t kD3DA8R8G8B8 = 21;
 
-inline constexpr std::size_t kHeaderBytes = 88;  // the fixed part before palette and levels
+inline constexpr std::size_t kHeaderBytes = chunk::kNativeHeaderBytes;  // the fixed part before palette and levels
 inline constexpr std::size_t kNameBytes = chunk::kNativeNameBytes;  // NUL-padded, so 31 usable
 
 }  // namespace raster

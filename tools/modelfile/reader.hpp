@@ -1,6 +1,8 @@
 #pragma once
-// Readers for the model file and the texture dictionary. They never throw and
-// never read outside the buffer: any damage comes back as a ReadError.
+// Readers for the model file and the texture dictionary (clump.cpp and
+// dictionary.cpp, over each object's reader). They never throw and never read
+// outside the buffer: damage comes back as a ReadError, or where the reader
+// reads past it (modelfile::Damage) in the model's or dictionary's `damage`.
 
 #include <cstdint>
 #include <string>

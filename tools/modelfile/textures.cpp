@@ -1,5 +1,7 @@
 #include "modelfile/textures.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "modelfile/places.hpp"
@@ -9,7 +11,7 @@
 
 namespace modelfile {
 
-DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view displayName) {
+DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view displayName, std::uint32_t maxSide) {
   DictionaryPlaces places;
   const DictionaryResult read = ReadDictionary(bytes, displayName, places);
   if (const auto* error = std::get_if<ReadError>(&read)) return *error;
@@ -28,7 +30,20 @@ DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view di
     } else if (const auto* error = std::get_if<RasterError>(&native)) {
       texture.fault = why(error->message);
     } else {
-      ImageResult image = DecodeLevel0(std::get<NativeTexture>(native));
+      NativeTexture shown = std::get<NativeTexture>(native);
+      texture.width = shown.width;
+      texture.height = shown.height;
+      std::size_t skip = 0;
+      const auto side = [&](std::size_t level) {
+        return static_cast<std::uint32_t>(std::max(shown.width, shown.height)) >> level;
+      };
+      while (maxSide && skip + 1 < shown.levels.size() && side(skip) > maxSide) ++skip;
+      if (skip) {
+        shown.levels.erase(shown.levels.begin(), shown.levels.begin() + static_cast<std::ptrdiff_t>(skip));
+        shown.width = static_cast<std::uint16_t>(std::max(1, shown.width >> skip));
+        shown.height = static_cast<std::uint16_t>(std::max(1, shown.height >> skip));
+      }
+      ImageResult image = DecodeLevel0(shown);
       if (auto* pixels = std::get_if<Image>(&image)) {
         texture.image = std::move(*pixels);
       } else {

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <string>
 #include <variant>
 
 #include "lights/light_phases.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/textures.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 #include "picture/page.hpp"
 #include "text/text.hpp"
 
@@ -62,22 +64,27 @@ modelfile::Image ScaledToFit(const modelfile::Image& image) {
   return small;
 }
 
-void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictionaryName) {
-  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName);
+// The dictionary's textures, or with `wanted` only those of these names (in
+// lower case): the shared dictionary gives only what the car's own lacks.
+void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictionaryName,
+                  const std::set<std::string>* wanted = nullptr) {
+  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName, kMaxViewTexture);
   if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
     out.lines.push_back(error->message);
     return;
   }
   for (modelfile::DecodedTexture& texture : std::get<std::vector<modelfile::DecodedTexture>>(decoded)) {
+    if (wanted && wanted->count(Lower(texture.name)) == 0) continue;
     DrawnTexture drawn;
     drawn.name = texture.name;
+    drawn.dictionary = std::string(dictionaryName);
     if (!texture.fault.empty()) out.lines.push_back(texture.fault);
     const modelfile::Image* image = texture.image ? &*texture.image : nullptr;
     if (image && image->width && image->height && image->rgba.size() == std::size_t{image->width} * image->height * 4) {
       const modelfile::Image fitted = ScaledToFit(*image);
-      if (fitted.width != image->width || fitted.height != image->height) {
-        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(image->width) + "x" +
-                            std::to_string(image->height) + ": drawn at " + std::to_string(fitted.width) + "x" +
+      if (fitted.width != texture.width || fitted.height != texture.height) {
+        out.lines.push_back("the texture " + text::Quote(texture.name) + " is " + std::to_string(texture.width) + "x" +
+                            std::to_string(texture.height) + ": drawn at " + std::to_string(fitted.width) + "x" +
                             std::to_string(fitted.height));
       }
       drawn.width = fitted.width;
@@ -145,10 +152,22 @@ std::vector<Triangle> DrawnTriangles(const modelfile::Geometry& g, bool& outOfRa
 }  // namespace
 
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
-                    std::string_view dictionaryBytes, std::string_view dictionaryName) {
+                    std::string_view dictionaryBytes, std::string_view dictionaryName,
+                    std::string_view sharedBytes, std::string_view sharedName) {
   Drawable out;
   (void)dictionary;  // the decoded dictionary names the same textures, in the same order
   TakeTextures(out, dictionaryBytes, dictionaryName);
+  if (!sharedBytes.empty()) {
+    // What the materials name and the car's own dictionary lacks; the lit
+    // texture only where a material names it, as the plugin never looks there.
+    std::set<std::string> wanted;
+    for (const modelfile::Geometry& g : model.geometries) {
+      for (const modelfile::Material& m : g.materials) {
+        if (!m.texture.empty() && FindTexture(out, m.texture) < 0) wanted.insert(Lower(m.texture));
+      }
+    }
+    if (!wanted.empty()) TakeTextures(out, sharedBytes, sharedName, &wanted);
+  }
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
 
   // Each light node is the first frame of its name, as the plugin finds it.
@@ -317,8 +336,8 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
   }
 
   for (const std::string& name : missing) {
-    out.lines.push_back(std::string(dictionaryName) + " lacks the texture " + text::Quote(name) +
-                        ": its materials show their colour");
+    out.lines.push_back(std::string(dictionaryName) + (sharedBytes.empty() ? " lacks" : " and " + std::string(sharedName) + " lack") +
+                        " the texture " + text::Quote(name) + ": its materials show their colour");
   }
   if (model.atomics.empty() || out.indices.empty()) out.lines.push_back("the model has no mesh to draw");
   if (outOfRange) out.lines.push_back("some triangles name vertices the geometry does not have: they are left out");
@@ -377,7 +396,8 @@ std::string DrawableBytes(const Drawable& d) {
     while (arrays.size() % 4) arrays.push_back('\0');
     textures += std::string(i ? "," : "") + "{\"name\":" + Json(t.name) + ",\"width\":" + std::to_string(t.width) +
                 ",\"height\":" + std::to_string(t.height) + ",\"at\":" + std::to_string(arrays.size()) +
-                ",\"alpha\":" + (t.alpha ? "true" : "false") + ",\"used\":" + (t.used ? "true" : "false") + "}";
+                ",\"alpha\":" + (t.alpha ? "true" : "false") + ",\"used\":" + (t.used ? "true" : "false") +
+                ",\"dictionary\":" + Json(t.dictionary) + "}";
     Append(arrays, t.rgba);
   }
   textures += "]";

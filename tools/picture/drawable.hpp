@@ -30,6 +30,9 @@ struct DrawnTexture {
   std::vector<std::uint8_t> rgba;       // row by row from the top left
   bool alpha = false;                   // some pixel is not fully opaque
   bool used = false;                    // some material of the model names it
+  // The dictionary it came from: the car's own, or the game's shared one
+  // (vehicle.txd) for a texture the car's own lacks.
+  std::string dictionary;
 };
 
 // One run of triangles of one part in one material: the pick table's row.
@@ -71,8 +74,13 @@ struct Drawable {
 // `dictionaryBytes` gives the pixels of `dictionary`'s textures; a node's
 // light materials are those of the atomics on the first frame of its name
 // whose texture is the light texture, as the plugin finds them.
+// `sharedBytes`, when given, is the game's shared dictionary (vehicle.txd):
+// a material's texture the car's own dictionary lacks is drawn from it, as
+// the game draws it. The plugin reads only the car's own, so the lit texture
+// is never taken from there.
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
-                    std::string_view dictionaryBytes, std::string_view dictionaryName);
+                    std::string_view dictionaryBytes, std::string_view dictionaryName,
+                    std::string_view sharedBytes = {}, std::string_view sharedName = {});
 
 // The drawable as one block of bytes for the page: a little-endian u32 with
 // the length of a JSON head, the head, padding to 4, then the arrays at the

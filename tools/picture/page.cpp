@@ -1,13 +1,16 @@
-// The page around the data: the shared style, markup and drawing script
-// (page_style.css, page_drive.html, and page_car.js, page_timeline.js,
-// page_car3d.js, page_verdict.js and page_drive.js as one script; the model
-// checker page takes them too), three.js for the 3D view, the car's 3D data,
-// the verdict and the timeline in words.
+// The page around the data: the drive's style, markup and script, shared with
+// the model checker page (tools/web/page: drive.css, drive.html, and
+// drive_page.js bundled with the player, the 3D view and the verdict table
+// it imports), three.js for the 3D view, the car's 3D data, the verdict and
+// the timeline in words.
 #include "picture/page.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
+
+#include <zlib.h>
 
 #include "page_assets.hpp"
 #include "picture/three_assets.hpp"
@@ -31,6 +34,26 @@ std::string Base64(std::string_view bytes) {
     out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
     out += left > 2 ? kDigits[group & 63] : '=';
   }
+  return out;
+}
+
+// `bytes` as one gzip member, which the browser's DecompressionStream opens:
+// a car's vertex arrays and textures take a third of their size or less.
+std::string Gzipped(std::string_view bytes) {
+  z_stream stream{};
+  // 15 + 16: the largest window, written as gzip; memory level 8 is zlib's default.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("zlib cannot start to compress the page's data");
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("zlib could not compress the page's data");
   return out;
 }
 
@@ -61,11 +84,10 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageV
           ? std::string("null")
           : "{\"notes\":" + Json(verdict.notes) +
                 (verdict.words ? ",\"verdictTable\":" + VerdictTableJson(*verdict.words) : std::string()) + "}";
-  page += "<script>\nconst D = " + PageData(timeline, scene) + ";\nconst V = " + shown + ";\nconst B = \"" +
-          Base64(drawable) + "\";\n" + Script() +
-          "if (V) VerdictView.show(document.getElementById(\"verdict\"), V);\n"
-          "Drive.show(D, B ? Uint8Array.from(atob(B), function (c) { return c.charCodeAt(0); }) : null);\n"
-          "</script>\n</body>\n</html>\n";
+  // The drive's data (JSON) and the drawable's bytes, each gzipped in base64.
+  page += "<script>\nconst kDriveData = \"" + Base64(Gzipped(PageData(timeline, scene))) + "\";\nconst V = " + shown +
+          ";\nconst kDrawable = \"" + (drawable.empty() ? std::string() : Base64(Gzipped(drawable))) + "\";\n" +
+          Script() + "Kestrune.show(kDriveData, V, kDrawable);\n</script>\n</body>\n</html>\n";
   return page;
 }
 

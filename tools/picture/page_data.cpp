@@ -107,36 +107,6 @@ PageLayout LayoutPage(const Scene& scene) {
   return layout;
 }
 
-namespace {
-
-// Triangles from the farthest to the nearest as the view's eye sees them,
-// each with a shade from 0 (far) to 100 (near), so that the roof stands out
-// from the bonnet and the cabin from the boot.
-std::vector<std::pair<std::size_t, int>> DrawOrder(const Scene& scene, std::size_t view) {
-  const auto nearness = [&](const std::array<std::uint32_t, 3>& t) {
-    double sum = 0;
-    for (const std::uint32_t i : t) sum += view == 0 ? scene.points[i].z : -scene.points[i].y;
-    return sum / 3;
-  };
-  std::vector<std::pair<std::size_t, double>> order;
-  double low = 0, high = 0;
-  for (std::size_t i = 0; i < scene.triangles.size(); ++i) {
-    const double n = nearness(scene.triangles[i]);
-    low = order.empty() ? n : std::min(low, n);
-    high = order.empty() ? n : std::max(high, n);
-    order.emplace_back(i, n);
-  }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-  std::vector<std::pair<std::size_t, int>> shaded;
-  shaded.reserve(order.size());
-  for (const auto& [i, n] : order) {
-    shaded.emplace_back(i, high > low ? static_cast<int>(std::lround(100 * (n - low) / (high - low))) : 100);
-  }
-  return shaded;
-}
-
-}  // namespace
-
 std::string PageData(const Timeline& timeline, const Scene& scene) {
   const PageLayout layout = LayoutPage(scene);
   std::string data;
@@ -155,28 +125,16 @@ std::string PageData(const Timeline& timeline, const Scene& scene) {
   add(",\"strip\":[" + Tenths(std::max(std::ceil(layout.width), 900.0)) + "," +
       Tenths(30 + 22 * static_cast<double>(timeline.rows.size()) + 34) + "]");
 
-  add(",\"views\":[");
+  // Each view's panel, and where the model's origin falls in it: the 2D
+  // picture draws the drawable's triangles there, x to the right and y
+  // (from above) or z (from behind) up, `scale` pixels a metre.
+  add(",\"scale\":" + Tenths(layout.scale) + ",\"views\":[");
   for (std::size_t v = 0; v < layout.views.size(); ++v) {
     const PageLayout::View& view = layout.views[v];
+    const PageLayout::Point origin = layout.Project(v, Vec3{0, 0, 0});
     add(std::string(v ? "," : "") + "{\"title\":" + Json(view.title) + ",\"l\":" + Tenths(view.left) +
         ",\"t\":" + Tenths(view.top) + ",\"w\":" + Tenths(view.width) + ",\"h\":" + Tenths(view.height) +
-        ",\"pts\":[");
-    for (std::size_t i = 0; i < scene.points.size(); ++i) {
-      const PageLayout::Point p = layout.Project(v, scene.points[i]);
-      add((i ? "," : "") + Tenths(p.x) + "," + Tenths(p.y));
-    }
-    add("],\"order\":[");
-    bool first = true;
-    for (const auto& [triangle, shade] : DrawOrder(scene, v)) {
-      add((first ? "" : ",") + count(triangle) + "," + std::to_string(shade));
-      first = false;
-    }
-    add("]}");
-  }
-  add("],\"tris\":[");
-  for (std::size_t i = 0; i < scene.triangles.size(); ++i) {
-    const auto& tri = scene.triangles[i];
-    add((i ? "," : "") + count(tri[0]) + "," + count(tri[1]) + "," + count(tri[2]));
+        ",\"x0\":" + Tenths(origin.x) + ",\"y0\":" + Tenths(origin.y) + "}");
   }
   add("],\"rows\":[");
   for (std::size_t row = 0; row < timeline.rows.size(); ++row) add((row ? "," : "") + Json(timeline.rows[row]));

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 
 namespace preview {
 

@@ -384,6 +384,8 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const testhost::ModelSpec& host,
                     const std::vector<Patterns>& stages) {
   Verdict verdict;
+  verdict.damage = model.damage;
+  verdict.damage.insert(verdict.damage.end(), dictionary.damage.begin(), dictionary.damage.end());
   const auto holds = [&](std::string_view name) {
     return std::find(dictionary.textures.begin(), dictionary.textures.end(), name) != dictionary.textures.end();
   };

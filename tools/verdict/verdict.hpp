@@ -163,6 +163,8 @@ struct Verdict {
   // (a missing node, then the cycles, then each node in kNodes order), then
   // materials, then the dictionary. Empty when nothing stands in the way.
   std::vector<Reason> reasons;
+  // What the readers read past in the model file, then in the dictionary.
+  std::vector<Damage> damage;
 
   // Header only, so that the words (a library of their own) need not link the light code.
   const NodeReport& Node(NodeId id) const { return nodes[id.Index()]; }

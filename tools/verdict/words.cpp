@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modelfile/chunks.hpp"
 #include "modelfile/material_colour.hpp"
 #include "text/text.hpp"
 
@@ -267,9 +268,44 @@ std::string DictionaryLine(const Verdict& verdict) {
   return Lacking(verdict) + ", so the vehicle never lights";
 }
 
-// The lines after the cycles': letter case, near misses, always-lit materials.
+// Whose the damaged chunk is, as a model maker finds it: by the index of the
+// object in the model or the dictionary.
+std::string OwnerWords(const Damage& damage) {
+  const std::string index = std::to_string(damage.index);
+  switch (damage.owner) {
+    case Damage::Owner::kClump: return "the clump";
+    case Damage::Owner::kFrame: return "frame " + index;
+    case Damage::Owner::kGeometry: return "geometry " + index;
+    case Damage::Owner::kMaterial: return "material " + index + " of geometry " + std::to_string(damage.geometry);
+    case Damage::Owner::kTexture:
+      return "the texture of material " + index + " of geometry " + std::to_string(damage.geometry);
+    case Damage::Owner::kAtomic: return "atomic " + index;
+    case Damage::Owner::kDictionary: return "the texture dictionary";
+    case Damage::Owner::kTextureNative: return "texture " + index + " of the texture dictionary";
+  }
+  return {};
+}
+
+// "offset 0x…: Extension of atomic 2 runs 12 bytes past its parent; read as far as it goes".
+std::string DamageLine(const Damage& damage) {
+  const std::string owner = OwnerWords(damage);
+  const std::string bytes = std::to_string(damage.bytes) + (damage.bytes == 1 ? " byte" : " bytes");
+  std::string line = "offset " + text::Hex(damage.at) + ": ";
+  if (damage.kind == Damage::Kind::kStrayBytes) {
+    return line + bytes + " at the end of " + (damage.inExtension ? "the Extension of " : "") + owner +
+           (damage.bytes == 1 ? " is" : " are") + " too few for a chunk; skipped";
+  }
+  const std::string_view known = chunk::Name(damage.type);
+  line += known.empty() ? "chunk " + text::Hex(damage.type) : std::string(known);
+  return line + (damage.inExtension ? " in the Extension of " : " of ") + owner + " runs " + bytes +
+         " past its parent; " + (damage.read ? "read as far as it goes" : "not read");
+}
+
+// The lines after the cycles': the damage the readers read past, letter
+// case, near misses, always-lit materials.
 std::vector<std::string> Hints(const Verdict& verdict) {
   std::vector<std::string> lines;
+  for (const Damage& damage : verdict.damage) lines.push_back(DamageLine(damage));
   for (const NodeReport& node : verdict.nodes) {
     if (!node.caseVariant.empty()) {
       lines.push_back("the frame " + Quote(node.caseVariant) + " differs only in letter case from " +

@@ -49,6 +49,7 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
       .Raw("shown", shown)
       .Text("section", r.section)
       .Texts("stages", r.stageNames)
+      .Texts("shared", r.sharedLines)
       .Raw("page", withDrive ? preview::PageData(r.timeline, r.scene) : std::string("null"))
       .Done();
 }
@@ -103,12 +104,16 @@ EMSCRIPTEN_KEEPALIVE int kestrune_default_model_number() { return lights::kDefau
 // no picture ("page" null), so that the page can show the verdict first. `stage` 0 runs every
 // stage of the model, stepped by the key; 1 and up runs that one alone, and
 // "shown" holds that stage's keys, texts and problems (stage 1's otherwise).
+// `shared` (null: none) is the game's shared vehicle dictionary, which the
+// drawing takes the textures the car's own lacks from; "shared" then lists
+// the light textures only it holds.
 // The result stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t modelSize, const char* modelName,
                                                 const char* dictionary, std::size_t dictionarySize,
                                                 const char* dictionaryName, const char* settings,
                                                 std::size_t settingsSize, const char* modelNumber, const char* edits,
-                                                int stage, int withDrive) {
+                                                int stage, int withDrive, const char* shared,
+                                                std::size_t sharedSize, const char* sharedName) {
   try {
     check::CheckOptions options;
     if (!ReadNumber(modelNumber, options.modelNumber)) {
@@ -117,6 +122,10 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
       if (settings) options.settings = std::string_view(settings, settingsSize);
       options.stage = stage;
       if (edits) options.patternEdits = Edits(edits);
+      if (shared) {
+        options.sharedDictionary = std::string_view(shared, sharedSize);
+        options.sharedDictionaryName = sharedName;
+      }
       options.drive = withDrive != 0;
       options.drawable = options.drive;
       const check::CheckResult checked =

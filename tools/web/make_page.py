@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
 """Writes Kestrune-check.html: the checker page's template with its styles,
-the drive's markup and its scripts put in, all inline, and the WebAssembly
-module, gzipped, in base64 in the place the module's script leaves for it.
-
-The scripts are given in the order they run: each is one closure that hands
-what others use to one name of its own (CarPicture, Drive, CheckerModule, ...)
-and uses only the names of those before it, so plain concatenation in one
-<script> element puts them together."""
+the drive's markup and its script (the page's modules, bundled by esbuild)
+put in, all inline; in the places the script leaves for them, the pack
+workers' own bundle as a string, and the WebAssembly module and three.js,
+gzipped, in base64."""
 import argparse
 import base64
 import gzip
+import json
 import pathlib
 
 parser = argparse.ArgumentParser(description=__doc__)
 parser.add_argument("--template", required=True, help="tools/web/page/checker.html")
 parser.add_argument("--styles", required=True, nargs="+", help="style sheets, in order")
-parser.add_argument("--markup", required=True, help="tools/picture/page_drive.html: the drive's controls")
-parser.add_argument("--scripts", required=True, nargs="+", help="scripts, in the order they run")
+parser.add_argument("--markup", required=True, help="tools/web/page/drive.html: the drive's controls")
+parser.add_argument("--script", required=True, help="the page's modules bundled from checker_page.js")
+parser.add_argument("--worker", required=True, help="the pack workers' bundle, from pack_worker.js")
 parser.add_argument("--wasm", required=True)
 parser.add_argument("--three", required=True, help="three.js bundled to what the 3D view uses (esbuild)")
+parser.add_argument("--sample", required=True, nargs=2, metavar=("MODEL", "DICTIONARY"),
+                    help="the sample car's two files, for \"Try the sample car\"")
 parser.add_argument("--out", required=True)
 args = parser.parse_args()
 
@@ -32,7 +33,7 @@ html = pathlib.Path(args.template).read_text()
 parts = {
     "/*STYLE*/": joined(args.styles),
     "<!--PAGE_DRIVE-->": pathlib.Path(args.markup).read_text(),
-    "/*SCRIPT*/": joined(args.scripts),
+    "/*SCRIPT*/": pathlib.Path(args.script).read_text(),
 }
 for marker, text in parts.items():
     if html.count(marker) != 1:
@@ -40,6 +41,12 @@ for marker, text in parts.items():
     if "</script" in text.lower() or "</style" in text.lower():
         raise SystemExit(f"make_page: the part for {marker} would end its element early")
     html = html.replace(marker, text)
+# The workers' script as a string the page makes a worker of; the escapes
+# keep it from ending the page's <script> element.
+worker = json.dumps(pathlib.Path(args.worker).read_text()).replace("<", "\\u003c")
+if html.count('"@PACK_WORKER_SCRIPT@"') != 1:
+    raise SystemExit("make_page: \"@PACK_WORKER_SCRIPT@\" must stand once in the page's script")
+html = html.replace('"@PACK_WORKER_SCRIPT@"', worker)
 # The module goes in gzipped (the browser's own DecompressionStream opens it):
 # a third of its size, and the same bytes on every build.
 wasm = base64.b64encode(gzip.compress(pathlib.Path(args.wasm).read_bytes(), compresslevel=9, mtime=0)).decode("ascii")
@@ -51,5 +58,11 @@ three = base64.b64encode(gzip.compress(pathlib.Path(args.three).read_bytes(), co
 if html.count("@THREE_BASE64@") != 1:
     raise SystemExit("make_page: @THREE_BASE64@ must stand once in the page's scripts")
 html = html.replace("@THREE_BASE64@", three)
+# The sample car's files the same way, a few kilobytes.
+for marker, path in zip(("@SAMPLE_MODEL_BASE64@", "@SAMPLE_DICTIONARY_BASE64@"), args.sample):
+    if html.count(marker) != 1:
+        raise SystemExit(f"make_page: {marker} must stand once in the page's scripts")
+    html = html.replace(marker, base64.b64encode(gzip.compress(pathlib.Path(path).read_bytes(), compresslevel=9,
+                                                               mtime=0)).decode("ascii"))
 pathlib.Path(args.out).write_text(html)
 print(f"make_page: wrote {args.out}, {len(html.encode())} bytes")

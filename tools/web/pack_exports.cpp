@@ -18,7 +18,8 @@
 //   7. kestrune_pack_table: the summary, the rows by model number and the
 //      tab-separated text.
 // Mending the pack, after the check (the plan is tools/pack's PackMend):
-//   8. each car: kestrune_pack_mend with its two stretches' bytes again;
+//   8. each car: kestrune_pack_mend_record with its two stretches' bytes
+//      again, its record then kept by kestrune_pack_put_mend;
 //   9. each archive kestrune_pack_mended_archives names: kestrune_pack_rewrite
 //      with its first bytes, again with as many as {"need"} asks for, which
 //      gives the pieces of the mended archive (slices of the original for the
@@ -491,20 +492,11 @@ std::string Keep(std::size_t index, pack::CarMend made) {
 extern "C" {
 
 // Mends car `car` of the pairing from its two parts' bytes, with every fix
-// that needs no choice, and keeps the mended files for the rewrite. →
-// {"status": what the table says of it ("" when it needs nothing), "mended":
-// bool, "waiting": bool (a fix waits for a choice)}
-EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend(int car, const char* model, std::size_t modelSize,
-                                                    const char* dictionary, std::size_t dictionarySize) {
-  return Answer([&] {
-    const std::size_t index = CarIndex(car);
-    return Keep(index, MendCar(index, model, modelSize, dictionary, dictionarySize));
-  });
-}
-
-// As kestrune_pack_mend, but the mend is not kept here: it goes as a record
+// that needs no choice. The mend is not kept here: it goes as a record
 // (kestrune_pack_record) to kestrune_pack_put_mend of the module that keeps
-// the pack's mended files.
+// the pack's mended files. → {"status": what the table says of it ("" when
+// it needs nothing), "mended": bool, "waiting": bool (a fix waits for a
+// choice)}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* model, std::size_t modelSize,
                                                            const char* dictionary, std::size_t dictionarySize) {
   return Answer([&] {
@@ -515,8 +507,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* 
   });
 }
 
-// A car's mend made by another module (its record) kept as this one's own.
-// → as kestrune_pack_mend.
+// A car's mend made by another module (its record) kept as this one's own,
+// for the rewrite. → as kestrune_pack_mend_record.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_put_mend(const char* bytes, std::size_t size) {
   return Answer([&] {
     auto [index, mend] = ReadMendRecord({bytes, size});

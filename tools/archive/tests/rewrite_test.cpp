@@ -56,38 +56,50 @@ TEST(RewriteVersion2, AMovedEntrysSecondSizeIsZero) {
   EXPECT_EQ(mended.substr(8 + 6, 2), "\x05\x01") << "the entry that stays";
 }
 
-// An archive cut short: its last three entries run past the end, where the
-// new bytes go. Refused, unless those very entries are the ones moved.
-TEST(RewriteVersion2, AnEntryRunningPastTheEndIsRefusedUnlessItMoves) {
+// A damaged archive is refused, whatever is replaced, with every entry at
+// fault and its sectors: cut short (its last entries past the end, where the
+// new bytes go, moved or not), an entry over the directory, entries that
+// share bytes. One entry listed twice is no damage.
+TEST(RewriteVersion2, ADamagedArchiveIsRefusedWhateverIsReplaced) {
   std::vector<writer::File> files;
   for (int i = 0; i < 10; ++i) files.push_back({"e" + std::to_string(i) + ".dff", std::string(2000, 'a' + i)});
   const std::string whole = writer::WriteArchive(files);
   ASSERT_EQ(whole.size(), 11u * 2048);
   const std::string cut = whole.substr(0, whole.size() - (2048 * 3 - 100));
-
-  const auto refused = RewriteVersion2(cut, cut.size(), {{0, "new"}});
-  ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-  EXPECT_EQ(std::get<std::string>(refused),
-            "entry 8 \"e7.dff\" runs past the end of the archive (bytes 16384 to 18432, the file has 16484), where a "
-            "mend writes its new entries");
-
-  const auto moved = RewriteVersion2(cut, cut.size(), {{7, "h"}, {8, "i"}, {9, "j"}, {0, "a"}});
-  ASSERT_TRUE(std::holds_alternative<std::vector<Piece>>(moved));
-  const std::string mended = Assemble(cut, std::get<std::vector<Piece>>(moved));
-  const Directory directory = ReadDirectory(mended, mended.size(), "new.img");
-  EXPECT_EQ(directory.problems, std::vector<std::string>{}) << "no entry overlaps another or runs past the end";
-  ASSERT_EQ(directory.entries.size(), 10u);
-  for (const auto& [name, first] : {std::pair("e0.dff", 'a'), std::pair("e7.dff", 'h'), std::pair("e9.dff", 'j'),
-                                    std::pair("e5.dff", 'f')}) {
-    EXPECT_EQ(Entry(mended, directory, name)[0], first) << name;
+  const auto Placed = [&](std::size_t entry, std::uint32_t offset, std::uint16_t sectors) {
+    std::string archive = whole;
+    WriteEntryPlace(archive, 8 + entry * 32, offset, sectors);
+    return archive;
+  };
+  const std::string pastEnd =
+      "the archive is damaged: entry 8 \"e7.dff\" (sector 8) runs past the end of the archive (16484 bytes); "
+      "entry 9 \"e8.dff\" (sector 9) runs past the end of the archive (16484 bytes); entry 10 \"e9.dff\" (sector "
+      "10) runs past the end of the archive (16484 bytes)";
+  const struct {
+    const char* what;
+    std::string archive;
+    std::vector<Replacement> replacements;
+    std::string message;  // "" when it is mended
+  } cases[] = {
+      {"cut, nothing replaced", cut, {}, pastEnd},
+      {"cut, an entry replaced", cut, {{0, "new"}}, pastEnd},
+      {"cut, the entries past the end moved", cut, {{7, "h"}, {8, "i"}, {9, "j"}}, pastEnd},
+      {"over the directory", Placed(2, 0, 2), {},
+       "the archive is damaged: entry 3 \"e2.dff\" (sectors 0 to 1) lies over the archive's directory; entry 1 "
+       "\"e0.dff\" (sector 1) overlaps entry 3 \"e2.dff\" (sectors 0 to 1)"},
+      {"two entries share a sector", Placed(4, 4, 2), {{0, "x"}},
+       "the archive is damaged: entry 5 \"e4.dff\" (sectors 4 to 5) overlaps entry 4 \"e3.dff\" (sector 4)"},
+      {"one entry listed twice", Placed(4, 4, 1), {{0, "x"}}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = RewriteVersion2(c.archive, c.archive.size(), c.replacements);
+    if (c.message.empty()) {
+      EXPECT_TRUE(std::holds_alternative<std::vector<Piece>>(result)) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.what;
+    EXPECT_EQ(std::get<std::string>(result), c.message) << c.what;
   }
-}
-
-TEST(EntryIndex, FindsTheFirstEntryOfAName) {
-  const std::string archive = writer::WriteArchive({{"a.dff", "1"}, {"b.txd", "2"}, {"b.txd", "3"}});
-  EXPECT_EQ(EntryIndex(archive, "b.txd"), std::optional<std::size_t>(1));
-  EXPECT_EQ(EntryIndex(archive, "B.TXD"), std::nullopt);
-  EXPECT_EQ(EntryIndex(archive.substr(0, 50), "b.txd"), std::nullopt);
 }
 
 TEST(RewriteVersion2, NothingReplacedGivesTheSameBytes) {
@@ -96,8 +108,8 @@ TEST(RewriteVersion2, NothingReplacedGivesTheSameBytes) {
   ASSERT_TRUE(std::holds_alternative<std::vector<Piece>>(result));
   EXPECT_EQ(Assemble(archive, std::get<std::vector<Piece>>(result)), archive);
   // An archive that does not end on a sector gets no padding when nothing is added.
-  const std::string cut = archive.substr(0, archive.size() - 7);
-  EXPECT_EQ(Assemble(cut, std::get<std::vector<Piece>>(RewriteVersion2(cut, cut.size(), {}))), cut);
+  const std::string odd = archive + "tail";
+  EXPECT_EQ(Assemble(odd, std::get<std::vector<Piece>>(RewriteVersion2(odd, odd.size(), {}))), odd);
 }
 
 TEST(RewriteVersion2, RefusesWhatItCannotWrite) {

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "disk/disk.hpp"
 #include "drive/drive.hpp"
@@ -18,6 +21,42 @@
 
 namespace preview {
 namespace {
+
+// The drive's data a page carries (kDriveData: gzipped, in base64), opened;
+// "" where the page has none.
+std::string DriveDataOf(const std::string& html) {
+  const std::string head = "const kDriveData = \"";
+  const std::size_t at = html.find(head), end = at == std::string::npos ? at : html.find('"', at + head.size());
+  if (end == std::string::npos) return "";
+  std::string gzipped;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (std::size_t i = at + head.size(); i < end && html[i] != '='; ++i) {
+    const std::size_t digit =
+        std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(html[i]);
+    group = (group << 6) | static_cast<std::uint32_t>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      gzipped += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  std::string out(1 << 16, '\0');
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return "";
+  stream.next_in = reinterpret_cast<Bytef*>(gzipped.data());
+  stream.avail_in = static_cast<uInt>(gzipped.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (stream.total_out == out.size()) out.resize(out.size() * 2);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    status = inflate(&stream, Z_NO_FLUSH);
+  }
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return status == Z_STREAM_END ? out : "";
+}
 
 DriveSettings Settings(const std::string& model, std::uint32_t ms, const std::vector<ScriptEvent>& script) {
   DriveSettings settings;
@@ -186,8 +225,8 @@ TEST(Drive, ProgramWritesThePageAndSkipsTheDriveOfACarThatNeverLights) {
     for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
     for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
     const fs::path page = fs::path(model).replace_extension(".html");
-    const std::string html = disk::ReadWholeFile(page.string()).bytes;
-    EXPECT_NE(html.find("\"name\":\"siren_"), std::string::npos) << "the page places the nodes";
+    const std::string data = DriveDataOf(disk::ReadWholeFile(page.string()).bytes);
+    EXPECT_NE(data.find("\"name\":\"siren_"), std::string::npos) << "the page places the nodes";
   }
   fs::remove_all(folder);
 }

@@ -14,12 +14,12 @@
 #include "archive/writer.hpp"
 #include "cli/program.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 struct Outcome {
   int status;
@@ -116,7 +116,7 @@ TEST_F(Mend, AFailedWriteLeavesNeitherMendedFile) {
                                   "--material-texture", "lamp=vehiclespclights"});
   EXPECT_EQ(run.status, 1);
   const std::string model = (folder_ / "out" / "car.dff").string(), dictionary = (folder_ / "out" / "car.txd").string();
-  EXPECT_EQ(run.err.rfind("kestrune_preview: " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind(std::string(preview::kProgramName) + ": " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("; neither " + model + " nor " + dictionary + " was written\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   EXPECT_EQ(Names(folder_ / "out"), std::vector<std::string>{"car.txd"});
@@ -210,22 +210,52 @@ TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {
   EXPECT_EQ(Read(folder_ / "gta3.img"), original) << "an input is never written";
 }
 
-// An archive cut short, its last three entries running past its end: the
-// mend's new bytes would go where they point, so it is refused and nothing
-// is written.
-TEST_F(Mend, RefusesAnArchiveWhoseEntriesRunPastItsEnd) {
+// A damaged archive is refused for a mend, a car to mend in it or none, and
+// nothing is written: cut short (its last entries past its end, where the
+// mend's new bytes go), an entry over the directory, two entries sharing a
+// sector. The check alone still reads and judges it.
+TEST_F(Mend, RefusesADamagedArchive) {
   std::vector<pack::writer::File> files = {{"car.dff", Read(folder_ / "car.dff")}, {"car.txd", Read(folder_ / "car.txd")}};
   for (int i = 2; i < 10; ++i) files.push_back({"part" + std::to_string(i) + ".dff", std::string(100, 'p')});
   const std::string whole = pack::writer::WriteArchive(files);
   ASSERT_EQ(whole.size(), 11u * 2048);
-  Write(folder_ / "gta3.img", whole.substr(0, whole.size() - (2048 * 3 - 100)));
-  Write(folder_ / "vehicles.ide", "cars\n596, car, car, car, POLICE\nend\n");
-  const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kestrune_preview: gta3.img: entry 8 \"part7.dff\" runs past the end of the archive (bytes 16384 "
-                     "to 18432, the file has 16484), where a mend writes its new entries; not mended\n");
-  EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
-  EXPECT_FALSE(fs::exists(folder_ / "new.img"));
+  const auto Placed = [&](std::size_t entry, std::uint32_t offset, std::uint16_t sectors) {
+    std::string archive = whole;
+    pack::WriteEntryPlace(archive, 8 + entry * 32, offset, sectors);
+    return archive;
+  };
+  const std::string pastEnd =
+      "entry 8 \"part7.dff\" (sector 8) runs past the end of the archive (16484 bytes); entry 9 \"part8.dff\" (sector "
+      "9) runs past the end of the archive (16484 bytes); entry 10 \"part9.dff\" (sector 10) runs past the end of the "
+      "archive (16484 bytes)";
+  const struct {
+    const char* what;
+    std::string archive;
+    std::string list;
+    std::string damage;
+  } cases[] = {
+      {"cut, a car to mend", whole.substr(0, whole.size() - (2048 * 3 - 100)), "596, car, car, car, POLICE", pastEnd},
+      {"cut, no car to mend", whole.substr(0, whole.size() - (2048 * 3 - 100)), "596, part2, part2, part2, POLICE",
+       pastEnd},
+      {"an entry over the directory", Placed(5, 0, 1), "596, car, car, car, POLICE",
+       "entry 6 \"part5.dff\" (sector 0) lies over the archive's directory"},
+      {"entries sharing a sector", Placed(5, 5, 2), "596, part2, part2, part2, POLICE",
+       "entry 6 \"part5.dff\" (sectors 5 to 6) overlaps entry 5 \"part4.dff\" (sector 5)"},
+  };
+  for (const auto& c : cases) {
+    Write(folder_ / "gta3.img", c.archive);
+    Write(folder_ / "vehicles.ide", "cars\n" + c.list + "\nend\n");
+    const std::vector<std::string> before = Names(folder_);
+    const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": gta3.img: the archive is damaged: " + c.damage + "; not mended\n") << c.what;
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << c.what << run.out;
+    EXPECT_EQ(Names(folder_), before) << c.what;
+    EXPECT_EQ(Read(folder_ / "gta3.img"), c.archive) << c.what;
+    const Outcome check = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide")});
+    EXPECT_EQ(check.status, 0) << c.what << check.err;
+    EXPECT_NE(check.out.find("596 "), std::string::npos) << c.what << check.out;
+  }
 }
 
 }  // namespace

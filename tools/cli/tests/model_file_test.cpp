@@ -16,7 +16,7 @@
 #include "drive/model_file.hpp"
 #include "verdict/host_model.hpp"
 #include "modelfile/chunks.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "cli/program.hpp"
 #include "cli/tests/run_folder.hpp"
 
@@ -24,7 +24,7 @@ namespace preview {
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 fs::path Folder() { return RunFolder("preview_model_file_test"); }
 
@@ -240,7 +240,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
       {{"--model", complete, "--txd", badTxd}, 1, {}, badTxd + ": offset 0x0: Texture Dictionary: size "},
       {{"--model", lonely}, 1, {},
        (Folder() / "lonely.txd").string() +
-           ": cannot open the file\nkestrune_preview: the texture dictionary is looked for beside the model; "
+           ": no such file\nkestrune_preview: the texture dictionary is looked for beside the model; "
            "give it with --txd FILE\n"},
       {{"--model", "car.txt", "--txd", otherTxd}, 2, {}, "kestrune_preview: --txd goes with --model FILE.dff"},
   };
@@ -262,6 +262,28 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
 
 // The settings file's section for the model gives the drive and the verdict
 // their patterns, read by the plugin's own reader.
+// A car that lights, with damage the reader reads past: the verdict names
+// it, the drive runs all the same, and the program ends with 1.
+TEST(ModelFile, ProgramDrivesADamagedCarAndEndsWith1) {
+  w::Chunk damaged = w::ModelChunk(Vehicle(kComplete));
+  w::Chunk& extension = damaged.Child(modelfile::chunk::kAtomic, 3).Child(modelfile::chunk::kExtension);
+  extension.size = 12;
+  extension.marked = true;
+  WriteFile("damaged.txd", w::WriteDictionary(kBoth));
+  const std::string model = WriteFile("damaged.dff", w::Serialize(damaged));
+  std::ostringstream line;
+  line << "- offset 0x" << std::hex << std::uppercase << w::MarkedOffset(damaged)
+       << ": Extension of atomic 3 runs 12 bytes past its parent; read as far as it goes\n";
+  Options defaults;
+  defaults.plugin = KESTRUNE_PLUGIN;
+  defaults.svg = (Folder() / "damaged.svg").string();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPreview({"--model", model, "--ms", "1000"}, defaults, out, err, Drive), 1) << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find(line.str()), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Kestrune preview: damaged.dff,"), std::string::npos) << "the drive ran: " << out.str();
+}
+
 TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   const std::string model = WriteVehicle("patterned", {{"siren_l"}, {"siren_r"}, {"strobelight_l"}}, kBoth);
   const std::string ini = WriteFile("patterns.ini",

@@ -20,12 +20,22 @@ for mend in "" "--mend"; do
   "$native" "${args[@]}" >"$work/native.txt" 2>&1 || true
   [ -z "$mend" ] || mv "$work/mended" "$work/mended.native" 2>/dev/null || true
   "$preview" "${args[@]}" >"$work/preview.txt" 2>&1 || true
+  # Each program's messages carry its own name.
+  sed -i 's/^kestrune_preview: /kestrune_check: /' "$work/preview.txt"
   if ! diff -u "$work/preview.txt" "$work/native.txt"; then
     echo "native_matches: the native check program differs from the preview program (${args[*]})" >&2
     status=1
   fi
   if [ -n "$mend" ] && ! cmp -s "$work/mended" "$work/mended.native"; then
     echo "native_matches: the native mend wrote another archive than the preview program's" >&2
+    status=1
+  fi
+done
+# Each program calls itself by its own name.
+for program in "$native" "$preview"; do
+  usage=$("$program" --help | head -n 1)
+  if [ "$usage" != "Usage: $(basename "$program") [options]" ]; then
+    echo "native_matches: $program --help begins \"$usage\", not with its own name" >&2
     status=1
   fi
 done

@@ -133,7 +133,7 @@ TEST(PackRun, LooseFilesWithoutAListPairByName) {
 
 TEST(PackRun, AnArchiveWithoutItsDirectoryFileSaysWhatIsMissing) {
   const Ran run = RunWith({"--archive", (Pack() / "headless/gta3.img").string()});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << "nothing of the archive was read";
   EXPECT_EQ(run.out,
             "Kestrune pack check: gta3.img (0 entries)\n"
             "gta3.img has no header, so it is a version 1 archive, whose directory is the separate file gta3.dir: "
@@ -179,14 +179,14 @@ TEST(PackRun, AModFolderIsMendedIntoAFolderOfItsMendedFiles) {
 
   const Ran over = RunWith({"--archive", modded.string(), "--mend", modded.string()});
   EXPECT_EQ(over.status, 2);
-  EXPECT_EQ(over.err, "kestrune_preview: " + modded.string() + " is an input; give --mend another folder\n");
+  EXPECT_EQ(over.err, std::string(preview::kProgramName) + ": " + modded.string() + " is an input; give --mend another folder\n");
 }
 
 TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
   const fs::path out = Pack() / "modded-old-out";
   const Ran run = RunWith({"--archive", (Pack() / "modded-old").string(), "--mend", out.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kestrune_preview: gta3.img: not a version 2 archive; not mended\n");
+  EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": gta3.img: not a version 2 archive; not mended\n");
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(fs::exists(out)) << "the loose dictionary mended beside it is not written either";
 }
@@ -194,7 +194,7 @@ TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
 TEST(PackRun, AFileThatIsNotThereFails) {
   const Ran run = RunWith({"--archive", (Pack() / "none.img").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kestrune_preview: cannot open " + (Pack() / "none.img").string() + "\n");
+  EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": " + (Pack() / "none.img").string() + ": no such file\n");
 }
 
 }  // namespace

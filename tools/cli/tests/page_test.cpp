@@ -95,7 +95,8 @@ Image Screenshot(const fs::path& page, std::uint32_t ms, const std::string& name
   const std::string command =
       "timeout 90 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars "
-      "--disable-3d-apis --force-device-scale-factor=1 --window-size=1200,1000 --user-data-dir='" + profile.string() +
+      "--disable-3d-apis --force-device-scale-factor=1 --window-size=1200,1000 --virtual-time-budget=10000 "
+      "--user-data-dir='" + profile.string() +
       "' --screenshot='" + png.string() + "' '" + url + "' >'" + log.string() + "' 2>&1 && pngtopnm '" +
       png.string() + "' >'" + ppm.string() + "' 2>>'" + log.string() + "'";
   std::fflush(nullptr);
@@ -115,8 +116,8 @@ std::string PageTextAt(const fs::path& page, std::uint32_t ms, const std::string
   const std::string url = "file://" + fs::absolute(page).string() + "#t=" + std::to_string(ms);
   const std::string command =
       "timeout 90 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir='" +
-      profile.string() + "' --dump-dom '" + url + "' >'" + dom.string() + "' 2>/dev/null";
+      "--disable-background-networking --disable-component-update --disable-sync --virtual-time-budget=10000 "
+      "--user-data-dir='" + profile.string() + "' --dump-dom '" + url + "' >'" + dom.string() + "' 2>/dev/null";
   std::fflush(nullptr);
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << "the browser failed";

@@ -12,13 +12,13 @@
 #include "cli/program.hpp"
 #include "mend/light_texture.hpp"
 #include "modelfile/reader.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
-#include "modelfile/writer.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 struct Outcome {
   int status;

@@ -19,7 +19,10 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace {
@@ -215,6 +218,111 @@ TEST(CopyRange, AStretchPastTheSourcesEndFails) {
   EXPECT_EQ(disk::CopyRange(in, 2 << 20, out, 0, 10), "the source has 1048576 bytes, fewer than the 2097162 to copy");
   std::fclose(in);
   std::fclose(out);
+}
+
+// A replaced file keeps its permissions; a place that is a symbolic link is
+// written through to the file it names, the link kept, since the link is how
+// its owner shares that file (a mod folder linked into a game's).
+TEST(Staging, KeepsAReplacedFilesModeAndWritesThroughALink) {
+  const fs::path folder = Folder();
+  Write(folder / "car.dff", "old model");
+  chmod(S(folder / "car.dff").c_str(), 0600);
+  fs::create_directories(folder / "elsewhere");
+  Write(folder / "elsewhere" / "car.txd", "old dictionary");
+  fs::create_symlink("elsewhere/car.txd", folder / "car.txd");
+  fs::create_symlink("elsewhere/new.txd", folder / "dangling.txd");
+  disk::Staging staging;
+  staging.Stage(S(folder / "car.dff"), "new model");
+  staging.Stage(S(folder / "car.txd"), "new dictionary");
+  staging.Stage(S(folder / "dangling.txd"), "a new file");
+  ASSERT_EQ(staging.PutInPlace(), "");
+  struct stat status {};
+  ASSERT_EQ(stat(S(folder / "car.dff").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(Read(folder / "car.dff"), "new model");
+  EXPECT_TRUE(fs::is_symlink(folder / "car.txd"));
+  EXPECT_EQ(Read(folder / "elsewhere" / "car.txd"), "new dictionary");
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling.txd"));
+  EXPECT_EQ(Read(folder / "elsewhere" / "new.txd"), "a new file");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"car.dff", "car.txd", "dangling.txd", "elsewhere"}));
+  EXPECT_EQ(Names(folder / "elsewhere"), (std::vector<std::string>{"car.txd", "new.txd"}));
+}
+
+// The reason for a folder that cannot be made is the system's own, for that
+// folder: a file in the way, a read-only file system.
+TEST(MakeFolders, SaysWhyWithTheSystemsReasonForThatFolder) {
+  const fs::path folder = Folder();
+  Write(folder / "file", "x");
+  EXPECT_EQ(disk::MakeFolders(S(folder / "a" / "b")), "");
+  EXPECT_TRUE(fs::is_directory(folder / "a" / "b"));
+  EXPECT_EQ(disk::MakeFolders(S(folder / "a")), "");
+  EXPECT_EQ(disk::MakeFolders(S(folder / "file" / "sub" / "deeper")),
+            S(folder / "file" / "sub") + ": cannot be made (Not a directory)");
+  fs::create_directories(folder / "mounted");
+  if (std::system(("mount -t tmpfs -o size=64k,ro tmpfs " + S(folder / "mounted") + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no file system can be mounted here";
+  }
+  const std::string line = disk::MakeFolders(S(folder / "mounted" / "out" / "more"));
+  std::system(("umount " + S(folder / "mounted")).c_str());
+  EXPECT_EQ(line, S(folder / "mounted" / "out") + ": cannot be made (Read-only file system)");
+}
+
+// A file read for the mend that changed before the outputs go in place: none
+// of them is written, and the line says to run again.
+TEST(Staging, AWatchedFileChangedRefusesEveryOutput) {
+  const fs::path folder = Folder();
+  Write(folder / "gta3.img", std::string(4096, 's'));
+  disk::Identity seen;
+  ASSERT_EQ(disk::IdentityOf(S(folder / "gta3.img"), seen), "");
+  Write(folder / "gta3.img", std::string(4096, 'S'));
+  disk::Staging staging;
+  staging.Stage(S(folder / "car.dff"), "model");
+  staging.Stage(S(folder / "car.txd"), "dictionary");
+  staging.Watch(S(folder / "gta3.img"), seen);
+  EXPECT_EQ(staging.PutInPlace(), S(folder / "gta3.img") +
+                                      ": the file changed while it was being mended; nothing was written: run the "
+                                      "mend again; neither " +
+                                      S(folder / "car.dff") + " nor " + S(folder / "car.txd") + " was written");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"gta3.img"});
+}
+
+// What runs that ended left: a journal whose renames cannot all be made is
+// undone; the temporary files of a run that no longer runs are removed and
+// named; those of a run still running are left alone.
+TEST(Tidy, UndoesWhatCannotBeFinishedAndRemovesOnlyTheDeadRunsFiles) {
+  const fs::path folder = Folder();
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  int status = 0;
+  waitpid(dead, &status, 0);
+  const std::string run = std::to_string(dead), live = std::to_string(getppid());
+  // A commit of two files: the first placed, the second's place now a folder.
+  Write(folder / "car.dff", "new model");
+  Write(folder / ("car.dff.kestrune-mend-" + run + "-1.old"), "old model");
+  Write(folder / ("car.txd.kestrune-mend-" + run + "-2.new"), "new dictionary");
+  fs::create_directories(folder / "car.txd" / "in the way");
+  const auto Field = [](const std::string& text) { return std::to_string(text.size()) + " " + text + "\n"; };
+  Write(folder / ("kestrune-mend-" + run + ".journal"),
+        "kestrune mend journal 1\n2\n" + Field(S(folder / "car.dff")) +
+            Field(S(folder / ("car.dff.kestrune-mend-" + run + "-0.new"))) +
+            Field(S(folder / ("car.dff.kestrune-mend-" + run + "-1.old"))) + "1\n" + Field(S(folder / "car.txd")) +
+            Field(S(folder / ("car.txd.kestrune-mend-" + run + "-2.new"))) + Field("") + "0\n");
+  Write(folder / ("wheel.dff.kestrune-mend-" + run + "-3.new"), "a dead run's");
+  Write(folder / ("wheel.dff.kestrune-mend-" + live + "-0.new"), "a live run's");
+  char earlier[64];
+  std::snprintf(earlier, sizeof earlier, "wheel.txd.%08x-0000002a.part", static_cast<unsigned>(dead));
+  Write(folder / earlier, "an earlier version's, of a dead run");
+  const std::vector<std::string> lines = disk::TidyAfterEarlierRuns({S(folder / "car.dff"), S(folder / "wheel.dff")});
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "undid the mend that process " + run + " was putting in place when it stopped: " +
+                           S(folder / "car.dff") + " and " + S(folder / "car.txd") + " are as before",
+                       "removed " + S(folder / ("wheel.dff.kestrune-mend-" + run + "-3.new")) +
+                           ", a temporary file of a mend (process " + run + ") that did not end",
+                       "removed " + S(folder / earlier) + ", a temporary file of a mend (process " + run +
+                           ") that did not end"}));
+  EXPECT_EQ(Read(folder / "car.dff"), "old model");
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"car.dff", "car.txd",
+                                                     "wheel.dff.kestrune-mend-" + live + "-0.new"}));
 }
 
 #endif

@@ -13,11 +13,11 @@
 #include "mend/mend.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 preview::Timeline PluginDrive(const preview::DriveSettings& settings, std::vector<std::string>* problems) {
   preview::DriveSettings withPlugin = settings;

@@ -11,13 +11,13 @@
 #include "mend/light_texture.hpp"
 #include "mend/mend.hpp"
 #include "modelfile/reader.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
-#include "modelfile/writer.hpp"
 
 namespace mend {
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 std::array<int, 4> Pixel(const modelfile::Image& image, float u, float v) {
   const auto x = static_cast<std::uint32_t>(u * image.width);

@@ -12,15 +12,15 @@
 
 #include "mend/mend.hpp"
 #include "modelfile/reader.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
-#include "modelfile/writer.hpp"
 #include "testhost/game.hpp"
 #include "testhost/session.hpp"
 #include "verdict/host_model.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 TEST(PiecesInThePlugin, TheRoofBarsHalvesAloneSwitchAtTheirInstants) {
   const std::string model = w::WriteModel(modelfile::tests::RoofBarCar());

@@ -14,11 +14,11 @@
 #include "modelfile/edit.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 namespace raster = modelfile::raster;
 
 constexpr const char* kLight = "vehiclespclights";

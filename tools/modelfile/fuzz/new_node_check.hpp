@@ -5,7 +5,8 @@
 // back, with every triangle drawn as many times in all as before with the
 // same positions under the same frame, or the move is refused for a reason the move gives
 // (a geometry it cannot carry whole); never for a result it made and could
-// not read.
+// not read. Damage the reader read past stays: every damage of the input is
+// found again on the same object (a copied Material or Atomic adds its own).
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,18 @@ inline std::vector<std::array<std::uint32_t, 10>> DrawnPlaces(const Model& model
       for (int i = 0; i < 3; ++i) std::memcpy(&bits[1 + 3 * i], &geometry.vertices[t.vertices[i]], 12);
       out.push_back(bits);
     }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What a damage is, but where it stands: the move shifts offsets.
+inline std::vector<std::tuple<int, std::uint32_t, std::uint64_t, bool, bool, int, std::uint32_t, std::uint32_t>>
+DamageKinds(const Model& model) {
+  std::vector<std::tuple<int, std::uint32_t, std::uint64_t, bool, bool, int, std::uint32_t, std::uint32_t>> out;
+  for (const Damage& d : model.damage) {
+    out.emplace_back(static_cast<int>(d.kind), d.type, d.bytes, d.read, d.inExtension, static_cast<int>(d.owner),
+                     d.index, d.geometry);
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -106,6 +119,8 @@ inline void CheckNewNodes(std::string_view bytes, const Model& model) {
   if (DrawnPlaces(std::get<Model>(again), model.frames.size()) != DrawnPlaces(model, model.frames.size())) {
     broken("a move drew other triangles", "");
   }
+  const auto before = DamageKinds(model), after = DamageKinds(std::get<Model>(again));
+  if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) broken("a move lost damaged bytes", "");
 }
 
 }  // namespace modelfile::fuzz

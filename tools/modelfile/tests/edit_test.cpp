@@ -10,12 +10,12 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 using namespace chunk;
 
 // Frame 2 carries no name; the second geometry's list repeats materials, so
@@ -115,6 +115,20 @@ w::Chunk BusyCar() {
   return root;
 }
 
+// The car with chunks whose sizes run past what holds them, where the reader
+// reads past the damage: an Atomic's Extension, another plugin's chunk in the
+// clump's Extension and one in a Material's after its Texture.
+w::Chunk DamagedCar() {
+  w::Chunk root = Car();
+  root.Child(kAtomic, 2).Child(kExtension).size = 8;
+  w::Chunk plugin = Leaf(0x0253F2F8, "abcd");
+  plugin.size = 40;
+  root.Child(kExtension).children.push_back(plugin);
+  plugin.size = 100;
+  MaterialList(root, 1).Child(kMaterial, 0).Child(kExtension).children.push_back(plugin);
+  return root;
+}
+
 const std::string kPadding(4, '\0');  // bytes after the root, as some files end
 
 // "" when the two files are the same, else where they first part.
@@ -187,6 +201,7 @@ TEST(EditModel, EditingNothingGivesTheSameBytes) {
       {"unknown chunks, stray bytes, a short Frame List and padding", Bytes(BusyCar(), kPadding), {}},
       {"a rename to the name the frame has", Bytes(BusyCar(), kPadding), {{{1, "siren_l"}}, {}}},
       {"a swap to the name the material has", Bytes(BusyCar(), kPadding), {{}, {{"glass", "glass"}}}},
+      {"chunks that run past what holds them", Bytes(DamagedCar()), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,6 +236,18 @@ TEST(EditModel, ChangesOnlyWhatItIsAsked) {
        {{{1, "siren1_l"}}, {}},
        [](w::Chunk& r) { FrameExtension(r, 1).Child(kNodeName).data = "siren1_l"; },
        [](Model& m) { m.frames[1].name = "siren1_l"; }},
+      {"a frame renamed and a texture swapped in a car the reader reads past damage in",
+       [] { return DamagedCar(); },
+       "",
+       {{{1, "siren1_l"}}, {{"VehicleSpcLights", "lamp"}}},
+       [](w::Chunk& r) {
+         FrameExtension(r, 1).Child(kNodeName).data = "siren1_l";
+         TextureName(r, 1, 0).data = Padded("lamp");
+       },
+       [](Model& m) {
+         m.frames[1].name = "siren1_l";
+         for (const std::size_t slot : {0, 2}) m.geometries[1].materials[slot].texture = "lamp";
+       }},
       {"a name of the most bytes a node name holds",
        [] { return Car(); },
        "",
@@ -377,6 +404,21 @@ TEST(EditModel, ChangesOnlyWhatItIsAsked) {
     Model expected = Read(bytes);
     c.read(expected);
     EXPECT_EQ(Read(edited), expected);
+  }
+}
+
+// The damage the reader reads past stays in an edited file as it was.
+TEST(EditModel, KeepsTheDamageTheReaderReadsPast) {
+  const std::string bytes = Bytes(DamagedCar());
+  ASSERT_EQ(Read(bytes).damage.size(), 3u);
+  const EditResult result = EditModel(bytes, "car.dff", {{{1, "siren1_l"}}, {}});
+  ASSERT_TRUE(std::holds_alternative<std::string>(result)) << Message(result);
+  const Model edited = Read(std::get<std::string>(result));
+  ASSERT_EQ(edited.damage.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(edited.damage[i].at, Read(bytes).damage[i].at + 1) << "one byte further, after the longer name";
+    EXPECT_EQ(edited.damage[i].bytes, Read(bytes).damage[i].bytes);
   }
 }
 

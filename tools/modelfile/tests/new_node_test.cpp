@@ -14,14 +14,14 @@
 #include "modelfile/part_frames.hpp"
 #include "modelfile/pieces.hpp"
 #include "modelfile/reader.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
-#include "modelfile/writer.hpp"
 #include "text/bytes.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 using namespace chunk;
 
 using tests::RoofBarCar;
@@ -279,6 +279,17 @@ TEST(NewNodes, RefusedWithTheReason) {
          w::SetU32(s, 0, 0x01000002u);
        },
        keep, "native data"},
+      {"second bin mesh", add(kBinMesh), keep, "its Extension holds a second bin mesh"},
+      // Damage the reader reads past in the Extension the move writes anew.
+      {"stray bytes in its Extension",
+       [&](w::Chunk& root) { extension(root).children.push_back(w::Chunk{0, "abc", {}, {}, true, false}); }, keep,
+       "its Extension is damaged at offset 0x"},
+      {"bin mesh past its Extension",
+       [&](w::Chunk& root) {
+         w::Chunk& binMesh = extension(root).Child(kBinMesh);
+         binMesh.size = static_cast<std::uint32_t>(binMesh.data.size() + 4);
+       },
+       keep, "its Extension is damaged at offset 0x"},
       {"clump without its count", [](w::Chunk& root) { root.Child(kStruct).data.clear(); }, keep,
        "its Clump's Struct holds no atomic count"},
       {"part frame name", none, [](std::vector<NewNode>& n) { n[0].name = "chassis"; }, "a frame of that name already"},
@@ -300,6 +311,35 @@ TEST(NewNodes, RefusedWithTheReason) {
     ASSERT_TRUE(std::holds_alternative<ReadError>(made));
     EXPECT_NE(std::get<ReadError>(made).message.find(c.reason), std::string::npos) << std::get<ReadError>(made).message;
   }
+}
+
+// Damage read past elsewhere than the moved geometry's Extension stays whole:
+// stray bytes at the end of a moved Material (which the new geometry copies
+// whole) and in the door's Extension, which the move leaves.
+TEST(NewNodes, CarryDamageWholeWhereTheyCopyOrLeaveIt) {
+  w::Chunk root = w::ModelChunk(Car());
+  w::Chunk& material = root.Child(kGeometryList).Child(kGeometry, 0).Child(kMaterialList).Child(kMaterial, 1);
+  material.children.push_back(w::Chunk{0, "abc", {}, {}, true, false});
+  root.Child(kGeometryList).Child(kGeometry, 1).Child(kExtension).children.push_back(
+      w::Chunk{0, "defgh", {}, {}, true, false});
+  const std::string before = w::Serialize(root);
+  const Model m = Read(before);
+  ASSERT_EQ(m.damage.size(), 2u);
+  const std::string materialBytes = w::Serialize(material);
+  const std::string doorExtension = w::Serialize(root.Child(kGeometryList).Child(kGeometry, 1).Child(kExtension));
+
+  const std::string after = Made(before, Halves(m, false));
+  const Model n = Read(after);
+  EXPECT_EQ(DrawnTriangles(n), DrawnTriangles(m));
+  // Each new geometry copies the bar's Material, stray bytes and all.
+  const auto count = [&](const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = after.find(part); at != std::string::npos; at = after.find(part, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count(materialBytes), 3u);
+  EXPECT_EQ(count(doorExtension), 1u);
+  EXPECT_EQ(n.damage.size(), 4u);
 }
 
 TEST(PartFrames, TheCarsOwnPartsHaveAReasonOthersNone) {

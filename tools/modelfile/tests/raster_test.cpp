@@ -10,12 +10,12 @@
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 using namespace raster;
 
 std::string Bytes(std::initializer_list<int> values) {

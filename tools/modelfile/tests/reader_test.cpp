@@ -9,12 +9,12 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 using namespace chunk;
 
 // Three frames, two geometries; the second geometry has a textured, a
@@ -203,6 +203,8 @@ struct Damage {
   std::size_t keep = 0;  // nonzero: only this many leading bytes survive
 };
 
+constexpr std::uint32_t kPluginChunk = 0x0253F2F8;  // another plugin's
+
 w::Chunk Damaged(const std::function<void(w::Chunk&)>& damage) {
   w::Chunk root = w::ModelChunk(VehicleModel());
   damage(root);
@@ -231,6 +233,67 @@ std::string Hex(std::size_t value) {
 std::string Expand(std::string text, const std::string& token, const std::string& value) {
   const std::size_t at = text.find(token);
   return at == std::string::npos ? text : text.replace(at, token.size(), value);
+}
+
+// Every chunk of an Extension the reader does not read is kept, and written
+// back where it stood; what the reader reads past is recorded with its offset.
+TEST(ReadModel, KeepsEveryExtensionChunkItDoesNotRead) {
+  w::Chunk root = w::ModelChunk(VehicleModel());
+  const auto plugin = [](std::string data) { return w::Leaf(kPluginChunk, std::move(data)); };
+  root.Child(kFrameList).Child(kExtension, 1).children.push_back(plugin("frame"));
+  root.Child(kGeometryList).Child(kGeometry, 1).Child(kExtension).children.push_back(plugin("geometry"));
+  w::Chunk& material = MaterialList(root, 1).Child(kMaterial, 0);
+  material.Child(kExtension).children.push_back(plugin("material"));
+  material.Child(kTexture).Child(kExtension).children.push_back(plugin("texture"));
+  root.Child(kAtomic, 2).Child(kExtension).children.push_back(plugin("atomic"));
+  w::SetU32(root.Child(kAtomic, 2).Child(kStruct).data, 8, 4);  // render only
+  w::Chunk& clump = root.Child(kExtension);
+  clump.children.push_back(plugin("clump"));
+  clump.children.push_back(plugin("cut"));
+  clump.children.back().size = 10;  // runs 7 bytes past
+  Marked(clump.children.back());
+  const std::string bytes = w::Serialize(root);
+
+  const ModelResult result = ReadModel(bytes, "car.dff");
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  const Model& model = std::get<Model>(result);
+  EXPECT_EQ(model, VehicleModel()) << "the same model as without the chunks it does not read";
+  const auto kept = [&](const std::vector<KeptChunk>& chunks) {
+    std::string text;
+    for (const KeptChunk& c : chunks) text += c.bytes.substr(kHeaderSize) + ";";
+    return text;
+  };
+  EXPECT_EQ(kept(model.frames[1].extensions), "frame;");
+  EXPECT_EQ(kept(model.geometries[1].extensions), "geometry;");
+  EXPECT_EQ(kept(model.geometries[1].materials[0].extensions), "material;");
+  EXPECT_EQ(kept(model.geometries[1].materials[0].textureExtensions), "texture;");
+  EXPECT_EQ(kept(model.atomics[2].extensions), "atomic;");
+  EXPECT_EQ(model.atomics[2].flags, 4u);
+  EXPECT_EQ(kept(model.extensions), "clump;cut;");
+  ASSERT_EQ(model.damage.size(), 1u);
+  EXPECT_EQ(model.damage[0].at, w::MarkedOffset(root));
+  EXPECT_EQ(model.damage[0].kind, modelfile::Damage::Kind::kRunsPast);
+  EXPECT_EQ(model.damage[0].owner, modelfile::Damage::Owner::kClump);
+  EXPECT_EQ(model.damage[0].bytes, 7u);
+  EXPECT_TRUE(model.damage[0].read);
+  EXPECT_EQ(w::WriteModel(model), bytes) << "written again, every kept chunk stands where it stood";
+}
+
+// A repeated Material's kept chunks stay with the slot that holds its chunk:
+// repeats cost no more than its names, and it is written once.
+TEST(ReadModel, KeepsARepeatedMaterialsChunksOnce) {
+  Model desc;
+  desc.frames = {{"body", -1}};
+  desc.geometries = {{{{"a", ""}, {"a", ""}}, {-1, 0}}};
+  w::Chunk root = w::ModelChunk(desc);
+  MaterialList(root, 0).Child(kMaterial).Child(kExtension).children.push_back(w::Leaf(kPluginChunk, "data"));
+  const std::string bytes = w::Serialize(root);
+  const ModelResult result = ReadModel(bytes, "car.dff");
+  ASSERT_TRUE(std::holds_alternative<Model>(result)) << Message(result);
+  const Geometry& read = std::get<Model>(result).geometries.at(0);
+  EXPECT_EQ(read.materials.at(0).extensions.size(), 1u);
+  EXPECT_EQ(read.materials.at(1).extensions.size(), 0u);
+  EXPECT_EQ(w::WriteModel(std::get<Model>(result)), bytes);
 }
 
 TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
@@ -333,6 +396,30 @@ TEST(ReadModel, ReportsDamageWithOffsetAndChunkPath) {
        0,
        "car.dff: offset {at}: Geometry List > Geometry 1 > Material List: the list declares 3 new materials but "
        "holds 2 Material chunks"},
+      // What the plugin needs is read whole: a frame's Extension up to its
+      // name, a textured Material up to its Texture.
+      {"a chunk before a frame's name runs past its Extension",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           w::Chunk& extension = r.Child(kFrameList).Child(kExtension, 1);
+           w::Chunk plugin = w::Leaf(kPluginChunk);
+           plugin.size = 0xFFFF;
+           extension.children.insert(extension.children.begin(), Marked(plugin));
+         });
+       },
+       0, "car.dff: offset {at}: Frame List > Extension 1 > chunk 0x253F2F8: size 65535 runs past the end of its parent"},
+      {"a chunk before a Material's Texture runs past the Material",
+       [] {
+         return Damaged([](w::Chunk& r) {
+           w::Chunk& material = MaterialList(r, 1).Child(kMaterial, 0);
+           w::Chunk plugin = w::Leaf(kPluginChunk);
+           plugin.size = 0xFFFF;
+           material.children.insert(material.children.begin() + 1, Marked(plugin));
+         });
+       },
+       0,
+       "car.dff: offset {at}: Geometry List > Geometry 1 > Material List > Material 0 > chunk 0x253F2F8: size 65535 "
+       "runs past the end of its parent"},
       {"a dictionary read as a model file", [] {
          w::Chunk root = w::DictionaryChunk(kTextures);
          root.marked = true;

@@ -10,7 +10,7 @@
 
 #include "archive/archive.hpp"
 #include "archive/writer.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "pack/pack_mend.hpp"
 #include "pack/tests/small_pack.hpp"
 
@@ -40,7 +40,7 @@ struct Given {
 
 // A PC dictionary, whose pixels a mend reads.
 std::string Dictionary(const std::vector<std::string>& textures) {
-  return modelfile::writer::Serialize(modelfile::writer::PcDictionaryChunk(textures));
+  return modelfile::testing::Serialize(modelfile::testing::PcDictionaryChunk(textures));
 }
 const std::string kDark = Dictionary({"body", "vehiclespclights"});
 

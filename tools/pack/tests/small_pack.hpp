@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "archive/writer.hpp"
 
 namespace pack::testing {
 
 // A car with the named nodes, each carrying a light material.
 inline std::string CarModel(const std::vector<std::string>& nodes) {
-  namespace mw = modelfile::writer;
+  namespace mw = modelfile::testing;
   modelfile::Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {{{{"body", ""}}, {}}, {{{"vehiclespclights", ""}}, {}}};
@@ -28,7 +28,7 @@ inline std::string CarModel(const std::vector<std::string>& nodes) {
 }
 
 inline std::vector<writer::File> SmallPack() {
-  namespace mw = modelfile::writer;
+  namespace mw = modelfile::testing;
   const std::string lit = mw::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
   const std::string dark = mw::WriteDictionary({"body", "vehiclespclights"});
   return {
@@ -84,7 +84,7 @@ inline const char* const kMendPackList =
 // polcar.txd standing in for a car the archive lacks (its dictionary without
 // the lit texture, which the mend makes), and spare.txd, which no car uses.
 inline std::vector<writer::File> ModFolderLoose() {
-  namespace mw = modelfile::writer;
+  namespace mw = modelfile::testing;
   const std::string dark = mw::Serialize(mw::PcDictionaryChunk({"body", "vehiclespclights"}));
   return {
       {"polcar.dff", CarModel({"siren_l", "siren_c", "siren_r"})},

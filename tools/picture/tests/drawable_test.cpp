@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "modelfile/raster.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 
 namespace {
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 using modelfile::Geometry;
 using modelfile::Model;
 
@@ -113,6 +113,41 @@ TEST(Drawable, PlacesPartsFlagsLightsPaintGlassAndHiddenParts) {
   EXPECT_FLOAT_EQ(d.high.x, 6);
   EXPECT_FLOAT_EQ(d.low.x, -1);
   EXPECT_TRUE(d.lines.empty()) << d.lines.front();
+}
+
+// The shared dictionary gives what the car's own lacks, and nothing else: not a
+// texture the car's own has (in any letter case), not one no material names,
+// and not the lit texture, which the plugin looks for in the car's own alone.
+TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
+  Model model;
+  model.frames = {{"chassis", -1}, {"siren_l", 0}, {"grille", 0}, {"wheel", 0}};
+  model.geometries = {Triangle("body"), Triangle("vehiclespclights"), Triangle("Grille"), Triangle("tyre")};
+  model.atomics = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  const std::string own = SolidDictionary({{"vehiclespclights", 2, {200, 0, 0, 255}}, {"grille", 2, {1, 1, 1, 255}}});
+  const modelfile::Dictionary dictionary{{"vehiclespclights", "grille"}};
+  const std::string shared =
+      SolidDictionary({{"BODY", 2, {9, 99, 199, 255}}, {"grille", 2, {7, 7, 7, 255}}, {"vehiclespclights_on", 2, {255, 0, 0, 255}},
+                       {"unused", 2, {0, 0, 0, 255}}});
+  const preview::Drawable d = preview::DrawableOf(model, dictionary, own, "car.txd", shared, "vehicle.txd");
+
+  ASSERT_EQ(d.textures.size(), 3u);
+  EXPECT_EQ(d.textures[0].dictionary, "car.txd");
+  EXPECT_EQ(d.textures[1].dictionary, "car.txd");
+  EXPECT_EQ(d.textures[2].name, "BODY");
+  EXPECT_EQ(d.textures[2].dictionary, "vehicle.txd");
+  EXPECT_EQ(GroupOf(d, "chassis")->image, 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(d.textures[2].rgba.begin(), d.textures[2].rgba.begin() + 4),
+            (std::vector<std::uint8_t>{9, 99, 199, 255}));
+  EXPECT_EQ(GroupOf(d, "grille")->image, 1) << "the car's own grille, not the shared one";
+  // What neither holds is said of both.
+  EXPECT_TRUE(Says(d, "car.txd and vehicle.txd lack the texture \"tyre\"")) << testing::PrintToString(d.lines);
+  EXPECT_EQ(d.lines.size(), 1u) << testing::PrintToString(d.lines);
+  // Without the shared one, the body shows its colour and the line names the car's own alone.
+  const preview::Drawable alone = preview::DrawableOf(model, dictionary, own, "car.txd");
+  EXPECT_EQ(GroupOf(alone, "chassis")->image, -1);
+  EXPECT_TRUE(Says(alone, "car.txd lacks the texture \"body\""));
+  // The byte form carries where each texture came from.
+  EXPECT_NE(preview::DrawableBytes(d).find("\"dictionary\":\"vehicle.txd\""), std::string::npos);
 }
 
 TEST(Drawable, DrawsTheWheelAtEachDummyMirroredOnTheLeft) {

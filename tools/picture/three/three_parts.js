@@ -1,10 +1,9 @@
-// The parts of three.js the car's 3D view uses, and no more: the bundler
-// keeps only what is named here, so the page stays small.
+// The names of three.js the car's 3D view (tools/web/page/car3d.js) takes
+// from the global THREE: the bundle keeps only these and what they need, so
+// a name the view stops using goes from here too.
 export {
-  WebGLRenderer, Scene, PerspectiveCamera, BufferGeometry, BufferAttribute, Float32BufferAttribute,
-  ShaderMaterial, MeshLambertMaterial, Vector4, Mesh, Group, DataTexture, Texture, Raycaster, Vector2, Vector3, Box3, Sphere,
-  Color, LineSegments, LineBasicMaterial, EdgesGeometry, DirectionalLight, AmbientLight, RGBAFormat,
-  SRGBColorSpace, NoColorSpace, RepeatWrapping, LinearFilter, LinearMipmapLinearFilter, DoubleSide, FrontSide,
-  BackSide, NormalBlending, UniformsUtils, Matrix4,
+  WebGLRenderer, Scene, PerspectiveCamera, BufferGeometry, BufferAttribute, ShaderMaterial, Vector4, Mesh,
+  DataTexture, Raycaster, Vector2, Vector3, RGBAFormat, RepeatWrapping, LinearFilter, LinearMipmapLinearFilter,
+  DoubleSide,
 } from "three";
 export { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";

@@ -6,14 +6,14 @@
 
 #include "lights/light_pattern.hpp"
 #include "modelfile/reader.hpp"
-#include "modelfile/writer.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "verdict/verdict.hpp"
 #include "verdict/words.hpp"
 
 namespace modelfile {
 namespace {
 
-namespace w = writer;
+namespace w = testing;
 
 const std::vector<std::string> kBoth = {"body", "vehiclespclights", "vehiclespclights_on"};
 

@@ -4,13 +4,21 @@
 // drive's picture, and under the verdict the mend of the car's files. Every
 // edit of a field runs the car again; when the model maker asks to see the
 // mended files, they are the car run.
-const CarView = (function () {
-"use strict";
+import { CheckerModule } from "./checker_module.js";
+import { Drive } from "./drive.js";
+import { MendPanel } from "./mend_panel.js";
+import { PackWorkers } from "./pack_workers.js";
+import { Page } from "./shared.js";
+import { SharedDictionary } from "./shared_dictionary.js";
+import { VerdictView } from "./verdict_view.js";
+
 const byId = Page.byId;
 const numberInput = byId("model-number"), sirenInput = byId("siren-pattern"), strobeInput = byId("strobe-pattern");
 const errorsBox = byId("errors"), settingsBox = byId("settings-lines"), verdictBox = byId("verdict");
 const driveBox = byId("drive"), stageChoice = byId("stage-choice"), stageSelect = byId("stage-pick");
-const sectionBox = byId("section-box"), mendedShown = byId("mended-shown");
+const sectionBox = byId("section-box"), mendedShown = byId("mended-shown"), fieldsBox = byId("fields");
+// The pattern fields stand with the player, under its controls.
+byId("controls").after(fieldsBox);
 
 // What has been given so far; a new file of a kind replaces the old one. A
 // model file or dictionary too large to read carries its refusal instead of
@@ -29,8 +37,16 @@ CheckerModule.ready().then(function (e) { numberInput.placeholder = String(e.kes
 function takeFile(kind, file) {
   files[kind] = file;
   if (kind === "settings") edits = {};
-  else MendPanel.forget();
+  else {
+    MendPanel.forget();
+    newCar = true;
+  }
 }
+// The drawable of the car shown, for whoever inspects the page (the bench).
+let lastDrawable = null;
+// A new car given since the last run: the module that a large car grew is begun anew first.
+let newCar = false;
+const kRenewBytes = 128 * 1024 * 1024;
 
 // A new model number drops the edits, which were for the section of the number before.
 function dropNumberEdits() {
@@ -49,30 +65,44 @@ function editLines() {
 }
 
 // One call of kestrune_check on the car shown (the files given, or the
-// mended ones); its JSON answer, parsed, or the failure as its error.
-async function ask(number, stage, withDrive) {
+// mended ones), in the car's own worker; its JSON answer, parsed, or the
+// failure as its error. With the drive, the drawable comes too (drawn).
+// `renewPast`: a new car, for which a module a large car grew past so many
+// bytes is begun anew.
+let drawn = null;
+async function ask(number, stage, withDrive, renewPast) {
   try {
     const car = MendPanel.shown() || files;
-    const m = car.model, d = car.dictionary, s = files.settings;
-    return JSON.parse(await CheckerModule.call("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
-                                                                  s ? s.bytes : { bytes: null }, number, editLines(),
-                                                                  stage, withDrive ? 1 : 0]));
+    const m = car.model, d = car.dictionary, s = files.settings, v = await SharedDictionary.current();
+    const answer = await PackWorkers.carCall("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
+                                                                 s ? s.bytes : { bytes: null }, number, editLines(),
+                                                                 stage, withDrive ? 1 : 0,
+                                                                 v ? v.bytes : { bytes: null }, v ? v.name : ""],
+                                             withDrive ? [["kestrune_drawable", "kestrune_drawable_size", 0]] : [],
+                                             renewPast || 0);
+    if (withDrive) drawn = answer.bytes[0];
+    Page.note({ carModuleBytes: answer.memory });
+    return JSON.parse(answer.text);
   } catch (failure) {
     return { errors: [Page.failureText(failure)] };
   }
 }
 
 // The lines of a message; nothing of an earlier car stays beside them, or
-// when a pack comes (no lines).
+// when a pack comes (no lines). The fields stay while a car's two files are
+// given, so that a number or pattern that fails can be put right.
 function showFailure(lines) {
   Page.showText(errorsBox, lines.join("\n"));
+  fieldsBox.hidden = !lines.length || !files.model || !files.dictionary;
+  // The fields stand in the drive's box, which then shows them alone.
+  driveBox.classList.add("failed");
   Page.showText(settingsBox, "");
   VerdictView.hide(verdictBox);
   Page.showText(mendedShown, "");
   MendPanel.hide();
   byId("siren-problem").textContent = byId("strobe-problem").textContent = "";
   sectionBox.hidden = true;
-  driveBox.hidden = true;
+  driveBox.hidden = fieldsBox.hidden;
 }
 
 // The stage selector lists the model's stages; a choice that no longer
@@ -105,7 +135,9 @@ function showVerdict(answer) {
   if (document.activeElement !== sirenInput) sirenInput.value = shown.siren;
   if (document.activeElement !== strobeInput) strobeInput.value = shown.strobe;
   byId("section").textContent = answer.section;
-  sectionBox.hidden = false;
+  // The section is for pasting patterns: it shows once there is one.
+  sectionBox.hidden = !shown.siren && !shown.strobe;
+  fieldsBox.hidden = false;
   const settingsName = files.settings ? files.settings.name + ": " : "";
   // The shown stage's two patterns come from the fields, whose own lines
   // say what is wrong with them; the other lines name the settings file.
@@ -120,22 +152,39 @@ function showVerdict(answer) {
   Page.showText(mendedShown, mended ? "The mended " + mended.model.name + " and " + mended.dictionary.name +
                                       ", as the mend below offers them:" : "");
   VerdictView.show(verdictBox, answer);
+  // The light textures only the shared dictionary holds, which the plugin does not take from it.
+  (answer.shared || []).forEach(function (line) { verdictBox.appendChild(Page.element("p", line, "shared-line")); });
   offerStages(answer.stages);
+}
+
+// What to add when one of the car's two files is missing, and why.
+function missingLine() {
+  if (files.model) {
+    return files.model.name + " needs its texture dictionary: add the .txd that came with it (any name). The plugin " +
+      "lights a node by switching its light materials to the lit texture, which only the dictionary holds, so the " +
+      "check takes both files.";
+  }
+  if (files.dictionary) {
+    return files.dictionary.name + " needs its model file: add the .dff that came with it (any name). The light " +
+      "nodes are the model's frames, so the check takes both files.";
+  }
+  return "waiting for the model file (.dff) and its texture dictionary (.txd)";
 }
 
 // The verdict first, at once; then the drive, which takes longer, and its
 // picture. `started`: when the files arrived or the edit was made.
 async function run(started) {
-  const missing = [];
-  if (!files.model) missing.push("the model file (.dff)");
-  if (!files.dictionary) missing.push("its texture dictionary (.txd)");
-  if (missing.length) {
-    showFailure(["waiting for " + missing.join(" and ")]);
+  const renew = newCar ? kRenewBytes : 0;
+  // The page's own instance too, which the Mend panel's calls grow.
+  if (newCar) CheckerModule.renewPast(kRenewBytes);
+  newCar = false;
+  if (!files.model || !files.dictionary) {
+    showFailure([missingLine()]);
     return;
   }
   const refused = [files.model, files.dictionary].filter(function (f) { return f.refusal; });
   let answer = refused.length ? { errors: refused.map(function (f) { return f.refusal; }) }
-                              : await ask(numberInput.value, Number(stageSelect.value), false);
+                              : await ask(numberInput.value, Number(stageSelect.value), false, renew);
   Page.note({ lastMs: performance.now() - started });
   if (answer.errors.length === 0) {
     showVerdict(answer);
@@ -147,8 +196,11 @@ async function run(started) {
     showFailure(answer.errors);
   } else {
     driveBox.hidden = false;
-    const drawable = await CheckerModule.bytes("kestrune_drawable", "kestrune_drawable_size", 0);
-    Drive.show(answer.page, drawable.length ? drawable : null);
+    driveBox.classList.remove("failed");
+    const drawable = drawn;
+    drawn = null;
+    lastDrawable = drawable && drawable.length ? drawable : null;
+    Drive.show(answer.page, lastDrawable);
   }
   Page.note({ driveMs: performance.now() - started });
   // The mend last: the verdict and the lit car come first.
@@ -157,8 +209,10 @@ async function run(started) {
 }
 
 MendPanel.whenShown(function () { return run(performance.now()); });
+// A shared dictionary given or forgotten draws the car shown again.
+SharedDictionary.whenChanged(function () { if (files.model && files.dictionary) run(performance.now()); });
 
-function scrollIntoView() { verdictBox.scrollIntoView({ block: "nearest" }); }
+function scrollIntoView() { byId("car-layout").scrollIntoView({ block: "start" }); }
 
 // Every edit runs the car again at once; a field edits the key it shows.
 sirenInput.addEventListener("input", function () { edits[fieldKeys.siren] = sirenInput.value; run(performance.now()); });
@@ -178,6 +232,5 @@ function names() {
     .map(function (k) { return files[k].name; });
 }
 
-return { settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
+export const CarView = { drawable: function () { return lastDrawable; }, settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
          scrollIntoView: scrollIntoView };
-})();

@@ -4,8 +4,13 @@
 // models make the pack's table, whose rows open their car in the single-car
 // view from the pack's bytes. Says which files were taken, and that they are
 // being read when that takes a while.
-(function () {
-"use strict";
+import { CarView } from "./car_view.js";
+import { CheckerModule } from "./checker_module.js";
+import { PackCheck } from "./pack_check.js";
+import { PackTable } from "./pack_table.js";
+import { Page } from "./shared.js";
+import { SharedDictionary } from "./shared_dictionary.js";
+
 const byId = Page.byId;
 const fileInput = byId("files"), folderInput = byId("folder"), chosen = byId("chosen"), drop = byId("drop");
 const reading = byId("reading"), packProgress = byId("pack-progress");
@@ -77,12 +82,19 @@ async function takePack(list) {
     // A pack given meanwhile shows its own table.
     if (failure.stale) return;
     PackTable.hide();
-    CarView.showFailure([Page.failureText(failure)]);
+    CarView.showFailure([changedOnDisk(Page.failureText(failure))]);
   } finally {
     done();
     packProgress.hidden = true;
   }
   Page.count("packs", { packMs: performance.now() - started });
+}
+
+// A browser refuses to read a file given that has changed on disk since, in
+// words of its own ("network error"); the page says what happened.
+function changedOnDisk(text) {
+  const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
+  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
 }
 
 // Files are sorted by their ending; anything else is named and left alone. A
@@ -108,8 +120,21 @@ async function take(list) {
   }
 }
 
+// The game's shared vehicle.txd, given with a car or a pack, is taken as the
+// shared dictionary: it is no car's own, and no reason to make a pack.
+async function withoutShared(files) {
+  const shared = files.filter(SharedDictionary.isShared);
+  if (shared.length) await SharedDictionary.take(shared[shared.length - 1]);
+  return { list: files.filter(function (f) { return !SharedDictionary.isShared(f); }), shared: shared.length > 0 };
+}
+
 async function takeAny(fileList) {
-  const list = Array.from(fileList);
+  const { list, shared } = await withoutShared(Array.from(fileList));
+  if (!list.length) {
+    // The shared dictionary alone: the car shown drawn with it; a pack's rows take it when opened.
+    if (shared && PackTable.shownFiles() === null && CarView.names().length) await CarView.run(performance.now());
+    return;
+  }
   if (await isPack(list)) return takePack(list);
   // Settings alone while a pack is shown: the pack again, with them.
   const packFiles = PackTable.shownFiles();
@@ -141,11 +166,34 @@ async function droppedFiles(transfer) {
   return found;
 }
 
+// The sample car (tools/sample), a police car drawn by code, gzipped in
+// base64, taken as if its two files were given.
+const kSample = [["model", "sample.dff", "@SAMPLE_MODEL_BASE64@"],
+                 ["dictionary", "sample.txd", "@SAMPLE_DICTIONARY_BASE64@"]];
+async function takeSample() {
+  const started = performance.now();
+  PackTable.hide();
+  for (const [kind, name, base64] of kSample) {
+    const gzipped = Uint8Array.from(atob(base64), function (c) { return c.charCodeAt(0); });
+    const bytes = await new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
+      .arrayBuffer();
+    CarView.takeFile(kind, { name: name, refusal: "", bytes: new Uint8Array(bytes) });
+  }
+  chosen.textContent = "the sample car: " + CarView.names().join(", ");
+  await CarView.run(started);
+}
+
+byId("try-sample").addEventListener("click", takeSample);
+// The inputs stand hidden behind buttons that say what each takes.
+byId("pick-files").addEventListener("click", function () { fileInput.click(); });
+byId("pick-folder").addEventListener("click", function () { folderInput.click(); });
+byId("pick-shared").addEventListener("click", function () { byId("shared-txd").click(); });
 fileInput.addEventListener("change", function () {
   takeAny(fileInput.files).then(function () { fileInput.value = ""; });
 });
 folderInput.addEventListener("change", function () {
-  takePack(Array.from(folderInput.files)).then(function () { folderInput.value = ""; });
+  withoutShared(Array.from(folderInput.files)).then(function (given) { return takePack(given.list); })
+    .then(function () { folderInput.value = ""; });
 });
 document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
 document.addEventListener("dragleave", function () { drop.classList.remove("over"); });
@@ -159,4 +207,3 @@ document.addEventListener("drop", function (e) {
                          + " button instead"]);
   });
 });
-})();

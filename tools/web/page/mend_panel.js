@@ -4,8 +4,12 @@
 // materials. Every pick mends the files again. Only when the module says the
 // mended files read back and light are they offered for download, and the
 // model maker may see them checked and driven in place of the files given.
-const MendPanel = (function () {
-"use strict";
+import { Car3D } from "./car3d.js";
+import { PackWorkers } from "./pack_workers.js";
+import { Drive } from "./drive.js";
+import { textureThumbnail } from "./drawable.js";
+import { Page } from "./shared.js";
+
 const byId = Page.byId, element = Page.element;
 const panel = byId("mend"), errorsBox = byId("mend-errors"), notesBox = byId("mend-notes");
 const changesBox = byId("mend-light-materials");
@@ -49,23 +53,25 @@ function pickLines() {
   return lines.length ? lines.join("\n") : null;
 }
 
-// The module keeps one mend's bytes: one mend at a time, its bytes copied out
-// before the next begins.
+// The mend runs in the single car's worker, as its check does, so that a
+// large car's mend holds the page's thread for none of it. The module keeps
+// one mend's bytes: one mend at a time, its two files copied out with its
+// answer.
 let queue = Promise.resolve();
 function mendNow() {
   const files = car, picked = pickLines();
   const job = queue.then(async function () {
-    let said;
+    let said, made;
     try {
-      said = JSON.parse(await CheckerModule.call("kestrune_mend", [files.model.bytes, files.model.name,
-                                                                   files.dictionary.bytes, files.dictionary.name, picked]));
+      made = await PackWorkers.carCall("kestrune_mend", [files.model.bytes, files.model.name, files.dictionary.bytes,
+                                                          files.dictionary.name, picked],
+                                       [["kestrune_mended_file", "kestrune_mended_file_size", 0],
+                                        ["kestrune_mended_file", "kestrune_mended_file_size", 1]]);
+      said = JSON.parse(made.text);
     } catch (failure) {
       return { answer: { errors: [Page.failureText(failure)], notes: [], fixes: [], offered: false }, bytes: null };
     }
-    const copy = function (which) {
-      return CheckerModule.bytes("kestrune_mended_file", "kestrune_mended_file_size", which);
-    };
-    return { answer: said, bytes: said.offered ? [await copy(0), await copy(1)] : null };
+    return { answer: said, bytes: said.offered ? made.bytes : null };
   });
   queue = job.catch(function () {});
   return job;
@@ -142,7 +148,8 @@ function textureBoxes(node, choices) {
       mendAgain();
     });
     label.appendChild(input);
-    const thumbnail = Car3D.thumbnail(texture);
+    // From the car's drawable, which the player has before the mend is shown.
+    const thumbnail = textureThumbnail(Drive.drawable(), texture);
     if (thumbnail) { const img = element("img"); img.src = thumbnail; img.alt = ""; label.appendChild(img); }
     label.appendChild(document.createTextNode(" " + texture));
     boxes.appendChild(label);
@@ -248,5 +255,4 @@ document.addEventListener("car-part-picked", function (e) {
 // `run()` shows the car again, as shown() now gives it.
 function whenShown(run) { onShown = run; }
 
-return { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };
-})();
+export const MendPanel = { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };

@@ -5,8 +5,10 @@
 // each car with light nodes, and each archive that holds mended files is
 // rewritten as a Blob of slices of the original and the few new bytes, so
 // that not even its download holds the archive in memory.
-const PackCheck = (function () {
-"use strict";
+import { CheckerModule } from "./checker_module.js";
+import { kestrunePackSteps } from "./pack_steps.js";
+import { PackWorkers } from "./pack_workers.js";
+
 const callJson = CheckerModule.callJson;
 const steps = kestrunePackSteps(CheckerModule);
 // Each pack check begins the module's pack anew; a mend of the pack before
@@ -134,5 +136,4 @@ async function check(files, settings, progress) {
            mend: mend, part: part };
 }
 
-return { check: check };
-})();
+export const PackCheck = { check: check };

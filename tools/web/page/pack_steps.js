@@ -3,10 +3,9 @@
 // each car's two entries are read, through File.slice, never a whole
 // archive. The page's own instance and each worker's (pack_workers.js) are
 // set up by the same steps over the same files, so that a car's index means
-// the same car in all of them; this function's text goes to the workers, so
-// it names nothing of the page.
-function kestrunePackSteps(calls) {
-"use strict";
+// the same car in all of them; the workers' bundle takes it too, so it names
+// nothing of the page.
+export function kestrunePackSteps(calls) {
 const callJson = calls.callJson;
 
 function failureText(failure) { return String(failure && failure.message || failure); }

@@ -3,8 +3,8 @@
 // pack mended and offered for download, each row then saying what the mend
 // made of its car; a row's click marks the row and hands its car to the
 // opener given with the table.
-const PackTable = (function () {
-"use strict";
+import { Page } from "./shared.js";
+
 const byId = Page.byId;
 const packBox = byId("pack"), carsBody = byId("cars").tBodies[0], onlyLights = byId("only-lights");
 const mendButton = byId("mend-pack"), progress = byId("mending"), mendSummary = byId("pack-mend-summary");
@@ -119,5 +119,4 @@ carsBody.addEventListener("click", function (e) {
   open(pack.cars[Number(tr.dataset.car)]);
 });
 
-return { show: show, hide: hide, shownFiles: shownFiles };
-})();
+export const PackTable = { show: show, hide: hide, shownFiles: shownFiles };

@@ -3,65 +3,8 @@
 // handed, reading their slices itself, and answers with each row's or
 // mend's record for the page's own instance to keep. The page's own thread
 // only hands out the cars and keeps the records, so it never waits long.
+import { CheckerModule } from "./checker_module.js";
 
-// A worker's whole life, sent to it as text with the module's calls and the
-// pack's steps: jobs run one after another, in the order they came, but a
-// job's reads begin as it arrives, so that they overlap the job before.
-function kestrunePackWorker(scope) {
-"use strict";
-let calls = null, steps = null, given = null, cars = [], generation = -1, queue = Promise.resolve();
-
-function readAll(job) {
-  return job.cars.map(function (c) { return steps.readCar(given, cars[c]); });
-}
-
-// One car checked or mended: its record, and what the module said.
-async function doCar(kind, c, reading) {
-  const parts = await reading;
-  const said = await calls.callJson(kind === "check" ? "kestrune_pack_check" : "kestrune_pack_mend_record",
-                                    [c, parts[0], parts[1]]);
-  return { car: c, said: said, record: await calls.bytes("kestrune_pack_record", "kestrune_pack_record_size", 0) };
-}
-
-async function run(job, reads) {
-  if (job.kind === "module") {
-    calls = kestruneModuleCalls(Promise.resolve(job.module));
-    steps = kestrunePackSteps(calls);
-    await calls.ready();
-    return {};
-  }
-  if (job.kind === "setUp") {
-    generation = -1;
-    const set = await steps.setUp(job.given, job.settings);
-    given = job.given;
-    cars = set.cars;
-    generation = job.generation;
-    return { cars: cars.length };
-  }
-  if (reads === null) return { stale: true };
-  const done = [];
-  for (let k = 0; k < job.cars.length; ++k) done.push(await doCar(job.kind, job.cars[k], reads[k]));
-  return { done: done };
-}
-
-scope.onmessage = function (event) {
-  const job = event.data;
-  // A car's job of a pack set up before the latest is stale: its car
-  // indices mean other cars now.
-  const current = job.generation === undefined || job.generation === generation;
-  const reads = job.cars && current ? readAll(job) : null;
-  if (reads) reads.forEach(function (read) { read.catch(function () {}); });
-  queue = queue.then(function () { return run(job, reads); }).then(function (answer) {
-    answer.id = job.id;
-    scope.postMessage(answer, (answer.done || []).map(function (d) { return d.record.buffer; }));
-  }, function (failure) {
-    scope.postMessage({ id: job.id, failure: steps ? steps.failureText(failure) : String(failure) });
-  });
-};
-}
-
-const PackWorkers = (function () {
-"use strict";
 const kMost = 4;   // workers at most, whatever the browser reports
 // Cars per job, and jobs each worker holds. A worker's reads move only
 // while it is not checking, so it holds a few jobs: the cars after the one
@@ -71,6 +14,8 @@ const kMost = 4;   // workers at most, whatever the browser reports
 const kBatch = 1;
 const kHeld = 4;
 let workers = null, making = null, nextId = 0;
+// The workers' bundle, put here as a string when the page is made (make_page.py).
+const kWorkerScript = "@PACK_WORKER_SCRIPT@";
 
 // One per core the browser reports, at most kMost; a page opened with
 // "?workers=N" has N (the browser test compares counts).
@@ -88,36 +33,64 @@ function ask(worker, job) {
   });
 }
 
-// The workers, made once at the first pack: their script is the text of the
-// functions above it in the page, their module the page's own compiled one.
+// The workers, made once at the first pack: their script is their own bundle
+// (pack_worker.js), carried in the page as text, their module the page's own
+// compiled one.
 function pool() {
   if (!making) making = make().catch(function (failure) { making = null; throw failure; });
   return making;
 }
+let scriptUrl = null;
+function worker() {
+  if (!scriptUrl) scriptUrl = URL.createObjectURL(new Blob([kWorkerScript], { type: "text/javascript" }));
+  const one = { worker: new Worker(scriptUrl), waiting: new Map() };
+  one.worker.onmessage = function (event) {
+    const answer = event.data, waiting = one.waiting.get(answer.id);
+    one.waiting.delete(answer.id);
+    if (answer.failure !== undefined) waiting.reject(new Error(answer.failure));
+    else waiting.resolve(answer);
+  };
+  one.worker.onerror = function (event) {
+    event.preventDefault();
+    one.waiting.forEach(function (waiting) { waiting.reject(new Error(event.message || "a worker stopped")); });
+    one.waiting.clear();
+  };
+  return one;
+}
 async function make() {
-  const source = [kestruneSystemImports, kestruneModuleCalls, kestrunePackSteps, kestrunePackWorker]
-    .map(String).join("\n") + "\nkestrunePackWorker(self);\n";
-  const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
   const module = await CheckerModule.compiled;
   const made = [];
-  for (let n = wanted(); n > 0; --n) {
-    const one = { worker: new Worker(url), waiting: new Map() };
-    one.worker.onmessage = function (event) {
-      const answer = event.data, waiting = one.waiting.get(answer.id);
-      one.waiting.delete(answer.id);
-      if (answer.failure !== undefined) waiting.reject(new Error(answer.failure));
-      else waiting.resolve(answer);
-    };
-    one.worker.onerror = function (event) {
-      event.preventDefault();
-      one.waiting.forEach(function (waiting) { waiting.reject(new Error(event.message || "a worker stopped")); });
-      one.waiting.clear();
-    };
-    made.push(one);
-  }
+  for (let n = wanted(); n > 0; --n) made.push(worker());
   await Promise.all(made.map(function (one) { return ask(one, { kind: "module", module: module }); }));
   workers = made;
   return workers;
+}
+
+// The single car's worker, apart from the pack's: the one check of a car
+// (its verdict, its drive, its drawing) runs there, so that a large car
+// holds the page's own thread for none of it.
+let carWorker = null;
+function carPool() {
+  if (!carWorker) {
+    carWorker = CheckerModule.compiled.then(async function (module) {
+      const one = worker();
+      await ask(one, { kind: "module", module: module });
+      return one;
+    }).catch(function (failure) { carWorker = null; throw failure; });
+  }
+  return carWorker;
+}
+
+// The module's export `name` called in the car's worker with `args` (as
+// module_calls.js's call takes them); its text answer, the buffers `bytes`
+// finds ([pointer export, size export, index] each), copied out, and the
+// size of the worker's module memory after it. A worker whose module grew
+// past `renewPast` bytes begins it anew first. The calls run one after
+// another, so a buffer comes from its own call.
+async function carCall(name, args, bytes, renewPast) {
+  const one = await carPool();
+  const answer = await ask(one, { kind: "call", name: name, args: args, bytes: bytes || [], renewPast: renewPast || 0 });
+  return { text: answer.text, bytes: answer.bytes, memory: answer.memory };
 }
 
 // Every worker's module begun anew with the pack of the files `given`
@@ -156,5 +129,4 @@ async function each(kind, generation, cars, take) {
 
 function count() { return workers ? workers.length : wanted(); }
 
-return { setUp: setUp, each: each, count: count };
-})();
+export const PackWorkers = { setUp: setUp, each: each, count: count, carCall: carCall };

@@ -2,8 +2,6 @@
 // made with its text, a text box that is hidden while it has nothing to say,
 // a failure in words, links that save bytes the page made, and what the
 // page has done, for whoever inspects it.
-const Page = (function () {
-"use strict";
 function byId(id) { return document.getElementById(id); }
 function element(tag, text, className) {
   const made = document.createElement(tag);
@@ -43,6 +41,5 @@ function count(name, figures) {
   document.body.dataset[name] = String(seen[name]);
 }
 
-return { byId: byId, element: element, showText: showText, failureText: failureText, downloadLink: downloadLink,
+export const Page = { byId: byId, element: element, showText: showText, failureText: failureText, downloadLink: downloadLink,
          dropLinks: dropLinks, seen: seen, note: note, count: count };
-})();

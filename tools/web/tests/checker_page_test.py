@@ -40,7 +40,12 @@ same files:
      texture's colour; the mend's frame and texture picked by clicking a part,
      the mended car lit there; and in a browser without WebGL the 2D picture
      with the line that says why;
- 11. the page the preview program writes for a drive: the verdict as the
+ 10b. "Try the sample car": the sample car's left lamps lit red and its right
+     ones blue at their instants, in the 3D view's pixels; the game's shared
+     vehicle.txd dropped with a car, its body drawn in the shared texture's
+     colours, remembered across a visit until forgotten, the verdict unchanged;
+ 11. the page the preview program writes for a drive: no larger than the
+     checker page and half a real-sized car's two files, the verdict as the
      checker page's table of the same car, within 1,280 pixels, and the car
      in 3D, a light node's lamp brighter where the drive lights it than where
      all is dark.
@@ -52,13 +57,16 @@ Prints the page's size and the time to its first verdict.
       --fixtures build/linux32/tools/web/kestrune_checker_fixtures
 """
 import argparse
+import base64
 import fcntl
+import gzip
 import json
 import os
 import pathlib
 import re
 import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -186,8 +194,8 @@ def cli_run(preview, folder, arguments, out_folder):
     data = None
     pages = list(out_folder.glob("*.html"))
     if pages:
-        match = re.search(r"^const D = (.*);$", pages[0].read_text(), re.M)
-        data = json.loads(match.group(1)) if match else None
+        match = re.search(r'^const kDriveData = "([A-Za-z0-9+/=]*)";$', pages[0].read_text(), re.M)
+        data = json.loads(gzip.decompress(base64.b64decode(match.group(1)))) if match else None
     return run, data
 
 
@@ -220,7 +228,7 @@ def verdict_words(browser, checks, what):
     module's text of the same verdict (notes). Otherwise the verdict's text as
     the page shows it. None while no verdict is shown."""
     seen = shown_verdict(browser)
-    seen["answer"] = browser.evaluate("Page.seen.last")
+    seen["answer"] = browser.evaluate("Kestrune.seen.last")
     if seen["hidden"]:
         return None
     table = (seen["answer"] or {}).get("verdictTable")
@@ -251,6 +259,12 @@ def check_verdict_table(checks, table, shown, what):
         checks.expect(all(row[-1] in shown for row in table["rows"]) and
                       all("- " + line + "\n" in shown for line in table["lines"]),
                       f"the verdict table of {what} says other than the text")
+
+
+def pictured(browser):
+    """Whether a car is pictured: its 3D view, its 2D picture or its timeline on the screen."""
+    return browser.evaluate("['car3d', 'car', 'strip'].some(function (id) { const e = document.getElementById(id);"
+                            " return e && e.getClientRects().length > 0; })")
 
 
 def frame_at(data, ms):
@@ -377,12 +391,12 @@ def main():
                                     " return e.hidden ? null : e.textContent; })()")
 
         def answer():
-            return browser.evaluate("Page.seen.last")
+            return browser.evaluate("Kestrune.seen.last")
 
         # --- 1. The verdict of a car that lights, and the time it takes. ---
         wall_ms = give("car.dff", "car.txd")
-        page_ms = browser.evaluate("Page.seen.lastMs")
-        drive_ms = browser.evaluate("Page.seen.driveMs")
+        page_ms = browser.evaluate("Kestrune.seen.lastMs")
+        drive_ms = browser.evaluate("Kestrune.seen.driveMs")
         print(f"first verdict: {page_ms:.0f} ms on the page's clock from the files' arrival; the lit car"
               f" {drive_ms:.0f} ms; {wall_ms:.0f} ms from setting the files to the lit car")
         checks.expect(page_ms < FIRST_VERDICT_LIMIT_MS, f"the first verdict took {page_ms:.0f} ms")
@@ -393,7 +407,7 @@ def main():
         car_table = answer()["verdictTable"]
         checks.expect(text_of("errors") is None, f"errors shown for a good car: {text_of('errors')}")
         mine = answer()["page"]
-        for key in ("views", "tris", "rows", "nodes", "size"):
+        for key in ("views", "scale", "rows", "nodes", "size"):
             checks.expect(cli_data is not None and mine[key] == cli_data[key],
                           f"the picture's {key} differ from the preview program's page")
 
@@ -403,7 +417,16 @@ def main():
 
         # --- 2b. The car in 3D: its texture's colours, a light node lit at its instants. ---
         check_view(browser, checks, give, answer)
+        check_play(browser, checks, answer()["page"], "the checker page")
+        check_layout(browser, checks, give)
+        check_paints(browser, checks, give)
+        check_thumbnails(browser, checks, give)
+        browser.send("Page.reload")
+        browser.wait_event("Page.loadEventFired")
+        check_lone_files(browser, checks, folder)
         check_pointing(browser, checks, give, answer)
+        check_sample(browser, checks, answer)
+        check_shared(browser, checks, folder, give, answer, url)
         give("car.dff", "car.txd")
 
         # --- 1b. A car that never lights. ---
@@ -558,7 +581,8 @@ def check_verdict_fits(browser, checks, width, with_table, what):
         " return c.scrollWidth > c.clientWidth; }).map(function (c) {"
         " return c.textContent + ': ' + c.scrollWidth + ' of ' + c.clientWidth + ' px'; }) }; })()")
     if checks.expect(table is not None, f"at {width} px the verdict of {what} has no table of its own"):
-        checks.expect(table["width"] <= table["room"],
+        # The room is in whole pixels (clientWidth), the table's width in fractions of one.
+        checks.expect(table["width"] <= table["room"] + 1,
                       f"at {width} px the verdict's table of {what} is {table['width']} px wide, in {table['room']} px")
         checks.expect(table["cut"] == [], f"at {width} px cells of the verdict's table of {what} are cut: {table['cut']}")
 
@@ -613,8 +637,10 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
         field("#model-number", typed)
         checks.equal(text_of("errors"), f"the model number \"{typed}\" is not one the settings read: a whole number"
                      " from 0 to 65535, without sign or leading zeros", f"the model number {typed!r}")
-        checks.expect(text_of("verdict") is None and text_of("drive") is None and text_of("section-box") is None,
+        checks.expect(text_of("verdict") is None and not pictured(browser) and text_of("section-box") is None,
                       f"the car stays shown beside the message for the model number {typed!r}")
+        checks.expect(browser.evaluate("document.getElementById('model-number').getClientRects().length > 0"),
+                      f"the model number field is gone with the message for {typed!r}")
     for typed, section in ((" 65535 ", "[Model 65535]"), ("", "[Model 400]")):
         field("#model-number", typed)
         checks.expect(text_of("errors") is None and section in (text_of("section") or ""),
@@ -635,9 +661,9 @@ def check_edges(browser, checks, folder, give, field, pick_stage, text_of, answe
                                       " (64 MB at most); not read")):
         give(*names)
         checks.equal(text_of("errors"), shown, f"the message for {', '.join(names)}")
-        checks.expect(text_of("drive") is None, f"the car before stays pictured beside {names[0]}'s message")
+        checks.expect(not pictured(browser), f"the car before stays pictured beside {names[0]}'s message")
         give("car.dff", "car.txd")
-        checks.expect(text_of("errors") is None and text_of("drive") is not None,
+        checks.expect(text_of("errors") is None and pictured(browser),
                       f"no car after {names[0]}: {text_of('errors')}")
         if len(names) > 1:
             run, _ = cli_run(args.preview.resolve(), folder, ["--model", names[0], "--txd", names[1]],
@@ -671,7 +697,7 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
             " const shown = function (id) { const e = document.getElementById(id); return e.hidden ? null : e.textContent; };"
             " return { hidden: p.hidden, errors: shown('mend-errors'), notes: shown('mend-notes'),"
             " outcome: shown('mend-outcome'), links: links.hidden ? null : Array.from(links.querySelectorAll('a'))"
-            ".map(function (a) { return [a.textContent, a.download]; }), answer: Page.seen.lastMend,"
+            ".map(function (a) { return [a.textContent, a.download]; }), answer: Kestrune.seen.lastMend,"
             " fixes: Array.from(p.querySelectorAll('#mend-fixes li')).map(function (li) {"
             " const s = li.querySelector('select'); return { what: li.querySelector('.what').textContent,"
             " made: li.className === 'made', frames: s ? Array.from(s.options).slice(1).map(function (o) {"
@@ -823,7 +849,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
         given(how, paths)
         checks.equal(text_of("pack-summary"), summary, f"the summary of {what}")
         checks.equal(rows(), table, f"the table of {what}")
-        checks.expect(text_of("verdict") is None and text_of("drive") is None,
+        checks.expect(text_of("verdict") is None and not pictured(browser),
                       f"a car of before stays shown beside the table of {what}")
         checks.expect(not browser.evaluate("document.getElementById('only-lights').checked"),
                       f"the filter is on for the few cars of {what}")
@@ -882,7 +908,22 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                                   " return [c.className, getComputedStyle(c).color]; })()"),
                  ["partly", "rgb(252, 173, 112)"], "the car that lights partly, marked amber")
     given("#files", ["../Kestrune.ini"])
+    # A row opens into the single car's layout, scrolled to: its 3D view and
+    # player on the screen at 1280x720, the verdict beside the view.
+    browser.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 720, "deviceScaleFactor": 1,
+                                                        "mobile": False})
     click_row("copcarla")
+    # Its view made and laid out (timers, not frames: a window just resized may draw none for a while).
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (!Kestrune.Car3D.current()) { setTimeout(poll, 10); return; } setTimeout(done, 300); })(); })",
+                     timeout=60)
+    at = browser.evaluate(
+        "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
+        " return [r.left, r.top, r.right, r.bottom]; };"
+        " return { view: box('car3d'), player: box('controls'), verdict: box('verdict') }; })()")
+    checks.expect(at["view"][1] >= 0 and at["player"][3] <= 720 and at["verdict"][0] >= at["view"][2],
+                  f"the car opened from its row is not laid out as a single car on the screen: {at}")
+    browser.send("Emulation.clearDeviceMetricsOverride")
     alone = scratch / "copcarla"
     alone.mkdir()
     shutil.copy(folder / "car.dff", alone / "copcarla.dff")
@@ -901,7 +942,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     checks.expect(text_of("pack") is not None, "the table went away when a car was opened")
     click_row("copcarru")
     checks.equal(text_of("errors"), "copcarru.txd: not in the archive", "a car opened without its dictionary")
-    checks.expect(text_of("drive") is None, "copcarla stays pictured beside copcarru's message")
+    checks.expect(not pictured(browser), "copcarla stays pictured beside copcarru's message")
 
     # --- 9. The pack mended: an archive, then loose files. ---
     def mend_pack():
@@ -1004,7 +1045,7 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
             browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in files]})
             wait_count(browser, "packs", before)
             shown[name] = browser.evaluate(
-                "({ workers: Page.seen.packWorkers, shares: Page.seen.packShares, bar: window.__bars['pack-progress'],"
+                "({ workers: Kestrune.seen.packWorkers, shares: Kestrune.seen.packShares, bar: window.__bars['pack-progress'],"
                 " rows: Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
                 " return Array.from(r.cells).map(function (c) { return c.textContent; }); }) })")
         before = count(browser, "packMends")
@@ -1052,8 +1093,29 @@ def check_workers(browser, checks, folder, url, damaged_offset, scratch):
     wait_count(browser, "packMends", before)
     problems = browser.evaluate("document.getElementById('pack-mend-problems').textContent")
     links = browser.evaluate("document.querySelectorAll('#pack-downloads a').length")
-    checks.expect(problems.startswith("mend.img: ") and links == 0,
+    checks.expect(problems.startswith("mend.img: ") and "changed on disk" in problems and links == 0,
                   f"a mend of an archive changed since it was given: {problems!r}, {links} downloads")
+
+    # A damaged archive (its second entry over the first, not the same
+    # bytes): the check reads it, the mend offers nothing and names the entries.
+    damaged = scratch / "damaged"
+    damaged.mkdir()
+    image = bytearray((pack / "mend.img").read_bytes())
+    first_offset, first_size = struct.unpack_from("<IH", image, 8)
+    struct.pack_into("<IH", image, 8 + 32, first_offset, first_size + 1)
+    (damaged / "mend.img").write_bytes(bytes(image))
+    shutil.copyfile(pack / "mend.ide", damaged / "mend.ide")
+    before = count(browser, "packs")
+    browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(damaged / f) for f in ("mend.img", "mend.ide")]})
+    wait_count(browser, "packs", before)
+    before = count(browser, "packMends")
+    browser.evaluate("document.getElementById('mend-pack').click()")
+    wait_count(browser, "packMends", before)
+    problems = browser.evaluate("document.getElementById('pack-mend-problems').textContent")
+    links = browser.evaluate("document.querySelectorAll('#pack-downloads a').length")
+    checks.expect("mend.img: the mended files cannot be written into it: the archive is damaged: entry 2 " in problems
+                  and " overlaps entry 1 " in problems and links == 0,
+                  f"a mend of a damaged archive: {problems!r}, {links} downloads")
     before = count(browser, "packs")
     browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(pack / f) for f in ("mend.img", "mend.ide")]})
     wait_count(browser, "packs", before)
@@ -1087,13 +1149,20 @@ def check_instants(browser, checks, mine, reference, stages=False):
         checks.equal(seen[1] if seen else 0, wanted_mask, f"the nodes lit at {ms} ms")
         if stages and wanted and len(wanted) > 2:
             checks.equal(seen[2] if seen and len(seen) > 2 else None, wanted[2], f"the stage at {ms} ms")
-        pixels = browser.evaluate(
+        shown = browser.evaluate(
             f"new Promise(function (done) {{ location.hash = '#t={ms}';"
             " requestAnimationFrame(function () { requestAnimationFrame(function () {"
-            " const g = document.getElementById('car').getContext('2d');"
-            " done(Page.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
-            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }));"
+            " const car = document.getElementById('car'), g = car.getContext('2d');"
+            " done({ lit: document.getElementById('lit').textContent, picture: !car.hidden,"
+            "   pixels: car.hidden ? null : Kestrune.seen.last.page.nodes.map(function (n) { return n && n.at.map(function (p) {"
+            " return Array.from(g.getImageData(Math.round(p[0]), Math.round(p[1]), 1, 1).data.slice(0, 3)); }); }) });"
             " }); }); })")
+        names = [name for row, name in enumerate(mine["rows"]) if wanted_mask & (1 << row)]
+        checks.equal(shown["lit"], "lit: " + ", ".join(names) if names else "all dark", f"the lit line at {ms} ms")
+        # Beside the 3D view the 2D picture is neither shown nor drawn.
+        if not shown["picture"]:
+            continue
+        pixels = shown["pixels"]
         for row, node in enumerate(mine["nodes"]):
             if not node:
                 continue
@@ -1115,7 +1184,7 @@ def view_pixels(browser, ms, node=None):
     the view's lines. None where there is no 3D view."""
     return browser.evaluate(
         "new Promise(function (done) { location.hash = '#t=" + str(ms) + "';"
-        " (function wait(tries) { const v = Car3D.current();"
+        " (function wait(tries) { const v = Kestrune.Car3D.current();"
         " if (!v) { if (tries > 400) done(null); else setTimeout(function () { wait(tries + 1); }, 10); return; }"
         " requestAnimationFrame(function () { requestAnimationFrame(function () {"
         " const d = v.data, node = " + json.dumps(node) + ";"
@@ -1154,12 +1223,269 @@ def check_view(browser, checks, give, answer):
                   f"siren_l's lamp lit shows {on}, not the lit texture's {VIEW_LIGHT_ON}")
 
 
+def check_sample(browser, checks, answer):
+    """"Try the sample car", with no file given: the police car checked, drawn
+    whole, and its left lamps lit red, its right ones blue, at the instants
+    its drive lights them, brighter than when all is dark."""
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('try-sample').click()")
+    wait_count(browser, "checks", before)
+    data = answer()
+    if not checks.expect(data and not data["errors"], f"the sample car is not checked: {data and data['errors']}"):
+        return
+    checks.equal(browser.evaluate("document.getElementById('chosen').textContent"),
+                 "the sample car: sample.dff, sample.txd", "the files the sample car names")
+    for node, red in (("siren_l", True), ("strobelight_l", True), ("siren_r", False), ("strobelight_r", False)):
+        lit, dark = lit_and_dark(data["page"], node)
+        if not checks.expect(lit is not None and dark is not None, f"the sample's drive never lights {node}"):
+            continue
+        off, on = view_pixels(browser, dark, node), view_pixels(browser, lit + 1, node)
+        if not checks.expect(on is not None and off is not None, "no 3D view of the sample car (WebGL missing?)"):
+            return
+        checks.equal(on["lines"], [], "the 3D view's lines for the sample car")
+        r, _, b = on["rgb"]
+        colour = (r > 150 and r > b + 80) if red else (b > 150 and b > r + 80)
+        checks.expect(colour, f"the sample's {node} lit shows {on['rgb']}, not {'red' if red else 'blue'}")
+        checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
+                      f"the sample's {node} lit {on['rgb']} is not brighter than dark {off['rgb']}")
+
+
+# The shared dictionary's body texture, as write_fixtures.cpp writes vehicle.txd.
+SHARED_BODY = (200, 120, 40)
+
+
+def check_shared(browser, checks, folder, give, answer, url):
+    """The game's shared vehicle.txd: dropped with a car it makes no pack and
+    the body, whose texture only it holds, shows that texture's colours, the
+    texture list saying where it came from; the verdict stays the car's own,
+    but says where a light texture is only in the shared one; it stays given
+    for the next car and across a visit, until "Forget" is pressed."""
+    def near(rgb, colour):
+        return rgb is not None and all(abs(a - b) <= 8 for a, b in zip(rgb["rgb"], colour))
+
+    def status():
+        return browser.evaluate("document.getElementById('shared-status').textContent")
+
+    give("view.dff", "view_lights.txd")
+    checks.expect(not near(view_pixels(browser, 0), SHARED_BODY), "the body shows the shared colour unshared")
+    give("view.dff", "view_lights.txd", "vehicle.txd")
+    checks.expect(browser.evaluate("document.getElementById('pack').hidden"), "a dropped vehicle.txd made a pack")
+    body = view_pixels(browser, 0)
+    checks.expect(near(body, SHARED_BODY), f"with vehicle.txd the body shows {body and body['rgb']},"
+                                           f" not the shared texture's {SHARED_BODY}")
+    listed = browser.evaluate("document.getElementById('view3d-textures').textContent")
+    checks.expect("body (from vehicle.txd)" in listed and "vehiclespclights (from view_lights.txd)" in listed,
+                  f"the texture list does not say where each came from: {listed!r}")
+    checks.equal(answer()["shared"], [], "the shared lines of a car with both light textures")
+    checks.expect(status().startswith("vehicle.txd ("), f"the shared dictionary's status: {status()!r}")
+    # The next car: the verdict the car's own, with the line where the lit texture is only in vehicle.txd.
+    give("car.dff", "dark.txd")
+    line = 'vehicle.txd holds "vehiclespclights_on", but the plugin takes it only from the car\'s own dark.txd, which lacks it'
+    checks.equal(answer()["shared"], [line], "the shared lines of car.dff with dark.txd")
+    checks.expect(line in browser.evaluate("document.getElementById('verdict').textContent"),
+                  "the verdict does not say the lit texture is only in vehicle.txd")
+    with_shared = answer()["verdictTable"]
+    # A later visit has it still, where the browser keeps it for the page.
+    browser.send("Page.navigate", {"url": url})
+    browser.wait_event("Page.loadEventFired")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (Kestrune.seen.sharedDictionary !== undefined) done(true); else setTimeout(poll, 5); })(); })")
+    checks.expect("remembered" in status(), f"vehicle.txd is not remembered across a visit: {status()!r}")
+    give("view.dff", "view_lights.txd")
+    body = view_pixels(browser, 0)
+    checks.expect(near(body, SHARED_BODY), f"after a new visit the body shows {body and body['rgb']}, not the shared colour")
+    before = count(browser, "checks")
+    browser.evaluate("document.getElementById('forget-shared').click()")
+    wait_count(browser, "checks", before)
+    checks.expect(not near(view_pixels(browser, 0), SHARED_BODY), "the body keeps the shared colour once forgotten")
+    checks.expect(status().startswith("none given"), f"the forgotten dictionary's status: {status()!r}")
+    give("car.dff", "dark.txd")
+    checks.equal(answer()["shared"], [], "the shared lines once forgotten")
+    checks.equal(answer()["verdictTable"], with_shared, "the verdict with vehicle.txd and without")
+
+
+def check_play(browser, checks, data, what):
+    """Play, pressed as a model maker does, moves the instant with real time:
+    over 2 s the clock goes on by most of 2 s, and "siren_l"'s lamp in the 3D
+    view changes with it."""
+    browser.evaluate("new Promise(function (done) { location.hash = '#t=0';"
+                     " requestAnimationFrame(function () { requestAnimationFrame(done); }); })")
+    row = data["rows"].index("siren_l")
+    seen = browser.evaluate(
+        "new Promise(function (done) { const v = Kestrune.Car3D.current(), d = v.data;"
+        " const g = d.groups.find(function (g) { return g.lightNode === 'siren_l'; });"
+        " let x = 0, y = 0, n = 0, top = -1e9;"
+        " for (let k = g.first; k < g.first + g.count; ++k) { const i = d.indices[k];"
+        "   x += d.positions[3 * i]; y += d.positions[3 * i + 1]; ++n; top = Math.max(top, d.positions[3 * i + 2]); }"
+        " const at = v.project(x / n, y / n, top), c = document.getElementById('car3d');"
+        " const copy = document.createElement('canvas'); copy.width = c.width; copy.height = c.height;"
+        " const g2 = copy.getContext('2d'), play = document.getElementById('play');"
+        " if (play.textContent === 'Play') play.click();"
+        " const samples = [], start = performance.now();"
+        " (function sample() { g2.drawImage(c, 0, 0);"
+        "   samples.push({ at: performance.now() - start, ms: Number(document.getElementById('time').value),"
+        "     rgb: Array.from(g2.getImageData(Math.round(at[0]), Math.round(at[1]), 1, 1).data.slice(0, 3)) });"
+        "   if (performance.now() - start < 2000) setTimeout(sample, 40); else done(samples); })(); })", timeout=30)
+    end = data["end"]
+    moved = sum((b["ms"] - a["ms"]) % end for a, b in zip(seen, seen[1:]) if b["ms"] != a["ms"])
+    real = seen[-1]["at"] - seen[0]["at"]
+    checks.expect(moved >= 0.7 * real, f"{what}: playing, the instant moved {moved:.0f} ms in {real:.0f} ms")
+    lit_brightness = [sum(s["rgb"]) for s in seen if frame_at(data, s["ms"]) and frame_at(data, s["ms"])[1] & (1 << row)]
+    dark_brightness = [sum(s["rgb"]) for s in seen if not (frame_at(data, s["ms"]) or [0, 0])[1] & (1 << row)]
+    checks.expect(bool(lit_brightness) and bool(dark_brightness) and max(lit_brightness) > min(dark_brightness) + 60,
+                  f"{what}: playing, siren_l's lamp in the 3D view does not change with the instant"
+                  f" (lit {lit_brightness[:5]}, dark {dark_brightness[:5]})")
+
+
+def give_and_view(browser, give, *names):
+    """The files given, and their 3D view made."""
+    browser.evaluate("window.__view = Kestrune.Car3D.current(); 0")
+    give(*names)
+    browser.evaluate("new Promise(function (done) { (function poll() { const v = Kestrune.Car3D.current();"
+                     " if (v && v !== window.__view) done(true); else setTimeout(poll, 10); })(); })", timeout=60)
+    wait_frames(browser)
+
+
+def wait_frames(browser):
+    browser.evaluate("new Promise(function (done) { setTimeout(function () { requestAnimationFrame(function () {"
+                     " requestAnimationFrame(done); }); }, 100); })")
+
+
+# What of the 3D view is car: the box round the pixels unlike the corner's
+# (the background), as shares of the view's width and height; and the
+# median luminance of those pixels against the background's.
+VIEW_PIXELS = r"""
+(function () {
+  const c = document.getElementById('car3d'), copy = document.createElement('canvas');
+  copy.width = c.width; copy.height = c.height;
+  const g = copy.getContext('2d'); g.drawImage(c, 0, 0);
+  const px = g.getImageData(0, 0, c.width, c.height).data, bg = [px[0], px[1], px[2]];
+  const lum = function (r, gr, b) {
+    const l = [r, gr, b].map(function (v) { v /= 255; return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); });
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+  };
+  let left = c.width, right = -1, top = c.height, bottom = -1;
+  const body = [];
+  for (let y = 0; y < c.height; ++y) for (let x = 0; x < c.width; ++x) {
+    const i = 4 * (y * c.width + x);
+    if (Math.abs(px[i] - bg[0]) + Math.abs(px[i + 1] - bg[1]) + Math.abs(px[i + 2] - bg[2]) <= 12) continue;
+    left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+    if ((x + y) % 3 === 0) body.push(lum(px[i], px[i + 1], px[i + 2]));
+  }
+  body.sort(function (a, b) { return a - b; });
+  const median = body.length ? body[body.length >> 1] : 0, back = lum(bg[0], bg[1], bg[2]);
+  return { fill: [(right - left + 1) / c.width, (bottom - top + 1) / c.height], width: c.width, height: c.height,
+           contrast: (Math.max(median, back) + 0.05) / (Math.min(median, back) + 0.05), median: median, background: back };
+})()
+"""
+
+
+def check_layout(browser, checks, give):
+    """A single car laid out around it: at 1280x720 the 3D view, its player
+    and the lit line above the fold, the verdict beside the view and the
+    Mend panel under the verdict; at 800 px all in one column, the car first,
+    the view as wide as the page. "Reset view" frames the car to fill at least
+    70 % of the view's width or height."""
+    give_and_view(browser, give, "car.dff", "car.txd")
+    for width in (1280, 800):
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": 720, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        browser.evaluate("window.scrollTo(0, 0)")
+        wait_frames(browser)
+        at = browser.evaluate(
+            "(function () { const box = function (id) { const r = document.getElementById(id).getBoundingClientRect();"
+            " return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width }; };"
+            " return { view: box('car3d'), player: box('controls'), lit: box('lit'), verdict: box('verdict'),"
+            " mend: box('mend'), strip: box('strip'), page: document.documentElement.clientWidth }; })()")
+        view, verdict, mend = at["view"], at["verdict"], at["mend"]
+        for name in ("view", "player", "lit"):
+            checks.expect(at[name]["top"] >= 0 and at[name]["bottom"] <= 720,
+                          f"at {width}x720 the {name} is not above the fold: {at[name]}")
+        if width == 1280:
+            checks.expect(verdict["left"] >= view["right"] and verdict["top"] < view["bottom"],
+                          f"at 1280 px the verdict is not beside the view: {verdict} against {view}")
+            checks.expect(view["width"] >= 640, f"at 1280 px the view is {view['width']} px wide")
+        else:
+            checks.expect(verdict["top"] >= at["player"]["bottom"],
+                          f"at 800 px the verdict does not stand below the car: {verdict} against {at['player']}")
+            checks.expect(view["width"] >= at["page"] - 2 * 16 - 1,
+                          f"at 800 px the view is {view['width']} px wide in a page of {at['page']}")
+        checks.expect(at["strip"]["right"] <= at["page"], f"at {width} px the timeline runs past the page: {at['strip']}")
+        checks.expect(mend["top"] >= verdict["bottom"] and abs(mend["left"] - verdict["left"]) < 1,
+                      f"at {width} px the Mend panel is not under the verdict: {mend} against {verdict}")
+        browser.evaluate("document.getElementById('view3d-reset').click()")
+        wait_frames(browser)
+        seen = browser.evaluate(VIEW_PIXELS)
+        print(f"at {width}x720 the view is {seen['width']}x{seen['height']} at {view['top']:.0f} px down;"
+              f" after Reset view the car fills {100 * seen['fill'][0]:.0f} % x {100 * seen['fill'][1]:.0f} %")
+        checks.expect(max(seen["fill"]) >= 0.7, f"at {width} px after Reset view the car fills {seen['fill']} of the view")
+    browser.send("Emulation.clearDeviceMetricsOverride")
+
+
+def check_paints(browser, checks, give):
+    """Every paint of the list, by day and by night, stands out: the body's
+    median luminance at least 3:1 against the view's background."""
+    give_and_view(browser, give, "paint.dff", "view.txd")
+    browser.evaluate("window.scrollTo(0, 0)")
+    paints = browser.evaluate("Array.from(document.getElementById('view3d-paint').options).map(function (o) {"
+                              " return o.textContent; })")
+    worst = None
+    for night in (False, True):
+        for index, name in enumerate(paints):
+            browser.evaluate(
+                "(function () { const n = document.getElementById('view3d-night'), p = document.getElementById('view3d-paint');"
+                f" n.checked = {str(night).lower()}; n.dispatchEvent(new Event('change'));"
+                f" p.value = '{index}'; p.dispatchEvent(new Event('change')); }})()")
+            wait_frames(browser)
+            seen = browser.evaluate(VIEW_PIXELS)
+            what = f"{name}{' at night' if night else ''}"
+            checks.expect(seen["contrast"] >= 3, f"the paint {what} stands {seen['contrast']:.2f}:1 against the background"
+                                                 f" (body {seen['median']:.3f}, background {seen['background']:.3f})")
+            if worst is None or seen["contrast"] < worst[0]:
+                worst = (seen["contrast"], what)
+    print(f"paint contrast: the least {worst[0]:.2f}:1 ({worst[1]})")
+    browser.evaluate(
+        "(function () { const n = document.getElementById('view3d-night'), p = document.getElementById('view3d-paint');"
+        " n.checked = false; n.dispatchEvent(new Event('change')); p.value = '0'; p.dispatchEvent(new Event('change')); })()")
+
+
+def check_lone_files(browser, checks, folder):
+    """One of a car's two files alone: a line that says what to add and why;
+    the fields wait for the car."""
+    for names, start in ((["view.dff"], "view.dff needs its texture dictionary: add the .txd"),
+                         (["view.txd"], "view.txd needs its model file: add the .dff")):
+        browser.evaluate("document.getElementById('errors').textContent = ''; 0")
+        root = browser.send("DOM.getDocument")["root"]["nodeId"]
+        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
+        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / n) for n in names]})
+        # A reload starts the page afresh: the file before is not kept.
+        seen = browser.evaluate("new Promise(function (done) { (function poll() {"
+                                " const e = document.getElementById('errors');"
+                                " if (e.hidden || !e.textContent) { setTimeout(poll, 10); return; }"
+                                " done({ line: e.textContent, fields: !document.getElementById('fields').hidden }); })(); })")
+        checks.expect(seen["line"].startswith(start) and "both files" in seen["line"],
+                      f"{names[0]} alone: {seen['line']!r}")
+        checks.expect(not seen["fields"], f"{names[0]} alone: the fields show before there is a car")
+        browser.send("Page.reload")
+        browser.wait_event("Page.loadEventFired")
+
+
+def check_thumbnails(browser, checks, give):
+    """The Mend panel's texture choices carry their thumbnails from its first
+    drawing: thumbs.dff's "lamp", which thumbs.txd holds."""
+    give("thumbs.dff", "thumbs.txd")
+    seen = browser.evaluate("Array.from(document.querySelectorAll('#mend-fixes .mend-textures label')).map(function (l) {"
+                            " const img = l.querySelector('img');"
+                            " return [l.textContent.trim(), Boolean(img && img.src.startsWith('data:image/png'))]; })")
+    checks.expect(["lamp", True] in seen, f"the Mend panel's texture choices on first display: {seen}")
+
+
 def click_part(browser, frame, offset=0):
     """Clicks where the middle of `frame`'s parts shows in the 3D view, as a
     model maker does, `offset` pixels to the right (clicks at one place step
     through the parts under it)."""
     at = browser.evaluate(
-        "(function () { const v = Car3D.current(), d = v.data, c = document.getElementById('car3d');"
+        "(function () { const v = Kestrune.Car3D.current(), d = v.data, c = document.getElementById('car3d');"
         " c.scrollIntoView({ block: 'center' });"
         " const g = d.groups.find(function (g) { return d.parts[g.part].frameName === " + json.dumps(frame) + "; });"
         " let x = 0, y = 0, z = 0, n = 0, top = -1e9;"
@@ -1178,7 +1504,7 @@ def check_pointing(browser, checks, give, answer):
     car's lamp there lights when the drive lights "siren_r"."""
     give("point.dff", "point.txd")
     browser.evaluate("new Promise(function (done) { (function poll() {"
-                     " if (Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
+                     " if (Kestrune.Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
                      " else setTimeout(poll, 10); })(); })")
     for step, wanted, offset in (("frame", "lightbar_r", 0), ("texture", "lamp", 8)):
         before = count(browser, "mends")
@@ -1220,6 +1546,15 @@ def check_drive_page(checks, folder, args, scratch, car_table):
     run, view_data = cli_run(args.preview.resolve(), folder, ["--model", "view.dff", "--txd", "view.txd"],
                              scratch / "drive-view")
     checks.expect(run.returncode == 0, f"the preview program failed on view.dff: {run.stderr}")
+    # A real-sized car's page (bench.dff: 10,800 textured triangles, 12 textures) carries its data gzipped:
+    # at most the checker page's size and half the car's two files.
+    run, bench_data = cli_run(args.preview.resolve(), folder, ["--model", "bench.dff", "--txd", "bench.txd"],
+                              scratch / "drive-bench")
+    if checks.expect(run.returncode == 0 and bench_data is not None, f"no drive page of bench.dff: {run.stderr}"):
+        files = (folder / "bench.dff").stat().st_size + (folder / "bench.txd").stat().st_size
+        size, limit = (scratch / "drive-bench" / "bench.html").stat().st_size, args.page.stat().st_size + files // 2
+        print(f"drive page of bench.dff: {size} bytes (limit {limit}: the checker page and half of {files})")
+        checks.expect(size <= limit, f"the drive page of bench.dff is {size} bytes, more than {limit}")
     log = open(scratch / "chromium-drive.log", "w")
     browser = Browser(scratch / "profile-drive", log)
     try:
@@ -1246,6 +1581,14 @@ def check_drive_page(checks, folder, args, scratch, car_table):
                       "the drive page shows its 2D picture beside the 3D view")
         checks.expect(sum(on["rgb"]) > sum(off["rgb"]) + 60,
                       f"on the drive page siren_l's lamp lit {on['rgb']} is not brighter than dark {off['rgb']}")
+        check_play(browser, checks, view_data, "the drive page")
+        browser.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 720, "deviceScaleFactor": 1,
+                                                            "mobile": False})
+        wait_frames(browser)
+        fits = browser.evaluate("[document.getElementById('strip').getBoundingClientRect().right,"
+                                " document.getElementById('car3d').getBoundingClientRect().right,"
+                                " document.documentElement.clientWidth]")
+        checks.expect(max(fits[:2]) <= fits[2], f"at 800 px the drive page's timeline or view runs past the page: {fits}")
     finally:
         browser.close()
         log.close()
@@ -1270,6 +1613,19 @@ def check_no_webgl(page, folder, checks, scratch):
         checks.expect(seen["why"].startswith("No 3D view: this browser gives the page no WebGL"),
                       f"the line without WebGL: {seen['why']!r}")
         checks.expect(seen["picture"] and seen["canvas"], "without WebGL the 2D picture is not what shows")
+        # The 2D picture is the drawable's triangles: the body's shades fill
+        # much of each panel, and the nodes light at their instants.
+        mine = browser.evaluate("new Promise(function (done) { (function poll() {"
+                                " if (!Kestrune.seen.last || !Kestrune.seen.last.page) { setTimeout(poll, 10); return; }"
+                                " done(Kestrune.seen.last.page); })(); })", timeout=60)
+        body = browser.evaluate(
+            "(function () { const c = document.getElementById('car'), g = c.getContext('2d'), d = "
+            + "Kestrune.seen.last.page" + "; return d.views.map(function (v) {"
+            " const px = g.getImageData(v.l, v.t + 22, v.w, v.h - 22).data; let body = 0;"
+            " for (let i = 0; i < px.length; i += 4) if (px[i] >= 150 && px[i + 2] >= px[i]) ++body;"
+            " return body / (px.length / 4); }); })()")
+        checks.expect(all(share > 0.05 for share in body), f"the 2D picture's panels hold little body: {body}")
+        check_instants(browser, checks, mine, mine)
     finally:
         browser.close()
 

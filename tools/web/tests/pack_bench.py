@@ -136,8 +136,8 @@ def main():
         wall, grew, longest = measured(browser, lambda: browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": files}),
                               "packs")
         heap_after = heap(browser)
-        page_ms = browser.evaluate("Page.seen.packMs")
-        workers = browser.evaluate("Page.seen.packWorkers")
+        page_ms = browser.evaluate("Kestrune.seen.packMs")
+        workers = browser.evaluate("Kestrune.seen.packWorkers")
         summary = browser.evaluate("document.getElementById('pack-summary').textContent")
 
         # The mend, from the click to the mended archive's download link.

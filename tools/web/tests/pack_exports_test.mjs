@@ -2,13 +2,13 @@
 // as the page drives them: each file read only in the slices the module asks
 // for, over the small pack that kestrune_pack_fixtures writes, then the
 // pack's mend and its archive rewritten as pieces; and the page's own reads
-// of a car's parts into the module (tools/web/page/module.js).
+// of a car's parts into the module (tools/web/page/module_calls.js).
 //   node pack_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_pack_fixtures
 import { openSync, readSync, closeSync, fstatSync, readFileSync, readdirSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { join, basename } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
+import { kestruneModuleCalls } from '../page/module_calls.js';
 import assert from 'node:assert/strict';
 
 const args = {};
@@ -208,13 +208,21 @@ function moduleBytes(pointer, size, index) {
   return new Uint8Array(e.memory.buffer, e[pointer](index), length).slice();
 }
 
+// A car mended and kept by this module, as the page's own thread keeps a worker's mend. → the mend's answer.
+function mendKept(car, model, dictionary) {
+  const said = call('kestrune_pack_mend_record', car, model, dictionary);
+  assert.deepEqual(call('kestrune_pack_put_mend', moduleBytes('kestrune_pack_record', 'kestrune_pack_record_size', 0)),
+                   said);
+  return said;
+}
+
 test('the pack mended: the archive rewritten keeps every byte it was not asked to change', () => {
   const files = [at('mend.img'), at('mend.ide')];
   const said = checkPack(files);
   const mends = {};
   said.table.rows.filter((row) => row.hasLightNodes).forEach((row) => {
     const car = said.pairing.cars[row.car];
-    mends[row.model] = call('kestrune_pack_mend', row.car, files[0].slice(car.modelPart.offset, car.modelPart.size),
+    mends[row.model] = mendKept(row.car, files[0].slice(car.modelPart.offset, car.modelPart.size),
                             files[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size));
   });
   assert.deepEqual(mends, {
@@ -290,7 +298,7 @@ test('rows and mends cross between modules as records', () => {
       const car = pack.pairing.cars[row.car];
       const args = [row.car, mendFiles[0].slice(car.modelPart.offset, car.modelPart.size),
                     mendFiles[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size)];
-      if (how === 'kept') return { said: call('kestrune_pack_mend', ...args) };
+      if (how === 'kept') return { said: mendKept(...args) };
       return { said: call('kestrune_pack_mend_record', ...args),
                record: moduleBytes('kestrune_pack_record', 'kestrune_pack_record_size', 0) };
     });
@@ -314,7 +322,7 @@ function mendAll(files, said) {
   const part = (p) => (p ? files[p.file].slice(p.offset, p.size) : null);
   said.table.rows.filter((row) => row.hasLightNodes).forEach((row) => {
     const car = said.pairing.cars[row.car];
-    mends[row.model] = call('kestrune_pack_mend', row.car, part(car.modelPart), part(car.dictionaryPart));
+    mends[row.model] = mendKept(row.car, part(car.modelPart), part(car.dictionaryPart));
   });
   return mends;
 }
@@ -383,15 +391,10 @@ test('an archive that cannot be written takes its cars\' mends back, and the row
   files.forEach((f) => f.close());
 });
 
-// The workers' reads of a car's parts (tools/web/page/module.js): straight
+// The workers' reads of a car's parts (tools/web/page/module_calls.js): straight
 // into the module's memory through reused buffers, or whole where a browser's
 // blobs give no such reads; a read that fails gives its block back.
-const pageCalls = (() => {
-  const systemImports = createRequire(import.meta.url)('../system_calls.js');
-  const source = readFileSync(new URL('../page/module.js', import.meta.url), 'utf8');
-  const functions = source.slice(0, source.indexOf("// The page's own instance"));
-  return new Function('kestruneSystemImports', `${functions}\nreturn kestruneModuleCalls;`)(systemImports)(Promise.resolve(module));
-})();
+const pageCalls = kestruneModuleCalls(Promise.resolve(module));
 // A blob as a browser without byte reads of blobs has it.
 const withoutByteReads = (blob) => ({
   size: blob.size,

@@ -1,17 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the README's picture of the checker page's 3D view: the car the
-fixtures' writer makes (view.dff and view.txd of kestrune_checker_fixtures),
-held at the first instant of its drive where "siren_l" is lit, the 3D view
-alone, as a PNG.
+"""Writes the README's picture of the checker page's 3D view: the sample car
+(the page's "Try the sample car"), held at the first instant of its drive
+where "siren_l" is lit, the 3D view alone, as a PNG.
 
-  view_picture.py --page build/web/Kestrune-check.html \
-      --fixtures build/native/tools/web/kestrune_checker_fixtures --out docs/view3d.png
+  view_picture.py --page build/web/Kestrune-check.html --out docs/view3d.png
 """
 import argparse
 import base64
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -22,28 +19,21 @@ from checker_page_test import Browser  # noqa: E402
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True, type=pathlib.Path)
-    parser.add_argument("--fixtures", required=True, type=pathlib.Path)
     parser.add_argument("--out", required=True, type=pathlib.Path)
     args = parser.parse_args()
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="kestrune-view-picture-"))
-    folder = scratch / "files"
-    folder.mkdir()
-    subprocess.run([str(args.fixtures.resolve()), str(folder)], check=True, capture_output=True)
     browser = Browser(scratch / "profile", open(scratch / "chromium.log", "w"))
     try:
         browser.attach_to_page(("Page", "Runtime", "DOM"))
         browser.send("Page.navigate", {"url": args.page.resolve().as_uri()})
         browser.wait_event("Page.loadEventFired")
-        root = browser.send("DOM.getDocument")["root"]["nodeId"]
-        node = browser.send("DOM.querySelector", {"nodeId": root, "selector": "#files"})["nodeId"]
-        browser.send("DOM.setFileInputFiles", {"nodeId": node, "files": [str(folder / "view.dff"),
-                                                                          str(folder / "view.txd")]})
+        browser.evaluate("document.getElementById('try-sample').click()")
         box = browser.evaluate(
             "new Promise(function (done) { (function poll() {"
             " const c = document.getElementById('car3d');"
-            " if (!c || !Number(c.dataset.drawings || 0) || !Page.seen.last || !Page.seen.last.page) {"
+            " if (!c || !Number(c.dataset.drawings || 0) || !Kestrune.seen.last || !Kestrune.seen.last.page) {"
             "   setTimeout(poll, 10); return; }"
-            " const D = Page.seen.last.page, row = D.rows.indexOf('siren_l');"
+            " const D = Kestrune.seen.last.page, row = D.rows.indexOf('siren_l');"
             " const lit = D.frames.find(function (f) { return f[1] & (1 << row); });"
             " location.hash = '#t=' + (lit[0] + 1);"
             " c.scrollIntoView({ block: 'center' });"

@@ -7,12 +7,23 @@
 //   damaged.dff        the car with its second geometry's size misstated;
 //   view.dff, view.txd a body and a lamp box on "siren_l" and "siren_r",
 //                      each texture of one known colour, for the 3D view;
+//   view_lights.txd    view.txd's light textures alone: the body's texture
+//                      only in the shared dictionary;
+//   vehicle.txd        a shared dictionary: the body's texture in another
+//                      colour, and the lit texture, which dark.txd lacks;
+//   thumbs.dff, thumbs.txd  the view's car whose lamp boxes show "lamp",
+//                      no light texture, each texture of one colour, for the
+//                      Mend panel's thumbnails;
+//   paint.dff          view.dff with its body untextured in the primary paint
+//                      colour, so that the view's paint list paints it (with view.txd);
 //   point.dff, point.txd  the car to mend with a box on each lamp;
 //   roof.dff, roof.txd a stock car whose roof bar is one piece of its body
 //                      mesh (modelfile/tests/roof_bar_car.hpp), for a
 //                      conversion into light nodes;
 //   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
 //                      for the 3D view's benchmark;
+//   with --large, only large.dff, large.txd: a car of 300,304 triangles in four
+//                      4096 x 4096 DXT1 textures, for the bench of large cars;
 //   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
 //                      "siren_r" but a frame "lightbar_r" whose one material
 //                      shows "lamp", and a PC dictionary whose one texture is
@@ -36,6 +47,8 @@
 //                      standing in for a car the archive lacks, and
 //                      spare.txd, which no car uses.
 // Prints the damaged chunk's offset, as the reader's messages write it.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,11 +61,11 @@
 
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
+#include "modelfile/testing/writer.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
-#include "modelfile/writer.hpp"
 #include "archive/writer.hpp"
 
-namespace w = modelfile::writer;
+namespace w = modelfile::testing;
 
 namespace {
 
@@ -185,8 +198,24 @@ modelfile::Model ViewCar() {
   desc.atomics = {{0, 0}, {1, 1}, {2, 1}};
   return desc;
 }
+// The car for the Mend panel's thumbnails: the view's car, its lamps in "lamp".
+modelfile::Model ThumbCar() {
+  modelfile::Model desc = ViewCar();
+  desc.geometries[1].materials = {{"lamp", ""}};
+  return desc;
+}
+
+// The car for the paints: the view's car, its body in the game's primary paint colour.
+modelfile::Model PaintCar() {
+  modelfile::Model desc = ViewCar();
+  desc.geometries[0].materials = {{"", "", {60, 255, 0, 255}}};
+  return desc;
+}
+
 const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kViewTextures = {
     {"body", {40, 160, 220, 255}}, {"vehiclespclights", {110, 20, 20, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
+const std::vector<std::pair<std::string, std::array<std::uint8_t, 4>>> kSharedTextures = {
+    {"body", {200, 120, 40, 255}}, {"vehiclespclights_on", {255, 90, 90, 255}}};
 
 // A car with no light node: a body alone.
 modelfile::Model Plain() {
@@ -195,6 +224,99 @@ modelfile::Model Plain() {
   desc.geometries = {Body(2)};
   desc.atomics = {{0, 0}};
   return desc;
+}
+
+// The large car of the 3D view's bench: eight curved panels of 137 x 137
+// quads (300,304 triangles), each with its own normals and coordinates, two
+// panels to each of four textures.
+modelfile::Model LargeCar() {
+  modelfile::Model desc;
+  desc.frames = {{"chassis", -1}, {"siren_l", 0, {-0.5f, -0.3f, 1.4f}}, {"siren_r", 0, {0.5f, -0.3f, 1.4f}}};
+  constexpr int kQuads = 137;
+  for (int panel = 0; panel < 8; ++panel) {
+    modelfile::Geometry g;
+    g.materials = {{"large" + std::to_string(panel / 2), ""}};
+    std::vector<modelfile::TexCoord> uvs;
+    for (int i = 0; i <= kQuads; ++i) {
+      for (int j = 0; j <= kQuads; ++j) {
+        // A strip of a squashed sphere, one eighth of it round the car.
+        const float a = 3.14159265f * static_cast<float>(i) / kQuads;
+        const float b = 2 * 3.14159265f * (static_cast<float>(panel) + static_cast<float>(j) / kQuads) / 8;
+        const modelfile::Vec3 n{std::sin(a) * std::cos(b), std::sin(a) * std::sin(b), std::cos(a)};
+        g.vertices.push_back({0.9f * n.x, 2.3f * n.y, 0.6f + 0.7f * n.z});
+        g.normals.push_back(n);
+        uvs.push_back({static_cast<float>(j) / kQuads, static_cast<float>(i) / kQuads});
+      }
+    }
+    g.texCoords = {uvs};
+    for (int i = 0; i < kQuads; ++i) {
+      for (int j = 0; j < kQuads; ++j) {
+        const auto at = [](int row, int column) { return static_cast<std::uint16_t>(row * (kQuads + 1) + column); };
+        g.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+        g.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    }
+    g.triangleMaterials.assign(g.triangles.size(), 0);
+    g.hasBinMesh = true;
+    g.drawn = modelfile::ListTriangles(g);
+    desc.geometries.push_back(std::move(g));
+    desc.atomics.push_back({0, static_cast<std::uint32_t>(panel)});
+  }
+  desc.geometries.push_back(Body(2, {-0.3f, -0.2f, 0}, {0.3f, 0.2f, 0.25f}, "vehiclespclights"));
+  desc.atomics.push_back({1, 8});
+  desc.atomics.push_back({2, 8});
+  return desc;
+}
+
+// A PC dictionary of the large car's four 4096 x 4096 DXT1 textures, each a
+// checkerboard of two colours in 64-pixel squares with its whole mip chain,
+// as the game's are stored, and the two light textures.
+std::string LargeDictionary() {
+  namespace raster = modelfile::raster;
+  w::Chunk dictionary = w::DictionaryChunk({});
+  w::SetU32(dictionary.children.front().data, 0, 6);
+  const auto add = [&](const std::string& body) {
+    w::Chunk native;
+    native.headerless = true;
+    native.data = std::get<std::string>(modelfile::NativeTextureChunk(body, 0x1803FFFF));
+    dictionary.children.insert(dictionary.children.end() - 1, native);
+  };
+  constexpr std::uint32_t kSide = 4096;
+  for (int t = 0; t < 4; ++t) {
+    const modelfile::Image stub{4, 4, std::vector<std::uint8_t>(64, 255)};
+    std::string body = std::get<std::string>(
+        modelfile::WriteNativeTexture(raster::kD3D9, "large" + std::to_string(t), "", 2, 0x11, stub, 1));
+    body.resize(raster::kHeaderBytes);
+    constexpr int kLevels = 13;  // 4096 down to 1
+    w::SetU32(body, 72, raster::kC565 | raster::kMipmaps);
+    w::SetU32(body, 76, raster::kFourCCDXT1);
+    w::SetU32(body, 80, kSide | kSide << 16);
+    body[84] = 16;  // depth
+    body[85] = kLevels;
+    body[87] = static_cast<char>(raster::kFlagCompressed);
+    // Each block one colour of 5:6:5, its four indices 0: a square's colour.
+    const std::uint16_t colours[2] = {static_cast<std::uint16_t>(0x001F << (t * 3 % 11)), 0xFFE0};
+    for (int level = 0; level < kLevels; ++level) {
+      const std::uint32_t blocks = std::max<std::uint32_t>(1, (kSide >> level) / 4);
+      w::PutU32(body, blocks * blocks * 8);
+      for (std::uint32_t y = 0; y < blocks; ++y) {
+        for (std::uint32_t x = 0; x < blocks; ++x) {
+          const std::uint16_t c = colours[((x << level) / 16 + (y << level) / 16) % 2];
+          const char block[8] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8), static_cast<char>(c & 0xFF),
+                                 static_cast<char>(c >> 8), 0, 0, 0, 0};
+          body.append(block, 8);
+        }
+      }
+    }
+    add(body);
+  }
+  for (const auto& [name, rgba] : {std::pair{"vehiclespclights", std::array<std::uint8_t, 4>{110, 20, 20, 255}},
+                                   std::pair{"vehiclespclights_on", std::array<std::uint8_t, 4>{255, 90, 90, 255}}}) {
+    modelfile::Image image{8, 8, {}};
+    for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), rgba.begin(), rgba.end());
+    add(std::get<std::string>(modelfile::WriteNativeTexture(raster::kD3D9, name, "", 2, 0x11, image)));
+  }
+  return w::Serialize(dictionary);
 }
 
 bool Write(const std::string& path, const std::string& bytes) {
@@ -208,11 +330,15 @@ bool Write(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: kestrune_checker_fixtures FOLDER\n";
+  if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "--large")) {
+    std::cerr << "usage: kestrune_checker_fixtures FOLDER [--large]\n";
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
+  if (argc == 3) {
+    // The large car alone, for the 3D view's bench: 300,304 triangles, four 4096 x 4096 textures.
+    return Write(folder + "large.dff", w::WriteModel(LargeCar())) && Write(folder + "large.txd", LargeDictionary()) ? 0 : 1;
+  }
   w::Chunk damaged = w::ModelChunk(Car());
   w::Chunk& geometry = damaged.Child(modelfile::chunk::kGeometryList).Child(modelfile::chunk::kGeometry, 1);
   geometry.size = 0xFFFFFFFF;
@@ -241,6 +367,14 @@ int main(int argc, char** argv) {
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
       Write(folder + "damaged.dff", w::Serialize(damaged)) && Write(folder + "mend.dff", mend) &&
       Write(folder + "mend.txd", mendDictionary) && Write(folder + "view.dff", w::WriteModel(ViewCar())) &&
+      Write(folder + "view.txd", SolidDictionary(kViewTextures)) &&
+      Write(folder + "view_lights.txd", SolidDictionary({kViewTextures[1], kViewTextures[2]})) &&
+      Write(folder + "vehicle.txd", SolidDictionary(kSharedTextures)) &&
+      Write(folder + "paint.dff", w::WriteModel(PaintCar())) &&
+      Write(folder + "thumbs.dff", w::WriteModel(ThumbCar())) &&
+      Write(folder + "thumbs.txd", SolidDictionary({{"body", {40, 160, 220, 255}}, {"lamp", {30, 200, 90, 255}},
+                                                    {"vehiclespclights", {110, 20, 20, 255}},
+                                                    {"vehiclespclights_on", {255, 90, 90, 255}}})) &&
       Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
       Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&

@@ -3,8 +3,8 @@
 // page or node, and whatever it prints handed to `write` (or dropped). Any
 // other system call answers "not supported here"; any other import of the
 // module's own is a call it never makes, and stops it. Shared by the checker
-// page (inlined by make_page.py) and node (tools/equivalence/compare.mjs).
-function kestruneSystemImports(module, memory, write) {
+// page, its pack workers and node (tools/equivalence/compare.mjs).
+export function kestruneSystemImports(module, memory, write) {
   const ENOSYS = 52;
   const view = function () { return new DataView(memory().buffer); };
   const none = function (count, size) { view().setUint32(count, 0, true); view().setUint32(size, 0, true); return 0; };
@@ -41,5 +41,3 @@ function kestruneSystemImports(module, memory, write) {
   });
   return imports;
 }
-
-if (typeof module === "object" && module && module.exports) module.exports = kestruneSystemImports;

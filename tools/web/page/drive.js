@@ -1,15 +1,20 @@
-// The drive's player: the car's picture (page_car.js) and the timeline
-// (page_timeline.js) at one instant, play, pause, the time slider, slow
-// motion, and the lit nodes and the stage in words. Drive.show(D) shows one
-// drive's data (as PageData writes it) and may be called again with another;
-// the controls and the clock are set up once.
-const Drive = (function () {
-"use strict";
+// The drive's player: every view it drives at one instant, the car in 3D
+// (car3d.js) or where that cannot be had the 2D picture (car_picture.js), and
+// the timeline (timeline_strip.js); play, pause, the time slider, slow
+// motion, and the lit nodes and the stage in words. Drive.show(D, drawable)
+// shows one drive's data (as PageData writes it) and the car's drawable, and
+// may be called again with another; the controls and the clock are set up once.
+import { Car3D } from "./car3d.js";
+import { CarPicture } from "./car_picture.js";
+import { parseDrawable } from "./drawable.js";
+import { TimelineStrip } from "./timeline_strip.js";
+
 const carCanvas = document.getElementById("car"), stripCanvas = document.getElementById("strip");
 const slider = document.getElementById("time"), clock = document.getElementById("clock");
 const play = document.getElementById("play"), slowBox = document.getElementById("slow");
 const litText = document.getElementById("lit"), stageText = document.getElementById("stage");
-let D = null, end = 0, frames = [], t = 0, playing = false, last = null;
+let D = null, car = null, end = 0, frames = [], t = 0, playing = false, last = null;
+// The views' drawing functions; the 2D picture's is made the first time it is shown.
 let drawCar = null, drawStrip = null, drawCar3d = null;
 
 // The plugin's record holds from a frame's drawing until the next one.
@@ -22,14 +27,20 @@ function frameAt(ms) {
   return found;
 }
 
+// A view is drawn, and the drive plays, only while it is on the screen: a
+// drive left playing under a pack's table would take the page's thread
+// from the pack.
+function onScreen(element) { return Boolean(element) && !element.hidden && element.getClientRects().length > 0; }
+
 function render() {
   if (!D) return;
   const frame = frameAt(t), mask = frame < 0 ? 0 : frames[frame][1];
-  // The 2D picture is kept drawn beneath the 3D view: it is what stands in
-  // where the 3D view cannot be had, and it is cheap.
-  drawCar(mask);
-  if (drawCar3d) drawCar3d(mask);
-  drawStrip(t);
+  if (drawCar3d && onScreen(drawCar3d.canvas)) drawCar3d(mask);
+  if (onScreen(carCanvas)) {
+    if (!drawCar) drawCar = CarPicture.make(carCanvas, D, car);
+    drawCar(mask);
+  }
+  if (onScreen(stripCanvas)) drawStrip(t);
   slider.value = String(Math.round(t));
   clock.textContent = Math.floor(t) + " ms";
   const names = D.rows.filter(function (name, row) { return mask & (1 << row); });
@@ -43,11 +54,10 @@ function render() {
   play.textContent = playing ? "Pause" : "Play";
 }
 
-// Only a playing drive changes by itself (every other change draws at
-// once), and only a picture on the screen is drawn: a drive left playing
-// under a pack's table would take the page's thread from the pack.
+// Only a playing drive changes by itself (every other change draws at once).
 function tick(now) {
-  if (playing && last !== null && end > 0 && carCanvas.getClientRects().length > 0) {
+  const shown = drawCar3d && onScreen(drawCar3d.canvas) || onScreen(carCanvas) || onScreen(stripCanvas);
+  if (playing && last !== null && end > 0 && shown) {
     t += (now - last) * (slowBox.checked ? 0.1 : 1);
     if (t >= end) t %= end;
     render();
@@ -64,14 +74,19 @@ function fromAddress() {
   playing = false;
 }
 
-// `drawable`: the car's 3D data (Car3D), where the page has the 3D view.
+// `drawable`: the car's drawable, its bytes, or null. The 2D picture stays
+// hidden, and undrawn, unless the 3D view cannot be had.
 function show(data, drawable) {
   D = data; end = D.end; frames = D.frames;
-  drawCar = CarPicture.make(carCanvas, D);
+  car = drawable ? parseDrawable(drawable) : null;
+  drawCar = null;
   drawCar3d = null;
-  if (drawable && typeof Car3D !== "undefined") {
-    Car3D.show(carCanvas, drawable, data).then(function (draw) {
-      if (D === data && draw) { drawCar3d = draw; render(); }
+  carCanvas.hidden = car !== null && !Car3D.missing();
+  if (car) {
+    Car3D.show(carCanvas, car, data).then(function (draw) {
+      if (D !== data) return;
+      drawCar3d = draw;
+      render();
     });
   }
   drawStrip = TimelineStrip.make(stripCanvas, D);
@@ -91,5 +106,7 @@ document.addEventListener("keydown", function (e) {
 });
 window.addEventListener("hashchange", function () { fromAddress(); render(); });
 requestAnimationFrame(tick);
-return { show: show };
-})();
+// The car's drawable shown (parseDrawable's), or null.
+function drawableShown() { return car; }
+
+export const Drive = { show: show, drawable: drawableShown };

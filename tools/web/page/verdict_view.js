@@ -4,8 +4,6 @@
 // car never lights; the words are all the check's, the page only lays them
 // out. Without that table the verdict is preformatted text (notes), shown as
 // it is.
-const VerdictView = (function () {
-"use strict";
 function element(tag, text, className) {
   const made = document.createElement(tag);
   if (text !== undefined) made.textContent = text;
@@ -49,5 +47,4 @@ function hide(box) {
   box.hidden = true;
 }
 
-return { show: show, hide: hide };
-})();
+export const VerdictView = { show: show, hide: hide };

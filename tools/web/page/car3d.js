@@ -7,18 +7,25 @@
 // colour times the texture. It draws on demand only: when the instant, the
 // camera or a setting changes.
 //
-// Car3D.show(picture, bytes, D) puts the view with its controls in place of
-// the 2D picture `picture` and gives the function that draws the car at a
+// Car3D.show(picture, drawable, D) puts the view with its controls in place
+// of the 2D picture `picture` and gives the function that draws the car at a
 // frame's mask (as CarPicture's does); where WebGL is missing it leaves the
-// picture, says why, and gives null.
-const Car3D = (function () {
-"use strict";
+// picture to the player, says why, and gives null.
+import { parseDrawable, textureThumbnail } from "./drawable.js";
+
 // three.js, bundled to what this view uses, gzipped, in base64: made a
 // script of its own once, when a car is first shown.
 const kThree = "@THREE_BASE64@";
 const kLitAmbient = 100.0;  // what the plugin sets on a lit light material
-// The scene's light by day and by night: ambient, then the directional light.
-const kDay = { ambient: 0.5, light: 0.7 }, kNight = { ambient: 0.12, light: 0.12 };
+// The scene's light by day and by night: ambient, then the directional
+// light; and the two backgrounds of each, dark and light, of which the view
+// takes the one the body's paint stands out from more.
+const kDay = { ambient: 0.5, light: 0.7, backgrounds: [0x16191d, 0xb9c0c9] };
+const kNight = { ambient: 0.3, light: 0.3, backgrounds: [0x060709, 0xa3acb7] };
+// How long the pointer rests on the view before what lies under it is named.
+const kRestMs = 150;
+// Texture pixels sent to the graphics card in one task of the page's thread.
+const kPixelsPerTask = 1 << 20;
 // Body paint pairs (primary, secondary) for the two paint keys.
 const kPaints = [
   { name: "black and white", colours: [[0.05, 0.05, 0.06], [0.92, 0.92, 0.92]] },
@@ -27,6 +34,23 @@ const kPaints = [
   { name: "red and white", colours: [[0.6, 0.06, 0.06], [0.92, 0.92, 0.92]] },
   { name: "yellow and black", colours: [[0.85, 0.7, 0.1], [0.05, 0.05, 0.06]] },
 ];
+
+// The relative luminance of a colour (0 to 1 a channel, as the view draws it).
+function luminance(rgb) {
+  const linear = rgb.map(function (c) { return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4); });
+  return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+}
+function contrast(a, b) { return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05); }
+
+// The background that the paint `colour` stands out from more under `sky`,
+// judged at the light of a face turned half to the sun.
+function backgroundFor(sky, colour) {
+  const light = Math.min(sky.ambient + 0.5 * sky.light, 1);
+  const body = luminance(colour.map(function (c) { return c * light; }));
+  const of = function (hex) { return luminance([hex >> 16 & 255, hex >> 8 & 255, hex & 255].map(function (c) { return c / 255; })); };
+  const dark = sky.backgrounds[0], bright = sky.backgrounds[1];
+  return contrast(body, of(dark)) >= contrast(body, of(bright)) ? dark : bright;
+}
 
 let three = null;
 function library() {
@@ -46,31 +70,22 @@ function library() {
   return three;
 }
 
-// Why a WebGL context cannot be had, or "".
+// Why a WebGL context cannot be had, or "". Asked once: each probe is a
+// context of its own, and a browser keeps only a few, losing the oldest
+// (the view's own) when more are made.
+let whyMissing = null;
 function missing() {
+  if (whyMissing !== null) return whyMissing;
   try {
     const probe = document.createElement("canvas");
-    if (probe.getContext("webgl2") || probe.getContext("webgl")) return "";
-    return "this browser gives the page no WebGL";
+    const gl = probe.getContext("webgl2") || probe.getContext("webgl");
+    whyMissing = gl ? "" : "this browser gives the page no WebGL";
+    const lose = gl && gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
   } catch (failure) {
-    return "WebGL failed: " + failure.message;
+    whyMissing = "WebGL failed: " + failure.message;
   }
-}
-
-// The drawable's head and its arrays, as views of the bytes.
-function parse(bytes) {
-  const length = new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true);
-  const head = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
-  const base = bytes.byteOffset + ((4 + length + 3) & ~3);
-  const a = head.arrays;
-  const view = function (Kind, place) { return new Kind(bytes.buffer, base + place[0], place[1]); };
-  head.positions = view(Float32Array, a.positions);
-  head.normals = view(Float32Array, a.normals);
-  head.uvs = view(Float32Array, a.uvs);
-  head.prelit = view(Uint8Array, a.prelit);
-  head.indices = view(Uint32Array, a.indices);
-  head.textures.forEach(function (t) { t.pixels = view(Uint8Array, [t.at, t.width * t.height * 4]); });
-  return head;
+  return whyMissing;
 }
 
 const vertexShader = [
@@ -95,12 +110,12 @@ const fragmentShader = [
   "  gl_FragColor.rgb = mix(gl_FragColor.rgb, vec3(1.0, 0.75, 0.1), highlight);",
   "}"].join("\n");
 
-async function make(canvas, bytes, D) {
+// `drawable`: the car's 3D data, as its bytes or as parseDrawable gives them.
+async function make(canvas, drawable, D) {
   const THREE = await library();
-  const d = parse(bytes);
+  const d = drawable instanceof Uint8Array ? parseDrawable(drawable) : drawable;
   const renderer = new THREE.WebGLRenderer({ canvas: canvas, antialias: false, preserveDrawingBuffer: true });
   renderer.setPixelRatio(1);
-  renderer.setClearColor(0x2a3038);
   const scene = new THREE.Scene();
   const camera = new THREE.PerspectiveCamera(40, canvas.width / canvas.height, 0.05, 1000);
   camera.up.set(0, 0, 1);
@@ -123,9 +138,29 @@ async function make(canvas, bytes, D) {
     texture.needsUpdate = true;
     return texture;
   });
+  // The textures sent to the graphics card (their mipmaps made) before the
+  // first drawing, a task for each million pixels or so: a large car's first
+  // picture is then no one long task of the page's thread; a small car's
+  // takes no more tasks than it did.
+  let pixels = 0;
+  for (const texture of textures) {
+    if (!texture) continue;
+    if (pixels >= kPixelsPerTask) {
+      await new Promise(function (done) { setTimeout(done, 0); });
+      pixels = 0;
+    }
+    renderer.initTexture(texture);
+    pixels += texture.image.width * texture.image.height;
+  }
   const litImage = d.textures.findIndex(function (t) { return t.name === d.litTexture && t.width; });
 
-  const settings = { night: false, paint: 0, hiddenShown: false };
+  const settings = { night: false, paint: 0, damagedShown: false, farShown: false };
+  // The parts drawn only on request (the drawable's hidden ones) are the
+  // damaged parts and the far-distance body ("_vlo"), each with a switch of its own.
+  const shownPart = function (part) {
+    if (!part.hidden) return true;
+    return /_vlo/i.test(part.frameName) ? settings.farShown : settings.damagedShown;
+  };
   const materials = d.groups.map(function (g, i) {
     geometry.addGroup(g.first, g.count, i);
     const material = new THREE.ShaderMaterial({
@@ -149,8 +184,15 @@ async function make(canvas, bytes, D) {
   const rowOf = {};
   (D.rows || []).forEach(function (name, row) { rowOf[name] = row; });
 
+  // The paint the body shows most: the primary, else the body's own colour.
+  const bodyColour = function () {
+    if (d.groups.some(function (g) { return g.paint === 1; })) return kPaints[settings.paint].colours[0];
+    const g = d.groups.find(function (g) { return !d.parts[g.part].hidden; });
+    return g ? g.colour.slice(0, 3).map(function (c) { return c / 255; }) : [0.5, 0.5, 0.5];
+  };
   function applySettings() {
     const sky = settings.night ? kNight : kDay;
+    renderer.setClearColor(backgroundFor(sky, bodyColour()));
     d.groups.forEach(function (g, i) {
       const u = materials[i].uniforms;
       u.sceneAmbient.value = sky.ambient; u.sceneLight.value = sky.light;
@@ -158,7 +200,7 @@ async function make(canvas, bytes, D) {
         const c = kPaints[settings.paint].colours[g.paint - 1];
         u.colour.value.set(c[0], c[1], c[2], g.colour[3] / 255);
       }
-      materials[i].visible = settings.hiddenShown || !d.parts[g.part].hidden;
+      materials[i].visible = shownPart(d.parts[g.part]);
     });
   }
 
@@ -177,15 +219,35 @@ async function make(canvas, bytes, D) {
     shownMask = mask;
   }
 
-  // The camera frames the shown parts' box from the front right, above.
+  // The camera looks at the shown parts' box from the front right, above,
+  // from as near as leaves every corner of the box inside the view, the
+  // box's widest way across filling most of the view's width or height.
   const low = new THREE.Vector3().fromArray(d.low), high = new THREE.Vector3().fromArray(d.high);
   const centre = low.clone().add(high).multiplyScalar(0.5);
   const radius = Math.max(high.clone().sub(low).length() / 2, 0.5);
   const controls = new THREE.OrbitControls(camera, canvas);
+  const kFill = 0.95;
+  // A view not yet turned by hand is framed anew when its size changes.
+  let turned = false;
+  controls.addEventListener("start", function () { turned = true; });
   function reset() {
-    const distance = radius / Math.sin((camera.fov * Math.PI) / 360) * 1.05;
-    camera.position.copy(centre).add(new THREE.Vector3(0.75, 1, 0.55).normalize().multiplyScalar(distance));
-    camera.near = distance / 100; camera.far = distance * 10;
+    turned = false;
+    const direction = new THREE.Vector3(0.75, 1, 0.55).normalize();
+    camera.position.copy(centre).add(direction.clone().multiplyScalar(3 * radius));
+    camera.lookAt(centre);
+    camera.updateMatrixWorld();
+    const right = new THREE.Vector3(), up = new THREE.Vector3(), back = new THREE.Vector3();
+    camera.matrixWorld.extractBasis(right, up, back);
+    const tanY = Math.tan((camera.fov * Math.PI) / 360) * kFill, tanX = tanY * camera.aspect;
+    let distance = 0;
+    for (let corner = 0; corner < 8; ++corner) {
+      const at = new THREE.Vector3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z)
+        .sub(centre);
+      const z = at.dot(back);
+      distance = Math.max(distance, z + Math.abs(at.dot(right)) / tanX, z + Math.abs(at.dot(up)) / tanY);
+    }
+    camera.position.copy(centre).add(direction.multiplyScalar(distance));
+    camera.near = Math.max(distance - 2 * radius, distance / 100); camera.far = distance + 4 * radius;
     camera.updateProjectionMatrix();
     controls.target.copy(centre);
     controls.update();
@@ -229,9 +291,12 @@ async function make(canvas, bytes, D) {
     renderer.setSize(width, height, false);
     camera.aspect = width / height;
     camera.updateProjectionMatrix();
+    if (!turned) reset();
     drawNow();
   };
+  draw.size = function () { return [canvas.width, canvas.height]; };
   draw.under = under;
+  draw.canvas = canvas;
   draw.data = d;
   draw.camera = camera;
   draw.paints = kPaints;
@@ -266,15 +331,19 @@ function makePanel(picture) {
   box.innerHTML = '<div id="view3d-controls"><button id="view3d-reset">Reset view</button>' +
     '<label><input id="view3d-night" type="checkbox"> night</label>' +
     '<label>paint <select id="view3d-paint"></select></label>' +
-    '<label><input id="view3d-hidden" type="checkbox"> damaged and far-distance parts</label>' +
+    '<label><input id="view3d-damaged" type="checkbox"> damaged parts</label>' +
+    '<label><input id="view3d-far" type="checkbox"> far-distance body</label>' +
     '<span id="view3d-pointed"></span></div>' +
     '<canvas id="car3d" width="800" height="450"></canvas><p id="view3d-why" hidden></p><pre id="view3d-lines" hidden></pre>' +
     '<div id="view3d-textures" hidden></div>';
   picture.parentNode.insertBefore(box, picture);
   // The line saying why there is no 3D view goes below the 2D picture, which
-  // then stays where the page puts it.
+  // then stays where the page puts it; the view's lines and its textures
+  // below the player, which stays under the view.
   const why = box.querySelector("#view3d-why");
   picture.parentNode.insertBefore(why, picture.nextSibling);
+  const strip = picture.parentNode.querySelector("#strip");
+  if (strip) strip.before(box.querySelector("#view3d-lines"), box.querySelector("#view3d-textures"));
   const paint = box.querySelector("#view3d-paint");
   kPaints.forEach(function (p, i) {
     const option = document.createElement("option");
@@ -285,21 +354,24 @@ function makePanel(picture) {
   on("#view3d-reset", "click", function () { shown.reset(); });
   on("#view3d-night", "change", function (e) { shown.set("night", e.target.checked); });
   on("#view3d-paint", "change", function (e) { shown.set("paint", Number(e.target.value)); });
-  on("#view3d-hidden", "change", function (e) { shown.set("hiddenShown", e.target.checked); });
+  on("#view3d-damaged", "change", function (e) { shown.set("damagedShown", e.target.checked); });
+  on("#view3d-far", "change", function (e) { shown.set("farShown", e.target.checked); });
   const canvas = box.querySelector("#car3d"), pointed = box.querySelector("#view3d-pointed");
-  // A light node's name (and the part's frame) where the pointer rests.
-  let waiting = false;
+  // A light node's name (and the part's frame) where the pointer rests. A
+  // pick casts its ray through every triangle, so it waits until the pointer
+  // has rested and never runs while a button is held: orbiting a large car
+  // costs what its drawing costs.
+  let resting = 0;
   canvas.addEventListener("pointermove", function (e) {
-    if (!shown || waiting) return;
-    waiting = true;
-    requestAnimationFrame(function () {
-      waiting = false;
+    clearTimeout(resting);
+    if (!shown || e.buttons) return;
+    resting = setTimeout(function () {
       if (!shown) return;
       const hit = shown.under(e)[0];
       pointed.textContent = !hit ? "" : hit.lightNode ? "light node " + hit.lightNode : "frame " + (hit.frame || "(unnamed)");
-    });
+    }, kRestMs);
   });
-  canvas.addEventListener("pointerleave", function () { pointed.textContent = ""; });
+  canvas.addEventListener("pointerleave", function () { clearTimeout(resting); pointed.textContent = ""; });
   // A click (not the end of a drag) picks the part under the pointer; clicks
   // at the same place step through the parts there, front to back. The pick
   // goes out as an event: a frame and a texture, never a triangle.
@@ -317,23 +389,25 @@ function makePanel(picture) {
     shown.outline(hit.frame);
     document.dispatchEvent(new CustomEvent("car-part-picked", { detail: { frame: hit.frame, texture: hit.texture } }));
   });
-  panel = { box: box, canvas: canvas, why: why, lines: box.querySelector("#view3d-lines"),
-            textures: box.querySelector("#view3d-textures"),
+  // The view takes the width it is given, at 16:9, but no taller than
+  // leaves its player on the screen: below the page's head where the view
+  // stands near the top, else with the view's own box scrolled to the top.
+  const fit = function () {
+    const width = Math.max(Math.round(box.clientWidth), 160);
+    const top = canvas.getBoundingClientRect().top + window.scrollY;
+    const above = top < window.innerHeight / 2 ? top : top - box.getBoundingClientRect().top - window.scrollY;
+    const height = Math.max(Math.min(Math.round(width * 9 / 16), window.innerHeight - above - 84), 200);
+    if (canvas.width === width && canvas.height === height) return;
+    if (shown) shown.resize(width, height);
+    else { canvas.width = width; canvas.height = height; }
+  };
+  new ResizeObserver(fit).observe(box);
+  window.addEventListener("resize", fit);
+  fit();
+  panel = { box: box, canvas: canvas, why: why, lines: document.getElementById("view3d-lines"),
+            textures: document.getElementById("view3d-textures"),
             controls: box.querySelector("#view3d-controls") };
   return panel;
-}
-
-// A texture of the car shown, as a small picture's address; "" when it has no pixels.
-function thumbnail(name) {
-  const t = shown && shown.data.textures.find(function (t) { return t.name === name && t.width; });
-  if (!t) return "";
-  const full = document.createElement("canvas");
-  full.width = t.width; full.height = t.height;
-  full.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(t.pixels), t.width, t.height), 0, 0);
-  const small = document.createElement("canvas");
-  small.width = small.height = 32;
-  small.getContext("2d").drawImage(full, 0, 0, 32, 32);
-  return small.toDataURL();
 }
 
 // Every texture the dictionary has or the model names, with its picture and
@@ -342,7 +416,14 @@ function listTextures(box, d) {
   box.textContent = "";
   const named = {};
   d.groups.forEach(function (g) { if (g.texture) named[g.texture] = true; });
-  const rows = d.textures.map(function (t) { return { name: t.name, flag: t.used ? "" : "used by nothing" }; });
+  // Where the textures come from more than one dictionary (the car's own and
+  // the shared vehicle.txd), each says which.
+  const from = {};
+  d.textures.forEach(function (t) { if (t.dictionary) from[t.dictionary] = true; });
+  const several = Object.keys(from).length > 1;
+  const rows = d.textures.map(function (t) {
+    return { name: t.name, flag: t.used ? "" : "used by nothing", from: several ? "from " + t.dictionary : "" };
+  });
   Object.keys(named).forEach(function (name) {
     const have = d.textures.some(function (t) { return t.name.toLowerCase() === name.toLowerCase(); });
     if (!have) rows.push({ name: name, flag: "not in the dictionary" });
@@ -350,15 +431,16 @@ function listTextures(box, d) {
   rows.forEach(function (row) {
     const item = document.createElement("span");
     item.className = "view3d-texture" + (row.flag ? " flagged" : "");
-    const src = thumbnail(row.name);
+    const src = textureThumbnail(d, row.name);
     if (src) { const img = document.createElement("img"); img.src = src; img.alt = ""; item.appendChild(img); }
-    item.appendChild(document.createTextNode(" " + row.name + (row.flag ? " (" + row.flag + ")" : "")));
+    const notes = [row.from, row.flag].filter(Boolean).join(", ");
+    item.appendChild(document.createTextNode(" " + row.name + (notes ? " (" + notes + ")" : "")));
     box.appendChild(item);
   });
   box.hidden = rows.length === 0;
 }
 
-async function show(picture, bytes, D) {
+async function show(picture, drawable, D) {
   const p = panel || makePanel(picture);
   if (shown) { shown.dispose(); shown = null; }
   const why = missing();
@@ -371,7 +453,7 @@ async function show(picture, bytes, D) {
   const mine = ++showing;
   let made = null;
   try {
-    made = await make(p.canvas, bytes, D);
+    made = await make(p.canvas, drawable, D);
   } catch (failure) {
     if (mine === showing) say(failure.message);
     return null;
@@ -384,13 +466,13 @@ async function show(picture, bytes, D) {
   listTextures(p.textures, shown.data);
   shown.set("night", p.box.querySelector("#view3d-night").checked);
   shown.set("paint", Number(p.box.querySelector("#view3d-paint").value));
-  shown.set("hiddenShown", p.box.querySelector("#view3d-hidden").checked);
+  shown.set("damagedShown", p.box.querySelector("#view3d-damaged").checked);
+  shown.set("farShown", p.box.querySelector("#view3d-far").checked);
   return shown;
 }
 
 // The parts of a frame marked in the view ("" or null: none).
 function outline(frame) { if (shown) shown.outline(frame || ""); }
 
-return { show: show, make: make, missing: missing, paints: kPaints, thumbnail: thumbnail, outline: outline,
+export const Car3D = { show: show, make: make, missing: missing, paints: kPaints, outline: outline,
          current: function () { return shown; } };
-})();

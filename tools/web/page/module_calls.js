@@ -2,10 +2,10 @@
 // (tools/web/checker.cpp, mend_exports.cpp and pack_exports.cpp), made from
 // `compiled` (a promise of the compiled module): its arguments into the
 // module's memory, its text answer or bytes out. The page has one instance;
-// each of the pack check's workers has its own, and gets this function's
-// text (pack_workers.js), so it names nothing but the system's imports.
-function kestruneModuleCalls(compiled) {
-"use strict";
+// each of the pack check's workers has its own (pack_worker.js).
+import { kestruneSystemImports } from "./system_calls.js";
+
+export function kestruneModuleCalls(compiled) {
 const encoder = new TextEncoder(), decoder = new TextDecoder();
 let instance = null;
 
@@ -169,17 +169,18 @@ function sizeRefusal(file) { return call("kestrune_size_refusal", [file.size, fi
 // What a file is, by its ending, as the pack check tells the kinds apart.
 async function kindOf(name) { return (await callJson("kestrune_pack_kind", [name])).kind; }
 
-return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, blob: blob, sizeRefusal: sizeRefusal, kindOf: kindOf };
+// A module's memory only grows: after a large car it would keep what that
+// car took for as long as the page lives. Past `limit` bytes the instance is
+// let go, for the collector, and the next call makes a new one. Only between
+// cars: what a caller keeps of the old one (a block `stored` gave) it no
+// longer takes.
+function renewPast(limit) {
+  if (instance && instance.exports.memory.buffer.byteLength > limit) {
+    instance = null;
+    instancing = null;
+  }
 }
 
-// The page's own instance of the module, inlined in the page: nothing is
-// fetched. `compiled` is shared with the pack check's workers.
-const CheckerModule = (function () {
-"use strict";
-// Gzipped, then base64: the page's largest part, a third of its size so.
-const kWasm = "@WASM_BASE64@";
-const gzipped = Uint8Array.from(atob(kWasm), function (c) { return c.charCodeAt(0); });
-const compiled = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
-  .arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
-return Object.assign({ compiled: compiled }, kestruneModuleCalls(compiled));
-})();
+return { ready: ready, stored: stored, release: release, call: call, callJson: callJson, bytes: bytes, blob: blob, sizeRefusal: sizeRefusal, kindOf: kindOf,
+         renewPast: renewPast };
+}

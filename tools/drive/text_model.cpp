@@ -1,4 +1,4 @@
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 
 #include "text/text.hpp"
 

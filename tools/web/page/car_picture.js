@@ -1,13 +1,25 @@
-// The car's picture: its bodies from above and from behind, and each light
-// node a disc at its place with its name beside it, lit in its colour with a
-// halo or dark. CarPicture.make(canvas, D) sizes the canvas for one drive's
-// data (as PageData writes it) and gives the function that draws the car with
-// the nodes of a frame's mask lit (bit `row` for the node of timeline row `row`).
-const CarPicture = (function () {
-"use strict";
+// The car's picture where the 3D view cannot be had: the drawable's shown
+// triangles from above and from behind, and each light node a disc at its
+// place with its name beside it, lit in its colour with a halo or dark.
+// CarPicture.make(canvas, D, d) sizes the canvas for one drive's data (as
+// PageData writes it) and the car's drawable (parseDrawable's), and gives the
+// function that draws the car with the nodes of a frame's mask lit (bit `row`
+// for the node of timeline row `row`).
+
+// The drawable's triangles of the parts shown, as vertex indices in threes.
+function shownTriangles(d) {
+  const shown = [];
+  if (d) d.groups.forEach(function (g) {
+    if (d.parts[g.part].hidden) return;
+    for (let k = g.first; k + 2 < g.first + g.count; k += 3) {
+      shown.push(d.indices[k], d.indices[k + 1], d.indices[k + 2]);
+    }
+  });
+  return shown;
+}
 
 // The bodies never change: drawn once, then copied into every picture.
-function drawBodies(D, width, height) {
+function drawBodies(D, d, width, height) {
   const bodies = document.createElement("canvas");
   bodies.width = width; bodies.height = height;
   const g = bodies.getContext("2d");
@@ -16,29 +28,47 @@ function drawBodies(D, width, height) {
   g.fillText(D.title, 4, 18);
   g.fillStyle = "#9aa0a6"; g.font = "12px sans-serif";
   g.fillText(D.subtitle, 4, 36);
-  D.views.forEach(function (v) {
+  const tris = shownTriangles(d), at = d ? d.positions : [], s = D.scale;
+  D.views.forEach(function (v, view) {
     g.fillStyle = D.panel; g.fillRect(v.l, v.t, v.w, v.h);
     g.fillStyle = "#9aa0a6"; g.font = "12px sans-serif"; g.fillText(v.title, v.l + 8, v.t + 15);
-    g.fillStyle = D.body;
-    const p = v.pts;
-    if (D.tris.length > 0) {
-      g.lineWidth = 0.6;  // the outline closes the hairline seams between triangles
-      // The shade grows with nearness, so the triangles of one shade follow
-      // each other in the order: each such run is one path, filled and
-      // outlined at once (a real car has thousands of triangles).
-      for (let k = 0; k + 1 < v.order.length;) {
-        const shade = v.order[k + 1], level = Math.round(150 + 0.65 * shade);
-        g.fillStyle = g.strokeStyle = "rgb(" + level + "," + (level + 3) + "," + (level + 6) + ")";
-        g.beginPath();
-        for (; k + 1 < v.order.length && v.order[k + 1] === shade; k += 2) {
-          const i = 3 * v.order[k], a = 2 * D.tris[i], b = 2 * D.tris[i + 1], c = 2 * D.tris[i + 2];
-          g.moveTo(p[a], p[a + 1]); g.lineTo(p[b], p[b + 1]); g.lineTo(p[c], p[c + 1]); g.closePath();
-        }
-        g.fill(); g.stroke();
-      }
-    } else {
-      for (let i = 0; i + 1 < p.length; i += 2) g.fillRect(p[i] - 1, p[i + 1] - 1, 2, 2);
+    // From above y goes up the picture, from behind z does.
+    const up = view === 0 ? 1 : 2;
+    const x = function (i) { return v.x0 + at[3 * i] * s; };
+    const y = function (i) { return v.y0 - at[3 * i + up] * s; };
+    if (tris.length === 0) {
+      g.fillStyle = D.body;
+      for (let i = 0; 3 * i < at.length; ++i) g.fillRect(x(i) - 1, y(i) - 1, 2, 2);
+      return;
     }
+    // A triangle's shade grows with its nearness to the eye (from 0, the
+    // farthest, to 100), so that the roof stands out from the bonnet and the
+    // cabin from the boot; the shades are drawn far to near, each one path
+    // filled and outlined at once (a real car has thousands of triangles).
+    const nearness = new Float32Array(tris.length / 3);
+    let low = Infinity, high = -Infinity;
+    for (let k = 0; k < nearness.length; ++k) {
+      let sum = 0;
+      for (let j = 0; j < 3; ++j) sum += view === 0 ? at[3 * tris[3 * k + j] + 2] : -at[3 * tris[3 * k + j] + 1];
+      nearness[k] = sum / 3;
+      low = Math.min(low, nearness[k]); high = Math.max(high, nearness[k]);
+    }
+    const shades = [];
+    for (let k = 0; k < nearness.length; ++k) {
+      const shade = high > low ? Math.round(100 * (nearness[k] - low) / (high - low)) : 100;
+      (shades[shade] = shades[shade] || []).push(k);
+    }
+    g.lineWidth = 0.6;  // the outline closes the hairline seams between triangles
+    shades.forEach(function (run, shade) {
+      const level = Math.round(150 + 0.65 * shade);
+      g.fillStyle = g.strokeStyle = "rgb(" + level + "," + (level + 3) + "," + (level + 6) + ")";
+      g.beginPath();
+      run.forEach(function (k) {
+        const a = tris[3 * k], b = tris[3 * k + 1], c = tris[3 * k + 2];
+        g.moveTo(x(a), y(a)); g.lineTo(x(b), y(b)); g.lineTo(x(c), y(c)); g.closePath();
+      });
+      g.fill(); g.stroke();
+    });
   });
   return bodies;
 }
@@ -73,10 +103,10 @@ function placeLabels(g, D) {
   return placed;
 }
 
-function make(canvas, D) {
+function make(canvas, D, d) {
   canvas.width = D.size[0]; canvas.height = D.size[1];
   const g = canvas.getContext("2d");
-  const bodies = drawBodies(D, canvas.width, canvas.height);
+  const bodies = drawBodies(D, d, canvas.width, canvas.height);
   const labels = placeLabels(g, D);
   const r = D.radius;
   return function draw(mask) {
@@ -108,5 +138,4 @@ function make(canvas, D) {
   };
 }
 
-return { make: make };
-})();
+export const CarPicture = { make: make };

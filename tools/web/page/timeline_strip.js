@@ -3,8 +3,6 @@
 // TimelineStrip.make(canvas, D) sizes the canvas for one drive's data (as
 // PageData writes it), draws all of that once, and gives the function that
 // shows it with a line at the instant `ms`.
-const TimelineStrip = (function () {
-"use strict";
 const kLabelWidth = 110, kRowPitch = 22, kTop = 30;
 
 function drawBase(D, width, height, xOf, plotWidth) {
@@ -62,5 +60,4 @@ function make(canvas, D) {
   };
 }
 
-return { make: make };
-})();
+export const TimelineStrip = { make: make };

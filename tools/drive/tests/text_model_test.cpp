@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "modelfile/reader.hpp"
-#include "modelfile/text_model.hpp"
+#include "drive/text_model.hpp"
 
 namespace preview {
 namespace {
