@@ -68,17 +68,49 @@ std::string FileName(std::string_view path) {
 
 }  // namespace
 
+Car ReadCar(std::string modelBytes, std::string modelName, std::string dictionaryBytes, std::string dictionaryName) {
+  Car car;
+  car.modelBytes = std::move(modelBytes);
+  car.modelName = std::move(modelName);
+  car.dictionaryBytes = std::move(dictionaryBytes);
+  car.dictionaryName = std::move(dictionaryName);
+  modelfile::ModelResult model = modelfile::ReadModel(car.modelBytes, car.modelName, car.modelPlaces);
+  modelfile::DictionaryResult dictionary =
+      modelfile::ReadDictionary(car.dictionaryBytes, car.dictionaryName, car.dictionaryPlaces);
+  if (const auto* error = std::get_if<modelfile::ReadError>(&model)) car.errors.push_back(error->message);
+  if (const auto* error = std::get_if<modelfile::ReadError>(&dictionary)) car.errors.push_back(error->message);
+  if (!car.errors.empty()) {
+    car.modelPlaces = {};
+    car.dictionaryPlaces = {};
+    return car;
+  }
+  car.model = std::get<modelfile::Model>(std::move(model));
+  car.dictionary = std::get<modelfile::Dictionary>(std::move(dictionary));
+  car.host = modelfile::HostModelOf(car.model, car.dictionary);
+  return car;
+}
+
+std::string NotesOf(std::string_view modelName, std::string_view dictionaryName, const modelfile::VerdictWords& words,
+                    const modelfile::Model& model) {
+  std::string notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) +
+                      "\n" + preview::VerdictText(words);
+  for (const std::string& line : modelfile::MeshNotes(model)) notes += "- " + line + "\n";
+  return notes;
+}
+
 CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
                        std::string_view dictionaryName, const CheckOptions& options) {
+  return Check(ReadCar(std::string(modelBytes), std::string(modelName), std::string(dictionaryBytes),
+                       std::string(dictionaryName)),
+               options);
+}
+
+CheckResult Check(const Car& car, const CheckOptions& options) {
   CheckResult result;
-  // Both files are read even when the first fails, so one check names every fault.
-  modelfile::ModelResult readModel = modelfile::ReadModel(modelBytes, std::string(modelName));
-  modelfile::DictionaryResult readDictionary = modelfile::ReadDictionary(dictionaryBytes, std::string(dictionaryName));
-  if (const auto* error = std::get_if<modelfile::ReadError>(&readModel)) result.errors.push_back(error->message);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&readDictionary)) result.errors.push_back(error->message);
+  result.errors = car.errors;
   if (!result.errors.empty()) return result;
-  const modelfile::Model& model = std::get<modelfile::Model>(readModel);
-  const modelfile::Dictionary& dictionary = std::get<modelfile::Dictionary>(readDictionary);
+  const modelfile::Model& model = car.model;
+  const std::string_view modelName = car.modelName;
 
   // The settings, with the pattern fields (when given) as the model's stage 1.
   shell::IniFile settings = shell::IniFile::FromText(options.settings.value_or(std::string_view()));
@@ -123,13 +155,10 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
   }
 
   const preview::StageReadings patterns(drive.model);
-  // The model as every host takes it, made once: the verdict's runs and the drive share it.
-  testhost::ModelSpec hostModel = modelfile::HostModelOf(model, dictionary);
-  result.verdict = modelfile::JudgeStages(model, dictionary, hostModel, patterns.View());
+  // The car's host view, made once when it was read: the verdict's runs and the drive share it.
+  result.verdict = modelfile::JudgeStages(model, car.dictionary, car.host, patterns.View());
   result.words = modelfile::WordVerdict(result.verdict);
-  result.notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) + "\n" +
-                 preview::VerdictText(result.words);
-  for (const std::string& line : modelfile::MeshNotes(model)) result.notes += "- " + line + "\n";
+  result.notes = NotesOf(modelName, car.dictionaryName, result.words, model);
   const std::size_t stages = drive.model.StageCount();
   if (stages > 1) {
     for (std::size_t s = 0; s < stages; ++s) result.stageNames.push_back(drive.model.StageText(s));
@@ -158,7 +187,7 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
     drive.model.laterStages.clear();
   }
 
-  result.scene = preview::SceneOf(model);
+  result.scene = preview::SceneOf(model, result.verdict);
   if (options.sharedDictionary) {
     const modelfile::DictionaryResult shared =
         modelfile::ReadDictionary(*options.sharedDictionary, options.sharedDictionaryName);
@@ -169,35 +198,45 @@ CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, 
         continue;
       }
       result.sharedLines.push_back(options.sharedDictionaryName + " holds " + text::Quote(texture) +
-                                   ", but the plugin takes it only from the car's own " + FileName(dictionaryName) +
-                                   ", which lacks it");
+                                   ", but the plugin takes it only from the car's own " +
+                                   FileName(car.dictionaryName) + ", which lacks it");
     }
   }
-  if (options.drawable) {
-    result.drawable = preview::DrawableOf(model, dictionary, dictionaryBytes, FileName(dictionaryName),
-                                          options.sharedDictionary.value_or(std::string_view()),
-                                          options.sharedDictionaryName);
-  }
-  if (!options.drive || !result.verdict.AnyLights()) {
-    // A drive would only show every node dark; the picture still shows where they are.
-    result.timeline.title = drive.model.name;
-    for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
-    return result;
-  }
-  drive.hostModel = std::move(hostModel);
+  if (options.drawable) Draw(car, options, result);
+  // Until a drive runs, the timeline's rows alone: the picture still shows where the nodes are.
+  result.timeline.title = drive.model.name;
+  for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
   drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
   if (reloaded) {
     drive.reloaded = std::move(reloaded);
     drive.script.push_back({preview::ReloadMs(drive.ms, options.reloadAt), preview::EventKind::Reload});
   }
+  result.driveSettings = std::move(drive);
+  if (options.drive) Drive(car, result, options.runner);
+  return result;
+}
+
+void Draw(const Car& car, const CheckOptions& options, CheckResult& result) {
+  if (!result.errors.empty()) return;
+  result.drawable = preview::DrawableOf(car.model, car.dictionary, car.dictionaryPlaces, car.dictionaryBytes,
+                                        FileName(car.dictionaryName), result.verdict,
+                                        options.sharedDictionary.value_or(std::string_view()),
+                                        options.sharedDictionaryName);
+}
+
+void Drive(const Car& car, CheckResult& result, DriveRunner runner) {
+  // A drive would only show every node dark.
+  if (!result.errors.empty() || !result.driveSettings || !result.verdict.AnyLights()) return;
+  preview::DriveSettings& drive = *result.driveSettings;
+  drive.hostModel = car.host;
   std::vector<std::string> problems;
-  result.timeline = (options.runner != nullptr ? options.runner : preview::Simulate)(drive, &problems);
+  result.timeline = (runner != nullptr ? runner : preview::Simulate)(drive, &problems);
+  drive.hostModel.reset();
   for (const std::string& problem : problems) {
     bool known = false;
     for (const std::string& line : result.settingsLines) known = known || line == problem;
     if (!known) result.settingsLines.push_back(problem);
   }
-  return result;
 }
 
 }  // namespace check

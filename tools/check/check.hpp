@@ -1,9 +1,10 @@
 #pragma once
-// The one check of a model: its model file and texture dictionary (and
-// optionally the settings, the model number and a light stage) go in as
-// bytes; the verdict, its notes and the drive's frames come out. The command
-// line (scripts/run --model) and the checker page both call it and only word
-// or draw what it returns.
+// The one check of a car, in steps over the car read once: ReadCar reads its
+// model file and texture dictionary; Check judges it (with optionally the
+// settings, the model number and a light stage), then draws and drives it;
+// Drive drives a car checked without a drive. The command line (scripts/run
+// --model), the mend, the pack and the checker page all keep the car they
+// read and hand it on; they only word or draw what the check returns.
 //
 // The result, in the order a front end shows it:
 //   errors         the readers' messages, model first; when there are any,
@@ -44,6 +45,9 @@
 
 #include "drive/drive_settings.hpp"
 #include "lights/light_phases.hpp"
+#include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
+#include "testhost/model_spec.hpp"
 #include "verdict/verdict.hpp"
 #include "verdict/words.hpp"
 #include "picture/drawable.hpp"
@@ -51,6 +55,33 @@
 #include "drive/timeline.hpp"
 
 namespace check {
+
+// A car read once: its two files' bytes and names, the model and dictionary
+// read from them with the places the reader noted (for the editors), and the
+// plugin's view of it (every host's model, verdict/host_model.hpp). Moved,
+// never copied: everything that reads the car reads this.
+struct Car {
+  std::string modelBytes, modelName;
+  std::string dictionaryBytes, dictionaryName;
+  // The readers' messages, the model's first: both files are read even when
+  // the first fails, so that one check names every fault. When there are
+  // any, nothing below is filled.
+  std::vector<std::string> errors;
+  modelfile::Model model;
+  modelfile::ModelPlaces modelPlaces;
+  modelfile::Dictionary dictionary;
+  modelfile::DictionaryPlaces dictionaryPlaces;
+  testhost::ModelSpec host;
+
+  Car() = default;
+  Car(Car&&) = default;
+  Car& operator=(Car&&) = default;
+  Car(const Car&) = delete;
+  Car& operator=(const Car&) = delete;
+  bool Read() const { return errors.empty(); }
+};
+
+Car ReadCar(std::string modelBytes, std::string modelName, std::string dictionaryBytes, std::string dictionaryName);
 
 // Runs a drive: the light core over the model in memory (preview::Simulate,
 // the default), or the real plugin in the test host. `problems` gets the
@@ -120,11 +151,31 @@ struct CheckResult {
   preview::Scene scene;
   preview::Drawable drawable;
   preview::Timeline timeline;
+  // The drive as the check set it up, for Drive to run later.
+  std::optional<preview::DriveSettings> driveSettings;
 
   bool Driven() const { return !timeline.frames.empty(); }
 };
 
-// Exceptions of the runner pass through.
+// The car judged, drawn when asked, and driven when asked and some node
+// would light. A car that did not read gives its errors alone. Exceptions
+// of the runner pass through.
+CheckResult Check(const Car& car, const CheckOptions& options = {});
+
+// A car checked without its drawable, drawn now, with the shared dictionary
+// of `options` where given.
+void Draw(const Car& car, const CheckOptions& options, CheckResult& result);
+
+// A car checked without a drive, driven now by `runner` (null: the light core
+// over the model in memory); nothing when no node would light. The drive's
+// lines about the settings join the result's.
+void Drive(const Car& car, CheckResult& result, DriveRunner runner = nullptr);
+
+// The verdict's words as text, headed by the files' names.
+std::string NotesOf(std::string_view modelName, std::string_view dictionaryName, const modelfile::VerdictWords& words,
+                    const modelfile::Model& model);
+
+// ReadCar and Check in one, for a caller that keeps no car.
 CheckResult CheckModel(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
                        std::string_view dictionaryName, const CheckOptions& options = {});
 

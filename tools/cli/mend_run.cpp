@@ -7,8 +7,8 @@
 #include "disk/disk.hpp"
 #include "disk/write.hpp"
 #include "drive/model_file.hpp"
-#include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +21,8 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   disk::Identity modelSeen, dictionarySeen;
   disk::IdentityOf(modelPath, modelSeen);
   disk::IdentityOf(dictionaryPath, dictionarySeen);
-  const disk::WholeFile model = disk::ReadWholeFile(modelPath);
-  const disk::WholeFile dictionary = disk::ReadWholeFile(dictionaryPath);
+  disk::WholeFile model = disk::ReadWholeFile(modelPath);
+  disk::WholeFile dictionary = disk::ReadWholeFile(dictionaryPath);
   for (const auto& [file, path] : {std::pair(&model, &modelPath), std::pair(&dictionary, &dictionaryPath)}) {
     if (!file->Read()) {
       err << disk::FaultLine(*file, *path) << "\n";
@@ -43,36 +43,22 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   }
 
   mend::Choices choices;
-  choices.nodes = options.nodeChoices;
+  // A frame named on the command line is the first frame of that name.
+  for (const auto& [node, frame] : options.nodeChoices) choices.nodes.push_back({node, frame});
   for (const auto& [old, to] : options.textureChoices) choices.materialTextures.push_back(mend::TexturePickOf(old, to));
   choices.pieceNodes = PiecesNodes(options.newNodes);
   for (const auto& [node, colour] : options.nodeColours) choices.colours.emplace_back(node, *mend::ColourNamed(colour));
   check::CheckOptions checkOptions;
   checkOptions.drive = false;
-  const mend::Mended mended = mend::MendCar(model.bytes, modelPath, dictionary.bytes, dictionaryPath, choices,
-                                            checkOptions);
+  // The car read and judged once; the mend reads and judges only what it makes.
+  const check::Car car =
+      check::ReadCar(std::move(model.bytes), modelPath, std::move(dictionary.bytes), dictionaryPath);
+  const check::CheckResult before = check::Check(car, checkOptions);
+  const mend::Mended mended = mend::MendCar(car, before.verdict, choices, checkOptions);
   for (const std::string& line : mended.errors) err << line << "\n";
   if (!mended.errors.empty()) return 1;
   out << "Kestrune mend: " << modelPath << ", " << dictionaryPath << "\n";
-  for (const mend::Fix& fix : mended.fixes) {
-    if (fix.made) {
-      out << "mended: " << fix.what << "\n";
-    } else if (!fix.options.empty()) {
-      out << "needs a choice: " << fix.what << "\n  choose from: ";
-      for (std::size_t i = 0; i < fix.options.size(); ++i) out << (i ? ", " : "") << fix.options[i];
-      std::string command =
-          "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + lights::kLightTexture;
-      if (fix.kind == mend::FixKind::NodeMissing) command = "--node " + fix.node + "=FRAME";
-      if (fix.kind == mend::FixKind::NodeFromPieces) command = "--new-node " + fix.node + "=PIECE[,PIECE...]";
-      out << "\n  with " << command << "\n";
-      if (fix.kind == mend::FixKind::NodeMissing) out << "  " << mend::PartsNotOffered(fix.node) << "\n";
-    } else {
-      out << "not mended: " << fix.what << "\n";
-    }
-  }
-  for (const mend::LightMaterialChange& change : mended.lightMaterials) out << mend::Words(change) << "\n";
-  for (const std::string& note : mended.notes) out << "note: " << note << "\n";
-  if (mended.fixes.empty() && mended.notes.empty()) out << "nothing to mend\n";
+  out << mend::CommandLineWords(mended);
 
   // Both files staged, then put in place in one commit: a failure leaves
   // neither; a crash while they are renamed can leave the new model beside
@@ -90,12 +76,13 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   for (const std::string* path : {&modelOut, &dictionaryOut}) out << "wrote " << *path << "\n";
-  // The mended files through the one check, as --model checks any car.
-  const check::CheckResult after =
-      check::CheckModel(mended.model, modelOut, mended.dictionary, dictionaryOut, checkOptions);
-  for (const std::string& line : after.errors) err << line << "\n";
-  if (!after.errors.empty()) return 1;
-  out << "\n" << after.notes << "\n";
+  // The written files' verdict, as --model words any car's: the mended car's
+  // check, or the car's own when nothing was mended.
+  const bool changed = mended.after.has_value();
+  out << "\n"
+      << check::NotesOf(modelOut, dictionaryOut, changed ? mended.after->words : before.words,
+                        changed ? mended.car->model : car.model)
+      << "\n";
   return 0;
 }
 

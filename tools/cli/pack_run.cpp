@@ -257,16 +257,17 @@ struct Counts {
 
 // The mend's step for one car whose row has light nodes: the plan takes its
 // mended files, and the row says what the mended car does.
-void MendCar(pack::PackMend& plan, const Pack& pack, std::size_t c, std::string_view model,
-             std::string_view dictionary, pack::Row& row, Counts& counts) {
+void MendCar(pack::PackMend& plan, const Pack& pack, std::size_t c, const pack::CheckedCar& checked, pack::Row& row,
+             Counts& counts) {
   const pack::PairedCar& car = pack.pairing.cars[c];
-  const pack::CarMend mend = plan.Mend(c, car, model, dictionary, pack.Settings());
+  // The car as its check read and judged it.
+  const pack::CarMend mend = plan.Take(c, car, pack::MendPackCar(car, checked, pack.Settings()));
   if (mend.mended) {
     ++counts.mended;
     row = pack::RowOf(c, car, *mend.after);
   }
   counts.waiting += mend.waiting ? 1 : 0;
-  row.mend = mend.status;
+  row.mend = mend.Status();
 }
 
 // Writes every file of the plan; the one archive given is written even when
@@ -355,9 +356,9 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
       if (!read) return 1;
       *bytes = std::move(*read);
     }
-    pack::Row row = pack::CheckCar(c, car, model, dictionary, pack.Settings());
-    if (mending && pack::HasLightNodes(row)) MendCar(plan, pack, c, model, dictionary, row, counts);
-    rows.push_back(std::move(row));
+    pack::CheckedCar checked = pack::CheckPackCar(c, car, std::move(model), std::move(dictionary), pack.Settings());
+    if (mending && pack::HasLightNodes(checked.row)) MendCar(plan, pack, c, checked, checked.row, counts);
+    rows.push_back(std::move(checked.row));
   }
 
   std::string written;

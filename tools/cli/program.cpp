@@ -183,10 +183,10 @@ std::optional<std::string> ReadSettings(const std::string& path, std::ostream& e
   return std::nullopt;
 }
 
-// The model through the one check, then, when it would light, through the
-// check again with the real plugin's drive; only their results are printed
-// and drawn here. The check's lines and the drive's heading are printed
-// before the drive starts, which takes a while.
+// The car read once and through the one check, then, when it would light,
+// driven by the real plugin; only their results are printed and drawn here.
+// The check's lines and the drive's heading are printed before the drive
+// starts, which takes a while.
 int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out, std::ostream& err) {
   CheckInput input;
   if (IsModelFile(options.model)) {
@@ -227,8 +227,10 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   checkOptions.drive = false;
   // The page shows the car in 3D.
   checkOptions.drawable = true;
-  const check::CheckResult result =
-      check::CheckModel(input.model, input.modelName, input.dictionary, input.dictionaryName, checkOptions);
+  // The car read once: the check, the drive and the page all take it.
+  const check::Car car =
+      check::ReadCar(std::move(input.model), input.modelName, std::move(input.dictionary), input.dictionaryName);
+  check::CheckResult result = check::Check(car, checkOptions);
   if (!result.errors.empty()) {
     for (const std::string& message : result.errors) err << message << "\n";
     return 1;
@@ -285,16 +287,13 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   out << DriveHeading(name, checkOptions.modelNumber, siren, strobe, stages, options, DriveSettings{}.stageKey,
                       reloadSettings ? DriveSettings{}.reloadKey : 0)
       << std::flush;
-  checkOptions.drive = true;
-  checkOptions.runner = drive;
-  check::CheckResult driven;
   try {
-    driven = check::CheckModel(input.model, input.modelName, input.dictionary, input.dictionaryName, checkOptions);
+    check::Drive(car, result, drive);
   } catch (const DriveError& e) {
     err << kProgramName << ": " << e.what() << "\n";
     return 1;
   }
-  return WriteDrive(options, driven.timeline, driven.scene, pageVerdict, DrawableBytes(driven.drawable), out, err)
+  return WriteDrive(options, result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable), out, err)
              ? done
              : 1;
 }

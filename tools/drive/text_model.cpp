@@ -282,12 +282,4 @@ std::vector<std::pair<std::string, std::string>> PatternSettings(const ModelDesc
   return keys;
 }
 
-std::vector<std::string> TimelineRows(const ModelDescription& model) {
-  std::vector<std::string> rows;
-  for (const std::string& name : LightNodeNames()) {
-    if (Known(model.nodes, name)) rows.push_back(name);
-  }
-  return rows;
-}
-
 }  // namespace preview

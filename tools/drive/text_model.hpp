@@ -76,9 +76,6 @@ modelfile::Vec3 StandardPosition(const std::string& node);
 // The node's own position if given, otherwise its standard one.
 modelfile::Vec3 PositionOf(const ModelDescription& model, const std::string& node);
 
-// The model's nodes in timeline order.
-std::vector<std::string> TimelineRows(const ModelDescription& model);
-
 // The model file and texture dictionary a description stands for, so that
 // it is checked and driven like any model file: the standard car's body as
 // one object on the root frame, then one frame per node, in the order given,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <variant>
 
@@ -12,6 +13,7 @@
 #include "modelfile/reader.hpp"
 #include "text/text.hpp"
 #include "verdict/node_id.hpp"
+#include "verdict/verdict.hpp"
 
 namespace mend {
 
@@ -41,13 +43,6 @@ int Side(NodeId position) {
   return word == lights::kSirenPositions[lights::kSirenLeft].word    ? -1
          : word == lights::kSirenPositions[lights::kSirenRight].word ? 1
                                                                       : 0;
-}
-
-std::optional<std::uint32_t> FrameNamed(const modelfile::Model& model, std::string_view name) {
-  for (std::size_t f = 0; f < model.frames.size(); ++f) {
-    if (model.frames[f].name == name) return static_cast<std::uint32_t>(f);
-  }
-  return std::nullopt;
 }
 
 // How likely a frame is the light at a position: its name first (the words
@@ -86,12 +81,6 @@ std::set<std::string> Wanted(const modelfile::Verdict& verdict) {
   return wanted;
 }
 
-std::string Join(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + Quote(item);
-  return out;
-}
-
 // ---- the plan ----
 
 // A texture a fix adds to the dictionary, in the dictionary's platform and
@@ -122,13 +111,24 @@ struct Step {
 
 Step WaitingStep(Fix fix) { return Step{std::move(fix), {}, {}, {}}; }
 
-// The files as read, and what the check made of them.
+// A fix of that kind for that node, changing `from` to `to`.
+Fix FixOf(FixKind kind, std::string node, std::string from = {}, std::string to = {}) {
+  Fix fix;
+  fix.kind = kind;
+  fix.node = std::move(node);
+  fix.from = std::move(from);
+  fix.to = std::move(to);
+  return fix;
+}
+
+// The car as read, where its frames stand, and what the check made of it.
 struct Car {
+  const check::Car& read;
   std::string_view modelBytes, modelName, dictionaryBytes, dictionaryName;
   const modelfile::Model& model;
   const modelfile::Dictionary& dictionary;
   std::vector<modelfile::Placement> places;
-  check::CheckResult before;
+  const modelfile::Verdict& before;
 };
 
 // The steps in the order their fixes are listed, with what the steps so far
@@ -220,16 +220,23 @@ class Plan {
 
 // The model maker's frames for light nodes: they name what must be there.
 void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector<std::string>& errors) {
-  for (const auto& [node, frameName] : choices.nodes) {
+  for (const NodePick& pick : choices.nodes) {
+    const std::string& node = pick.node;
     if (!IsLightNodeName(node)) {
       errors.push_back(Quote(node) + " is not a light node's name");
       continue;
     }
-    const std::optional<std::uint32_t> frame = FrameNamed(car.model, frameName);
+    const std::optional<std::uint32_t> frame =
+        pick.frame ? pick.frame : modelfile::FirstFrameNamed(car.model, pick.frameName);
     if (!frame) {
-      errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(frameName));
+      errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(pick.frameName));
       continue;
     }
+    if (*frame >= car.model.frames.size()) {
+      errors.push_back(std::string(car.modelName) + " has no frame " + std::to_string(*frame));
+      continue;
+    }
+    const std::string& frameName = car.model.frames[*frame].name;
     if (std::string refused = RenameRefusal(car.model, *frame, node); !refused.empty()) {
       errors.push_back(std::move(refused));
       continue;
@@ -238,8 +245,9 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
       errors.push_back("the frame " + Quote(frameName) + " is picked twice");
       continue;
     }
-    Step step{{FixKind::NodeMissing, node, {}, {frameName}, false,
-               "the frame " + Quote(frameName) + " is renamed " + Quote(node)}, {}, {}, {}};
+    Step step{FixOf(FixKind::NodeMissing, node, frameName, node), {}, {}, {}};
+    step.fix.chosen = {frameName};
+    step.fix.chosenFrames = {*frame};
     step.model.renames.push_back({*frame, node});
     plan.Add(std::move(step));
   }
@@ -249,28 +257,14 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
 // position: where one does, the plugin tries that one first, and the renamed
 // node would never light.
 void NodeCase(const Car& car, Plan& plan) {
-  for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
-    const std::string& name = car.model.frames[f].name;
-    const std::string lower = Lower(name);
-    const std::optional<NodeId> node = NodeNamed(lower);
-    if (name == lower || !node || plan.Serves(*node) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
-    Step step{{FixKind::NodeCase, lower, {}, {name}, false,
-               "the frame " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"}, {}, {}, {}};
-    step.model.renames.push_back({static_cast<std::uint32_t>(f), lower});
+  for (const modelfile::NodeReport& node : car.before.nodes) {
+    if (!node.caseVariantFrame || plan.Serves(node.id) || plan.Renamed(*node.caseVariantFrame)) continue;
+    const std::string name(node.name);
+    Step step{FixOf(FixKind::NodeCase, name, node.caseVariant, name), {}, {}, {}};
+    step.fix.chosen = {node.caseVariant};
+    step.model.renames.push_back({*node.caseVariantFrame, name});
     plan.Add(std::move(step));
   }
-}
-
-// The material slots of a frame's objects: (geometry, slot).
-std::vector<std::pair<std::uint32_t, std::uint32_t>> SlotsOf(const modelfile::Model& model, std::uint32_t frame) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
-  for (const auto& atomic : model.atomics) {
-    if (atomic.frame != frame || atomic.geometry >= model.geometries.size()) continue;
-    for (std::size_t m = 0; m < model.geometries[atomic.geometry].materials.size(); ++m) {
-      slots.emplace_back(atomic.geometry, static_cast<std::uint32_t>(m));
-    }
-  }
-  return slots;
 }
 
 // What a texture pick names that is not there.
@@ -289,9 +283,9 @@ void CheckTexturePicks(const Car& car, const Choices& choices, const Plan& plan,
     } else if (const std::optional<std::uint32_t> frame = plan.NodeFrame(pick.node); !frame) {
       errors.push_back(std::string(car.modelName) + " has no light node " + Quote(pick.node));
     } else {
-      const auto slots = SlotsOf(car.model, *frame);
+      const auto slots = modelfile::SlotsOn(car.model, *frame);
       const bool used = std::any_of(slots.begin(), slots.end(), [&](const auto& slot) {
-        return car.model.geometries[slot.first].materials[slot.second].texture == pick.from;
+        return car.model.geometries[slot.geometry].materials[slot.slot].texture == pick.from;
       });
       if (!used) {
         errors.push_back("no material of the objects of " + Quote(pick.node) + " uses the texture " + Quote(pick.from));
@@ -313,18 +307,19 @@ void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan,
     const std::string node(position.Name());
     if (position.alternate || plan.Serves(position) || wanted.count(node) == 0) continue;
     if (!plan.asked.insert(node).second) continue;
-    std::vector<std::pair<int, std::string>> ranked;
-    for (std::size_t f = 0; f < car.model.frames.size(); ++f) {
+    std::vector<std::pair<int, std::uint32_t>> ranked;
+    for (std::uint32_t f = 0; f < car.model.frames.size(); ++f) {
       const std::string& name = car.model.frames[f].name;
-      if (name.empty() || IsLightNodeName(name) || plan.Renamed(static_cast<std::uint32_t>(f))) continue;
-      if (!RenameRefusal(car.model, static_cast<std::uint32_t>(f), node).empty()) continue;
-      ranked.emplace_back(-Likelihood(name, car.places[f], position), name);
+      if (name.empty() || IsLightNodeName(name) || plan.Renamed(f)) continue;
+      if (!RenameRefusal(car.model, f, node).empty()) continue;
+      ranked.emplace_back(-Likelihood(name, car.places[f], position), f);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Fix fix{FixKind::NodeMissing, node, {}, {}, false,
-            "no frame is the " + std::string(position.Siren() ? "siren's " : "strobe's ") + position.Word() +
-                " light: pick the frame to rename " + Quote(node)};
-    for (const auto& [score, name] : ranked) fix.options.push_back(name);
+    Fix fix = FixOf(FixKind::NodeMissing, node);
+    for (const auto& [score, frame] : ranked) {
+      fix.options.push_back(car.model.frames[frame].name);
+      fix.optionFrames.push_back(frame);
+    }
     if (!fix.options.empty()) fixes.push_back(std::move(fix));
   }
 }
@@ -333,45 +328,40 @@ void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan,
 // node's objects.
 void PickedTextures(const Car& car, const Choices& choices, Plan& plan) {
   for (const TexturePick& pick : choices.materialTextures) {
-    Step step{{FixKind::NoLightMaterial, pick.node, {}, {pick.from}, false, ""}, {}, {}, {}};
+    Step step{FixOf(FixKind::NoLightMaterial, pick.node, pick.from, pick.to), {}, {}, {}};
+    step.fix.chosen = {pick.from};
     if (pick.node.empty()) {
       step.model.textures.push_back({pick.from, pick.to});
-      step.fix.what = "materials that use " + Quote(pick.from) + " get " + Quote(pick.to);
     } else {
-      for (const auto& [geometry, slot] : SlotsOf(car.model, *plan.NodeFrame(pick.node))) {
+      for (const auto& [geometry, slot] : modelfile::SlotsOn(car.model, *plan.NodeFrame(pick.node))) {
         if (car.model.geometries[geometry].materials[slot].texture == pick.from) {
           step.model.materials.push_back({geometry, slot, pick.to});
         }
       }
-      step.fix.what = "materials of the objects of " + Quote(pick.node) + " that use " + Quote(pick.from) + " get " +
-                      Quote(pick.to);
     }
     plan.Add(std::move(step));
   }
 }
 
-// Materials made with the lit texture, or with a light texture's name in
-// another letter case, everywhere in the model.
+// Materials made with the lit texture, or with a texture whose name the
+// verdict finds close to a light texture's, everywhere in the model: they
+// get the light texture.
 void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
-  std::set<std::string> texturesUsed;
+  std::map<std::string, FixKind> textures;  // in the order of their names
   for (const auto& geometry : car.model.geometries) {
-    for (const auto& material : geometry.materials) texturesUsed.insert(material.texture);
+    for (const auto& material : geometry.materials) {
+      if (material.texture == kLitTexture) textures[material.texture] = FixKind::LitMaterial;
+    }
   }
-  for (const std::string& texture : texturesUsed) {
+  for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
+    if (!miss.inDictionary) textures[miss.name] = miss.meant == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase;
+  }
+  for (const auto& entry : textures) {
+    const std::string& texture = entry.first;
     const bool picked = std::any_of(choices.materialTextures.begin(), choices.materialTextures.end(),
                                     [&](const TexturePick& pick) { return pick.node.empty() && pick.from == texture; });
-    if (texture == kLightTexture || picked) continue;
-    const std::string lower = Lower(texture);
-    Step step{{lower == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase, "", {}, {}, false, ""}, {}, {}, {}};
-    if (lower == kLitTexture) {
-      step.fix.what = "materials made with " + Quote(texture) + " get " + Quote(kLightTexture) +
-                      ": the lit texture is the plugin's to switch to";
-    } else if (lower == kLightTexture) {
-      step.fix.what = "materials that use " + Quote(texture) + " get " + Quote(kLightTexture) +
-                      ": names are matched exactly";
-    } else {
-      continue;
-    }
+    if (picked) continue;
+    Step step{FixOf(entry.second, "", texture, kLightTexture), {}, {}, {}};
     step.model.textures.push_back({texture, kLightTexture});
     plan.Add(std::move(step));
   }
@@ -384,7 +374,7 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
   std::vector<Step> waiting;
   for (const auto& nodeFrame : plan.NodeFrames()) {
     const auto& [node, frame] = nodeFrame;
-    const auto slots = SlotsOf(car.model, frame);
+    const auto slots = modelfile::SlotsOn(car.model, frame);
     std::vector<std::string> textures;
     bool light = false;
     for (const auto& [geometry, slot] : slots) {
@@ -398,15 +388,15 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
       return atomic.frame == nodeFrame.second && atomic.geometry < car.model.geometries.size();
     });
     if (!objects) {
-      waiting.push_back(WaitingStep({FixKind::NodeFromPieces, node, LikeliestPieces(car.model, node), {}, false,
-                                     Quote(node) + " has no object: pick the pieces of the car to put under it"}));
+      Fix fix = FixOf(FixKind::EmptyNode, node);
+      fix.options = LikeliestPieces(car.model, node);
+      waiting.push_back(WaitingStep(std::move(fix)));
       continue;
     }
     if (light || textures.empty()) continue;
-    waiting.push_back(WaitingStep({FixKind::NoLightMaterial, node, textures, {}, false,
-                               "the objects of " + Quote(node) + " have no material with " + Quote(kLightTexture) +
-                                   ": pick the textures whose materials become light materials (" + Join(textures) +
-                                   ")"}));
+    Fix fix = FixOf(FixKind::NoLightMaterial, node);
+    fix.options = textures;
+    waiting.push_back(WaitingStep(std::move(fix)));
   }
   for (Step& step : waiting) plan.Add(std::move(step));
 }
@@ -414,48 +404,36 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
 // The light textures' names in another letter case; then the textures the
 // dictionary lacks, made from the light texture or drawn.
 void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& notes) {
-  bool hasLight = false, hasLit = false;
-  for (const std::string& name : car.dictionary.textures) {
-    hasLight = hasLight || name == kLightTexture;
-    hasLit = hasLit || name == kLitTexture;
-  }
+  bool hasLight = car.before.hasLightTexture, hasLit = car.before.hasLitTexture;
   std::string lightSource = kLightTexture;
-  for (const std::string& name : car.dictionary.textures) {
-    const std::string lower = Lower(name);
-    const bool wanted = (lower == kLightTexture && !hasLight) || (lower == kLitTexture && !hasLit);
-    if (name == lower || !wanted) continue;
-    (lower == kLightTexture ? hasLight : hasLit) = true;
-    if (lower == kLightTexture) lightSource = name;
-    Step step{{FixKind::TextureCase, "", {}, {}, false,
-               "the texture " + Quote(name) + " is renamed " + Quote(lower) + ": names are matched exactly"},
-              {}, {}, {}};
-    step.textureRenames.push_back({name, lower});
+  // A texture whose name the verdict finds close to a light texture the
+  // dictionary lacks is that texture, renamed.
+  for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
+    bool& has = miss.meant == kLightTexture ? hasLight : hasLit;
+    if (!miss.inDictionary || has) continue;
+    has = true;
+    if (miss.meant == kLightTexture) lightSource = miss.name;
+    Step step{FixOf(FixKind::TextureCase, "", miss.name, std::string(miss.meant)), {}, {}, {}};
+    step.fix.inDictionary = true;
+    step.textureRenames.push_back({miss.name, std::string(miss.meant)});
     plan.Add(std::move(step));
   }
   if (hasLight && hasLit) return;
 
-  const auto format = modelfile::DictionaryPlatform(car.dictionaryBytes, car.dictionaryName);
+  const modelfile::DictionaryFormat known = modelfile::DictionaryPlatform(car.read.dictionaryPlaces);
   NewTexture made;
   std::uint32_t& platform = made.platform;
-  bool pc = true;
-  if (const auto* known = std::get_if<modelfile::DictionaryFormat>(&format)) {
-    made.stamp = known->stamp;
-    if (known->platform) platform = *known->platform;
-    pc = modelfile::IsPcPlatform(platform);
-  } else {
-    pc = false;
-  }
-  if (!pc) {
+  made.stamp = known.stamp;
+  if (known.platform) platform = *known.platform;
+  if (!modelfile::IsPcPlatform(platform)) {
     notes.push_back(std::string(car.dictionaryName) + " is a " + modelfile::PlatformName(platform) +
                     " dictionary; it is left alone");
     return;
   }
   if (!hasLight) {
     const LightTextures drawn = DrawLightTextures();
-    Step step{{FixKind::BothTexturesMissing, "", {}, {}, false,
-               hasLit ? Quote(kLightTexture) + " is drawn and added"
-                      : Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"},
-              {}, {}, {}};
+    Step step{FixOf(FixKind::BothTexturesMissing, ""), {}, {}, {}};
+    step.fix.withLit = !hasLit;
     made.name = kLightTexture;
     made.image = drawn.dark;
     step.newTextures.push_back(made);
@@ -468,13 +446,11 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
     return;
   }
   // The lit texture follows the light texture: as many levels as it stores.
-  if (const std::optional<std::string_view> body = modelfile::NativeTextureStruct(car.dictionaryBytes, lightSource)) {
+  if (const std::optional<std::string_view> body = modelfile::NativeTextureStruct(car.dictionaryBytes, car.read.dictionaryPlaces, lightSource)) {
     const modelfile::NativeTextureResult native = modelfile::ReadNativeTexture(*body);
     if (const auto* texture = std::get_if<modelfile::NativeTexture>(&native)) {
       if (auto decoded = modelfile::DecodeLevel0(*texture); std::holds_alternative<modelfile::Image>(decoded)) {
-        Step step{{FixKind::LitTextureMissing, "", {}, {}, false,
-                   Quote(kLitTexture) + " is made from " + Quote(kLightTexture) + ", brightened"},
-                  {}, {}, {}};
+        Step step{FixOf(FixKind::LitTextureMissing, "", kLightTexture, kLitTexture), {}, {}, {}};
         made.name = kLitTexture;
         made.image = Brighten(std::get<modelfile::Image>(decoded));
         made.levels = static_cast<std::uint32_t>(texture->levels.size());
@@ -492,6 +468,13 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
 
 // ---- applying it ----
 
+// The files given back as they were.
+void Unmade(const Car& car, Mended& mended) {
+  mended.model = std::string(car.modelBytes);
+  mended.dictionary = std::string(car.dictionaryBytes);
+  mended.modelChanged = mended.dictionaryChanged = false;
+}
+
 // The steps' edits made in the files' bytes; a step whose textures cannot be
 // written is left out, and its fix says why. Errors: a file the editor
 // refuses, and then nothing is mended.
@@ -505,6 +488,7 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
     if (!step.HasEdits()) continue;
     std::vector<std::string> natives;
     std::string failure;
+    const NewTexture* failed = nullptr;
     for (const NewTexture& texture : step.newTextures) {
       modelfile::BytesResult chunk = modelfile::WriteNativeTexture(texture.platform, texture.name, "", texture.filter,
                                                                    texture.addressing, texture.image, texture.levels);
@@ -512,13 +496,15 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
         chunk = modelfile::NativeTextureChunk(*body, texture.stamp);
       }
       if (const auto* error = std::get_if<modelfile::RasterError>(&chunk)) {
-        failure = Quote(texture.name) + " is not made: " + error->message;
+        failure = error->message;
+        failed = &texture;
         break;
       }
       natives.push_back(std::get<std::string>(std::move(chunk)));
     }
-    if (!failure.empty()) {
-      step.fix.what = failure;
+    if (failed != nullptr) {
+      step.fix.unwritten = failed->name;
+      step.fix.why = failure;
       continue;
     }
     for (std::string& native : natives) dictionaryEdits.addNatives.push_back(std::move(native));
@@ -531,7 +517,8 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
   }
 
   if (!modelEdits.renames.empty() || !modelEdits.textures.empty() || !modelEdits.materials.empty()) {
-    modelfile::EditResult edited = modelfile::EditModel(car.modelBytes, car.modelName, modelEdits);
+    modelfile::EditResult edited =
+        modelfile::EditModel(car.modelBytes, car.modelName, car.model, car.read.modelPlaces, modelEdits);
     if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
       mended.errors.push_back(error->message);
     } else {
@@ -540,7 +527,8 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
     }
   }
   if (!dictionaryEdits.renames.empty() || !dictionaryEdits.addNatives.empty()) {
-    modelfile::EditResult edited = modelfile::EditDictionary(car.dictionaryBytes, car.dictionaryName, dictionaryEdits);
+    modelfile::EditResult edited = modelfile::EditDictionary(car.dictionaryBytes, car.dictionaryName, car.dictionary,
+                                                             car.read.dictionaryPlaces, dictionaryEdits);
     if (auto* error = std::get_if<modelfile::ReadError>(&edited)) {
       mended.errors.push_back(error->message);
     } else {
@@ -549,9 +537,7 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
     }
   }
   if (!mended.errors.empty()) {
-    mended.model = std::string(car.modelBytes);
-    mended.dictionary = std::string(car.dictionaryBytes);
-    mended.modelChanged = mended.dictionaryChanged = false;
+    Unmade(car, mended);
     std::fill(applied.begin(), applied.end(), false);
   }
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
@@ -562,24 +548,15 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
 
 // ---- verifying it ----
 
-// The light material slots of a frame's objects.
-std::size_t LightMaterials(const modelfile::Model& model, std::uint32_t frame) {
-  std::size_t count = 0;
-  for (const auto& [geometry, slot] : SlotsOf(model, frame)) {
-    if (model.geometries[geometry].materials[slot].texture == kLightTexture) ++count;
-  }
-  return count;
-}
-
 // Each light node of the mended model whose frame's objects have another
 // number of light materials than that frame's had.
 std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& given, const modelfile::Model& mended) {
   std::vector<LightMaterialChange> changes;
   for (const NodeId& id : modelfile::kNodes) {
-    const std::optional<std::uint32_t> frame = FrameNamed(mended, id.Name());
+    const std::optional<std::uint32_t> frame = modelfile::FirstFrameNamed(mended, id.Name());
     if (!frame || *frame >= given.frames.size()) continue;
-    const LightMaterialChange change{std::string(id.Name()), LightMaterials(given, *frame),
-                                     LightMaterials(mended, *frame)};
+    const LightMaterialChange change{std::string(id.Name()), modelfile::LightSlotsOn(given, *frame).size(),
+                                     modelfile::LightSlotsOn(mended, *frame).size()};
     if (change.before != change.after) changes.push_back(change);
   }
   return changes;
@@ -587,9 +564,19 @@ std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& gi
 
 }  // namespace
 
-std::string Words(const LightMaterialChange& change) {
-  return change.node + ": " + std::to_string(change.before) + " light material" + (change.before == 1 ? "" : "s") +
-         " before, " + std::to_string(change.after) + " after";
+modelfile::ReasonKind Answers(FixKind kind) {
+  switch (kind) {
+    case FixKind::NodeCase:
+    case FixKind::NodeMissing:
+    case FixKind::NodeFromPieces: return modelfile::ReasonKind::NodeMissing;
+    case FixKind::EmptyNode: return modelfile::ReasonKind::NoObject;
+    case FixKind::NoLightMaterial: return modelfile::ReasonKind::NoLightMaterial;
+    case FixKind::LitMaterial: return modelfile::ReasonKind::AlwaysLit;
+    case FixKind::TextureCase: return modelfile::ReasonKind::TextureNearMiss;
+    case FixKind::LitTextureMissing:
+    case FixKind::BothTexturesMissing: break;
+  }
+  return modelfile::ReasonKind::DictionaryLacks;
 }
 
 bool Mended::Offered() const {
@@ -619,50 +606,93 @@ TexturePick TexturePickOf(std::string_view old, std::string_view to) {
   return {std::string(old), std::string(to), ""};
 }
 
-Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
-               std::string_view dictionaryName, const Choices& choices, const check::CheckOptions& options) {
-  Mended mended;
-  mended.model = std::string(modelBytes);
-  mended.dictionary = std::string(dictionaryBytes);
-  modelfile::ModelResult modelRead = modelfile::ReadModel(modelBytes, modelName);
-  modelfile::DictionaryResult dictionaryRead = modelfile::ReadDictionary(dictionaryBytes, dictionaryName);
-  if (auto* error = std::get_if<modelfile::ReadError>(&modelRead)) mended.errors.push_back(error->message + "; not mended");
-  if (auto* error = std::get_if<modelfile::ReadError>(&dictionaryRead)) {
-    mended.errors.push_back(error->message + "; not mended");
+namespace {
+
+// The mended files read, as any car is read; a file the editor made that does
+// not read back is refused, and the files are given back as they were.
+bool ReadMended(const Car& car, Mended& mended) {
+  mended.car = check::ReadCar(mended.model, std::string(car.modelName), mended.dictionary,
+                              std::string(car.dictionaryName));
+  if (mended.car->Read()) return true;
+  // Which of them fails, said as the editor says it.
+  if (mended.modelChanged) {
+    const modelfile::ModelResult read = modelfile::ReadModel(mended.model, car.modelName);
+    if (const auto* error = std::get_if<modelfile::ReadError>(&read)) {
+      mended.errors.push_back(modelfile::NotReadBack(car.modelName, *error).message);
+    }
   }
+  if (mended.dictionaryChanged) {
+    const modelfile::DictionaryResult read = modelfile::ReadDictionary(mended.dictionary, car.dictionaryName);
+    if (const auto* error = std::get_if<modelfile::ReadError>(&read)) {
+      mended.errors.push_back(modelfile::NotReadBack(car.dictionaryName, *error).message);
+    }
+  }
+  mended.car.reset();
+  Unmade(car, mended);
+  for (Fix& fix : mended.fixes) fix.made = false;
+  return false;
+}
+
+// The fixes for light nodes first, in the nodes' order (siren_l, siren_c,
+// siren_r, then the strobes), then the others as planned: a pick that adds
+// a fix moves no other line.
+void InNodeOrder(std::vector<Fix>& fixes) {
+  const auto rank = [](const Fix& fix) {
+    const std::optional<NodeId> node = NodeNamed(fix.node);
+    return node ? node->Index() : modelfile::kNodeCount;
+  };
+  std::stable_sort(fixes.begin(), fixes.end(), [&](const Fix& a, const Fix& b) { return rank(a) < rank(b); });
+}
+
+}  // namespace
+
+Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const Choices& choices,
+               const check::CheckOptions& options) {
+  Mended mended;
+  mended.model = given.modelBytes;
+  mended.dictionary = given.dictionaryBytes;
+  for (const std::string& error : given.errors) mended.errors.push_back(error + "; not mended");
   if (!mended.errors.empty()) return mended;
   // Nodes from pieces come first: the rest of the mend sees them as the
-  // car's own light nodes.
-  const std::string givenModel(modelBytes);
+  // car's own light nodes, so the converted model is read and judged as
+  // any car is.
   PiecesMended fromPieces;
+  std::optional<check::Car> converted;
+  std::optional<check::CheckResult> convertedCheck;
   if (!choices.pieceNodes.empty() || !choices.colours.empty()) {
-    const auto& dictionary = std::get<modelfile::Dictionary>(dictionaryRead).textures;
+    const auto& dictionary = given.dictionary.textures;
     const bool hasLight = std::any_of(dictionary.begin(), dictionary.end(),
                                       [](const std::string& name) { return Lower(name) == kLightTexture; });
-    const auto format = modelfile::DictionaryPlatform(dictionaryBytes, dictionaryName);
+    const auto format = modelfile::DictionaryPlatform(given.dictionaryBytes, given.dictionaryName);
     const auto* known = std::get_if<modelfile::DictionaryFormat>(&format);
     const bool pc = known && (!known->platform || modelfile::IsPcPlatform(*known->platform));
-    fromPieces = MakePieceNodes(modelBytes, modelName, std::get<modelfile::Model>(modelRead), !hasLight && pc,
-                                choices.pieceNodes, choices.colours);
+    fromPieces = MakePieceNodes(given.modelBytes, given.modelName, given.model, !hasLight && pc, choices.pieceNodes,
+                                choices.colours);
     if (!fromPieces.errors.empty()) {
       mended.errors = fromPieces.errors;
       return mended;
     }
+    converted = check::ReadCar(fromPieces.model, given.modelName, given.dictionaryBytes, given.dictionaryName);
+    if (!converted->Read()) {
+      for (const std::string& error : converted->errors) mended.errors.push_back(error + "; not mended");
+      return mended;
+    }
+    check::CheckOptions judgeOnly = options;
+    judgeOnly.drive = false;
+    convertedCheck = check::Check(*converted, judgeOnly);
     mended.model = fromPieces.model;
-    modelBytes = mended.model;
-    modelRead = modelfile::ReadModel(modelBytes, modelName);
   }
+  const check::Car& read = converted ? *converted : given;
   // The check's reasons name the positions a cycle or pattern needs a node at.
-  check::CheckOptions judgeOnly = options;
-  judgeOnly.drive = false;
-  const Car car{modelBytes,
-                modelName,
-                dictionaryBytes,
-                dictionaryName,
-                std::get<modelfile::Model>(modelRead),
-                std::get<modelfile::Dictionary>(dictionaryRead),
-                modelfile::Placements(std::get<modelfile::Model>(modelRead)),
-                check::CheckModel(modelBytes, modelName, dictionaryBytes, dictionaryName, judgeOnly)};
+  const Car car{read,
+                read.modelBytes,
+                read.modelName,
+                read.dictionaryBytes,
+                read.dictionaryName,
+                read.model,
+                read.dictionary,
+                modelfile::Placements(read.model),
+                convertedCheck ? convertedCheck->verdict : before};
 
   // The plan: the model maker's picks first, as they name what must be
   // there; then what needs no choice, and what waits for one. A car with no
@@ -673,11 +703,11 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
   CheckTexturePicks(car, choices, plan, mended.errors);
   if (!mended.errors.empty()) {
     for (const Step& step : plan.steps) mended.fixes.push_back(step.fix);
-    mended.model = givenModel;
+    mended.model = given.modelBytes;
     return mended;
   }
   std::vector<Fix> asked;
-  AskForFrames(car, car.before.verdict, plan, asked);
+  AskForFrames(car, car.before, plan, asked);
   for (Fix& fix : asked) plan.Add(WaitingStep(std::move(fix)));
   PickedTextures(car, choices, plan);
   if (plan.HasNodes()) {
@@ -688,32 +718,42 @@ Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::str
 
   Apply(car, plan, mended);
   if (!mended.errors.empty()) {
-    mended.model = givenModel;
+    mended.model = given.modelBytes;
     return mended;
   }
   if (!fromPieces.made.empty()) {
     std::vector<Fix> made;
     for (std::size_t i = 0; i < fromPieces.made.size(); ++i) {
-      made.push_back({FixKind::NodeFromPieces, choices.pieceNodes[i].node, {}, choices.pieceNodes[i].pieces, true,
-                      fromPieces.made[i]});
+      Fix fix = FixOf(FixKind::NodeFromPieces, choices.pieceNodes[i].node, {},
+                      std::string(ColourName(fromPieces.made[i].colour)));
+      fix.chosen = choices.pieceNodes[i].pieces;
+      fix.triangles = fromPieces.made[i].triangles;
+      fix.made = true;
+      made.push_back(std::move(fix));
     }
     mended.fixes.insert(mended.fixes.begin(), made.begin(), made.end());
     mended.modelChanged = true;
   }
-
-  // The mended files through the one check. A cycle that stalled at its
-  // start may now stall further on: asked of the mended files again.
-  if (mended.Changed()) {
-    mended.after = check::CheckModel(mended.model, modelName, mended.dictionary, dictionaryName, options);
+  if (mended.Changed() && ReadMended(car, mended)) {
+    // The mended files read once and through the one check. A cycle that
+    // stalled at its start may now stall further on: asked of the mended
+    // files again.
+    mended.after = check::Check(*mended.car, options);
     if (mended.after->errors.empty()) AskForFrames(car, mended.after->verdict, plan, mended.fixes);
+    if (mended.modelChanged) mended.lightMaterials = LightMaterialChanges(car.model, mended.car->model);
   }
-  if (mended.modelChanged) {
-    const modelfile::ModelResult read = modelfile::ReadModel(mended.model, modelName);
-    if (const auto* model = std::get_if<modelfile::Model>(&read)) {
-      mended.lightMaterials = LightMaterialChanges(car.model, *model);
-    }
-  }
+  InNodeOrder(mended.fixes);
   return mended;
+}
+
+Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
+               std::string_view dictionaryName, const Choices& choices, const check::CheckOptions& options) {
+  const check::Car car = check::ReadCar(std::string(modelBytes), std::string(modelName), std::string(dictionaryBytes),
+                                        std::string(dictionaryName));
+  check::CheckOptions judgeOnly = options;
+  judgeOnly.drive = false;
+  const check::CheckResult before = check::Check(car, judgeOnly);
+  return MendCar(car, before.verdict, choices, options);
 }
 
 }  // namespace mend

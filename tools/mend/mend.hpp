@@ -40,7 +40,8 @@ enum class FixKind {
   TextureCase,       // a light texture's name in another letter case: written exactly
   LitTextureMissing, // the dictionary lacks the lit texture: made from the light texture
   BothTexturesMissing,  // the dictionary lacks both: both drawn
-  NodeFromPieces,    // the picked pieces moved into a new light node
+  NodeFromPieces,    // the picked pieces moved into a new light node in its colour (`to`)
+  EmptyNode,         // a light node with no object: the pieces to put under it are picked (the last kind)
 };
 
 struct Fix {
@@ -50,11 +51,26 @@ struct Fix {
   // needs a choice.
   std::vector<std::string> options;
   std::vector<std::string> chosen;  // what was picked; empty: nothing yet
+  // For a frame to pick: the frames' indexes, option by option, and the
+  // picked one's.
+  std::vector<std::uint32_t> optionFrames, chosenFrames;
   bool made = false;                // the mended files carry it
-  // What changes, in words; for a fix whose edits could not be made, that it
-  // is not made and why.
-  std::string what;
+  // What changes: the frame renamed or the texture whose materials or whose
+  // own name change (`from`), and what it becomes (`to`). For TextureCase, a
+  // dictionary's texture renamed (`inDictionary`) or materials retextured;
+  // for BothTexturesMissing, whether the lit texture is drawn too.
+  std::string from, to;
+  bool inDictionary = false;
+  bool withLit = false;
+  // For NodeFromPieces: the triangles moved.
+  std::size_t triangles = 0;
+  // A fix whose edits could not be made: the texture that could not be
+  // written, and why.
+  std::string unwritten, why;
 };
+
+// The reason of the verdict a fix answers.
+modelfile::ReasonKind Answers(FixKind kind);
 
 // A texture whose materials get another (the light texture): on the objects
 // of one light node, or with no node on every object of the model.
@@ -64,10 +80,19 @@ struct TexturePick {
   std::string node{};
 };
 
-// A model maker's picks: a light node's name and the frame that becomes it;
-// the textures whose materials get the light texture.
+// The frame picked to become a light node: by its index, as pointing at the
+// car or a frame list picks it (two frames may share a name), or by its name
+// (the first frame of that name), as the command line names it.
+struct NodePick {
+  std::string node;
+  std::string frameName{};
+  std::optional<std::uint32_t> frame{};
+};
+
+// A model maker's picks: a light node and the frame that becomes it; the
+// textures whose materials get the light texture.
 struct Choices {
-  std::vector<std::pair<std::string, std::string>> nodes;
+  std::vector<NodePick> nodes;
   std::vector<TexturePick> materialTextures;
   // Pieces that become new light nodes, and those nodes' colours.
   std::vector<PiecesNode> pieceNodes{};
@@ -83,8 +108,6 @@ struct LightMaterialChange {
   std::size_t after = 0;
 };
 
-// "siren_l: 1 light material before, 3 after".
-std::string Words(const LightMaterialChange& change);
 
 struct Mended {
   // Why the car was not mended, or a choice that names what is not there;
@@ -98,7 +121,9 @@ struct Mended {
   std::vector<LightMaterialChange> lightMaterials;
   std::string model, dictionary;  // the mended files' bytes
   bool modelChanged = false, dictionaryChanged = false;
-  // The mended files through the one check; none when nothing was mended.
+  // The mended files read once, and through the one check; none when
+  // nothing was mended.
+  std::optional<check::Car> car;
   std::optional<check::CheckResult> after;
 
   bool Changed() const { return modelChanged || dictionaryChanged; }
@@ -109,6 +134,12 @@ struct Mended {
   std::vector<const Fix*> Waiting() const;
 };
 
+// `car` as read, and its verdict as the check with `options` gave it: the
+// mend finds no fault again. The mended files are checked with `options`.
+Mended MendCar(const check::Car& car, const modelfile::Verdict& before, const Choices& choices = {},
+               const check::CheckOptions& options = {});
+// The same for a caller that keeps no car: the files read and judged here,
+// without a drive.
 Mended MendCar(std::string_view modelBytes, std::string_view modelName, std::string_view dictionaryBytes,
                std::string_view dictionaryName, const Choices& choices = {},
                const check::CheckOptions& options = {});

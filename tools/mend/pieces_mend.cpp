@@ -1,4 +1,5 @@
 #include "mend/pieces_mend.hpp"
+#include "mend/words.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,8 +130,7 @@ PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelN
     }
     std::size_t count = 0;
     for (const auto& taken : node.taken) count += taken.triangles.size();
-    result.made.push_back("the new node " + Quote(wanted.node) + " is made of " + std::to_string(count) + " triangle" +
-                          (count == 1 ? "" : "s") + " moved from its pieces, lit " + std::string(ColourName(colour)));
+    result.made.push_back({colour, count});
     made.push_back(std::move(node));
   }
   if (!result.errors.empty()) {
@@ -150,17 +150,7 @@ PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelN
 std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, std::string_view node) {
   const std::string_view reason = modelfile::PartFrameReason(model, frame);
   if (reason.empty()) return {};
-  const std::string name = model.frames[frame].name;
-  return "the frame " + Quote(name) + " is one of the car's own parts and is never renamed: " + std::string(reason) +
-         ". Make a new node from its pieces instead: --pieces lists them, then --new-node " + std::string(node) +
-         "=PIECE";
-}
-
-std::string PartsNotOffered(std::string_view node) {
-  return "the car's own parts (its root frame, chassis, wheels, doors, bonnet, boot, bumpers, windscreen, exhaust, "
-         "headlights, taillights and the dummies the game places things at) are not offered: the game finds them by "
-         "their names; for a light inside one, --new-node " +
-         std::string(node) + "=PIECE makes a node of its pieces (--pieces lists them)";
+  return RenameRefusedWords(model.frames[frame].name, reason, node);
 }
 
 std::vector<std::string> LikeliestPieces(const modelfile::Model& model, std::string_view node) {

@@ -8,6 +8,8 @@
 // lit texture. It also holds the car's own parts to the rule that they are
 // never renamed.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +34,16 @@ std::vector<std::string> PieceIdsOf(std::string_view list);
 // Left nodes red, right ones blue, the centre and the strobes white.
 LightColour DefaultColour(std::string_view node);
 
+// One node made: its colour and the triangles moved into it.
+struct MadeNode {
+  LightColour colour = LightColour::kWhite;
+  std::size_t triangles = 0;
+};
+
 struct PiecesMended {
   std::vector<std::string> errors;  // when any, nothing was made
   std::string model;                // the model's bytes with the nodes made
-  std::vector<std::string> made;    // per node, what was made, in words
+  std::vector<MadeNode> made;       // per node, in the order asked
 };
 
 // The nodes made in the model's bytes. Where the mend draws the light
@@ -48,10 +56,6 @@ PiecesMended MakePieceNodes(std::string_view modelBytes, std::string_view modelN
 // Why the frame may not become the light node `node` by a rename, with the
 // command that makes a new node instead; "" when it may.
 std::string RenameRefusal(const modelfile::Model& model, std::uint32_t frame, std::string_view node);
-
-// Why the frames offered for a rename leave out the car's own parts, and
-// what to do for a light inside one of them.
-std::string PartsNotOffered(std::string_view node);
 
 // The ids of the pieces to offer for the light node `node`, likeliest first:
 // those whose texture is named like a lamp's, then those on the node's side

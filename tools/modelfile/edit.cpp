@@ -284,63 +284,82 @@ void EditDictionaryPlaces(std::string_view bytes, const DictionaryPlaces& places
 
 }  // namespace
 
-EditResult EditModel(std::string_view bytes, std::string_view displayName, const ModelEdits& edits) {
-  ModelPlaces places;
-  const ModelResult read = ReadModel(bytes, displayName, places);
-  if (const auto* error = std::get_if<ReadError>(&read)) return *error;
+ReadError NotReadBack(std::string_view displayName, const ReadError& error) {
+  return ReadError{std::string(displayName) + ": the edited file would not read back (" + error.message +
+                   "); not edited"};
+}
+
+EditResult EditModel(std::string_view bytes, std::string_view displayName, const Model& model,
+                     const ModelPlaces& places, const ModelEdits& edits) {
   const std::string file(displayName);
-  const Model& model = std::get<Model>(read);
   if (std::string fault = ModelEditFault(model, edits); !fault.empty()) {
     return ReadError{file + ": " + fault + "; not edited"};
   }
   std::vector<Splice> splices;
   RenameFrames(places, edits.renames, splices);
   if (!Retexture(bytes, model, places, edits, splices)) return NotAsRead(file);
-  EditResult written = Written(bytes, std::move(splices), file, "a model file");
+  return Written(bytes, std::move(splices), file, "a model file");
+}
+
+EditResult EditModel(std::string_view bytes, std::string_view displayName, const ModelEdits& edits) {
+  ModelPlaces places;
+  const ModelResult read = ReadModel(bytes, displayName, places);
+  if (const auto* error = std::get_if<ReadError>(&read)) return *error;
+  EditResult written = EditModel(bytes, displayName, std::get<Model>(read), places, edits);
   if (const auto* out = std::get_if<std::string>(&written); out && *out != bytes) {
     // Never hand out a file the tools themselves would refuse.
     const ModelResult again = ReadModel(*out, displayName);
-    if (const auto* error = std::get_if<ReadError>(&again)) {
-      return ReadError{file + ": the edited file would not read back (" + error->message + "); not edited"};
-    }
+    if (const auto* error = std::get_if<ReadError>(&again)) return NotReadBack(displayName, *error);
   }
   return written;
+}
+
+EditResult EditDictionary(std::string_view bytes, std::string_view displayName, const Dictionary& dictionary,
+                          const DictionaryPlaces& places, const DictionaryEdits& edits) {
+  const std::string file(displayName);
+  if (std::string fault = DictionaryEditFault(places, dictionary, edits); !fault.empty()) {
+    return ReadError{file + ": " + fault + "; not edited"};
+  }
+  std::vector<Splice> splices;
+  EditDictionaryPlaces(bytes, places, edits, splices);
+  return Written(bytes, std::move(splices), file, "a texture dictionary");
 }
 
 EditResult EditDictionary(std::string_view bytes, std::string_view displayName, const DictionaryEdits& edits) {
   DictionaryPlaces places;
   const DictionaryResult read = ReadDictionary(bytes, displayName, places);
   if (const auto* error = std::get_if<ReadError>(&read)) return *error;
-  const std::string file(displayName);
-  if (std::string fault = DictionaryEditFault(places, std::get<Dictionary>(read), edits); !fault.empty()) {
-    return ReadError{file + ": " + fault + "; not edited"};
-  }
-  std::vector<Splice> splices;
-  EditDictionaryPlaces(bytes, places, edits, splices);
-  EditResult written = Written(bytes, std::move(splices), file, "a texture dictionary");
+  EditResult written = EditDictionary(bytes, displayName, std::get<Dictionary>(read), places, edits);
   if (const auto* out = std::get_if<std::string>(&written); out && *out != bytes) {
     const DictionaryResult again = ReadDictionary(*out, displayName);
-    if (const auto* error = std::get_if<ReadError>(&again)) {
-      return ReadError{file + ": the edited file would not read back (" + error->message + "); not edited"};
-    }
+    if (const auto* error = std::get_if<ReadError>(&again)) return NotReadBack(displayName, *error);
   }
   return written;
 }
 
-std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, std::string_view name) {
-  DictionaryPlaces places;
-  if (!std::holds_alternative<Dictionary>(ReadDictionary(bytes, "", places))) return std::nullopt;
+std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, const DictionaryPlaces& places,
+                                                    std::string_view name) {
   for (const DictionaryPlaces::Texture& texture : places.textures) {
     if (UpToNul(At(bytes, texture.name)) == name) return At(bytes, texture.structBody);
   }
   return std::nullopt;
 }
 
+std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, std::string_view name) {
+  DictionaryPlaces places;
+  if (!std::holds_alternative<Dictionary>(ReadDictionary(bytes, "", places))) return std::nullopt;
+  return NativeTextureStruct(bytes, places, name);
+}
+
+DictionaryFormat DictionaryPlatform(const DictionaryPlaces& places) {
+  return DictionaryFormat{places.stamp, FirstPlatform(places)};
+}
+
 DictionaryFormatResult DictionaryPlatform(std::string_view bytes, std::string_view displayName) {
   DictionaryPlaces places;
   const DictionaryResult read = ReadDictionary(bytes, displayName, places);
   if (const auto* error = std::get_if<ReadError>(&read)) return *error;
-  return DictionaryFormat{places.stamp, FirstPlatform(places)};
+  return DictionaryPlatform(places);
 }
 
 }  // namespace modelfile

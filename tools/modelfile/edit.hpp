@@ -18,6 +18,7 @@
 
 #include "modelfile/chunks.hpp"  // the names' limits
 #include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
 
 namespace modelfile {
 
@@ -71,6 +72,17 @@ using EditResult = std::variant<std::string, ReadError>;
 EditResult EditModel(std::string_view bytes, std::string_view displayName, const ModelEdits& edits);
 EditResult EditDictionary(std::string_view bytes, std::string_view displayName, const DictionaryEdits& edits);
 
+// The same over a file already read, with the model or dictionary and the
+// places its reading gave. The edited file is not read back here: the caller
+// reads it, as it reads any file, and refuses it with NotReadBack when it
+// does not read.
+EditResult EditModel(std::string_view bytes, std::string_view displayName, const Model& model,
+                     const ModelPlaces& places, const ModelEdits& edits);
+EditResult EditDictionary(std::string_view bytes, std::string_view displayName, const Dictionary& dictionary,
+                          const DictionaryPlaces& places, const DictionaryEdits& edits);
+// Why an edited file that does not read back is not handed out.
+ReadError NotReadBack(std::string_view displayName, const ReadError& error);
+
 // What a texture added to a dictionary has to match: the version stamp in the
 // dictionary's header and the platform of its first texture (none in an
 // empty dictionary). A platform that is not the one the caller writes is a
@@ -82,10 +94,14 @@ struct DictionaryFormat {
 using DictionaryFormatResult = std::variant<DictionaryFormat, ReadError>;
 
 DictionaryFormatResult DictionaryPlatform(std::string_view bytes, std::string_view displayName);
+DictionaryFormat DictionaryPlatform(const DictionaryPlaces& places);
 
 // The Struct body of the texture named `name` (exactly) in a dictionary the
 // reader accepts, for its pixels (modelfile/raster.hpp); none when there is
 // no such texture or the dictionary does not read.
 std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, std::string_view name);
+// The same in a dictionary already read, by the places its reading gave.
+std::optional<std::string_view> NativeTextureStruct(std::string_view bytes, const DictionaryPlaces& places,
+                                                    std::string_view name);
 
 }  // namespace modelfile

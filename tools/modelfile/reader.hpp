@@ -4,6 +4,7 @@
 // outside the buffer: damage comes back as a ReadError, or where the reader
 // reads past it (modelfile::Damage) in the model's or dictionary's `damage`.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ namespace modelfile {
 
 // The one line that refuses a file of `size` bytes, or "" when it may be read.
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName);
+
+// How many files the readers have read since the program started, model
+// files and dictionaries apart: a test counts them to see a car read once.
+struct ReadCounts {
+  std::atomic<std::size_t> models{0}, dictionaries{0};
+};
+ReadCounts& Reads();
 
 // `displayName` only labels error messages (usually the file name). A file
 // that is plainly something else (an image, an archive, a text, the other of

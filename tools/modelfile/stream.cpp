@@ -189,6 +189,11 @@ Chunk Root(Parser& parser, std::uint32_t type) {
 
 namespace modelfile {
 
+ReadCounts& Reads() {
+  static ReadCounts counts;
+  return counts;
+}
+
 std::string SizeRefusal(std::uint64_t size, std::string_view displayName) {
   if (size <= kMaxFileBytes) return {};
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;

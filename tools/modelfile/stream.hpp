@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/reader.hpp"
 #include "modelfile/model.hpp"
 #include "modelfile/places.hpp"
 #include "modelfile/reader.hpp"
@@ -196,6 +198,7 @@ Chunk Root(Parser& parser, std::uint32_t type);
 // than the readers take is refused unread.
 template <typename T, typename Parse>
 std::variant<T, ReadError> Read(std::string_view bytes, std::string_view displayName, Parse parse) {
+  ++(std::is_same_v<T, Model> ? Reads().models : Reads().dictionaries);
   if (std::string refused = SizeRefusal(bytes.size(), displayName); !refused.empty()) return ReadError{refused};
   try {
     Parser parser(bytes, displayName);

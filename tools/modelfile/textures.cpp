@@ -15,6 +15,11 @@ DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view di
   DictionaryPlaces places;
   const DictionaryResult read = ReadDictionary(bytes, displayName, places);
   if (const auto* error = std::get_if<ReadError>(&read)) return *error;
+  return DecodeTextures(bytes, places, maxSide);
+}
+
+std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const DictionaryPlaces& places,
+                                           std::uint32_t maxSide) {
   std::vector<DecodedTexture> decoded;
   decoded.reserve(places.textures.size());
   for (const DictionaryPlaces::Texture& place : places.textures) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
 #include "modelfile/raster.hpp"
 
 namespace modelfile {
@@ -30,5 +31,8 @@ using DecodedTexturesResult = std::variant<std::vector<DecodedTexture>, ReadErro
 // levels is decoded from the first level that fits (or its last): a drawing
 // that shows it smaller decodes a sixteenth of the pixels or less.
 DecodedTexturesResult DecodeTextures(std::string_view bytes, std::string_view displayName, std::uint32_t maxSide = 0);
+// The same in a dictionary already read, by the places its reading gave.
+std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const DictionaryPlaces& places,
+                                           std::uint32_t maxSide = 0);
 
 }  // namespace modelfile

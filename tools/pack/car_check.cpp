@@ -25,9 +25,10 @@ CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::str
   return {std::move(checked.errors), std::move(checked.verdict)};
 }
 
-Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
-             std::optional<std::string_view> settings) {
-  Row row;
+CheckedCar CheckPackCar(std::size_t index, const PairedCar& car, std::string model, std::string dictionary,
+                        std::optional<std::string_view> settings) {
+  CheckedCar checked;
+  Row& row = checked.row;
   row.car = index;
   row.number = car.number;
   row.model = car.model;
@@ -36,7 +37,7 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
     row.outcome = Outcome::missing;
     if (!car.modelPart) row.detail = car.modelFile;
     if (!car.dictionaryPart) row.detail += (row.detail.empty() ? "" : ", ") + car.dictionaryFile;
-    return row;
+    return checked;
   }
   for (const auto& [part, name] : {std::pair(car.modelPart, &car.modelFile), std::pair(car.dictionaryPart, &car.dictionaryFile)}) {
     if (!Readable(part)) {
@@ -44,8 +45,17 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
       row.detail += (row.detail.empty() ? "" : "; ") + modelfile::SizeRefusal(part->size, *name);
     }
   }
-  if (row.outcome == Outcome::damaged) return row;
-  return RowOf(index, car, JudgeCar(model, car.modelFile, dictionary, car.dictionaryFile, settings, car.number));
+  if (row.outcome == Outcome::damaged) return checked;
+  checked.read = check::ReadCar(std::move(model), car.modelFile, std::move(dictionary), car.dictionaryFile);
+  check::CheckResult result = check::Check(*checked.read, TableCheck(settings, car.number));
+  checked.verdict = std::move(result.verdict);
+  row = RowOf(index, car, CarVerdict{std::move(result.errors), checked.verdict});
+  return checked;
+}
+
+Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
+             std::optional<std::string_view> settings) {
+  return CheckPackCar(index, car, std::string(model), std::string(dictionary), settings).row;
 }
 
 Row RowOf(std::size_t index, const PairedCar& car, const CarVerdict& checked) {

@@ -41,6 +41,17 @@ CarVerdict JudgeCar(std::string_view model, std::string_view modelName, std::str
 Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, std::string_view dictionary,
              std::optional<std::string_view> settings);
 
+// A car of the pack read and judged once, for its row and then its mend.
+struct CheckedCar {
+  Row row;
+  std::optional<check::Car> read;  // both parts there and Readable: the car as read
+  modelfile::Verdict verdict;      // the car read: its verdict, as TableCheck gives it
+};
+
+// The same as CheckCar, the car kept: the bytes are moved into it.
+CheckedCar CheckPackCar(std::size_t index, const PairedCar& car, std::string model, std::string dictionary,
+                        std::optional<std::string_view> settings);
+
 // The row of a car whose two files read and were judged.
 Row RowOf(std::size_t index, const PairedCar& car, const CarVerdict& checked);
 

@@ -3,50 +3,43 @@
 #include <utility>
 
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 
 namespace pack {
 
 namespace {
 
-// The status from its parts: `first` ("mended: …", "not mended: …" or
-// nothing), then what waits.
-std::string Status(const CarMend& mend, const std::string& first) {
-  std::string status = first;
-  if (!mend.pending.empty()) {
-    status += (status.empty() ? "" : "; ") + std::string(mend.waiting ? "needs a choice: " : "") + mend.pending;
-  }
-  return status;
-}
-
-}  // namespace
-
-CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
-                    std::optional<std::string_view> settings) {
+// What the table says of a car's mend, and its new bytes.
+CarMend Taken(mend::Mended mended) {
   CarMend result;
-  if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return result;
-  mend::Mended mended =
-      mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, {}, TableCheck(settings, car.number));
   if (!mended.errors.empty()) {
-    result.status = "not mended: " + mended.errors.front();
+    result.error = mended.errors.front();
     return result;
   }
-  for (const mend::Fix& fix : mended.fixes) {
-    if (fix.made) {
-      result.made += (result.made.empty() ? "" : "; ") + fix.what;
-    } else {  // waits for a choice, or says why it is not made
-      result.pending += (result.pending.empty() ? "" : "; ") + fix.what;
-    }
-  }
-  for (const std::string& note : mended.notes) result.pending += (result.pending.empty() ? "" : "; ") + note;
+  result.waiting = !mended.Waiting().empty();
+  result.fixes = std::move(mended.fixes);
+  result.notes = std::move(mended.notes);
   if (mended.Changed() && mended.after && mended.after->errors.empty()) {
     result.mended = true;
     result.after = CarVerdict{std::move(mended.after->errors), std::move(mended.after->verdict)};
     if (mended.modelChanged) result.model = std::move(mended.model);
     if (mended.dictionaryChanged) result.dictionary = std::move(mended.dictionary);
   }
-  result.waiting = !result.pending.empty() && !mended.Waiting().empty();
-  result.status = Status(result, result.mended ? "mended: " + result.made : "");
   return result;
+}
+
+}  // namespace
+
+CarMend MendPackCar(const PairedCar& car, std::string_view model, std::string_view dictionary,
+                    std::optional<std::string_view> settings, const mend::Choices& choices) {
+  if (!Readable(car.modelPart) || !Readable(car.dictionaryPart)) return {};
+  return Taken(mend::MendCar(model, car.modelFile, dictionary, car.dictionaryFile, choices,
+                             TableCheck(settings, car.number)));
+}
+
+CarMend MendPackCar(const PairedCar& car, const CheckedCar& checked, std::optional<std::string_view> settings) {
+  if (!checked.read) return {};
+  return Taken(mend::MendCar(*checked.read, checked.verdict, {}, TableCheck(settings, car.number)));
 }
 
 void Refuse(CarMend& mend, const std::string& why) {
@@ -54,7 +47,12 @@ void Refuse(CarMend& mend, const std::string& why) {
   mend.model.reset();
   mend.dictionary.reset();
   mend.after.reset();
-  mend.status = Status(mend, "not mended: " + why);
+  mend.refused = why;
+}
+
+std::string CarMend::Status() const {
+  if (!error.empty()) return mend::RefusedStatus(error);
+  return mend::PackStatus(fixes, notes, mended, waiting, refused);
 }
 
 }  // namespace pack

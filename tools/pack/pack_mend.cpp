@@ -12,6 +12,19 @@ CarMend PackMend::Mend(std::size_t index, const PairedCar& car, std::string_view
 }
 
 CarMend PackMend::Take(std::size_t index, const PairedCar& car, CarMend mend) {
+  // A car mended again (the pack mended once more, with the model maker's
+  // picks) replaces its own earlier mend; a file another car's mend holds too stays.
+  if (const auto earlier = cars_.find(index); earlier != cars_.end()) {
+    const Mended before = std::move(earlier->second);
+    cars_.erase(earlier);
+    for (const Place& place : before.places) {
+      const auto same = [&](const Place& other) { return !(other < place) && !(place < other); };
+      const bool held = std::any_of(cars_.begin(), cars_.end(), [&](const auto& other) {
+        return std::any_of(other.second.places.begin(), other.second.places.end(), same);
+      });
+      if (!held) files_.erase(place);
+    }
+  }
   if (!mend.mended) return mend;
   std::vector<MendedFile> placed;
   for (const auto& [part, bytes, name] : {std::tuple(&car.modelPart, &mend.model, &car.modelFile),
@@ -78,7 +91,7 @@ std::vector<std::pair<std::size_t, std::string>> PackMend::Unwritten(std::size_t
                                    [&](const Place& place) { return place.file == file; });
     if (!there) continue;
     Refuse(mended.words, why);
-    undone.emplace_back(car, mended.words.status);
+    undone.emplace_back(car, mended.words.Status());
   }
   // What the cars still mended gave stays; the rest goes.
   std::vector<Place> kept;

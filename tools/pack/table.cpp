@@ -76,11 +76,15 @@ Table MakeTable(std::vector<Row> rows, bool numbersKnown, bool fromArchive) {
   const std::size_t lights = count(Outcome::lights);
   const std::size_t partly = count(Outcome::lightsPartly);
   const std::size_t never = count(Outcome::neverLights);
+  // As the rows show them: a car whose nodes miss their names only by letter
+  // case never lights, but shows no light nodes.
+  const std::size_t withNodes = static_cast<std::size_t>(std::count_if(
+      rows.begin(), rows.end(), [](const Row& row) { return HasLightNodes(row) && !row.nodes.empty(); }));
   const std::size_t damaged = count(Outcome::damaged);
   const std::size_t missing = count(Outcome::missing);
   // Cars that light only partly are counted apart, and only when there are any.
   table.summary = std::to_string(rows.size()) + (rows.size() == 1 ? " vehicle: " : " vehicles: ") +
-                  std::to_string(lights + partly + never) + " with light nodes, " + std::to_string(lights) +
+                  std::to_string(withNodes) + " with light nodes, " + std::to_string(lights) +
                   (lights == 1 ? " lights, " : " light, ") +
                   (partly ? std::to_string(partly) + (partly == 1 ? " lights partly, " : " light partly, ") : "") +
                   std::to_string(never) + (never == 1 ? " never lights" : " never light");

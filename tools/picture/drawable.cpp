@@ -14,8 +14,8 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/textures.hpp"
-#include "drive/text_model.hpp"
 #include "picture/page.hpp"
+#include "text/json.hpp"
 #include "text/text.hpp"
 
 namespace preview {
@@ -66,14 +66,9 @@ modelfile::Image ScaledToFit(const modelfile::Image& image) {
 
 // The dictionary's textures, or with `wanted` only those of these names (in
 // lower case): the shared dictionary gives only what the car's own lacks.
-void TakeTextures(Drawable& out, std::string_view bytes, std::string_view dictionaryName,
+void TakeTextures(Drawable& out, std::vector<modelfile::DecodedTexture> decoded, std::string_view dictionaryName,
                   const std::set<std::string>* wanted = nullptr) {
-  modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(bytes, dictionaryName, kMaxViewTexture);
-  if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
-    out.lines.push_back(error->message);
-    return;
-  }
-  for (modelfile::DecodedTexture& texture : std::get<std::vector<modelfile::DecodedTexture>>(decoded)) {
+  for (modelfile::DecodedTexture& texture : decoded) {
     if (wanted && wanted->count(Lower(texture.name)) == 0) continue;
     DrawnTexture drawn;
     drawn.name = texture.name;
@@ -152,11 +147,13 @@ std::vector<Triangle> DrawnTriangles(const modelfile::Geometry& g, bool& outOfRa
 }  // namespace
 
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
-                    std::string_view dictionaryBytes, std::string_view dictionaryName,
+                    const modelfile::DictionaryPlaces& places, std::string_view dictionaryBytes,
+                    std::string_view dictionaryName, const modelfile::Verdict& verdict,
                     std::string_view sharedBytes, std::string_view sharedName) {
   Drawable out;
-  (void)dictionary;  // the decoded dictionary names the same textures, in the same order
-  TakeTextures(out, dictionaryBytes, dictionaryName);
+  // The places name the dictionary's textures in its order, as `dictionary` does.
+  (void)dictionary;
+  TakeTextures(out, modelfile::DecodeTextures(dictionaryBytes, places, kMaxViewTexture), dictionaryName);
   if (!sharedBytes.empty()) {
     // What the materials name and the car's own dictionary lacks; the lit
     // texture only where a material names it, as the plugin never looks there.
@@ -166,20 +163,29 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
         if (!m.texture.empty() && FindTexture(out, m.texture) < 0) wanted.insert(Lower(m.texture));
       }
     }
-    if (!wanted.empty()) TakeTextures(out, sharedBytes, sharedName, &wanted);
-  }
-  const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
-
-  // Each light node is the first frame of its name, as the plugin finds it.
-  std::vector<std::string> nodeOfFrame(model.frames.size());
-  for (const std::string& name : LightNodeNames()) {
-    for (std::size_t f = 0; f < model.frames.size(); ++f) {
-      if (model.frames[f].name == name) {
-        nodeOfFrame[f] = name;
-        break;
+    if (!wanted.empty()) {
+      modelfile::DecodedTexturesResult decoded = modelfile::DecodeTextures(sharedBytes, sharedName, kMaxViewTexture);
+      if (const auto* error = std::get_if<modelfile::ReadError>(&decoded)) {
+        out.lines.push_back(error->message);
+      } else {
+        TakeTextures(out, std::get<std::vector<modelfile::DecodedTexture>>(std::move(decoded)), sharedName, &wanted);
       }
     }
   }
+  const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
+
+  // The material slots that light on each frame, as the verdict found them.
+  std::vector<std::vector<std::pair<modelfile::MaterialSlot, std::string_view>>> lightOnFrame(model.frames.size());
+  for (const modelfile::NodeReport& node : verdict.nodes) {
+    if (!node.frame || *node.frame >= model.frames.size()) continue;
+    for (const modelfile::MaterialSlot& slot : node.lightSlots) lightOnFrame[*node.frame].emplace_back(slot, node.name);
+  }
+  const auto lightNodeOf = [&](std::uint32_t frame, std::uint32_t geometry, std::uint32_t slot) -> std::string {
+    for (const auto& [light, name] : lightOnFrame[frame]) {
+      if (light == modelfile::MaterialSlot{geometry, slot}) return std::string(name);
+    }
+    return "";
+  };
 
   // The wheel: the atomic under the front right dummy, copied to the others.
   std::optional<std::uint32_t> wheelDummy, wheelAtomic;
@@ -312,7 +318,7 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
             missing.push_back(m.texture);
           }
         }
-        if (m.texture == lights::kLightTexture && placing.frame == atomic.frame) group.lightNode = nodeOfFrame[atomic.frame];
+        if (placing.frame == atomic.frame) group.lightNode = lightNodeOf(atomic.frame, atomic.geometry, slot);
         // The lit texture is the plugin's to show on a light material, never a material's own.
         if (!group.lightNode.empty()) {
           const int lit = FindTexture(out, lights::kLitTexture);
@@ -361,14 +367,17 @@ void Append(std::string& blob, const std::vector<T>& values) {
 }
 
 std::string Colour(const modelfile::Rgba& c) {
-  return "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-         std::to_string(c.a) + "]";
+  return text::JsonArray().Number(c.r).Number(c.g).Number(c.b).Number(c.a).Done();
 }
 
 std::string Number(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
   return text;
+}
+
+std::string Point(const modelfile::Vec3& v) {
+  return text::JsonArray().Add(Number(v.x)).Add(Number(v.y)).Add(Number(v.z)).Done();
 }
 
 }  // namespace
@@ -378,11 +387,10 @@ std::string DrawableBytes(const Drawable& d) {
   // length is put in front, so the arrays follow it at offsets from the
   // arrays' own start.
   std::string arrays;
-  std::string places = "{";
+  text::JsonObject places;
   const auto place = [&](const char* name, std::size_t count, const auto& values) {
     while (arrays.size() % 4) arrays.push_back('\0');
-    places += std::string(places.size() > 1 ? "," : "") + "\"" + name + "\":[" + std::to_string(arrays.size()) + "," +
-              std::to_string(count) + "]";
+    places.Raw(name, text::JsonArray().Number(arrays.size()).Number(count).Done());
     Append(arrays, values);
   };
   place("positions", d.positions.size(), d.positions);
@@ -390,45 +398,57 @@ std::string DrawableBytes(const Drawable& d) {
   place("uvs", d.uvs.size(), d.uvs);
   place("prelit", d.prelit.size(), d.prelit);
   place("indices", d.indices.size(), d.indices);
-  std::string textures = "[";
-  for (std::size_t i = 0; i < d.textures.size(); ++i) {
-    const DrawnTexture& t = d.textures[i];
+  text::JsonArray textures;
+  for (const DrawnTexture& t : d.textures) {
     while (arrays.size() % 4) arrays.push_back('\0');
-    textures += std::string(i ? "," : "") + "{\"name\":" + Json(t.name) + ",\"width\":" + std::to_string(t.width) +
-                ",\"height\":" + std::to_string(t.height) + ",\"at\":" + std::to_string(arrays.size()) +
-                ",\"alpha\":" + (t.alpha ? "true" : "false") + ",\"used\":" + (t.used ? "true" : "false") +
-                ",\"dictionary\":" + Json(t.dictionary) + "}";
+    textures.Add(text::JsonObject()
+                     .Text("name", t.name)
+                     .Number("width", t.width)
+                     .Number("height", t.height)
+                     .Number("at", arrays.size())
+                     .Bool("alpha", t.alpha)
+                     .Bool("used", t.used)
+                     .Text("dictionary", t.dictionary)
+                     .Done());
     Append(arrays, t.rgba);
   }
-  textures += "]";
-  places += "}";
-  std::string groups = "[";
-  for (std::size_t i = 0; i < d.groups.size(); ++i) {
-    const DrawnGroup& g = d.groups[i];
-    groups += std::string(i ? "," : "") + "{\"first\":" + std::to_string(g.first) +
-              ",\"count\":" + std::to_string(g.count) + ",\"part\":" + std::to_string(g.part) +
-              ",\"slot\":" + std::to_string(g.slot) + ",\"colour\":" + Colour(g.colour) +
-              ",\"ambient\":" + Number(g.ambient) + ",\"diffuse\":" + Number(g.diffuse) +
-              ",\"texture\":" + Json(g.texture) + ",\"image\":" + std::to_string(g.image) +
-              ",\"lightNode\":" + Json(g.lightNode) + ",\"paint\":" + std::to_string(static_cast<int>(g.paint)) +
-              ",\"glass\":" + (g.glass ? "true" : "false") + "}";
+  text::JsonArray groups;
+  for (const DrawnGroup& g : d.groups) {
+    groups.Add(text::JsonObject()
+                   .Number("first", g.first)
+                   .Number("count", g.count)
+                   .Number("part", g.part)
+                   .Number("slot", g.slot)
+                   .Raw("colour", Colour(g.colour))
+                   .Raw("ambient", Number(g.ambient))
+                   .Raw("diffuse", Number(g.diffuse))
+                   .Text("texture", g.texture)
+                   .Signed("image", g.image)
+                   .Text("lightNode", g.lightNode)
+                   .Number("paint", static_cast<std::uint64_t>(g.paint))
+                   .Bool("glass", g.glass)
+                   .Done());
   }
-  groups += "]";
-  std::string parts = "[";
-  for (std::size_t i = 0; i < d.parts.size(); ++i) {
-    const DrawnPart& p = d.parts[i];
-    parts += std::string(i ? "," : "") + "{\"atomic\":" + std::to_string(p.atomic) +
-             ",\"frame\":" + std::to_string(p.frame) + ",\"frameName\":" + Json(p.frameName) +
-             ",\"hidden\":" + (p.hidden ? "true" : "false") + ",\"mirrored\":" + (p.mirrored ? "true" : "false") + "}";
+  text::JsonArray parts;
+  for (const DrawnPart& p : d.parts) {
+    parts.Add(text::JsonObject()
+                  .Number("atomic", p.atomic)
+                  .Number("frame", p.frame)
+                  .Text("frameName", p.frameName)
+                  .Bool("hidden", p.hidden)
+                  .Bool("mirrored", p.mirrored)
+                  .Done());
   }
-  parts += "]";
-  std::string lines = "[";
-  for (std::size_t i = 0; i < d.lines.size(); ++i) lines += std::string(i ? "," : "") + Json(d.lines[i]);
-  lines += "]";
-  const std::string head = "{\"arrays\":" + places + ",\"textures\":" + textures + ",\"groups\":" + groups +
-                           ",\"parts\":" + parts + ",\"lines\":" + lines + ",\"litTexture\":" + Json(lights::kLitTexture) + ",\"low\":[" + Number(d.low.x) + "," +
-                           Number(d.low.y) + "," + Number(d.low.z) + "],\"high\":[" + Number(d.high.x) + "," +
-                           Number(d.high.y) + "," + Number(d.high.z) + "]}";
+  const std::string head = text::JsonObject()
+                               .Raw("arrays", places.Done())
+                               .Raw("textures", textures.Done())
+                               .Raw("groups", groups.Done())
+                               .Raw("parts", parts.Done())
+                               .Texts("lines", d.lines)
+                               .Text("litTexture", lights::kLitTexture)
+                               .Raw("low", Point(d.low))
+                               .Raw("high", Point(d.high))
+                               .Done();
   std::string blob(4, '\0');
   const std::uint32_t length = static_cast<std::uint32_t>(head.size());
   for (int i = 0; i < 4; ++i) blob[static_cast<std::size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "modelfile/model.hpp"
+#include "modelfile/places.hpp"
+#include "verdict/verdict.hpp"
 
 namespace preview {
 
@@ -71,15 +73,16 @@ struct Drawable {
   modelfile::Vec3 low{}, high{};       // the shown parts' bounding box
 };
 
-// `dictionaryBytes` gives the pixels of `dictionary`'s textures; a node's
-// light materials are those of the atomics on the first frame of its name
-// whose texture is the light texture, as the plugin finds them.
+// `dictionary` as read from `dictionaryBytes`, with the places its reading
+// gave, holds the pixels of its textures; a node's light materials are the
+// ones the verdict found switching.
 // `sharedBytes`, when given, is the game's shared dictionary (vehicle.txd):
 // a material's texture the car's own dictionary lacks is drawn from it, as
 // the game draws it. The plugin reads only the car's own, so the lit texture
 // is never taken from there.
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
-                    std::string_view dictionaryBytes, std::string_view dictionaryName,
+                    const modelfile::DictionaryPlaces& places, std::string_view dictionaryBytes,
+                    std::string_view dictionaryName, const modelfile::Verdict& verdict,
                     std::string_view sharedBytes = {}, std::string_view sharedName = {});
 
 // The drawable as one block of bytes for the page: a little-endian u32 with

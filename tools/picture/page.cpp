@@ -79,11 +79,9 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageV
             EscapeMarkup(RenderText(timeline)) + "</pre></details>\n";
   }
   // The verdict as the checker page's module gives it: its table, or its text alone.
-  const std::string shown =
-      verdict.notes.empty()
-          ? std::string("null")
-          : "{\"notes\":" + Json(verdict.notes) +
-                (verdict.words ? ",\"verdictTable\":" + VerdictTableJson(*verdict.words) : std::string()) + "}";
+  text::JsonObject answer;
+  VerdictMembers(answer, verdict.notes, verdict.words);
+  const std::string shown = verdict.notes.empty() ? std::string("null") : answer.Done();
   // The drive's data (JSON) and the drawable's bytes, each gzipped in base64.
   page += "<script>\nconst kDriveData = \"" + Base64(Gzipped(PageData(timeline, scene))) + "\";\nconst V = " + shown +
           ";\nconst kDrawable = \"" + (drawable.empty() ? std::string() : Base64(Gzipped(drawable))) + "\";\n" +

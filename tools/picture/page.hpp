@@ -11,6 +11,7 @@
 #include <string>
 
 #include "modelfile/model.hpp"
+#include "text/json.hpp"
 #include "picture/scene.hpp"
 #include "drive/timeline.hpp"
 #include "verdict/words.hpp"
@@ -49,13 +50,15 @@ PageLayout LayoutPage(const Scene& scene);
 // The drawing script's data for a drive and the car's scene, one JSON object.
 std::string PageData(const Timeline& timeline, const Scene& scene);
 
-// A JSON string that is also safe inside a <script> element.
-std::string Json(const std::string& text);
-
 // The verdict's words as the pages' table: {"head": [column titles], "rows":
 // [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
 // or the sentence}.
 std::string VerdictTableJson(const modelfile::VerdictWords& words);
+
+// The verdict's members of an answer the pages show: "notes", then
+// "verdictTable" when `words` is given. The checker page's module and the
+// drive page write them so.
+void VerdictMembers(text::JsonObject& answer, const std::string& notes, const modelfile::VerdictWords* words);
 
 // What the page shows below the picture: the verdict of a model file, as
 // the table of `words` where given, else `notes` as it is; nothing when

@@ -4,6 +4,7 @@
 #include "picture/page.hpp"
 
 #include "picture/timeline_drawing.hpp"
+#include "text/json.hpp"
 #include "text/text.hpp"
 
 #include <algorithm>
@@ -18,36 +19,14 @@ namespace {
 
 using modelfile::Vec3;
 
-std::string JsonList(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "," : "") + Json(texts[i]);
-  return out + "]";
-}
-
 constexpr double kTitleBand = 22;  // a panel's own title, above its drawing
 constexpr double kGap = 16;        // between the panels
 
 }  // namespace
 
+using text::Json;
+using text::JsonList;
 using text::Tenths;
-
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || c == '<' || c == '>' || c == '&' || b == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 namespace {
 
@@ -176,11 +155,20 @@ std::string PageData(const Timeline& timeline, const Scene& scene) {
   return data;
 }
 
+void VerdictMembers(text::JsonObject& answer, const std::string& notes, const modelfile::VerdictWords* words) {
+  answer.Text("notes", notes);
+  if (words) answer.Raw("verdictTable", VerdictTableJson(*words));
+}
+
 std::string VerdictTableJson(const modelfile::VerdictWords& words) {
-  std::string rows = "[";
-  for (std::size_t i = 0; i < words.rows.size(); ++i) rows += (i ? "," : "") + JsonList(words.rows[i]);
-  return "{\"head\":" + JsonList(words.head) + ",\"rows\":" + rows + "],\"lines\":" + JsonList(words.lines) +
-         ",\"neverLights\":" + Json(words.neverLights) + "}";
+  text::JsonArray rows;
+  for (const std::vector<std::string>& row : words.rows) rows.Add(JsonList(row));
+  return text::JsonObject()
+      .Texts("head", words.head)
+      .Raw("rows", rows.Done())
+      .Texts("lines", words.lines)
+      .Text("neverLights", words.neverLights)
+      .Done();
 }
 
 }  // namespace preview

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <limits>
 
-#include "drive/text_model.hpp"
 
 namespace preview {
 
@@ -23,7 +22,7 @@ const NodePlace* Scene::Find(const std::string& node) const {
   return nullptr;
 }
 
-Scene SceneOf(const modelfile::Model& model) {
+Scene SceneOf(const modelfile::Model& model, const modelfile::Verdict& verdict) {
   Scene scene;
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
   constexpr auto kDropped = std::numeric_limits<std::uint32_t>::max();
@@ -43,13 +42,10 @@ Scene SceneOf(const modelfile::Model& model) {
       if (mapped[0] != kDropped && mapped[1] != kDropped && mapped[2] != kDropped) scene.triangles.push_back(mapped);
     }
   }
-  for (const std::string& name : LightNodeNames()) {
-    for (std::size_t f = 0; f < model.frames.size(); ++f) {
-      if (model.frames[f].name != name) continue;
-      const Vec3 at = placed[f].Apply({0, 0, 0});
-      scene.nodes.push_back({name, Finite(at) ? at : Vec3{}});
-      break;
-    }
+  for (const modelfile::NodeReport& node : verdict.nodes) {
+    if (!node.frame || *node.frame >= placed.size()) continue;
+    const Vec3 at = placed[*node.frame].Apply({0, 0, 0});
+    scene.nodes.push_back({std::string(node.name), Finite(at) ? at : Vec3{}});
   }
   return scene;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modelfile/model.hpp"
+#include "verdict/verdict.hpp"
 
 namespace preview {
 
@@ -25,8 +26,8 @@ struct Scene {
 };
 
 // A model file: every object's mesh placed through its frame, and each light
-// node at the first frame of that name, as the plugin's lookup finds it.
+// node at the frame the verdict found it on.
 // Points that are not finite numbers (a damaged file) are left out.
-Scene SceneOf(const modelfile::Model& model);
+Scene SceneOf(const modelfile::Model& model, const modelfile::Verdict& verdict);
 
 }  // namespace preview

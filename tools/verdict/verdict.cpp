@@ -75,36 +75,36 @@ struct NodeRuns {
   LightsSeen switchedOn;  // the default cycles switched on in a game that has run a while
 };
 
-// The frames with exactly the node's name, the first one's objects and
-// materials, and a look-alike frame when there is none.
+// The node's frame, its objects and light materials, and a look-alike frame
+// when no frame has its name.
 void Examine(const Model& model, NodeReport& node) {
-  std::optional<std::size_t> frame;
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     const std::string& name = model.frames[f].name;
     if (name == node.name) {
-      if (!frame) frame = f;
       ++node.frames;
     } else if (node.caseVariant.empty() && Lower(name) == node.name) {
       node.caseVariant = name;
+      node.caseVariantFrame = static_cast<std::uint32_t>(f);
     }
   }
-  if (!frame) return;
+  node.frame = FirstFrameNamed(model, node.name);
+  if (!node.frame) return;
   node.present = true;
   node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
-  for (const Atomic& atomic : model.atomics) {
-    if (atomic.frame != *frame) continue;
-    ++node.objects;
-    // A model built by hand rather than read may hold any index.
-    if (atomic.geometry >= model.geometries.size()) continue;
-    for (const Material& material : model.geometries[atomic.geometry].materials) {
-      if (material.texture == kLightTexture) ++node.lightMaterials;
-      if (material.texture == kLightTexture && HidesTexture(material.colour)) {
-        node.darkLightColours.push_back(material.colour);
-      }
-      if (material.texture == kLitTexture) ++node.alwaysLitMaterials;
-    }
+  node.caseVariantFrame.reset();
+  for (const Atomic& atomic : model.atomics) node.objects += atomic.frame == *node.frame ? 1 : 0;
+  node.lightSlots = LightSlotsOn(model, *node.frame);
+  for (const MaterialSlot& slot : node.lightSlots) {
+    const Material& material = model.geometries[slot.geometry].materials[slot.slot];
+    if (HidesTexture(material.colour)) node.darkLightColours.push_back(material.colour);
   }
+  for (const MaterialSlot& slot : SlotsOn(model, *node.frame)) {
+    if (model.geometries[slot.geometry].materials[slot.slot].texture == kLitTexture) ++node.alwaysLitMaterials;
+  }
+  node.lightMaterials = node.lightSlots.size();
 }
+
+std::atomic<std::size_t> judgements{0};
 
 bool AnyPresentIn(const Verdict& verdict, Cycle cycle) {
   return std::any_of(verdict.nodes.begin(), verdict.nodes.end(),
@@ -373,9 +373,36 @@ std::vector<TextureNearMiss> NearMisses(const Model& model, const Dictionary& di
 
 }  // namespace
 
-Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns) {
-  return JudgeStages(model, dictionary, {patterns});
+std::optional<std::uint32_t> FirstFrameNamed(const Model& model, std::string_view name) {
+  for (std::size_t f = 0; f < model.frames.size(); ++f) {
+    if (model.frames[f].name == name) return static_cast<std::uint32_t>(f);
+  }
+  return std::nullopt;
 }
+
+std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame) {
+  std::vector<MaterialSlot> slots;
+  for (const Atomic& atomic : model.atomics) {
+    // A model built by hand rather than read may hold any index.
+    if (atomic.frame != frame || atomic.geometry >= model.geometries.size()) continue;
+    for (std::size_t m = 0; m < model.geometries[atomic.geometry].materials.size(); ++m) {
+      slots.push_back({atomic.geometry, static_cast<std::uint32_t>(m)});
+    }
+  }
+  return slots;
+}
+
+std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame) {
+  std::vector<MaterialSlot> slots = SlotsOn(model, frame);
+  slots.erase(std::remove_if(slots.begin(), slots.end(),
+                             [&](const MaterialSlot& s) {
+                               return model.geometries[s.geometry].materials[s.slot].texture != kLightTexture;
+                             }),
+              slots.end());
+  return slots;
+}
+
+std::size_t Judgements() { return judgements; }
 
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages) {
   return JudgeStages(model, dictionary, HostModelOf(model, dictionary), stages);
@@ -383,6 +410,7 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std:
 
 Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const testhost::ModelSpec& host,
                     const std::vector<Patterns>& stages) {
+  ++judgements;
   Verdict verdict;
   verdict.damage = model.damage;
   verdict.damage.insert(verdict.damage.end(), dictionary.damage.begin(), dictionary.damage.end());
@@ -397,9 +425,10 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const test
     node.name = id.Name();
     Examine(model, node);
   }
-  // What the plugin's light code does is watched, never worked out here:
-  // which node serves each siren position, how far the default cycles get
-  // and how long their phases last, and what lights in the model itself.
+  // What the plugin's light code does is watched in the host in memory, not
+  // worked out here: which node serves each siren position, how far the
+  // default cycles get and how long their phases last (over the node names
+  // alone), and what lights in each stage (over the model's own materials).
   const NodeRuns runs(NodeNamesOf(host));
   for (NodeReport& node : verdict.nodes) {
     const std::size_t i = node.id.Index();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,13 +28,35 @@ namespace modelfile {
 using lights::kLightTexture;
 using lights::kLitTexture;
 
+// One material of one geometry: where a material an object shows stands.
+struct MaterialSlot {
+  std::uint32_t geometry = 0, slot = 0;
+  friend bool operator==(const MaterialSlot& a, const MaterialSlot& b) {
+    return a.geometry == b.geometry && a.slot == b.slot;
+  }
+  friend bool operator<(const MaterialSlot& a, const MaterialSlot& b) {
+    return a.geometry != b.geometry ? a.geometry < b.geometry : a.slot < b.slot;
+  }
+};
+
+// How the plugin finds a light node: the first frame with exactly its name.
+std::optional<std::uint32_t> FirstFrameNamed(const Model& model, std::string_view name);
+// Every material slot of the objects on a frame, object by object.
+std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame);
+// Those whose texture is kLightTexture: what the plugin switches on a node's frame.
+std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame);
+
 struct NodeReport {
   NodeId id;
   std::string_view name;           // id.Name()
   bool present = false;            // a frame has exactly this name
   std::size_t frames = 0;          // frames with exactly this name; counts are for the first
+  std::optional<std::uint32_t> frame;  // that first one, the frame the plugin finds
   std::size_t objects = 0;         // atomics on that frame
-  std::size_t lightMaterials = 0;  // their material slots whose texture is kLightTexture
+  // Their material slots whose texture is kLightTexture: what the plugin
+  // switches to kLitTexture when it lights the node.
+  std::vector<MaterialSlot> lightSlots;
+  std::size_t lightMaterials = 0;  // lightSlots.size()
   // Their material slots whose texture is kLitTexture from the start: the
   // plugin never switches them, so they glow whether the lights are on or off.
   std::size_t alwaysLitMaterials = 0;
@@ -42,6 +65,7 @@ struct NodeReport {
   // such a light stays dark when lit.
   std::vector<Rgba> darkLightColours;
   std::string caseVariant;         // when absent: a frame name equal to it but for letter case
+  std::optional<std::uint32_t> caseVariantFrame;  // the first frame of that name
   bool serves = false;             // the plugin takes this node for its position
   bool lights = false;             // the plugin lights it in some drive, in some stage
   // The default cycles over the model's node names: how long a phase of this
@@ -196,7 +220,9 @@ struct Patterns {
   const lights::LightPattern* strobe = nullptr;
 };
 
-Verdict Judge(const Model& model, const Dictionary& dictionary, const Patterns& patterns = {});
+// How many verdicts have been made since the program started: a test counts
+// them to see a car judged once.
+std::size_t Judgements();
 
 // A model with light stages, each stage's patterns in order, stage 1 first:
 // each stage's findings, and a node lights when it lights in any stage. One

@@ -19,12 +19,15 @@
 #include "lights/light_phases.hpp"
 #include "picture/page.hpp"
 #include "web/module_text.hpp"
+#include "web/shown_car.hpp"
+#include "text/json.hpp"
 #include "text/text.hpp"
+#include "verdict/verdict.hpp"
 
 namespace {
 
-using web::JsonList;
-using web::JsonObject;
+using text::JsonList;
+using text::JsonObject;
 
 std::string Answer(const check::CheckResult& r, bool withDrive) {
   if (!r.errors.empty()) return JsonObject().Texts("errors", r.errors).Done();
@@ -36,11 +39,10 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
                                 .Text("sirenProblem", r.shown.sirenProblem)
                                 .Text("strobeProblem", r.shown.strobeProblem)
                                 .Done();
-  return JsonObject()
-      .Texts("errors", {})
-      .Text("notes", r.notes)
-      .Raw("verdictTable", preview::VerdictTableJson(r.words))
-      .Text("neverLights", r.words.neverLights)
+  JsonObject answer;
+  answer.Texts("errors", {});
+  preview::VerdictMembers(answer, r.notes, &r.words);
+  return answer.Text("neverLights", r.words.neverLights)
       .Texts("settings", r.settingsLines)
       .Text("siren", r.sirenPattern)
       .Text("strobe", r.strobePattern)
@@ -87,7 +89,32 @@ std::string result;
 // The last drive's drawable, for the page's 3D view (kestrune_drawable).
 std::string drawable;
 
+// The step's answer, or the failure as its error.
+template <typename Step>
+std::string Answered(const char* what, Step step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return web::JsonErrors(std::string("the ") + what + " failed: " + e.what());
+  } catch (...) {
+    return web::JsonErrors(std::string("the ") + what + " failed");
+  }
+}
+
 }  // namespace
+
+namespace web {
+
+ShownCar& Shown() {
+  static ShownCar shown = [] {
+    ShownCar none;
+    none.result.errors.push_back("no car was checked");
+    return none;
+  }();
+  return shown;
+}
+
+}  // namespace web
 
 extern "C" {
 
@@ -114,37 +141,68 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
                                                 std::size_t settingsSize, const char* modelNumber, const char* edits,
                                                 int stage, int withDrive, const char* shared,
                                                 std::size_t sharedSize, const char* sharedName) {
-  try {
+  web::ShownCar& shown = web::Shown();
+  result = Answered("check", [&] {
+    // Whatever happens, the car of an earlier check is no longer the one shown.
+    shown = web::ShownCar{};
     check::CheckOptions options;
     if (!ReadNumber(modelNumber, options.modelNumber)) {
-      result = web::JsonErrors(ModelNumberMessage(modelNumber));
-    } else {
-      if (settings) options.settings = std::string_view(settings, settingsSize);
-      options.stage = stage;
-      if (edits) options.patternEdits = Edits(edits);
-      if (shared) {
-        options.sharedDictionary = std::string_view(shared, sharedSize);
-        options.sharedDictionaryName = sharedName;
-      }
-      options.drive = withDrive != 0;
-      options.drawable = options.drive;
-      const check::CheckResult checked =
-          check::CheckModel({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, options);
-      if (options.drive) drawable = checked.errors.empty() ? preview::DrawableBytes(checked.drawable) : std::string();
-      result = Answer(checked, options.drive);
+      shown.result.errors.push_back(ModelNumberMessage(modelNumber));
+      return web::JsonErrors(shown.result.errors.front());
     }
-  } catch (const std::exception& e) {
-    result = web::JsonErrors(std::string("the check failed: ") + e.what());
-  } catch (...) {
-    result = web::JsonErrors("the check failed");
-  }
+    if (settings) options.settings = std::string_view(settings, settingsSize);
+    options.stage = stage;
+    if (edits) options.patternEdits = Edits(edits);
+    if (shared) {
+      // Kept with the car: its drive draws from it too.
+      shown.shared = std::string(shared, sharedSize);
+      shown.sharedName = sharedName;
+    }
+    shown.UseShared(options);
+    options.drive = withDrive != 0;
+    options.drawable = options.drive;
+    shown.plain = !settings && !edits && options.modelNumber == lights::kDefaultModelNumber;
+    shown.car = check::ReadCar(std::string(model, modelSize), modelName, std::string(dictionary, dictionarySize),
+                               dictionaryName);
+    shown.result = check::Check(shown.car, options);
+    if (options.drive) drawable = shown.result.errors.empty() ? preview::DrawableBytes(shown.result.drawable) : "";
+    return Answer(shown.result, options.drive);
+  });
   return result.c_str();
 }
 
-// The drawable of the last check with a drive (picture/drawable.hpp's
+// The car of the last check, drawn and driven: the answer kestrune_check
+// gives with `withDrive`, without reading or judging the car again.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_drive() {
+  web::ShownCar& shown = web::Shown();
+  result = Answered("check", [&] {
+    if (!shown.result.errors.empty()) return Answer(shown.result, false);
+    check::CheckOptions options;
+    shown.UseShared(options);
+    check::Draw(shown.car, options, shown.result);
+    check::Drive(shown.car, shown.result);
+    drawable = preview::DrawableBytes(shown.result.drawable);
+    return Answer(shown.result, true);
+  });
+  return result.c_str();
+}
+
+// The drawable of the last check or drive with one (picture/drawable.hpp's
 // DrawableBytes), empty after a failed one; `index` is unused.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_drawable(int /*index*/) { return drawable.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t kestrune_drawable_size(int /*index*/) { return drawable.size(); }
+
+// How many models and dictionaries the module has read and cars it has
+// judged since it began, for the tests that count them. → {"models",
+// "dictionaries", "judgements"}
+EMSCRIPTEN_KEEPALIVE const char* kestrune_counts() {
+  result = text::JsonObject()
+               .Number("models", modelfile::Reads().models)
+               .Number("dictionaries", modelfile::Reads().dictionaries)
+               .Number("judgements", modelfile::Judgements())
+               .Done();
+  return result.c_str();
+}
 
 // "" when a model file or texture dictionary of `size` bytes may be read,
 // else the one line that refuses it, so that the page need not read it at all.

@@ -1,9 +1,12 @@
 // The checker page's mend of one car: the model file and its dictionary go
 // in as bytes with the model maker's picks; the fixes come out as JSON, the
-// mended files' bytes through kestrune_mended_file. The page then checks the
-// mended bytes with kestrune_check, as it checks any car, and offers them
-// for download only when the mend says they read back and light.
+// mended files' bytes through kestrune_mended_file. The car the last check
+// read and judged is taken as it is when these are its files. The page then
+// checks the mended bytes with kestrune_check, as it checks any car, and
+// offers them for download only when the mend says they read back and light.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -13,16 +16,19 @@
 
 #include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 #include "picture/page.hpp"
+#include "web/mend_picks.hpp"
 #include "web/module_text.hpp"
+#include "web/shown_car.hpp"
 
 namespace {
 
 std::string answer;
 mend::Mended last;
 
-using web::JsonArray;
-using web::JsonObject;
+using text::JsonArray;
+using text::JsonObject;
 
 const char* KindWord(mend::FixKind kind) {
   switch (kind) {
@@ -33,12 +39,27 @@ const char* KindWord(mend::FixKind kind) {
     case mend::FixKind::TextureCase: return "textureCase";
     case mend::FixKind::LitTextureMissing: return "litTextureMissing";
     case mend::FixKind::NodeFromPieces: return "nodeFromPieces";
+    case mend::FixKind::EmptyNode: return "emptyNode";
     case mend::FixKind::BothTexturesMissing: break;
   }
   return "bothTexturesMissing";
 }
 
-// The picks, one per line: "node<TAB>NODE<TAB>FRAME" or
+// A node's frame as the page picks it: by its index; a text that is no
+// index names no frame.
+mend::NodePick NodePickOf(std::string_view node, std::string_view frame) {
+  mend::NodePick pick{std::string(node), std::string(frame), std::nullopt};
+  std::uint32_t index = 0;
+  const bool digits = !frame.empty() && frame.size() <= 9 &&
+                      std::all_of(frame.begin(), frame.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) {
+    for (const char c : frame) index = index * 10 + static_cast<std::uint32_t>(c - '0');
+    pick.frame = index;
+  }
+  return pick;
+}
+
+// The picks, one per line: "node<TAB>NODE<TAB>FRAME" (the frame's index) or
 // "texture<TAB>OLD<TAB>NEW", OLD as the command line takes it (NODE:OLD for
 // one light node's objects); "pieces<TAB>NODE<TAB>PIECE,PIECE…" and
 // "colour<TAB>NODE<TAB>red|blue|amber|white" for a node made from pieces.
@@ -48,7 +69,7 @@ mend::Choices ChoicesOf(std::string_view text) {
     const auto kind = web::AtTab(line);
     const auto pick = kind ? web::AtTab(kind->second) : std::nullopt;
     if (!pick) continue;
-    if (kind->first == "node") choices.nodes.emplace_back(pick->first, pick->second);
+    if (kind->first == "node") choices.nodes.push_back(NodePickOf(pick->first, pick->second));
     if (kind->first == "texture") choices.materialTextures.push_back(mend::TexturePickOf(pick->first, pick->second));
     if (kind->first == "pieces") {
       choices.pieceNodes.push_back({std::string(pick->first), mend::PieceIdsOf(pick->second)});
@@ -58,6 +79,12 @@ mend::Choices ChoicesOf(std::string_view text) {
     }
   }
   return choices;
+}
+
+std::string Indexes(const std::vector<std::uint32_t>& indexes) {
+  text::JsonArray array;
+  for (const std::uint32_t index : indexes) array.Number(index);
+  return array.Done();
 }
 
 // Per light node whose light materials the mend changes, in words.
@@ -79,24 +106,42 @@ std::vector<std::string> Lit(const mend::Mended& mended) {
 
 }  // namespace
 
+namespace web {
+
+mend::Choices PickedChoices(std::string_view picks) { return ChoicesOf(picks); }
+
+}  // namespace web
+
 extern "C" {
 
 // Names and picks end in NUL. → {"errors": [lines], "notes": [lines],
 // "fixes": [{"kind", "node": the light node it is for, a picked texture's
-// too, "options": [frames or textures to pick from], "chosen": [...], "made":
-// bool, "what": in words}], "lightMaterials": [per light node whose light
-// materials change, in words], "modelChanged", "dictionaryChanged", "offered":
+// too, "options": [frames or textures to pick from], "chosen": [...],
+// "frames" and "chosenFrames": the frames' indexes, for a frame to pick, "made":
+// bool, "what": in words, "state": in words}], "lightMaterials": [per light
+// node whose light materials change, in words], "modelChanged",
+// "dictionaryChanged", "offered":
 // bool, "lit": [the light nodes that light in the mended files],
 // "lightTexture": the texture a picked texture's materials get, for the
-// page's "texture" picks}. Valid until the next call.
+// page's "texture" picks, "outcome": what the mend comes to, in words}.
+// Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
                                                const char* dictionary, std::size_t dictionarySize,
                                                const char* dictionaryName, const char* picks) {
   try {
     check::CheckOptions options;
     options.drive = false;  // the page drives the mended files itself
-    last = mend::MendCar({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName,
-                         ChoicesOf(picks ? picks : ""), options);
+    const mend::Choices choices = ChoicesOf(picks ? picks : "");
+    const web::ShownCar& shown = web::Shown();
+    if (!shown.Holds({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName)) {
+      last = mend::MendCar({model, modelSize}, modelName, {dictionary, dictionarySize}, dictionaryName, choices,
+                           options);
+    } else if (shown.plain && shown.result.errors.empty()) {
+      last = mend::MendCar(shown.car, shown.result.verdict, choices, options);
+    } else {
+      // Shown with the settings' patterns: the mend judges the car without them.
+      last = mend::MendCar(shown.car, check::Check(shown.car, options).verdict, choices, options);
+    }
     JsonArray fixes;
     for (const mend::Fix& fix : last.fixes) {
       fixes.Add(JsonObject()
@@ -104,8 +149,11 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                     .Text("node", fix.node)
                     .Texts("options", fix.options)
                     .Texts("chosen", fix.chosen)
+                    .Raw("frames", Indexes(fix.optionFrames))
+                    .Raw("chosenFrames", Indexes(fix.chosenFrames))
                     .Bool("made", fix.made)
-                    .Text("what", fix.what)
+                    .Text("what", mend::Words(fix))
+                    .Text("state", mend::StateWords(fix))
                     .Done());
     }
     answer = JsonObject()
@@ -118,6 +166,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                  .Bool("offered", last.Offered())
                  .Texts("lit", Lit(last))
                  .Text("lightTexture", lights::kLightTexture)
+                 .Text("outcome", mend::OutcomeWords(last, modelName, dictionaryName))
                  .Done();
   } catch (const std::exception& e) {
     answer = web::JsonErrors(std::string("the mend failed: ") + e.what());

@@ -19,7 +19,8 @@
 //      tab-separated text.
 // Mending the pack, after the check (the plan is tools/pack's PackMend):
 //   8. each car: kestrune_pack_mend_record with its two stretches' bytes
-//      again, its record then kept by kestrune_pack_put_mend;
+//      again and the model maker's picks for it, its record then kept by
+//      kestrune_pack_put_mend, the car's row then showing the mended files';
 //   9. each archive kestrune_pack_mended_archives names: kestrune_pack_rewrite
 //      with its first bytes, again with as many as {"need"} asks for, which
 //      gives the pieces of the mended archive (slices of the original for the
@@ -40,6 +41,7 @@
 // Texts are NUL-terminated; byte buffers come with their size. Each answer
 // stays valid until the next call.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -62,12 +64,13 @@
 #include "pack/pairing.hpp"
 #include "pack/table.hpp"
 #include "archive/vehicle_list.hpp"
+#include "web/mend_picks.hpp"
 #include "web/module_text.hpp"
 
 namespace {
 
-using web::JsonArray;
-using web::JsonObject;
+using text::JsonArray;
+using text::JsonObject;
 
 struct Session {
   std::vector<std::vector<pack::Stored>> files;  // by the page's file index
@@ -76,6 +79,8 @@ struct Session {
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::optional<pack::Row>> rows;  // by car
+  // The rows as checked, of the cars whose rows now show their mended files.
+  std::vector<std::optional<pack::Row>> checked;
   pack::PackMend plan;              // the pack's mend, by file and entry
   std::vector<pack::Piece> pieces;  // the last archive rewritten
 };
@@ -104,23 +109,6 @@ const char* OutcomeWord(pack::Outcome outcome) {
     case pack::Outcome::missing: break;
   }
   return "missing";
-}
-
-// A row, with what the pack's mend made of its car or waits for once the
-// pack is mended.
-std::string RowJson(const pack::Row& row, bool fromArchive) {
-  JsonObject object;
-  object.Number("car", row.car)
-      .Raw("number", NumberJson(row.number))
-      .Text("model", row.model)
-      .Text("dictionary", row.dictionary)
-      .Texts("nodes", row.nodes)
-      .Texts("lit", row.lit)
-      .Text("outcome", OutcomeWord(row.outcome))
-      .Bool("hasLightNodes", pack::HasLightNodes(row))
-      .Text("text", pack::OutcomeText(row, fromArchive));
-  if (!row.mend.empty()) object.Text("mend", row.mend);
-  return object.Done();
 }
 
 std::string DirectoryJson(const pack::Directory& directory) {
@@ -171,123 +159,379 @@ std::optional<std::string_view> Settings() {
   return session.settings ? std::optional<std::string_view>(*session.settings) : std::nullopt;
 }
 
-// A row or a car's mend as bytes, for one module to hand to another: the
-// page's workers check and mend the cars, the module on the page's own
-// thread keeps the rows and the mended files. Each text and each byte
-// string goes as its length and its bytes, so that any name crosses as it is.
-class Record {
+// A row or a car's mend crossing from one module to another: the page's
+// workers check and mend the cars, the module on the page's own thread keeps
+// the rows and the mended files. They cross in the one form the page reads
+// too, JSON (a row as the page has it, without the page's words for it),
+// each struct's fields listed once (RowFields, MendFields, FixFields) for the
+// writer and the reader alike. Texts cross as they are,
+// byte for byte (the writer escapes only what JSON must); the mended files'
+// bytes cross in base64, so that their many control bytes do not grow them
+// sixfold.
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    std::uint32_t triple = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
+    if (left > 1) triple |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
+    if (left > 2) triple |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kBase64[(triple >> 18) & 63];
+    out += kBase64[(triple >> 12) & 63];
+    out += left > 1 ? kBase64[(triple >> 6) & 63] : '=';
+    out += left > 2 ? kBase64[triple & 63] : '=';
+  }
+  return out;
+}
+
+// Each byte's value as a base64 digit, or 64 for none.
+const std::array<std::uint8_t, 256> kDigits = [] {
+  std::array<std::uint8_t, 256> digits{};
+  for (std::uint8_t& digit : digits) digit = 64;
+  for (std::uint8_t k = 0; k < 64; ++k) digits[static_cast<unsigned char>(kBase64[k])] = k;
+  return digits;
+}();
+
+std::string FromBase64(std::string_view text) {
+  const std::size_t padding = text.size() >= 4 ? (text[text.size() - 1] == '=') + (text[text.size() - 2] == '=') : 0;
+  if (text.size() % 4 != 0) throw std::runtime_error("a record's bytes are not base64");
+  std::string out((text.size() / 4) * 3 - padding, '\0');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    std::uint32_t quad = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const bool padded = i + k >= text.size() - padding;
+      const std::uint8_t digit = padded ? 0 : kDigits[static_cast<unsigned char>(text[i + k])];
+      if (digit == 64 || (padded && text[i + k] != '=')) throw std::runtime_error("a record's bytes are not base64");
+      quad = (quad << 6) | digit;
+    }
+    for (int shift = 16; shift >= 0 && at < out.size(); shift -= 8) out[at++] = static_cast<char>((quad >> shift) & 0xFF);
+  }
+  return out;
+}
+
+class RecordWriter {
  public:
-  Record() = default;
-  explicit Record(std::string_view bytes) : rest_(bytes) {}
+  void Number(const char* key, std::uint64_t value) { object_.Number(key, value); }
+  void Car(const char* key, const std::size_t& car) { Number(key, car); }
+  void Count(const char* key, const std::size_t& count) { Number(key, count); }
+  void Flag(const char* key, const bool& flag) { object_.Bool(key, flag); }
+  void ModelNumber(const char* key, const std::optional<std::uint16_t>& number) {
+    object_.Raw(key, NumberJson(number));
+  }
+  void Outcome(const char* key, const pack::Outcome& outcome) { object_.Text(key, OutcomeWord(outcome)); }
+  void Text(const char* key, const std::string& text) { object_.Text(key, text); }
+  void Texts(const char* key, const std::vector<std::string>& texts) { object_.Texts(key, texts); }
+  void Bytes(const char* key, const std::optional<std::string>& bytes) {
+    object_.Raw(key, bytes ? text::Json(Base64(*bytes)) : "null");
+  }
+  void Kind(const char* key, const mend::FixKind& kind) { Number(key, static_cast<std::uint64_t>(kind)); }
+  void Indexes(const char* key, const std::vector<std::uint32_t>& indexes) {
+    JsonArray array;
+    for (const std::uint32_t index : indexes) array.Number(index);
+    object_.Raw(key, array.Done());
+  }
+  template <typename Fields, typename Item>
+  void List(const char* key, const std::vector<Item>& items, Fields fields) {
+    JsonArray array;
+    for (const Item& item : items) {
+      RecordWriter each;
+      fields(each, item);
+      array.Add(each.Done());
+    }
+    object_.Raw(key, array.Done());
+  }
+  template <typename Fields, typename Item>
+  void Maybe(const char* key, const std::optional<Item>& item, Fields fields) {
+    if (!item) return void(object_.Raw(key, "null"));
+    RecordWriter each;
+    fields(each, *item);
+    object_.Raw(key, each.Done());
+  }
+  // Members that only the page reads, after the record's own.
+  JsonObject& Object() { return object_; }
+  std::string Done() const { return object_.Done(); }
 
-  Record& Number(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes_ += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Record& Text(const std::string& text) {
-    Number(text.size());
-    bytes_ += text;
-    return *this;
-  }
-  Record& Texts(const std::vector<std::string>& texts) {
-    Number(texts.size());
-    for (const std::string& text : texts) Text(text);
-    return *this;
-  }
-  Record& Maybe(const std::optional<std::string>& text) {
-    Number(text ? 1 : 0);
-    return text ? Text(*text) : *this;
-  }
-  const std::string& Bytes() const { return bytes_; }
+ private:
+  JsonObject object_;
+};
 
-  std::uint64_t ReadNumber() {
-    if (rest_.size() < 8) throw std::length_error("a record cut short");
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= std::uint64_t{static_cast<unsigned char>(rest_[i])} << (8 * i);
-    rest_.remove_prefix(8);
-    return value;
+// Reads an object the writer wrote, its members in the order of the same
+// field list.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view json) : rest_(json) { Expect('{'); }
+
+  std::uint64_t Number(const char* key) {
+    Key(key);
+    return Digits();
   }
-  std::string ReadText() {
-    const std::uint64_t size = ReadNumber();
-    if (size > rest_.size()) throw std::length_error("a record cut short");
-    std::string text(rest_.substr(0, static_cast<std::size_t>(size)));
-    rest_.remove_prefix(static_cast<std::size_t>(size));
-    return text;
+  // The car of the pairing the record names; a page's index that is none throws.
+  void Car(const char* key, std::size_t& car) {
+    car = CarIndex(static_cast<int>(std::min<std::uint64_t>(Number(key), 1u << 30)));
   }
-  std::vector<std::string> ReadTexts() {
-    std::vector<std::string> texts(static_cast<std::size_t>(std::min<std::uint64_t>(ReadNumber(), rest_.size())));
-    for (std::string& text : texts) text = ReadText();
-    return texts;
+  void Count(const char* key, std::size_t& count) {
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(Number(key), SIZE_MAX));
   }
-  std::optional<std::string> ReadMaybe() {
-    if (ReadNumber() == 0) return std::nullopt;
-    return ReadText();
+  void Flag(const char* key, bool& flag) {
+    Key(key);
+    if (Word("true")) flag = true;
+    else if (Word("false")) flag = false;
+    else throw CutShort();
+  }
+  void ModelNumber(const char* key, std::optional<std::uint16_t>& number) {
+    Key(key);
+    if (Word("null")) return number.reset();
+    const std::uint64_t read = Digits();
+    if (read > 0xFFFF) throw std::runtime_error("no such model number");
+    number = static_cast<std::uint16_t>(read);
+  }
+  void Outcome(const char* key, pack::Outcome& outcome) {
+    Key(key);
+    const std::string word = String();
+    for (int k = 0; k <= static_cast<int>(pack::Outcome::missing); ++k) {
+      if (word == OutcomeWord(static_cast<pack::Outcome>(k))) return void(outcome = static_cast<pack::Outcome>(k));
+    }
+    throw std::out_of_range("no such outcome");
+  }
+  void Text(const char* key, std::string& text) {
+    Key(key);
+    text = String();
+  }
+  void Texts(const char* key, std::vector<std::string>& texts) {
+    Key(key);
+    texts.clear();
+    Items([&] { texts.push_back(String()); });
+  }
+  void Bytes(const char* key, std::optional<std::string>& bytes) {
+    Key(key);
+    if (Word("null")) return bytes.reset();
+    bytes = FromBase64(String());
+  }
+  void Kind(const char* key, mend::FixKind& kind) {
+    const std::uint64_t read = Number(key);
+    // The last kind.
+    if (read > static_cast<std::uint64_t>(mend::FixKind::EmptyNode)) throw std::out_of_range("no such fix");
+    kind = static_cast<mend::FixKind>(read);
+  }
+  void Indexes(const char* key, std::vector<std::uint32_t>& indexes) {
+    Key(key);
+    indexes.clear();
+    Items([&] { indexes.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(Digits(), UINT32_MAX))); });
+  }
+  template <typename Fields, typename Item>
+  void Maybe(const char* key, std::optional<Item>& item, Fields fields) {
+    Key(key);
+    if (Word("null")) return item.reset();
+    RecordReader each(rest_);
+    fields(each, item.emplace());
+    each.Expect('}');
+    rest_ = each.rest_;
+  }
+  // The object's end, with nothing after it.
+  void Finish() {
+    Expect('}');
+    if (!rest_.empty()) throw NotAsWritten();
+  }
+
+  template <typename Fields, typename Item>
+  void List(const char* key, std::vector<Item>& items, Fields fields) {
+    Key(key);
+    items.clear();
+    Items([&] {
+      RecordReader each(rest_);
+      fields(each, items.emplace_back());
+      each.Expect('}');
+      rest_ = each.rest_;
+    });
   }
 
  private:
-  std::string bytes_;
+  static std::runtime_error CutShort() { return std::runtime_error("a record cut short"); }
+  static std::runtime_error NotAsWritten() { return std::runtime_error("a record's text is not as written"); }
+  void Expect(char c) {
+    if (rest_.empty() || rest_.front() != c) throw CutShort();
+    rest_.remove_prefix(1);
+  }
+  bool Word(std::string_view word) {
+    if (rest_.substr(0, word.size()) != word) return false;
+    rest_.remove_prefix(word.size());
+    return true;
+  }
+  void Key(const char* key) {
+    if (!first_) Expect(',');
+    first_ = false;
+    Expect('"');
+    if (!Word(key)) throw CutShort();
+    Expect('"');
+    Expect(':');
+  }
+  std::uint64_t Digits() {
+    std::uint64_t value = 0;
+    std::size_t n = 0;
+    while (n < rest_.size() && n < 19 && rest_[n] >= '0' && rest_[n] <= '9') value = value * 10 + static_cast<std::uint64_t>(rest_[n++] - '0');
+    if (n == 0) throw CutShort();
+    rest_.remove_prefix(n);
+    return value;
+  }
+  // A string as the writer escapes it: '"' and '\' escaped, the rest of the
+  // bytes below 0x20 and a few others as \u00XX, every other byte as it is.
+  std::string String() {
+    Expect('"');
+    std::string text;
+    for (;;) {
+      const std::size_t plain = rest_.find_first_of("\"\\");
+      if (plain == std::string_view::npos) throw CutShort();
+      text.append(rest_.substr(0, plain));
+      const char stop = rest_[plain];
+      rest_.remove_prefix(plain + 1);
+      if (stop == '"') return text;
+      if (rest_.empty()) throw CutShort();
+      const char escaped = rest_.front();
+      rest_.remove_prefix(1);
+      if (escaped == 'u') {
+        const int high = rest_.size() < 4 || rest_.substr(0, 2) != "00" ? -1 : Hex(rest_[2]), low = high < 0 ? -1 : Hex(rest_[3]);
+        if (low < 0) throw NotAsWritten();
+        text += static_cast<char>(high * 16 + low);
+        rest_.remove_prefix(4);
+      } else if (escaped == '"' || escaped == '\\') {
+        text += escaped;
+      } else {
+        throw NotAsWritten();
+      }
+    }
+  }
+  static int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  }
+  template <typename Item>
+  void Items(Item item) {
+    Expect('[');
+    if (Word("]")) return;
+    for (;;) {
+      item();
+      if (Word("]")) return;
+      Expect(',');
+    }
+  }
   std::string_view rest_;
+  bool first_ = true;
 };
 
-constexpr std::uint64_t kNoNumber = 1 << 16;
-
-std::string RowRecord(const pack::Row& row) {
-  return Record()
-      .Number(row.car)
-      .Number(row.number ? *row.number : kNoNumber)
-      .Text(row.model)
-      .Text(row.dictionary)
-      .Texts(row.nodes)
-      .Texts(row.lit)
-      .Number(static_cast<std::uint64_t>(row.outcome))
-      .Text(row.detail)
-      .Text(row.mend)
-      .Bytes();
+// A row's fields, in the order they cross; `Row` is const for the writer.
+template <typename Io, typename Row>
+void RowFields(Io& io, Row& row) {
+  io.Car("car", row.car);
+  io.ModelNumber("number", row.number);
+  io.Text("model", row.model);
+  io.Text("dictionary", row.dictionary);
+  io.Texts("nodes", row.nodes);
+  io.Texts("lit", row.lit);
+  io.Outcome("outcome", row.outcome);
+  io.Text("detail", row.detail);
+  io.Text("mend", row.mend);
 }
 
-pack::Row ReadRowRecord(std::string_view bytes) {
-  Record record(bytes);
+// A fix of a car's mend.
+template <typename Io, typename Fix>
+void FixFields(Io& io, Fix& fix) {
+  io.Kind("kind", fix.kind);
+  io.Text("node", fix.node);
+  io.Texts("options", fix.options);
+  io.Texts("chosen", fix.chosen);
+  io.Indexes("optionFrames", fix.optionFrames);
+  io.Indexes("chosenFrames", fix.chosenFrames);
+  io.Flag("made", fix.made);
+  io.Text("from", fix.from);
+  io.Text("to", fix.to);
+  io.Flag("inDictionary", fix.inDictionary);
+  io.Flag("withLit", fix.withLit);
+  io.Count("triangles", fix.triangles);
+  io.Text("unwritten", fix.unwritten);
+  io.Text("why", fix.why);
+}
+
+// A car's mend, after the index of its car.
+template <typename Io, typename Mend>
+void MendFields(Io& io, Mend& mend) {
+  io.Flag("mended", mend.mended);
+  io.Flag("waiting", mend.waiting);
+  io.Bytes("modelBytes", mend.model);
+  io.Bytes("dictionaryBytes", mend.dictionary);
+  io.List("fixes", mend.fixes, [](auto& each, auto& fix) { FixFields(each, fix); });
+  io.Texts("notes", mend.notes);
+  io.Text("error", mend.error);
+  io.Text("refused", mend.refused);
+}
+
+std::string RowRecord(const pack::Row& row) {
+  RecordWriter writer;
+  RowFields(writer, row);
+  return writer.Done();
+}
+
+// A row, with what the pack's mend made of its car or waits for once the
+// pack is mended: the record's fields, then the page's own words for it.
+std::string RowJson(const pack::Row& row, bool fromArchive) {
+  RecordWriter writer;
+  RowFields(writer, row);
+  writer.Object().Bool("hasLightNodes", pack::HasLightNodes(row)).Text("text", pack::OutcomeText(row, fromArchive));
+  return writer.Done();
+}
+
+pack::Row ReadRowRecord(std::string_view json) {
+  RecordReader reader(json);
   pack::Row row;
-  row.car = CarIndex(static_cast<int>(std::min<std::uint64_t>(record.ReadNumber(), 1u << 30)));
-  const std::uint64_t number = record.ReadNumber();
-  if (number < kNoNumber) row.number = static_cast<std::uint16_t>(number);
-  row.model = record.ReadText();
-  row.dictionary = record.ReadText();
-  row.nodes = record.ReadTexts();
-  row.lit = record.ReadTexts();
-  const std::uint64_t outcome = record.ReadNumber();
-  if (outcome > static_cast<std::uint64_t>(pack::Outcome::missing)) throw std::out_of_range("no such outcome");
-  row.outcome = static_cast<pack::Outcome>(outcome);
-  row.detail = record.ReadText();
-  row.mend = record.ReadText();
+  RowFields(reader, row);
+  reader.Finish();
   return row;
 }
 
-std::string MendRecord(std::size_t index, const pack::CarMend& mend) {
-  return Record()
-      .Number(index)
-      .Text(mend.status)
-      .Text(mend.made)
-      .Text(mend.pending)
-      .Number(mend.mended)
-      .Number(mend.waiting)
-      .Maybe(mend.model)
-      .Maybe(mend.dictionary)
-      .Bytes();
+// A car's mend as it crosses: the mend, and the row of its mended files
+// when it was mended.
+struct MendMade {
+  std::size_t car = 0;
+  pack::CarMend mend;
+  std::optional<pack::Row> after;
+};
+
+template <typename Io, typename Made>
+void MadeFields(Io& io, Made& made) {
+  io.Car("car", made.car);
+  MendFields(io, made.mend);
+  io.Maybe("after", made.after, [](auto& each, auto& row) { RowFields(each, row); });
 }
 
-std::pair<std::size_t, pack::CarMend> ReadMendRecord(std::string_view bytes) {
-  Record record(bytes);
-  const std::size_t index = CarIndex(static_cast<int>(std::min<std::uint64_t>(record.ReadNumber(), 1u << 30)));
-  pack::CarMend mend;
-  mend.status = record.ReadText();
-  mend.made = record.ReadText();
-  mend.pending = record.ReadText();
-  mend.mended = record.ReadNumber() != 0;
-  mend.waiting = record.ReadNumber() != 0;
-  mend.model = record.ReadMaybe();
-  mend.dictionary = record.ReadMaybe();
-  return {index, std::move(mend)};
+std::string MendRecord(const MendMade& made) {
+  RecordWriter writer;
+  MadeFields(writer, made);
+  return writer.Done();
+}
+
+MendMade ReadMendRecord(std::string_view json) {
+  RecordReader reader(json);
+  MendMade made;
+  MadeFields(reader, made);
+  reader.Finish();
+  return made;
+}
+
+// Whether a mended car lights now: only such a car counts as mended.
+bool LightsAfter(const pack::CarMend& mend, const std::optional<pack::Row>& after) {
+  return mend.mended && after &&
+         (after->outcome == pack::Outcome::lights || after->outcome == pack::Outcome::lightsPartly);
+}
+
+std::string MendJson(const pack::CarMend& mend, const std::optional<pack::Row>& after) {
+  return JsonObject()
+      .Text("status", mend.Status())
+      .Bool("mended", LightsAfter(mend, after))
+      .Bool("waiting", mend.waiting)
+      .Done();
 }
 
 // The last row or mend as a record, for kestrune_pack_record.
@@ -387,6 +631,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
     session.pairing = pack::Pair(files, session.list ? &*session.list : nullptr,
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
+    session.checked.assign(session.pairing.cars.size(), std::nullopt);
     session.plan = pack::PackMend{};
     session.pieces.clear();
     JsonArray cars;
@@ -473,18 +718,30 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_table() {
 namespace {
 
 // Car `car` of the pairing mended from its two parts' bytes, with every fix
-// that needs no choice.
-pack::CarMend MendCar(std::size_t index, const char* model, std::size_t modelSize, const char* dictionary,
-                      std::size_t dictionarySize) {
-  return pack::MendPackCar(session.pairing.cars[index], {model, model ? modelSize : 0},
-                           {dictionary, dictionary ? dictionarySize : 0}, Settings());
+// that needs no choice and the model maker's picks, and the row of its
+// mended files.
+MendMade MendCar(std::size_t index, const char* model, std::size_t modelSize, const char* dictionary,
+                 std::size_t dictionarySize, const char* picks) {
+  MendMade made;
+  made.car = index;
+  made.mend = pack::MendPackCar(session.pairing.cars[index], {model, model ? modelSize : 0},
+                                {dictionary, dictionary ? dictionarySize : 0}, Settings(),
+                                web::PickedChoices(picks ? picks : ""));
+  if (made.mend.mended && made.mend.after) made.after = pack::RowOf(index, session.pairing.cars[index], *made.mend.after);
+  return made;
 }
 
-// The mend of car `index` taken into the pack's plan, and its answer.
-std::string Keep(std::size_t index, pack::CarMend made) {
-  const pack::CarMend mend = session.plan.Take(index, session.pairing.cars[index], std::move(made));
-  if (session.rows[index]) session.rows[index]->mend = mend.status;
-  return JsonObject().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+// The mend of a car taken into the pack's plan, its row then showing the
+// mended files' outcome, and its answer.
+std::string Keep(MendMade made) {
+  const std::size_t index = made.car;
+  const pack::CarMend mend = session.plan.Take(index, session.pairing.cars[index], std::move(made.mend));
+  std::optional<pack::Row>& row = session.rows[index];
+  if (!row) return MendJson(mend, std::nullopt);
+  if (!session.checked[index]) session.checked[index] = row;
+  row = mend.mended && made.after ? made.after : session.checked[index];
+  row->mend = mend.Status();
+  return MendJson(mend, made.after);
 }
 
 }  // namespace
@@ -492,18 +749,20 @@ std::string Keep(std::size_t index, pack::CarMend made) {
 extern "C" {
 
 // Mends car `car` of the pairing from its two parts' bytes, with every fix
-// that needs no choice. The mend is not kept here: it goes as a record
+// that needs no choice and the model maker's `picks` (null: none; lines as
+// kestrune_mend takes them). The mend is not kept here: it goes as a record
 // (kestrune_pack_record) to kestrune_pack_put_mend of the module that keeps
-// the pack's mended files. → {"status": what the table says of it ("" when
-// it needs nothing), "mended": bool, "waiting": bool (a fix waits for a
-// choice)}
+// the pack's mended files, and the car's row then shows the mended files'
+// outcome. → {"status": what the table says of it ("" when it needs
+// nothing), "mended": bool (the mended files light), "waiting": bool (a fix
+// waits for a choice)}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* model, std::size_t modelSize,
-                                                           const char* dictionary, std::size_t dictionarySize) {
+                                                           const char* dictionary, std::size_t dictionarySize,
+                                                           const char* picks) {
   return Answer([&] {
-    const std::size_t index = CarIndex(car);
-    const pack::CarMend mend = MendCar(index, model, modelSize, dictionary, dictionarySize);
-    record = MendRecord(index, mend);
-    return JsonObject().Text("status", mend.status).Bool("mended", mend.mended).Bool("waiting", mend.waiting).Done();
+    const MendMade made = MendCar(CarIndex(car), model, modelSize, dictionary, dictionarySize, picks);
+    record = MendRecord(made);
+    return MendJson(made.mend, made.after);
   });
 }
 
@@ -511,9 +770,9 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_mend_record(int car, const char* 
 // for the rewrite. → as kestrune_pack_mend_record.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_put_mend(const char* bytes, std::size_t size) {
   return Answer([&] {
-    auto [index, mend] = ReadMendRecord({bytes, size});
+    MendMade made = ReadMendRecord({bytes, size});
     record.clear();
-    return Keep(index, std::move(mend));
+    return Keep(std::move(made));
   });
 }
 
@@ -573,7 +832,11 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_unwritten(int file, const char* w
     if (file < 0) throw Refused("no such file");
     JsonArray cars;
     for (const auto& [car, status] : session.plan.Unwritten(static_cast<std::size_t>(file), Text(why))) {
-      if (car < session.rows.size() && session.rows[car]) session.rows[car]->mend = status;
+      if (car < session.rows.size() && session.rows[car]) {
+        // The files are not offered: the row shows the car as checked again.
+        if (car < session.checked.size() && session.checked[car]) session.rows[car] = session.checked[car];
+        session.rows[car]->mend = status;
+      }
       cars.Add(std::to_string(car));
     }
     return JsonObject().Raw("cars", cars.Done()).Done();

@@ -69,7 +69,7 @@ TEST(Check, TheVerdictAndTheDriveSayAlikeWhatLights) {
   // That model's centre: never lit, and the verdict says why and what to do.
   for (const preview::EquivalenceCase& c : cases) {
     if (c.name != "centre-lit-from-the-start-file") continue;
-    const modelfile::Verdict verdict = modelfile::Judge(c.files.model, c.files.dictionary);
+    const modelfile::Verdict verdict = modelfile::JudgeStages(c.files.model, c.files.dictionary, {});
     const modelfile::NodeId centre = modelfile::PositionNode(modelfile::Cycle::Siren, lights::kSirenCentre);
     EXPECT_EQ(centre.Name(), "siren_c");
     EXPECT_FALSE(verdict.Node(centre).lights);

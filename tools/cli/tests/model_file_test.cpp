@@ -154,7 +154,7 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
                                             disk::ReadWholeFile(DictionaryBeside(model)).bytes, DictionaryBeside(model));
     ASSERT_TRUE(files.errors.empty()) << files.errors.front();
 
-    const std::string table = VerdictText(modelfile::Judge(files.model, files.dictionary));
+    const std::string table = VerdictText(modelfile::JudgeStages(files.model, files.dictionary, {}));
     if (*c.row != '\0') {
       const std::string node(c.row, std::string(c.row).find(' '));
       EXPECT_EQ(Row(table, node).rfind(c.row, 0), 0u) << Row(table, node);

@@ -25,9 +25,15 @@
 #include "cli/program.hpp"
 #include "cli/tests/run_folder.hpp"
 #include "picture/scene.hpp"
+#include "verdict/verdict.hpp"
 
 namespace preview {
 namespace {
+
+// The scene the check draws of read files: each node where the verdict finds it.
+Scene SceneOfFiles(const ModelFiles& files) {
+  return SceneOf(files.model, modelfile::JudgeStages(files.model, files.dictionary, {}));
+}
 
 namespace fs = std::filesystem;
 namespace w = modelfile::writer;
@@ -207,7 +213,7 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
   DriveSettings settings;  // the program's own drive: the sample, 3600 ms, the default script
   settings.plugin = KESTRUNE_PLUGIN;
   const Timeline timeline = Drive(settings);
-  const Scene scene = SceneOf(FilesOf(SampleModel()).model);
+  const Scene scene = SceneOfFiles(FilesOf(SampleModel()));
   // Before the key, just after it, and with the host siren on.
   const Image first = CheckInstants(page, "sample", {300u, 650u, 1530u}, timeline, scene);
   if (first.width != 0) CheckBody(first, scene, {0, -2.0f, 0}, {0, -2.6f, 0});
@@ -252,7 +258,7 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
                                           w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"}),
                                           "roofbar.txd");
   ASSERT_TRUE(files.errors.empty());
-  const Scene scene = SceneOf(files.model);
+  const Scene scene = SceneOfFiles(files);
   const std::pair<const char*, modelfile::Vec3> places[] = {
       {"siren_l", {-0.6f, -0.3f, 1.6f}}, {"siren_c", {0, -0.3f, 1.6f}}, {"siren_r", {0.6f, -0.3f, 1.6f}}};
   for (const auto& [node, at] : places) {
@@ -315,7 +321,7 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
       }
     }
   }
-  const Scene scene = SceneOf(FilesOf(SampleModel()).model);
+  const Scene scene = SceneOfFiles(FilesOf(SampleModel()));
   // The left siren phase, then the right one, each with the strobe at its own phase.
   CheckInstants(page, "patterned", {700u, 930u}, timeline, scene);
 }

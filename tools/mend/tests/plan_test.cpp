@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mend/mend.hpp"
+#include "mend/words.hpp"
 #include "modelfile/edit.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/reader.hpp"
@@ -81,7 +82,7 @@ std::string Texture(std::uint32_t platform, const char* name, std::uint32_t side
 std::vector<std::string> Made(const mend::Mended& mended) {
   std::vector<std::string> made;
   for (const mend::Fix& fix : mended.fixes) {
-    if (fix.made) made.push_back(fix.what);
+    if (fix.made) made.push_back(mend::Words(fix));
   }
   return made;
 }
@@ -292,12 +293,115 @@ TEST(MendCar, AMadeTextureTooLargeToWriteIsNotMadeAndSaysWhy) {
   const mend::Fix& lit = mended.fixes[1];
   EXPECT_EQ(lit.kind, mend::FixKind::LitTextureMissing);
   EXPECT_FALSE(lit.made);
-  EXPECT_EQ(lit.what,
+  EXPECT_EQ(mend::Words(lit),
             "\"vehiclespclights_on\" is not made: a 4096x4096 texture takes 67108956 bytes, more than a dictionary "
             "may hold");
   EXPECT_FALSE(mended.dictionaryChanged);
   EXPECT_EQ(mended.dictionary, dictionary);
   EXPECT_TRUE(mended.modelChanged);
+}
+
+}  // namespace
+
+namespace {
+
+// The fix lines keep the nodes' order whatever is picked: siren_l, siren_c,
+// siren_r, then the strobes, then what is for no node.
+TEST(MendCar, ListsTheFixesInTheNodesOrderWhateverIsPicked) {
+  const std::string model = Model({{"Siren_L", -0.5f, {kLight}},
+                                   {"siren_c", 0, {kLight}},
+                                   {"lightbar_r", 0.5f, {"lamp"}},
+                                   {"strobelight_r", 0.7f, {"decal"}}});
+  const std::string dictionary = w::Serialize(w::PcDictionaryChunk({kLight}));
+  mend::Choices picked;
+  picked.nodes = {{"siren_r", "lightbar_r"}};
+  picked.materialTextures = {mend::TexturePickOf("siren_r:lamp", kLight)};
+  const struct {
+    const char* what;
+    mend::Choices choices;
+    std::vector<std::string> nodes;  // each fix's node, "" for none
+  } cases[] = {
+      {"nothing picked", {}, {"siren_l", "siren_r", "strobelight_l", "strobelight_r", ""}},
+      // No frame is left to offer strobelight_l: the root frame is the car's own.
+      {"the right siren picked", picked, {"siren_l", "siren_r", "siren_r", "strobelight_r", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const mend::Mended mended = mend::MendCar(model, "car.dff", dictionary, "car.txd", c.choices);
+    ASSERT_TRUE(mended.errors.empty()) << mended.errors.front();
+    std::vector<std::string> nodes;
+    for (const mend::Fix& fix : mended.fixes) nodes.push_back(fix.node);
+    EXPECT_EQ(nodes, c.nodes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two frames share a name: a pick by index (as pointing makes it) renames the
+// frame picked, where a pick by name takes the first of that name.
+TEST(MendCar, AFramePickedByIndexIsThatFrameThoughAnotherSharesItsName) {
+  const std::string model = Model({{"siren_l", -0.5f, {kLight}}, {"lamp", -0.6f, {kLight}}, {"lamp", 0.5f, {kLight}}});
+  const std::string dictionary = w::Serialize(w::PcDictionaryChunk({kLight, "vehiclespclights_on"}));
+  const struct {
+    const char* what;
+    mend::NodePick pick;
+    std::vector<std::string> frames;  // the mended model's frames
+  } cases[] = {
+      {"by index", {"siren_r", "", 3u}, {"chassis", "siren_l", "lamp", "siren_r"}},
+      {"by name", {"siren_r", "lamp", std::nullopt}, {"chassis", "siren_l", "siren_r", "lamp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mend::Choices choices;
+    choices.nodes = {c.pick};
+    const mend::Mended mended = mend::MendCar(model, "car.dff", dictionary, "car.txd", choices);
+    ASSERT_TRUE(mended.errors.empty()) << mended.errors.front();
+    const modelfile::ModelResult read = modelfile::ReadModel(mended.model, "car.dff");
+    ASSERT_TRUE(std::holds_alternative<modelfile::Model>(read));
+    std::vector<std::string> frames;
+    for (const auto& frame : std::get<modelfile::Model>(read).frames) frames.push_back(frame.name);
+    EXPECT_EQ(frames, c.frames);
+  }
+  mend::Choices past;
+  past.nodes = {{"siren_r", "", 9u}};
+  const mend::Mended refused = mend::MendCar(model, "car.dff", dictionary, "car.txd", past);
+  EXPECT_EQ(refused.errors, std::vector<std::string>{"car.dff has no frame 9"});
+}
+
+}  // namespace
+
+namespace {
+
+// The mend takes the verdict's near misses: a texture name close to a light
+// texture's (by letter case or a slip of a letter or two) is that texture.
+TEST(MendCar, MendsTheNearMissesTheVerdictFinds) {
+  const struct {
+    const char* what;
+    std::string material;
+    std::vector<std::string> dictionary;
+    std::vector<std::string> made;
+  } cases[] = {
+      {"letter case in a material", "VehiclesPCLights", {kLight, "vehiclespclights_on"},
+       {"materials that use \"VehiclesPCLights\" get \"vehiclespclights\": names are matched exactly"}},
+      {"a letter missing in a material", "vehiclespclight", {kLight, "vehiclespclights_on"},
+       {"materials that use \"vehiclespclight\" get \"vehiclespclights\": names are matched exactly"}},
+      {"the lit texture's slip in a material", "vehiclespclights_om", {kLight, "vehiclespclights_on"},
+       {"materials made with \"vehiclespclights_om\" get \"vehiclespclights\": the lit texture is the plugin's "
+        "to switch to"}},
+      {"a letter missing in the dictionary", kLight, {kLight, "vehiclespclights_o"},
+       {"the texture \"vehiclespclights_o\" is renamed \"vehiclespclights_on\": names are matched exactly"}},
+      {"far from either", "vehiclelamps", {kLight, "vehiclespclights_on"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string model = Model({{"siren_l", -0.5f, {kLight}}, {"siren_r", 0.5f, {c.material}}});
+    const mend::Mended mended =
+        mend::MendCar(model, "car.dff", w::Serialize(w::PcDictionaryChunk(c.dictionary)), "car.txd");
+    ASSERT_TRUE(mended.errors.empty()) << mended.errors.front();
+    EXPECT_EQ(Made(mended), c.made);
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::vector<std::string> MendAll(PackMend& plan, const Given& given, const Pairi
   for (std::size_t c = 0; c < pairing.cars.size(); ++c) {
     const PairedCar& car = pairing.cars[c];
     statuses.push_back(car.model + ": " +
-                       plan.Mend(c, car, given.Read(car.modelPart), given.Read(car.dictionaryPart)).status);
+                       plan.Mend(c, car, given.Read(car.modelPart), given.Read(car.dictionaryPart)).Status());
   }
   return statuses;
 }
@@ -120,12 +120,43 @@ TEST(PackMend, RefusesASecondSetOfBytesForOneEntry) {
   const CarMend refused = plan.Mend(1, second, given.Read(second.modelPart), changed);
   EXPECT_FALSE(refused.mended);
   EXPECT_FALSE(refused.dictionary);
-  EXPECT_EQ(refused.status, "not mended: police.txd is mended otherwise for copcarla, which uses it too");
+  EXPECT_EQ(refused.Status(), "not mended: police.txd is mended otherwise for copcarla, which uses it too");
   const std::vector<Replacement> replacements = plan.Replacements(0);
   ASSERT_EQ(replacements.size(), 1u);
   EXPECT_EQ(replacements[0].index, 2u);
   EXPECT_EQ(replacements[0].bytes,
             *MendPackCar(first, given.Read(first.modelPart), given.Read(first.dictionaryPart)).dictionary);
+}
+
+TEST(PackMend, ACarMendedAgainReplacesItsOwnMend) {
+  // Mended once as it is, then again with other bytes (the model maker's
+  // picks): the second mend is taken, and the shared dictionary another car's
+  // mend holds stays until that car's mend goes too.
+  Given given;
+  given.Archive(writer::WriteArchive({{"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                      {"copcarsf.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                      {"police.txd", kDark}}));
+  const VehicleList list =
+      ReadVehicleList("cars\n596, copcarla, police, car\n597, copcarsf, police, car\nend\n", "vehicles.ide");
+  const Pairing pairing = Pair(given.stored, &list);
+  const PairedCar& first = pairing.cars[0];
+  const PairedCar& second = pairing.cars[1];
+  PackMend plan;
+  ASSERT_TRUE(plan.Mend(0, first, given.Read(first.modelPart), given.Read(first.dictionaryPart)).mended);
+  ASSERT_TRUE(plan.Mend(1, second, given.Read(second.modelPart), given.Read(second.dictionaryPart)).mended);
+  // The first car again, as it was: the same files, still one each.
+  ASSERT_TRUE(plan.Mend(0, first, given.Read(first.modelPart), given.Read(first.dictionaryPart)).mended);
+  ASSERT_EQ(plan.Replacements(0).size(), 1u);
+  // Other bytes for the shared dictionary are refused while the second car's mend holds it.
+  const std::string changed = Dictionary({"body", "VehiclesPCLights", "vehiclespclights_on"});
+  EXPECT_FALSE(plan.Mend(0, first, given.Read(first.modelPart), changed).mended);
+  // Once the second car's mend is taken again without a change, the first car's new bytes go in.
+  EXPECT_FALSE(plan.Take(1, second, CarMend{}).mended);
+  const CarMend again = plan.Mend(0, first, given.Read(first.modelPart), changed);
+  ASSERT_TRUE(again.mended);
+  const std::vector<Replacement> replacements = plan.Replacements(0);
+  ASSERT_EQ(replacements.size(), 1u);
+  EXPECT_EQ(replacements[0].bytes, *again.dictionary);
 }
 
 TEST(PackMend, AFileNotWrittenTakesItsCarsMendsBack) {

@@ -59,6 +59,7 @@ TEST(MakeTable, WithoutNumbersSortsByNameAndSaysSo) {
 TEST(MakeTable, CountsCarsThatLightPartlyApart) {
   const Row partly{598, "copcarvg", "copcarvg", {"siren_l", "siren_c"}, {"siren_l"}, Outcome::lightsPartly,
                    "\"siren_c\" never lights: no object hangs on it", 0, ""};
+  const Row lookAlike{599, "copcarru", "copcarru", {}, {}, Outcome::neverLights, "\"Siren_L\" is not \"siren_l\"", 0, ""};
   struct Case {
     std::vector<Row> rows;
     const char* summary;
@@ -67,6 +68,8 @@ TEST(MakeTable, CountsCarsThatLightPartlyApart) {
       {{Rows()[0], partly}, "2 vehicles: 2 with light nodes, 1 lights, 1 lights partly, 0 never light"},
       {{Rows()[0], Rows()[1], partly, partly},
        "4 vehicles: 4 with light nodes, 1 lights, 2 light partly, 1 never lights"},
+      // Nodes that miss their names by letter case: the car never lights, and its row shows no light node.
+      {{Rows()[0], lookAlike}, "2 vehicles: 1 with light nodes, 1 lights, 1 never lights"},
   };
   for (const Case& c : cases) {
     const Table table = MakeTable(c.rows, true, true);

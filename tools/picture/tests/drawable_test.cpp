@@ -12,11 +12,26 @@
 #include <gtest/gtest.h>
 
 #include "modelfile/raster.hpp"
+#include "modelfile/reader.hpp"
+#include "verdict/verdict.hpp"
 #include "modelfile/testing/writer.hpp"
 
 namespace {
 
 namespace w = modelfile::testing;
+
+// The car drawn as the check draws it: the dictionary read from its bytes
+// (none where they do not read), and the light materials the verdict finds.
+// With `shared`, the game's shared dictionary too.
+preview::Drawable Draw(const modelfile::Model& model, const std::string& dictionaryBytes,
+                       const std::string& shared = {}) {
+  modelfile::DictionaryPlaces places;
+  const modelfile::DictionaryResult read = modelfile::ReadDictionary(dictionaryBytes, "car.txd", places);
+  const auto* dictionary = std::get_if<modelfile::Dictionary>(&read);
+  const modelfile::Dictionary shown = dictionary ? *dictionary : modelfile::Dictionary{};
+  return preview::DrawableOf(model, shown, places, dictionaryBytes, "car.txd", modelfile::JudgeStages(model, shown, {}),
+                             shared, shared.empty() ? "" : "vehicle.txd");
+}
 using modelfile::Geometry;
 using modelfile::Model;
 
@@ -80,7 +95,7 @@ TEST(Drawable, PlacesPartsFlagsLightsPaintGlassAndHiddenParts) {
   const std::string bytes = SolidDictionary({{"body", 4, {10, 20, 30, 255}}, {"vehiclespclights", 2, {200, 0, 0, 255}},
                                              {"unused", 2, {0, 0, 0, 100}}});
   const modelfile::Dictionary dictionary{{"body", "vehiclespclights", "unused"}};
-  const preview::Drawable d = preview::DrawableOf(model, dictionary, bytes, "car.txd");
+  const preview::Drawable d = Draw(model, bytes);
 
   ASSERT_EQ(d.parts.size(), 5u);
   ASSERT_EQ(d.groups.size(), 5u);
@@ -124,11 +139,10 @@ TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
   model.geometries = {Triangle("body"), Triangle("vehiclespclights"), Triangle("Grille"), Triangle("tyre")};
   model.atomics = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
   const std::string own = SolidDictionary({{"vehiclespclights", 2, {200, 0, 0, 255}}, {"grille", 2, {1, 1, 1, 255}}});
-  const modelfile::Dictionary dictionary{{"vehiclespclights", "grille"}};
   const std::string shared =
       SolidDictionary({{"BODY", 2, {9, 99, 199, 255}}, {"grille", 2, {7, 7, 7, 255}}, {"vehiclespclights_on", 2, {255, 0, 0, 255}},
                        {"unused", 2, {0, 0, 0, 255}}});
-  const preview::Drawable d = preview::DrawableOf(model, dictionary, own, "car.txd", shared, "vehicle.txd");
+  const preview::Drawable d = Draw(model, own, shared);
 
   ASSERT_EQ(d.textures.size(), 3u);
   EXPECT_EQ(d.textures[0].dictionary, "car.txd");
@@ -143,7 +157,7 @@ TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
   EXPECT_TRUE(Says(d, "car.txd and vehicle.txd lack the texture \"tyre\"")) << testing::PrintToString(d.lines);
   EXPECT_EQ(d.lines.size(), 1u) << testing::PrintToString(d.lines);
   // Without the shared one, the body shows its colour and the line names the car's own alone.
-  const preview::Drawable alone = preview::DrawableOf(model, dictionary, own, "car.txd");
+  const preview::Drawable alone = Draw(model, own);
   EXPECT_EQ(GroupOf(alone, "chassis")->image, -1);
   EXPECT_TRUE(Says(alone, "car.txd lacks the texture \"body\""));
   // The byte form carries where each texture came from.
@@ -156,7 +170,7 @@ TEST(Drawable, DrawsTheWheelAtEachDummyMirroredOnTheLeft) {
                   {"wheel_rb_dummy", 0, {1, -1, 0}}};
   model.geometries = {Triangle("")};
   model.atomics = {{2, 0}};
-  const preview::Drawable d = preview::DrawableOf(model, {}, "", "car.txd");
+  const preview::Drawable d = Draw(model, std::string());
   ASSERT_EQ(d.parts.size(), 3u);
   EXPECT_FALSE(d.parts[0].mirrored);
   EXPECT_EQ(d.parts[1].frameName, "wheel_lf_dummy");
@@ -198,7 +212,7 @@ TEST(Drawable, DamagedMeshesAndDictionariesGetWordsNotFaults) {
        "\"grille\" is 1040x4: drawn at 520x2"},
   };
   for (const Case& c : cases) {
-    const preview::Drawable d = preview::DrawableOf(c.model, {c.textures}, c.dictionary, "car.txd");
+    const preview::Drawable d = Draw(c.model, c.dictionary);
     EXPECT_TRUE(Says(d, c.line)) << c.what << ": " << (d.lines.empty() ? "no line" : d.lines.front());
     for (const float p : d.positions) EXPECT_TRUE(std::isfinite(p)) << c.what;
     for (const std::uint32_t i : d.indices) EXPECT_LT(i, d.positions.size() / 3) << c.what;
@@ -211,7 +225,7 @@ TEST(Drawable, BytesCarryTheHeadAndTheArraysAtTheirOffsets) {
   model.geometries = {Triangle("vehiclespclights")};
   model.atomics = {{0, 0}};
   const std::string bytes = SolidDictionary({{"vehiclespclights", 2, {9, 8, 7, 255}}});
-  const preview::Drawable d = preview::DrawableOf(model, {{"vehiclespclights"}}, bytes, "car.txd");
+  const preview::Drawable d = Draw(model, bytes);
   const std::string blob = preview::DrawableBytes(d);
   std::uint32_t length = 0;
   std::memcpy(&length, blob.data(), 4);

@@ -156,7 +156,7 @@ TEST(Judge, SaysWhatThePluginWillDo) {
   for (const Vehicle& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
-    const Verdict verdict = Judge(model, dictionary);
+    const Verdict verdict = JudgeStages(model, dictionary, {});
     EXPECT_EQ(Found(verdict), c.found);
     EXPECT_EQ(verdict.hasLightTexture && verdict.hasLitTexture, c.texturesPresent);
 
@@ -208,7 +208,7 @@ TEST(Judge, NamesWhatKeepsACarDark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
-    const std::string never = NeverLightsWords(Judge(model, dictionary));
+    const std::string never = NeverLightsWords(JudgeStages(model, dictionary, {}));
     EXPECT_EQ(never.rfind(c.verdict, 0), 0u) << never;
     EXPECT_EQ(std::string(c.verdict).empty(), never.empty()) << never;
     if (!never.empty()) {
@@ -222,8 +222,8 @@ TEST(Judge, NamesWhatKeepsACarDark) {
   const lights::PatternReading centre = lights::ReadPattern("c100", lights::PatternKind::Siren);
   const lights::PatternReading sides = lights::ReadPattern("l100 r100", lights::PatternKind::Siren);
   ASSERT_TRUE(centre.Ok() && sides.Ok());
-  EXPECT_EQ(NeverLightsWords(Judge(model, dictionary, {&centre.pattern, nullptr})), "");
-  EXPECT_EQ(NeverLightsWords(Judge(model, dictionary, {&sides.pattern, nullptr})),
+  EXPECT_EQ(NeverLightsWords(JudgeStages(model, dictionary, {Patterns{&centre.pattern, nullptr}})), "");
+  EXPECT_EQ(NeverLightsWords(JudgeStages(model, dictionary, {Patterns{&sides.pattern, nullptr}})),
             "the model's siren pattern \"l100 r100\" lights only positions the model has no node for, or this car "
             "never lights");
 }
@@ -295,7 +295,7 @@ TEST(Judge, ReasonsCarryTheirFacts) {
     SCOPED_TRACE(c.what);
     const auto [model, dictionary] = Read(VehicleWith(c.nodes), c.textures);
     const lights::PatternReading siren = lights::ReadPattern(c.siren, lights::PatternKind::Siren);
-    const Verdict verdict = Judge(model, dictionary, {siren.Ok() ? &siren.pattern : nullptr, nullptr});
+    const Verdict verdict = JudgeStages(model, dictionary, {Patterns{siren.Ok() ? &siren.pattern : nullptr, nullptr}});
     std::vector<std::string> reasons;
     for (const Reason& reason : verdict.reasons) reasons.push_back(Facts(reason));
     EXPECT_EQ(reasons, c.reasons);
@@ -337,7 +337,7 @@ TEST(Judge, PatternsShowEachPhaseAndLeaveMissingNodesDark) {
     const lights::PatternReading siren = lights::ReadPattern(c.siren, lights::PatternKind::Siren);
     const lights::PatternReading strobe = lights::ReadPattern(c.strobe, lights::PatternKind::Strobe);
     const Verdict verdict =
-        Judge(model, dictionary, {siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr});
+        JudgeStages(model, dictionary, {Patterns{siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr}});
     const std::string lines = Joined(VehicleLines(verdict));
     EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
     const std::string note = NodeNote(verdict, Id(c.node));
@@ -393,7 +393,7 @@ TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
     desc.geometries[g] = {{{"vehiclespclights", ""}, {"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
   }
   const auto [model, dictionary] = Read(desc, kBoth);
-  const Verdict verdict = Judge(model, dictionary);
+  const Verdict verdict = JudgeStages(model, dictionary, {});
   EXPECT_EQ(verdict.Node(Id("siren_l")).objects, 2u);
   EXPECT_EQ(verdict.Node(Id("siren_l")).lightMaterials, 4u);
   EXPECT_EQ(verdict.Node(Id("siren_r")).objects, 1u);
@@ -419,7 +419,7 @@ TEST(Judge, NearMissesNeedCloseButNotExactNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Verdict verdict = Judge(Model{}, Dictionary{{c.name}});
+    const Verdict verdict = JudgeStages(Model{}, Dictionary{{c.name}}, {});
     if (*c.meant == '\0') {
       EXPECT_TRUE(verdict.nearMisses.empty());
     } else {

@@ -219,17 +219,41 @@ async function make(canvas, drawable, D) {
     shownMask = mask;
   }
 
-  // The camera looks at the shown parts' box from the front right, above,
-  // from as near as leaves every corner of the box inside the view, the
-  // box's widest way across filling most of the view's width or height.
+  // The camera looks at the shown parts from the front right, above, from as
+  // near as leaves every shown vertex inside the view: the car's own outline,
+  // not its box's (whose corners stand off a car's rounded shape, and above
+  // its roof all along), fills most of the view's width or height.
   const low = new THREE.Vector3().fromArray(d.low), high = new THREE.Vector3().fromArray(d.high);
   const centre = low.clone().add(high).multiplyScalar(0.5);
   const radius = Math.max(high.clone().sub(low).length() / 2, 0.5);
   const controls = new THREE.OrbitControls(camera, canvas);
   const kFill = 0.95;
+  // At most this many vertices are looked at: a large car's outline is as
+  // well drawn by every n-th one.
+  const kFramedVertices = 40000;
   // A view not yet turned by hand is framed anew when its size changes.
   let turned = false;
   controls.addEventListener("start", function () { turned = true; });
+  function shownVertices() {
+    const seen = new Uint8Array(d.positions.length / 3);
+    let shown = 0;
+    d.groups.forEach(function (g, i) {
+      if (!materials[i].visible) return;
+      for (let k = g.first; k < g.first + g.count; ++k) {
+        const v = d.indices[k];
+        if (!seen[v]) { seen[v] = 1; ++shown; }
+      }
+    });
+    const step = Math.max(1, Math.ceil(shown / kFramedVertices));
+    const points = [];
+    let n = 0;
+    for (let v = 0; v < seen.length; ++v) {
+      if (seen[v] && n++ % step === 0) {
+        points.push(new THREE.Vector3(d.positions[3 * v], d.positions[3 * v + 1], d.positions[3 * v + 2]).sub(centre));
+      }
+    }
+    return points;
+  }
   function reset() {
     turned = false;
     const direction = new THREE.Vector3(0.75, 1, 0.55).normalize();
@@ -239,17 +263,33 @@ async function make(canvas, drawable, D) {
     const right = new THREE.Vector3(), up = new THREE.Vector3(), back = new THREE.Vector3();
     camera.matrixWorld.extractBasis(right, up, back);
     const tanY = Math.tan((camera.fov * Math.PI) / 360) * kFill, tanX = tanY * camera.aspect;
-    let distance = 0;
-    for (let corner = 0; corner < 8; ++corner) {
-      const at = new THREE.Vector3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z)
-        .sub(centre);
-      const z = at.dot(back);
-      distance = Math.max(distance, z + Math.abs(at.dot(right)) / tanX, z + Math.abs(at.dot(up)) / tanY);
+    let points = shownVertices();
+    if (!points.length) {
+      points = [];
+      for (let corner = 0; corner < 8; ++corner) {
+        points.push(new THREE.Vector3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                                      corner & 4 ? high.z : low.z).sub(centre));
+      }
     }
-    camera.position.copy(centre).add(direction.multiplyScalar(distance));
+    // The outline's middle across and up the view is where the camera aims.
+    let left = Infinity, rightmost = -Infinity, bottom = Infinity, top = -Infinity;
+    for (const at of points) {
+      const x = at.dot(right), y = at.dot(up);
+      left = Math.min(left, x); rightmost = Math.max(rightmost, x);
+      bottom = Math.min(bottom, y); top = Math.max(top, y);
+    }
+    const across = (left + rightmost) / 2, upward = (bottom + top) / 2;
+    let distance = 0;
+    for (const at of points) {
+      const z = at.dot(back);
+      distance = Math.max(distance, z + Math.abs(at.dot(right) - across) / tanX,
+                          z + Math.abs(at.dot(up) - upward) / tanY);
+    }
+    const aim = centre.clone().add(right.multiplyScalar(across)).add(up.multiplyScalar(upward));
+    camera.position.copy(aim).add(direction.multiplyScalar(distance));
     camera.near = Math.max(distance - 2 * radius, distance / 100); camera.far = distance + 4 * radius;
     camera.updateProjectionMatrix();
-    controls.target.copy(centre);
+    controls.target.copy(aim);
     controls.update();
   }
   reset();
@@ -279,7 +319,8 @@ async function make(canvas, drawable, D) {
     });
     return seen.map(function (i) {
       const g = d.groups[i], part = d.parts[g.part];
-      return { group: i, frame: part.frameName, atomic: part.atomic, texture: g.texture, lightNode: g.lightNode };
+      return { group: i, frame: part.frameName, frameIndex: part.frame, atomic: part.atomic, texture: g.texture,
+               lightNode: g.lightNode };
     });
   }
   const draw = function (mask) {
@@ -387,7 +428,8 @@ function makePanel(picture) {
     const hit = hits[index];
     pointed.textContent = "picked: frame " + (hit.frame || "(unnamed)") + (hit.texture ? ", texture " + hit.texture : "");
     shown.outline(hit.frame);
-    document.dispatchEvent(new CustomEvent("car-part-picked", { detail: { frame: hit.frame, texture: hit.texture } }));
+    document.dispatchEvent(new CustomEvent("car-part-picked",
+                                           { detail: { frame: hit.frame, frameIndex: hit.frameIndex, texture: hit.texture } }));
   });
   // The view takes the width it is given, at 16:9, but no taller than
   // leaves its player on the screen: below the page's head where the view

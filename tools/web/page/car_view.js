@@ -88,6 +88,20 @@ async function ask(number, stage, withDrive, renewPast) {
   }
 }
 
+// The car of the last check drawn and driven in its worker, whose module
+// keeps it read and judged; its answer, as ask's with the drive, and the
+// drawable (drawn).
+async function drive() {
+  try {
+    const answer = await PackWorkers.carCall("kestrune_drive", [], [["kestrune_drawable", "kestrune_drawable_size", 0]]);
+    drawn = answer.bytes[0];
+    Page.note({ carModuleBytes: answer.memory });
+    return JSON.parse(answer.text);
+  } catch (failure) {
+    return { errors: [Page.failureText(failure)] };
+  }
+}
+
 // The lines of a message; nothing of an earlier car stays beside them, or
 // when a pack comes (no lines). The fields stay while a car's two files are
 // given, so that a number or pattern that fails can be put right.
@@ -190,7 +204,7 @@ async function run(started) {
     showVerdict(answer);
     // Let the verdict be drawn before the drive is worked out.
     await new Promise(function (done) { requestAnimationFrame(function () { setTimeout(done, 0); }); });
-    answer = await ask(numberInput.value, Number(stageSelect.value), true);
+    answer = await drive();
   }
   if (answer.errors.length) {
     showFailure(answer.errors);

@@ -6,6 +6,7 @@
 // being read when that takes a while.
 import { CarView } from "./car_view.js";
 import { CheckerModule } from "./checker_module.js";
+import { MendPanel } from "./mend_panel.js";
 import { PackCheck } from "./pack_check.js";
 import { PackTable } from "./pack_table.js";
 import { Page } from "./shared.js";
@@ -35,6 +36,7 @@ async function openCar(pack, car) {
     CarView.takeFile("model", await pack.part(car.modelFile, car.modelPart));
     CarView.takeFile("dictionary", await pack.part(car.dictionaryFile, car.dictionaryPart));
     if (car.number !== null) CarView.takeModelNumber(car.number);
+    MendPanel.forCar(car);
     const settings = CarView.settings();
     chosen.textContent = car.modelFile + ", " + car.dictionaryFile + (settings ? ", " + settings.name : "");
     await CarView.run(started);

@@ -25,12 +25,19 @@ const showBox = byId("mend-show-box"), showInput = byId("mend-show"), downloads 
 let car = null, answer = null, good = null, mended = null, asks = 0, first = null;
 let picks = { nodes: {}, textures: {} };
 let frameChoices = {}, textureChoices = {};
+// A pack's car (a row's) keeps its picks while other rows are opened, for
+// "Mend the pack" too: by the pack's car, with the light texture they give.
+const kept = new WeakMap();
+let packCar = null;
+// The texture a picked texture's materials get, as the module names it: the
+// picks of a car opened again go to its first mend, before any answer of its.
+let lightTexture = "";
 let onShown = function () { return Promise.resolve(); };
 
 // New files: nothing of the mend before holds for them.
 function forget() {
   ++asks;
-  car = answer = good = mended = first = null;
+  car = answer = good = mended = first = packCar = null;
   picks = { nodes: {}, textures: {} };
   frameChoices = {};
   textureChoices = {};
@@ -41,16 +48,38 @@ function forget() {
 
 function hide() { panel.hidden = true; }
 
-// The picks as kestrune_mend takes them: "node<TAB>NODE<TAB>FRAME" and
+// The picks as kestrune_mend takes them: "node<TAB>NODE<TAB>FRAME" (the
+// frame's index, since two frames may share a name) and
 // "texture<TAB>NODE:TEXTURE<TAB>the light texture" lines; null for none.
-function pickLines() {
-  let lines = Object.keys(picks.nodes).map(function (node) { return "node\t" + node + "\t" + picks.nodes[node]; });
-  Object.keys(picks.textures).forEach(function (node) {
-    lines = lines.concat(Object.keys(picks.textures[node]).map(function (texture) {
-      return "texture\t" + node + ":" + texture + "\t" + good.lightTexture;
+function linesOf(picked, lightTexture) {
+  let lines = Object.keys(picked.nodes).map(function (node) { return "node\t" + node + "\t" + picked.nodes[node].frame; });
+  Object.keys(picked.textures).forEach(function (node) {
+    lines = lines.concat(Object.keys(picked.textures[node]).map(function (texture) {
+      return "texture\t" + node + ":" + texture + "\t" + lightTexture;
     }));
   });
   return lines.length ? lines.join("\n") : null;
+}
+function pickLines() { return linesOf(picks, lightTexture); }
+
+// The files next shown are the pack's car `given` (one of its pairing's
+// cars): the picks made for it before are taken up again.
+function forCar(given) {
+  packCar = given;
+  const before = kept.get(given);
+  if (before) picks = before.picks;
+  else picks = { nodes: {}, textures: {} };
+}
+
+// The picks kept for the pack's car `given`, as kestrune_pack_mend_record takes them; null for none.
+function picksOf(given) {
+  const before = kept.get(given);
+  return before ? linesOf(before.picks, lightTexture) : null;
+}
+
+// A pick changed on a pack's car: kept for it.
+function keep() {
+  if (packCar) kept.set(packCar, { picks: picks });
 }
 
 // The mend runs in the single car's worker, as its check does, so that a
@@ -91,8 +120,9 @@ async function mendAndTake() {
 function take(given, bytes) {
   answer = given;
   if (!answer.errors.length) good = answer;
+  if (answer.lightTexture) lightTexture = answer.lightTexture;
   answer.fixes.forEach(function (fix) {
-    if (fix.kind === "nodeMissing" && fix.options.length) frameChoices[fix.node] = fix.options;
+    if (fix.kind === "nodeMissing" && fix.options.length) frameChoices[fix.node] = framesOf(fix.options, fix.frames);
     if (fix.kind === "noLightMaterial" && fix.node && fix.options.length) textureChoices[fix.node] = fix.options;
   });
   Page.dropLinks(downloads);
@@ -108,22 +138,32 @@ function take(given, bytes) {
   Page.note({ lastMend: answer });
 }
 
+// Frames as the module names them: { name, frame: its index }.
+function framesOf(names, indexes) {
+  return names.map(function (name, i) { return { name: name, frame: indexes[i] }; });
+}
+
 // The frames a missing node may be, likeliest first; the one picked, if any.
 function frameSelect(node, choices) {
   const select = element("select");
   select.appendChild(element("option", "pick the frame"));
   select.options[0].value = "";
-  choices.forEach(function (frame) {
-    const option = element("option", frame);
-    option.value = frame;
+  choices.forEach(function (choice) {
+    const option = element("option", choice.name);
+    option.value = choice.name;
+    option.dataset.frame = String(choice.frame);
     select.appendChild(option);
   });
-  select.value = picks.nodes[node] || "";
+  const picked = picks.nodes[node];
+  select.selectedIndex = Math.max(0, Array.from(select.options).findIndex(function (o) {
+    return picked && o.dataset.frame === String(picked.frame);
+  }));
   // The frame shown picked is marked in the 3D view while the pointer rests on the list.
   select.addEventListener("mouseenter", function () { Car3D.outline(select.value); });
   select.addEventListener("mouseleave", function () { Car3D.outline(""); });
   select.addEventListener("change", function () {
-    if (select.value) picks.nodes[node] = select.value;
+    const option = select.options[select.selectedIndex];
+    if (select.value) picks.nodes[node] = { name: select.value, frame: Number(option.dataset.frame) };
     else delete picks.nodes[node];
     mendAgain();
   });
@@ -163,11 +203,11 @@ function textureBoxes(node, choices) {
 function fixLine(fix, shownGroups) {
   const state = fix.made ? "made" : fix.options.length ? "waiting" : "not-made";
   const line = element("li", undefined, state);
-  line.appendChild(element("span", fix.made ? "made" : fix.options.length ? "waits for a pick" : "not made",
-                           "mend-state"));
+  line.appendChild(element("span", fix.state, "mend-state"));
   line.appendChild(element("span", fix.what, "what"));
   if (fix.kind === "nodeMissing" && fix.node) {
-    line.appendChild(frameSelect(fix.node, frameChoices[fix.node] || fix.options.concat(fix.chosen)));
+    line.appendChild(frameSelect(fix.node, frameChoices[fix.node] ||
+                                 framesOf(fix.options.concat(fix.chosen), fix.frames.concat(fix.chosenFrames))));
   } else if (fix.kind === "noLightMaterial" && fix.node && !shownGroups[fix.node]) {
     shownGroups[fix.node] = true;
     line.appendChild(textureBoxes(fix.node, textureChoices[fix.node] || fix.chosen));
@@ -175,22 +215,8 @@ function fixLine(fix, shownGroups) {
   return line;
 }
 
-// What the mend comes to, in one line.
-function outcome() {
-  if (answer.errors.length) return "";
-  const changed = [answer.modelChanged && car.model.name, answer.dictionaryChanged && car.dictionary.name]
-    .filter(Boolean);
-  const waiting = answer.fixes.some(function (fix) { return !fix.made && fix.options.length; });
-  if (!changed.length) {
-    if (waiting) return "Nothing is changed yet: pick above what each waiting fix asks for.";
-    return answer.fixes.length ? "" : "Nothing to mend: no fix is called for.";
-  }
-  if (!answer.offered) {
-    return "Changed: " + changed.join(" and ") + "; but no light node lights in the mended files, so they are not offered.";
-  }
-  return "Changed: " + changed.join(" and ") + ". In the mended files " + answer.lit.join(", ") +
-    (answer.lit.length > 1 ? " light." : " lights.") + (waiting ? " A fix still waits for a pick." : "");
-}
+// What the mend comes to, in one line, as the module words it.
+function outcome() { return answer.outcome || ""; }
 
 // The panel from the last answer. After errors (a pick that names what is
 // not there), the fixes of the last good answer stay, so that the pick can be changed.
@@ -211,7 +237,12 @@ function render() {
 // After a good check of `files`: mends them when they are new, and shows the panel.
 async function show(files) {
   if (car === null || car.model !== files.model || car.dictionary !== files.dictionary) {
+    const given = packCar, picked = picks;
     forget();
+    if (given) {
+      packCar = given;
+      picks = picked;
+    }
     car = { model: files.model, dictionary: files.dictionary };
     first = mendAndTake();
   }
@@ -221,6 +252,7 @@ async function show(files) {
 
 // A pick changed: the files mended again. A later pick's mend outruns this one.
 async function mendAgain() {
+  keep();
   // The view showing the mended files shows the new ones, or the files given
   // when the new ones are not offered.
   const wasShown = shown() !== null;
@@ -238,11 +270,13 @@ showInput.addEventListener("change", function () { onShown(); });
 // offers it and has not picked it, else its material's texture.
 document.addEventListener("car-part-picked", function (e) {
   const part = e.detail;
+  const frame = String(part.frameIndex);
+  const offers = function (o) { return o.value && o.dataset.frame === frame; };
   const select = Array.from(fixesList.querySelectorAll("select")).find(function (s) {
-    return s.value !== part.frame && Array.from(s.options).some(function (o) { return o.value && o.value === part.frame; });
+    return !offers(s.options[s.selectedIndex]) && Array.from(s.options).some(offers);
   });
   if (select) {
-    select.value = part.frame;
+    select.selectedIndex = Array.from(select.options).findIndex(offers);
     select.dispatchEvent(new Event("change"));
     return;
   }
@@ -255,4 +289,5 @@ document.addEventListener("car-part-picked", function (e) {
 // `run()` shows the car again, as shown() now gives it.
 function whenShown(run) { onShown = run; }
 
-export const MendPanel = { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown };
+export const MendPanel = { forget: forget, hide: hide, show: show, shown: shown, whenShown: whenShown, forCar: forCar,
+                           picksOf: picksOf };

@@ -85,25 +85,32 @@ async function check(files, settings, progress) {
   // names; problems: [lines] archives that could not be written, whose cars
   // are then not mended }. The module plans what goes where; the page reads
   // and writes. The vehicle list is never changed: the cars keep their names.
-  async function mend(rows, progress) {
+  async function mend(rows, picks, progress) {
     // Called right before each step of the module's, with no wait between.
     const still = function () {
       if (generation !== mine) throw new Error("another pack was given while this one was mended");
     };
-    let mended = 0, waiting = 0, done = 0;
-    const withNodes = rows.filter(function (row) { return row.hasLightNodes; }).map(function (row) { return row.car; });
+    let waiting = 0, done = 0;
+    // The cars that light once mended, by index.
+    const lighting = new Set();
+    const picked = {};
+    const withNodes = rows.filter(function (row) {
+      const lines = picks(row.car);
+      if (lines) picked[row.car] = lines;
+      return row.hasLightNodes || lines;
+    }).map(function (row) { return row.car; });
     progress(0, withNodes.length);
     try {
       await PackWorkers.each("mend", mine, withNodes, async function (answers) {
         for (const one of answers) {
           still();
           const said = await callJson("kestrune_pack_put_mend", [one.record]);
-          if (said.mended) ++mended;
+          if (said.mended) lighting.add(one.car);
           if (said.waiting) ++waiting;
         }
         done += answers.length;
         progress(done, withNodes.length);
-      });
+      }, picked);
     } catch (failure) {
       still();
       throw failure;
@@ -117,7 +124,7 @@ async function check(files, settings, progress) {
         still();
         const line = files[i].name + ": the mended files cannot be written into it: " + steps.failureText(failure);
         problems.push(line);
-        mended -= (await callJson("kestrune_pack_unwritten", [i, line])).cars.length;
+        (await callJson("kestrune_pack_unwritten", [i, line])).cars.forEach(function (c) { lighting.delete(c); });
       }
     }
     still();
@@ -128,7 +135,7 @@ async function check(files, settings, progress) {
       downloads.push({ name: files[loose.file].name, blob: mended });
     }
     still();
-    return { table: await callJson("kestrune_pack_table", []), mended: mended, waiting: waiting, downloads: downloads,
+    return { table: await callJson("kestrune_pack_table", []), mended: lighting.size, waiting: waiting, downloads: downloads,
              problems: problems };
   }
 

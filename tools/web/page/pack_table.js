@@ -3,6 +3,7 @@
 // pack mended and offered for download, each row then saying what the mend
 // made of its car; a row's click marks the row and hands its car to the
 // opener given with the table.
+import { MendPanel } from "./mend_panel.js";
 import { Page } from "./shared.js";
 
 const byId = Page.byId;
@@ -59,7 +60,8 @@ async function mendPack() {
   Page.dropLinks(downloads);
   let mended = null, failure = null;
   try {
-    mended = await mending.mend(pack.table.rows, function (done, all) {
+    const picks = function (c) { return MendPanel.picksOf(mending.cars[c]); };
+    mended = await mending.mend(pack.table.rows, picks, function (done, all) {
       if (pack !== mending) return;
       progress.textContent = "mending " + done + " of " + all + " cars…";
       mendProgress.max = Math.max(all, 1);
@@ -74,9 +76,11 @@ async function mendPack() {
   if (mended) {
     pack.table = mended.table;
     fillRows();
+    // Mended counts only the cars that light now; the rows show each mended car's outcome.
+    const dark = pack.table.rows.filter(function (row) { return row.outcome === "neverLights"; }).length;
     Page.showText(mendSummary, mended.mended + (mended.mended === 1 ? " car" : " cars") + " mended, " + mended.waiting +
-                  (mended.waiting === 1 ? " needs" : " need") + " a choice" +
-                  (mended.downloads.length ? "" : "; nothing to download"));
+                  (mended.waiting === 1 ? " needs" : " need") + " a choice, " + dark + " still never " +
+                  (dark === 1 ? "lights" : "light") + (mended.downloads.length ? "" : "; nothing to download"));
     Page.showText(mendProblems, mended.problems.join("\n"));
     mended.downloads.forEach(function (file) { downloads.appendChild(Page.downloadLink(file.name, file.blob)); });
   } else {

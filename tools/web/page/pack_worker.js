@@ -17,10 +17,10 @@ function readAll(job) {
 }
 
 // One car checked or mended: its record, and what the module said.
-async function doCar(kind, c, reading) {
+async function doCar(kind, c, reading, picks) {
   const parts = await reading;
   const said = await calls.callJson(kind === "check" ? "kestrune_pack_check" : "kestrune_pack_mend_record",
-                                    [c, parts[0], parts[1]]);
+                                    kind === "check" ? [c, parts[0], parts[1]] : [c, parts[0], parts[1], picks]);
   return { car: c, said: said, record: await calls.bytes("kestrune_pack_record", "kestrune_pack_record_size", 0) };
 }
 
@@ -49,7 +49,7 @@ async function run(job, reads) {
   }
   if (reads === null) return { stale: true };
   const done = [];
-  for (let k = 0; k < job.cars.length; ++k) done.push(await doCar(job.kind, job.cars[k], reads[k]));
+  for (let k = 0; k < job.cars.length; ++k) done.push(await doCar(job.kind, job.cars[k], reads[k], job.picks[k]));
   return { done: done };
 }
 

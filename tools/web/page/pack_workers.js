@@ -104,16 +104,19 @@ async function setUp(generation, given, settings) {
 
 // The cars of `cars` (their indices) checked or mended (`kind`), a few at a
 // time by whichever worker is free; `take(done, worker)` hears each job's
-// answer, [{ car, said, record }], as it comes, and the worker's place. A pack set up meanwhile makes the answer
+// answer, [{ car, said, record }], as it comes, and the worker's place;
+// `picks` (by car, or none) are the model maker's picks its mend takes. A pack set up meanwhile makes the answer
 // stale: this then throws an error marked `stale`. After a failure no
 // further job is handed out.
-async function each(kind, generation, cars, take) {
+async function each(kind, generation, cars, take, picks) {
   const all = await pool(), left = cars.slice();
   let failed = false;
   const loop = async function (one, place) {
     try {
       while (left.length && !failed) {
-        const answer = await ask(one, { kind: kind, generation: generation, cars: left.splice(0, kBatch) });
+        const handed = left.splice(0, kBatch);
+        const answer = await ask(one, { kind: kind, generation: generation, cars: handed,
+                                        picks: handed.map(function (c) { return (picks && picks[c]) || null; }) });
         if (answer.stale) throw Object.assign(new Error("another pack was given meanwhile"), { stale: true });
         if (!failed) await take(answer.done, place);
       }

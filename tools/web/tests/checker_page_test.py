@@ -727,11 +727,12 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
     seen = panel()
     checks.equal([(f["what"], f["made"]) for f in seen["fixes"]], [
         ("the frame \"Siren_L\" is renamed \"siren_l\": names are matched exactly", True),
-        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True),
-        # Asked of the mended files, where the cycle now stalls at the right.
-        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False)], "the fixes of mend.dff")
+        # Asked of the mended files, where the cycle now stalls at the right;
+        # the nodes' fixes first, in the nodes' order.
+        ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False),
+        ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True)], "the fixes of mend.dff")
     # The car's own parts ("door_rf", "chassis") are never offered for a rename.
-    checks.equal(seen["fixes"][2]["frames"], ["lightbar_r", "bar"],
+    checks.equal(seen["fixes"][1]["frames"], ["lightbar_r", "bar"],
                  "the frames offered for siren_r, likeliest first")
     checks.equal((seen["errors"], seen["answer"]["offered"], seen["links"]),
                  (None, True, [["Download mend.dff", "mend.dff"], ["Download mend.txd", "mend.txd"]]),
@@ -964,7 +965,8 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                " to rename \"siren_r\"")
     given("drop", ["mend.img", "mend.ide"])
     mended = mend_pack()
-    checks.equal(mended, {"summary": "1 car mended, 1 needs a choice", "problems": "", "links": ["Download mend.img"],
+    checks.equal(mended, {"summary": "1 car mended, 1 needs a choice, 0 still never light", "problems": "",
+                          "links": ["Download mend.img"],
                           "mends": [["bullet", ""], ["copcarla", ""], ["mendcar", mendcar]]},
                  "the archive's pack mended")
     saved = scratch / "mended-pack"
@@ -979,6 +981,47 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
         checks.equal(read_back, [["597", "mendcar", "mendcar", "siren_l,", "siren_c", "lights:", "siren_l,", "siren_c"]],
                      f"the mended archive's car, read back by the preview program:\n{run.stdout}{run.stderr}")
 
+    # Picks made on a row are kept while another row is opened, and the pack's mend makes them.
+    def mend_picks():
+        return browser.evaluate(
+            "(function () { const s = document.querySelector('#mend-fixes select');"
+            " const t = document.querySelector('#mend-fixes input[value=lamp]');"
+            " return [s ? s.value : null, t ? t.checked : null]; })()")
+
+    def pick(script):
+        before = count(browser, "mends")
+        browser.evaluate(script)
+        wait_count(browser, "mends", before)
+
+    click_row("mendcar")
+    pick("(function () { const s = document.querySelector('#mend-fixes select');"
+         " s.value = 'lightbar_r'; s.dispatchEvent(new Event('change')); })()")
+    pick("document.querySelector('#mend-fixes input[value=lamp]').click()")
+    checks.equal(mend_picks(), ["lightbar_r", True], "the picks made on mendcar's row")
+    click_row("copcarla")
+    checks.equal(mend_picks(), [None, None], "copcarla's Mend panel, which has no picks")
+    click_row("mendcar")
+    checks.equal(mend_picks(), ["lightbar_r", True], "the picks of mendcar's row, opened again")
+    mended = mend_pack()
+    outcomes = browser.evaluate("Array.from(document.querySelectorAll('#cars tbody tr')).map(function (r) {"
+                                " return [r.cells[1].textContent, r.cells[4].firstChild.textContent]; })")
+    checks.equal((mended["summary"], outcomes[1:]), (
+        "1 car mended, 0 need a choice, 0 still never light",
+        [["copcarla", "lights: siren_l, siren_c, siren_r, strobelight_l, strobelight_r"],
+         ["mendcar", "lights: siren_l, siren_c, siren_r"]]),
+        "the pack mended with mendcar's picks: each mended row shows the mended car's outcome")
+    checks.expect(mended["mends"][2][1].startswith("mended: ") and "needs a choice" not in mended["mends"][2][1],
+                  f"mendcar's mend with its picks: {mended['mends'][2]}")
+    saved = scratch / "mended-pack-picks"
+    archive = download(browser, checks, "#pack-downloads a", "mend.img", saved)
+    if archive:
+        shutil.copy(pack / "mend.ide", saved / "mend.ide")
+        run = subprocess.run([str(args.preview.resolve()), "--archive", "mend.img", "--ide", "mend.ide"], cwd=saved,
+                             capture_output=True, text=True, timeout=600)
+        read_back = [line.split("  ")[-1].strip() for line in run.stdout.split("\n") if line.startswith("597 ")]
+        checks.equal(read_back, ["lights: siren_l, siren_c, siren_r"],
+                     f"the archive mended with mendcar's picks, read back by the preview program:\n{run.stdout}{run.stderr}")
+
     # A mod folder: the archive and the loose files standing in for a car it lacks, each offered mended.
     given("drop", ["modded/gta3.img", "modded/vehicles.ide", "modded/polcar.dff", "modded/polcar.txd",
                    "modded/spare.txd"])
@@ -986,7 +1029,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                   f"the unused loose file is not named: {text_of('pack-notes')!r}")
     mended = mend_pack()
     polcar = "mended: \"vehiclespclights_on\" is made from \"vehiclespclights\", brightened"
-    checks.equal(mended, {"summary": "2 cars mended, 1 needs a choice", "problems": "",
+    checks.equal(mended, {"summary": "2 cars mended, 1 needs a choice, 0 still never light", "problems": "",
                           "links": ["Download gta3.img", "Download polcar.txd"],
                           "mends": [["bullet", ""], ["copcarla", ""], ["mendcar", mendcar], ["polcar", polcar]]},
                  "the mod folder's pack mended")
@@ -1005,7 +1048,7 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
     given("#files", ["mendloose/mendcar.dff", "mendloose/mendcar.txd", "mendloose/taxi.dff", "mendloose/taxi.txd"])
     mended = mend_pack()
     checks.equal((mended["summary"], mended["links"]),
-                 ("1 car mended, 1 needs a choice", ["Download mendcar.dff", "Download mendcar.txd"]),
+                 ("1 car mended, 1 needs a choice, 0 still never light", ["Download mendcar.dff", "Download mendcar.txd"]),
                  "the loose files' pack mended")
     saved = scratch / "mended-loose"
     if all([download(browser, checks, "#pack-downloads a", name, saved) for name in ("mendcar.dff", "mendcar.txd")]):
@@ -1229,6 +1272,8 @@ def check_sample(browser, checks, answer):
     its drive lights them, brighter than when all is dark."""
     before = count(browser, "checks")
     browser.evaluate("document.getElementById('try-sample').click()")
+    # Every check before this one is waited for where it was started, so the
+    # next answer counted is the sample's.
     wait_count(browser, "checks", before)
     data = answer()
     if not checks.expect(data and not data["errors"], f"the sample car is not checked: {data and data['errors']}"):
@@ -1526,7 +1571,11 @@ def check_pointing(browser, checks, give, answer):
         off = (view_pixels(browser, dark, "siren_r") or {}).get("rgb", [0, 0, 0])
         on = (view_pixels(browser, lit + 1, "siren_r") or {}).get("rgb", [0, 0, 0])
         checks.expect(sum(on) > sum(off) + 30, f"the mended siren_r lit {on} is not brighter than dark {off}")
+    # Back to the car as given: its check's answer is awaited here, so that
+    # the next check's answer is not taken for it.
+    before = count(browser, "checks")
     browser.evaluate("document.getElementById('mend-show').click()")
+    wait_count(browser, "checks", before)
 
 
 def lit_and_dark(data, node):

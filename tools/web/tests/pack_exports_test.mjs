@@ -147,7 +147,7 @@ test('a version 2 archive with its vehicle list and settings', () => {
   assert.equal(said.table.text, expectedRows);
   assert.deepEqual(said.table.rows[1], {
     car: 0, number: 596, model: 'copcarla', dictionary: 'copcarla', nodes: ['siren_l', 'siren_c', 'siren_r'],
-    lit: ['siren_l', 'siren_c', 'siren_r'], outcome: 'lights', hasLightNodes: true,
+    lit: ['siren_l', 'siren_c', 'siren_r'], outcome: 'lights', detail: '', mend: '', hasLightNodes: true,
     text: 'lights: siren_l, siren_c, siren_r' });
   // The swat van's own pattern leaves its right siren dark: a row the page marks apart.
   assert.equal(said.table.rows[5].outcome, 'partly');
@@ -284,9 +284,15 @@ test('rows and mends cross between modules as records', () => {
   // A record cut short, or of a car the pairing lacks, is refused.
   const { record } = records[0];
   assert.match(call('kestrune_pack_put_row', record.subarray(0, record.length - 1)).errors[0], /cut short/);
-  const elsewhere = record.slice();
-  elsewhere[0] = 200;
+  const elsewhere = new TextEncoder().encode(new TextDecoder().decode(record).replace(/^\{"car":\d+/, '{"car":200'));
   assert.deepEqual(call('kestrune_pack_put_row', elsewhere), { errors: ['no such car'] });
+  // A name crosses as it is, in the escapes the writer makes.
+  const text = new TextDecoder().decode(record);
+  const odd = text.replace(/"model":"[^"]*"/, '"model":"a\\u0009\\u003cb\\"c\\\\d"');
+  assert.notEqual(odd, text);
+  assert.equal(call('kestrune_pack_put_row', new TextEncoder().encode(odd)).model, 'a\t<b"c\\d');
+  const unknown = text.replace(/"model":"[^"]*"/, '"model":"a\\u0100"');
+  assert.match(call('kestrune_pack_put_row', new TextEncoder().encode(unknown)).errors[0], /not as written/);
   files.forEach((f) => f.close());
 
   // The mend: made and recorded in one module, kept in another, the same archive as the mend kept where it was made.
@@ -388,6 +394,33 @@ test('an archive that cannot be written takes its cars\' mends back, and the row
   assert.match(rows.find((row) => row.model === 'polcar').mend, /^mended: /);
   assert.deepEqual(call('kestrune_pack_mended_archives'), { archives: [] });
   assert.equal(call('kestrune_pack_mended_loose').files.length, 1);
+  files.forEach((f) => f.close());
+});
+
+// The page's single car: one call reads each file once and judges the car
+// once, and its drawing and drive after it read and judge nothing again.
+test('a car checked by one call is read once and judged once', () => {
+  const files = [at('mend.img'), at('mend.ide')];
+  const said = checkPack(files, false);
+  const car = said.pairing.cars.find((c) => c.modelPart && c.dictionaryPart);
+  const model = files[0].slice(car.modelPart.offset, car.modelPart.size);
+  const dictionary = files[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size);
+  const counted = (run) => {
+    const before = call('kestrune_counts');
+    run();
+    const after = call('kestrune_counts');
+    return Object.fromEntries(Object.keys(after).map((key) => [key, after[key] - before[key]]));
+  };
+  const check = (withDrive) => () => assert.deepEqual(call('kestrune_check', model, car.modelFile, dictionary,
+    car.dictionaryFile, null, 0, '', null, 0, withDrive, null, 0, null).errors ?? [], []);
+  for (const [what, run, expected] of [
+    ['the check with its drive', check(1), { models: 1, dictionaries: 1, judgements: 1 }],
+    ['the verdict first', check(0), { models: 1, dictionaries: 1, judgements: 1 }],
+    ['then its drive', () => assert.deepEqual(call('kestrune_drive').errors ?? [], []),
+     { models: 0, dictionaries: 0, judgements: 0 }],
+  ]) {
+    assert.deepEqual(counted(run), expected, what);
+  }
   files.forEach((f) => f.close());
 });
 

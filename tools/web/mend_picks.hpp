@@ -1,0 +1,14 @@
+#pragma once
+// The model maker's picks as the page sends them, for the single car's mend
+// and the pack's alike: "node<TAB>NODE<TAB>FRAME" (the frame's index) and
+// "texture<TAB>NODE:TEXTURE<TAB>NEW" lines.
+
+#include <string_view>
+
+#include "mend/mend.hpp"
+
+namespace web {
+
+mend::Choices PickedChoices(std::string_view picks);
+
+}  // namespace web
