@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/pieces_run.hpp"
 #include "disk/disk.hpp"
 #include "disk/write.hpp"
 #include "drive/model_file.hpp"
@@ -45,6 +46,8 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   // A frame named on the command line is the first frame of that name.
   for (const auto& [node, frame] : options.nodeChoices) choices.nodes.push_back({node, frame});
   for (const auto& [old, to] : options.textureChoices) choices.materialTextures.push_back(mend::TexturePickOf(old, to));
+  choices.pieceNodes = PiecesNodes(options.newNodes);
+  for (const auto& [node, colour] : options.nodeColours) choices.colours.emplace_back(node, *mend::ColourNamed(colour));
   check::CheckOptions checkOptions;
   checkOptions.drive = false;
   // The car read and judged once; the mend reads and judges only what it makes.

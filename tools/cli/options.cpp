@@ -51,6 +51,10 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       options.png = false;
       continue;
     }
+    if (name == "--pieces") {
+      options.pieces = true;
+      continue;
+    }
     if (name == "--drive-only") {
       options.driveOnly = true;
       continue;
@@ -67,7 +71,7 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
                        name == "--model-id" || name == "--archive" || name == "--ide" || name == "--stage" ||
                        name == "--siren-pattern" || name == "--strobe-pattern" || name == "--reload-ini" ||
                        name == "--reload-at" || name == "--mend" || name == "--node" ||
-                       name == "--material-texture";
+                       name == "--material-texture" || name == "--new-node" || name == "--node-colour";
     if (!known) throw UsageError("unknown option '" + arguments[i] + "' (see --help)");
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value (see --help)");
@@ -99,6 +103,17 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
       if (!mend::SplitChoice(value, pick)) throw UsageError(name + " needs NAME=NAME, got '" + value + "'");
       (name == "--node" ? options.nodeChoices : options.textureChoices).push_back(std::move(pick));
     }
+    if (name == "--new-node" || name == "--node-colour") {
+      std::pair<std::string, std::string> pick;
+      if (!mend::SplitChoice(value, pick)) {
+        throw UsageError(name + (name == "--new-node" ? " needs NODE=PIECE[,PIECE...]" : " needs NODE=COLOUR") +
+                         ", got '" + value + "'");
+      }
+      if (name == "--node-colour" && !mend::ColourNamed(pick.second)) {
+        throw UsageError("--node-colour takes red, blue, amber or white, got '" + pick.second + "'");
+      }
+      (name == "--new-node" ? options.newNodes : options.nodeColours).push_back(std::move(pick));
+    }
     if (name == "--siren-pattern") options.sirenPattern = value;
     if (name == "--strobe-pattern") options.strobePattern = value;
     if (name == "--stage") options.stage = static_cast<int>(number(1, 4, "a light stage"));
@@ -121,6 +136,13 @@ Options ParseOptions(const std::vector<std::string>& arguments, const Options& d
   if ((!options.nodeChoices.empty() || !options.textureChoices.empty()) &&
       (options.mend.empty() || !IsModelFile(options.model))) {
     throw UsageError("--node and --material-texture go with --model FILE.dff and --mend DIR (see --help)");
+  }
+  if ((!options.newNodes.empty() || !options.nodeColours.empty()) &&
+      (options.mend.empty() || !IsModelFile(options.model))) {
+    throw UsageError("--new-node and --node-colour go with --model FILE.dff and --mend DIR (see --help)");
+  }
+  if (options.pieces && (!IsModelFile(options.model) || !options.mend.empty())) {
+    throw UsageError("--pieces goes with --model FILE.dff alone (see --help)");
   }
   if (!options.mend.empty() && options.archive.empty() && !IsModelFile(options.model)) {
     throw UsageError("--mend goes with --model FILE.dff or --archive FILE.img (see --help)");
@@ -243,7 +265,25 @@ std::string HelpText(const Options& defaults) {
           "                 with the lit texture, light textures' letter case, and\n"
           "                 the light textures a dictionary lacks\n"
           "  --node NODE=FRAME\n"
-          "                 with --mend: rename the frame FRAME to the light node NODE\n"
+          "                 with --mend: rename the frame FRAME to the light node NODE;\n"
+          "                 the car's own parts (chassis, wheels, doors, bonnet, boot,\n"
+          "                 bumpers, windscreen, exhaust, headlights, taillights, the\n"
+          "                 seats', engine's and petrol cap's dummies, ug_*, the root\n"
+          "                 frame) are never renamed: make a new node from pieces\n"
+          "  --pieces       with --model FILE.dff: list its pieces, one a line: the\n"
+          "                 triangles of one material of one mesh that hang together,\n"
+          "                 each with its id FRAME/SLOT/N (N counts that slot's pieces\n"
+          "                 left to right), texture, colour, triangles and centre\n"
+          "  --new-node NODE=PIECE[,PIECE...]\n"
+          "                 with --mend: the pieces move into a new light node NODE\n"
+          "                 under their frame; PIECE/left or PIECE/right takes only\n"
+          "                 the part left or right of the car's middle\n"
+          "  --node-colour NODE=red|blue|amber|white\n"
+          "                 with --new-node: the colour NODE lights in (default: left\n"
+          "                 nodes red, right ones blue, the others white). Example:\n"
+          "                   --model car.dff --pieces\n"
+          "                   --model car.dff --mend out --new-node siren_l=chassis/1/0/left\n"
+          "                     --new-node siren_r=chassis/1/0/right --node-colour siren_r=amber\n"
           "  --material-texture OLD=NEW\n"
           "                 with --mend: every material that uses the texture OLD\n"
           "                 gets NEW (the light texture)\n"

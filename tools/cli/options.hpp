@@ -43,6 +43,10 @@ struct Options {
   // texture (NODE:TEXTURE for one light node's objects) whose materials get
   // another.
   std::vector<std::pair<std::string, std::string>> nodeChoices, textureChoices;
+  // Light nodes made from pieces: the node and its pieces' ids, as given
+  // ("siren_l", "chassis/1/0/left,chassis/2/0"); a node's colour by name.
+  std::vector<std::pair<std::string, std::string>> newNodes, nodeColours;
+  bool pieces = false;  // list a model file's pieces, one a line
   std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload
   std::int64_t reloadAt = -1;  // when the reload key is pressed, in ms; -1: the drive's own time
 };

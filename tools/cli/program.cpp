@@ -11,6 +11,7 @@
 #include "check/check.hpp"
 #include "cli/mend_run.hpp"
 #include "cli/pack_run.hpp"
+#include "cli/pieces_run.hpp"
 #include "disk/disk.hpp"
 #include "disk/write.hpp"
 // For the drive's error only: the drive itself comes from the program's main.
@@ -313,6 +314,7 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
     return 0;
   }
   if (!options.archive.empty()) return RunPackCheck(options, out, err);
+  if (options.pieces) return RunPieces(options, out, err);
   if (!options.mend.empty()) return RunMend(options, out, err);
   return RunModel(options, drive, out, err);
 }

@@ -21,7 +21,75 @@ std::uint32_t ISqrt(std::uint64_t value) {
   return static_cast<std::uint32_t>(root);
 }
 
+// A swatch is an eighth of the texture's side, in a corner.
+constexpr std::uint32_t kSwatchDivisor = 8;
+
+struct SwatchPaint {
+  LightColour colour;
+  std::string_view name;
+  std::array<std::uint8_t, 3> dark, lit;
+  std::uint32_t corner;  // 0 top left, 1 top right, 2 bottom left, 3 bottom right
+};
+
+constexpr std::array<SwatchPaint, 4> kSwatches{{
+    {LightColour::kRed, "red", {90, 8, 8}, {255, 40, 32}, 0},
+    {LightColour::kBlue, "blue", {8, 20, 100}, {48, 96, 255}, 1},
+    {LightColour::kAmber, "amber", {110, 60, 0}, {255, 176, 0}, 2},
+    {LightColour::kWhite, "white", {110, 110, 110}, {255, 255, 255}, 3},
+}};
+
+const SwatchPaint& PaintOf(LightColour colour) {
+  for (const SwatchPaint& paint : kSwatches) {
+    if (paint.colour == colour) return paint;
+  }
+  return kSwatches.back();
+}
+
+void PaintSwatches(modelfile::Image& image, bool lit) {
+  const std::uint32_t size = image.width;
+  const std::uint32_t side = std::max<std::uint32_t>(1, size / kSwatchDivisor);
+  for (const SwatchPaint& paint : kSwatches) {
+    const std::uint32_t x0 = paint.corner % 2 == 0 ? 0 : size - side;
+    const std::uint32_t y0 = paint.corner < 2 ? 0 : size - side;
+    for (std::uint32_t y = y0; y < y0 + side; ++y) {
+      for (std::uint32_t x = x0; x < x0 + side; ++x) {
+        std::uint8_t* pixel = &image.rgba[(std::size_t{y} * size + x) * 4];
+        for (std::size_t c = 0; c < 3; ++c) pixel[c] = lit ? paint.lit[c] : paint.dark[c];
+        pixel[3] = 255;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+std::string_view ColourName(LightColour colour) { return PaintOf(colour).name; }
+
+std::optional<LightColour> ColourNamed(std::string_view name) {
+  for (const SwatchPaint& paint : kSwatches) {
+    if (paint.name == name) return paint.colour;
+  }
+  return std::nullopt;
+}
+
+SwatchBox SwatchOf(LightColour colour) {
+  const SwatchPaint& paint = PaintOf(colour);
+  // In eighths of the side, the swatch's middle three quarters.
+  constexpr float kSide = 1.0f / kSwatchDivisor;
+  constexpr float kInset = kSide / 4;
+  const float u0 = paint.corner % 2 == 0 ? 0 : 1 - kSide;
+  const float v0 = paint.corner < 2 ? 0 : 1 - kSide;
+  return {u0 + kInset, v0 + kInset, u0 + kSide - kInset, v0 + kSide - kInset};
+}
+
+LightTextures DrawLightTextures(std::uint32_t size) {
+  LightTextures drawn;
+  drawn.dark = DrawLightTexture(size);
+  drawn.lit = Brighten(drawn.dark);
+  PaintSwatches(drawn.dark, false);
+  PaintSwatches(drawn.lit, true);
+  return drawn;
+}
 
 modelfile::Image Brighten(const modelfile::Image& image) {
   modelfile::Image lit = image;

@@ -3,7 +3,10 @@
 // drawn for a dictionary that has neither. How bright and how warm they are
 // is the mend's own choice; the raster format only stores the pixels.
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "modelfile/raster.hpp"
 
@@ -20,5 +23,28 @@ modelfile::Image Brighten(const modelfile::Image& image);
 inline constexpr std::uint32_t kLightTextureSize = 64;
 inline constexpr std::uint32_t kMaxLightTextureSize = 1024;
 modelfile::Image DrawLightTexture(std::uint32_t size = kLightTextureSize);
+
+// The colours a lamp made from pieces lights in. Each has a swatch in a
+// corner of the drawn light textures, outside the glow's circle, so that a
+// material with its own texture coordinates lights as it did.
+enum class LightColour { kRed, kBlue, kAmber, kWhite };
+inline constexpr std::array<LightColour, 4> kLightColours{LightColour::kRed, LightColour::kBlue, LightColour::kAmber,
+                                                          LightColour::kWhite};
+std::string_view ColourName(LightColour colour);  // "red", "blue", "amber", "white"
+std::optional<LightColour> ColourNamed(std::string_view name);
+
+// A swatch's inside as texture coordinates, kept off its edges so that
+// filtering takes nothing of the glow.
+struct SwatchBox {
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+SwatchBox SwatchOf(LightColour colour);
+
+// The glow with a swatch per colour: dark in the light texture, lit in the
+// lit one (the glow there brightened, as Brighten makes it).
+struct LightTextures {
+  modelfile::Image dark, lit;
+};
+LightTextures DrawLightTextures(std::uint32_t size = kLightTextureSize);
 
 }  // namespace mend

@@ -237,6 +237,10 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
       continue;
     }
     const std::string& frameName = car.model.frames[*frame].name;
+    if (std::string refused = RenameRefusal(car.model, *frame, node); !refused.empty()) {
+      errors.push_back(std::move(refused));
+      continue;
+    }
     if (plan.Renamed(*frame)) {
       errors.push_back("the frame " + Quote(frameName) + " is picked twice");
       continue;
@@ -307,6 +311,7 @@ void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan,
     for (std::uint32_t f = 0; f < car.model.frames.size(); ++f) {
       const std::string& name = car.model.frames[f].name;
       if (name.empty() || IsLightNodeName(name) || plan.Renamed(f)) continue;
+      if (!RenameRefusal(car.model, f, node).empty()) continue;
       ranked.emplace_back(-Likelihood(name, car.places[f], position), f);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -382,7 +387,13 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
     const bool objects = std::any_of(car.model.atomics.begin(), car.model.atomics.end(), [&](const auto& atomic) {
       return atomic.frame == nodeFrame.second && atomic.geometry < car.model.geometries.size();
     });
-    if (!objects || light || textures.empty()) continue;
+    if (!objects) {
+      Fix fix = FixOf(FixKind::EmptyNode, node);
+      fix.options = LikeliestPieces(car.model, node);
+      waiting.push_back(WaitingStep(std::move(fix)));
+      continue;
+    }
+    if (light || textures.empty()) continue;
     Fix fix = FixOf(FixKind::NoLightMaterial, node);
     fix.options = textures;
     waiting.push_back(WaitingStep(std::move(fix)));
@@ -420,15 +431,15 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
     return;
   }
   if (!hasLight) {
-    const modelfile::Image drawn = DrawLightTexture();
+    const LightTextures drawn = DrawLightTextures();
     Step step{FixOf(FixKind::BothTexturesMissing, ""), {}, {}, {}};
     step.fix.withLit = !hasLit;
     made.name = kLightTexture;
-    made.image = drawn;
+    made.image = drawn.dark;
     step.newTextures.push_back(made);
     if (!hasLit) {
       made.name = kLitTexture;
-      made.image = Brighten(drawn);
+      made.image = drawn.lit;
       step.newTextures.push_back(std::move(made));
     }
     plan.Add(std::move(step));
@@ -556,7 +567,9 @@ std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& gi
 modelfile::ReasonKind Answers(FixKind kind) {
   switch (kind) {
     case FixKind::NodeCase:
-    case FixKind::NodeMissing: return modelfile::ReasonKind::NodeMissing;
+    case FixKind::NodeMissing:
+    case FixKind::NodeFromPieces: return modelfile::ReasonKind::NodeMissing;
+    case FixKind::EmptyNode: return modelfile::ReasonKind::NoObject;
     case FixKind::NoLightMaterial: return modelfile::ReasonKind::NoLightMaterial;
     case FixKind::LitMaterial: return modelfile::ReasonKind::AlwaysLit;
     case FixKind::TextureCase: return modelfile::ReasonKind::TextureNearMiss;
@@ -640,16 +653,46 @@ Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const 
   mended.dictionary = given.dictionaryBytes;
   for (const std::string& error : given.errors) mended.errors.push_back(error + "; not mended");
   if (!mended.errors.empty()) return mended;
+  // Nodes from pieces come first: the rest of the mend sees them as the
+  // car's own light nodes, so the converted model is read and judged as
+  // any car is.
+  PiecesMended fromPieces;
+  std::optional<check::Car> converted;
+  std::optional<check::CheckResult> convertedCheck;
+  if (!choices.pieceNodes.empty() || !choices.colours.empty()) {
+    const auto& dictionary = given.dictionary.textures;
+    const bool hasLight = std::any_of(dictionary.begin(), dictionary.end(),
+                                      [](const std::string& name) { return Lower(name) == kLightTexture; });
+    const auto format = modelfile::DictionaryPlatform(given.dictionaryBytes, given.dictionaryName);
+    const auto* known = std::get_if<modelfile::DictionaryFormat>(&format);
+    const bool pc = known && (!known->platform || modelfile::IsPcPlatform(*known->platform));
+    fromPieces = MakePieceNodes(given.modelBytes, given.modelName, given.model, !hasLight && pc, choices.pieceNodes,
+                                choices.colours);
+    if (!fromPieces.errors.empty()) {
+      mended.errors = fromPieces.errors;
+      return mended;
+    }
+    converted = check::ReadCar(fromPieces.model, given.modelName, given.dictionaryBytes, given.dictionaryName);
+    if (!converted->Read()) {
+      for (const std::string& error : converted->errors) mended.errors.push_back(error + "; not mended");
+      return mended;
+    }
+    check::CheckOptions judgeOnly = options;
+    judgeOnly.drive = false;
+    convertedCheck = check::Check(*converted, judgeOnly);
+    mended.model = fromPieces.model;
+  }
+  const check::Car& read = converted ? *converted : given;
   // The check's reasons name the positions a cycle or pattern needs a node at.
-  const Car car{given,
-                given.modelBytes,
-                given.modelName,
-                given.dictionaryBytes,
-                given.dictionaryName,
-                given.model,
-                given.dictionary,
-                modelfile::Placements(given.model),
-                before};
+  const Car car{read,
+                read.modelBytes,
+                read.modelName,
+                read.dictionaryBytes,
+                read.dictionaryName,
+                read.model,
+                read.dictionary,
+                modelfile::Placements(read.model),
+                convertedCheck ? convertedCheck->verdict : before};
 
   // The plan: the model maker's picks first, as they name what must be
   // there; then what needs no choice, and what waits for one. A car with no
@@ -660,6 +703,7 @@ Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const 
   CheckTexturePicks(car, choices, plan, mended.errors);
   if (!mended.errors.empty()) {
     for (const Step& step : plan.steps) mended.fixes.push_back(step.fix);
+    mended.model = given.modelBytes;
     return mended;
   }
   std::vector<Fix> asked;
@@ -673,7 +717,24 @@ Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const 
   }
 
   Apply(car, plan, mended);
-  if (mended.errors.empty() && mended.Changed() && ReadMended(car, mended)) {
+  if (!mended.errors.empty()) {
+    mended.model = given.modelBytes;
+    return mended;
+  }
+  if (!fromPieces.made.empty()) {
+    std::vector<Fix> made;
+    for (std::size_t i = 0; i < fromPieces.made.size(); ++i) {
+      Fix fix = FixOf(FixKind::NodeFromPieces, choices.pieceNodes[i].node, {},
+                      std::string(ColourName(fromPieces.made[i].colour)));
+      fix.chosen = choices.pieceNodes[i].pieces;
+      fix.triangles = fromPieces.made[i].triangles;
+      fix.made = true;
+      made.push_back(std::move(fix));
+    }
+    mended.fixes.insert(mended.fixes.begin(), made.begin(), made.end());
+    mended.modelChanged = true;
+  }
+  if (mended.Changed() && ReadMended(car, mended)) {
     // The mended files read once and through the one check. A cycle that
     // stalled at its start may now stall further on: asked of the mended
     // files again.

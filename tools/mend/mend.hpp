@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "check/check.hpp"
+#include "mend/pieces_mend.hpp"
 
 namespace mend {
 
@@ -39,6 +40,8 @@ enum class FixKind {
   TextureCase,       // a light texture's name in another letter case: written exactly
   LitTextureMissing, // the dictionary lacks the lit texture: made from the light texture
   BothTexturesMissing,  // the dictionary lacks both: both drawn
+  NodeFromPieces,    // the picked pieces moved into a new light node in its colour (`to`)
+  EmptyNode,         // a light node with no object: the pieces to put under it are picked (the last kind)
 };
 
 struct Fix {
@@ -59,6 +62,8 @@ struct Fix {
   std::string from, to;
   bool inDictionary = false;
   bool withLit = false;
+  // For NodeFromPieces: the triangles moved.
+  std::size_t triangles = 0;
   // A fix whose edits could not be made: the texture that could not be
   // written, and why.
   std::string unwritten, why;
@@ -89,7 +94,10 @@ struct NodePick {
 struct Choices {
   std::vector<NodePick> nodes;
   std::vector<TexturePick> materialTextures;
-  bool Empty() const { return nodes.empty() && materialTextures.empty(); }
+  // Pieces that become new light nodes, and those nodes' colours.
+  std::vector<PiecesNode> pieceNodes{};
+  std::vector<std::pair<std::string, LightColour>> colours{};
+  bool Empty() const { return nodes.empty() && materialTextures.empty() && pieceNodes.empty() && colours.empty(); }
 };
 
 // A light node whose objects have another number of light materials in the

@@ -59,6 +59,10 @@ std::string Words(const Fix& fix) {
       return "materials that use " + Quote(fix.from) + " get " + Quote(fix.to) + exactly;
     case FixKind::LitTextureMissing:
       return Quote(kLitTexture) + " is made from " + Quote(kLightTexture) + ", brightened";
+    case FixKind::NodeFromPieces:
+      return "the new node " + Quote(fix.node) + " is made of " + std::to_string(fix.triangles) + " triangle" +
+             (fix.triangles == 1 ? "" : "s") + " moved from its pieces, lit " + fix.to;
+    case FixKind::EmptyNode: return Quote(fix.node) + " has no object: pick the pieces of the car to put under it";
     case FixKind::BothTexturesMissing: break;
   }
   return fix.withLit ? Quote(kLightTexture) + " and " + Quote(kLitTexture) + " are drawn and added"
@@ -78,11 +82,12 @@ std::string CommandLineWords(const Mended& mended) {
     } else if (!fix.options.empty()) {
       out += "needs a choice: " + Words(fix) + "\n  choose from: ";
       for (std::size_t i = 0; i < fix.options.size(); ++i) out += (i ? ", " : "") + fix.options[i];
-      out += "\n  with " +
-             (fix.kind == FixKind::NodeMissing
-                  ? "--node " + fix.node + "=FRAME"
-                  : "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + kLightTexture) +
-             "\n";
+      std::string command =
+          "--material-texture " + (fix.node.empty() ? "" : fix.node + ":") + "TEXTURE=" + kLightTexture;
+      if (fix.kind == FixKind::NodeMissing) command = "--node " + fix.node + "=FRAME";
+      if (fix.kind == FixKind::EmptyNode) command = "--new-node " + fix.node + "=PIECE[,PIECE...]";
+      out += "\n  with " + command + "\n";
+      if (fix.kind == FixKind::NodeMissing) out += "  " + PartsNotOffered(fix.node) + "\n";
     } else {
       out += "not mended: " + Words(fix) + "\n";
     }
@@ -130,6 +135,19 @@ std::string PackStatus(const std::vector<Fix>& fixes, const std::vector<std::str
   // Only a fix that waits for a choice makes the rest a choice to make.
   if (!pending.empty()) status += (status.empty() ? "" : "; ") + std::string(waiting ? "needs a choice: " : "") + pending;
   return status;
+}
+
+std::string RenameRefusedWords(std::string_view name, std::string_view reason, std::string_view node) {
+  return "the frame " + Quote(name) + " is one of the car's own parts and is never renamed: " + std::string(reason) +
+         ". Make a new node from its pieces instead: --pieces lists them, then --new-node " + std::string(node) +
+         "=PIECE";
+}
+
+std::string PartsNotOffered(std::string_view node) {
+  return "the car's own parts (its root frame, chassis, wheels, doors, bonnet, boot, bumpers, windscreen, exhaust, "
+         "headlights, taillights and the dummies the game places things at) are not offered: the game finds them by "
+         "their names; for a light inside one, --new-node " +
+         std::string(node) + "=PIECE makes a node of its pieces (--pieces lists them)";
 }
 
 std::string RefusedStatus(std::string_view why) { return "not mended: " + std::string(why); }

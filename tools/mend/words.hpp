@@ -39,6 +39,14 @@ std::string OutcomeWords(const Mended& mended, std::string_view modelName, std::
 // choice is `waiting`); "" when nothing is to say.
 std::string PackStatus(const std::vector<Fix>& fixes, const std::vector<std::string>& notes, bool mended,
                        bool waiting, std::string_view refused);
+// Why the frame `name` is never renamed into the light node `node`
+// (`reason`: which of the car's own parts it is), with the command that makes
+// a new node from its pieces instead.
+std::string RenameRefusedWords(std::string_view name, std::string_view reason, std::string_view node);
+// Why the frames offered for a rename leave out the car's own parts, and
+// what to do for a light inside one of them.
+std::string PartsNotOffered(std::string_view node);
+
 // "not mended: " and why.
 std::string RefusedStatus(std::string_view why);
 

@@ -61,6 +61,12 @@ inline constexpr std::uint32_t kTextureDictionary = 0x16;
 inline constexpr std::uint32_t kGeometryList = 0x1A;
 inline constexpr std::uint32_t kBinMesh = 0x050E;
 inline constexpr std::uint32_t kNodeName = 0x0253F2FE;
+// In a geometry's Extension, beside its bin mesh: chunks the move of
+// triangles into a new geometry must tell apart (modelfile/new_node.hpp).
+inline constexpr std::uint32_t kSkin = 0x0116;
+inline constexpr std::uint32_t kNativeData = 0x0510;
+inline constexpr std::uint32_t kEffects2d = 0x0253F2F8;
+inline constexpr std::uint32_t kNightColours = 0x0253F2F9;  // u32, then per vertex R, G, B, A bytes
 
 // A Frame List's Struct: u32 frame count, then per frame 9 rotation floats,
 // the position's 3, s32 parent index and u32 flags.
@@ -68,6 +74,7 @@ inline constexpr std::size_t kFrameBytes = 56;
 
 // A Geometry's Struct opens with its format flags: what each vertex holds
 // beside its position, and in bits 16 to 23 how many texture-coordinate sets.
+inline constexpr std::uint32_t kGeometryStrips = 0x01;    // its triangles are drawn as strips
 inline constexpr std::uint32_t kGeometryPositions = 0x02;
 inline constexpr std::uint32_t kGeometryTextured = 0x04;   // one set, where the count is 0
 inline constexpr std::uint32_t kGeometryPrelit = 0x08;

@@ -20,7 +20,8 @@ Model ParseModel(Parser& parser) {
   const Chunk clump = Root(parser, kClump);
   Scope root(parser, clump.label);
   Children children(parser, clump.body, clump.end);
-  children.Struct();
+  parser.modelPlaces.clump = clump.Span();
+  parser.modelPlaces.clumpStruct = children.Struct().Span();
   Model model;
   bool haveFrames = false;
   bool haveGeometries = false;
@@ -44,6 +45,7 @@ Model ParseModel(Parser& parser) {
         if (!haveFrames) parser.Fail(c->header, "no Frame List before it");
         if (!haveGeometries) parser.Fail(c->header, "no Geometry List before it");
         model.atomics.push_back(ReadAtomic(parser, *c, static_cast<std::uint32_t>(model.atomics.size()), model));
+        parser.modelPlaces.atomics.push_back(c->Span());
         break;
       case kExtension: {
         std::vector<KeptChunk> kept = WalkExtension(parser, *c, owner);

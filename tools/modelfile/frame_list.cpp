@@ -49,6 +49,8 @@ std::vector<Frame> ReadFrameList(Parser& parser, const Chunk& list, const Chain&
   const Chain chain = Into(above, list);
   Children children(parser, list.body, list.end);
   const Chunk frameStruct = children.Struct();
+  parser.modelPlaces.frameList = list.Span();
+  parser.modelPlaces.frameStruct = frameStruct.Span();
   Fields fields(parser, frameStruct);
   const std::size_t countAt = fields.Position();
   const std::uint32_t count = fields.U32("frame count");

@@ -31,7 +31,9 @@ std::uint32_t LibraryVersion(std::uint32_t stamp) {
 // platform's native form keeps its mesh elsewhere and is read as one too.
 // Normals are read only where they lie whole inside the Struct: a file that
 // stops short of them was read before normals were, and is still read.
-void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
+void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry, GeometryPlaces& places) {
+  places.mesh = s.Span();
+  places.meshRead = s.body;
   if (s.end == s.body) return;
   Fields fields(parser, s);
   const std::uint32_t flags = fields.U32("format flags");
@@ -40,6 +42,9 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
   const std::size_t verticesAt = fields.Position();
   const std::uint32_t vertexCount = fields.U32("vertex count");
   const std::uint32_t morphTargets = fields.U32("morph target count");
+  places.flags = flags;
+  places.morphTargets = morphTargets;
+  places.meshRead = fields.Position();
   if (LibraryVersion(s.stamp) < 0x34000) fields.Take(12, "surface lighting");
   if (flags & kGeometryNative) return;
   // Each vertex takes at least its position, so the count is checked first.
@@ -65,6 +70,8 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     }
   }
   CheckCount(parser, triangleCount, 8, fields.Left(), trianglesAt);
+  places.triangleCount = {trianglesAt, 4, {}};
+  places.triangles = {fields.Position(), std::size_t{8} * triangleCount, {}};
   std::vector<std::array<std::uint16_t, 3>> triangles(triangleCount);
   std::vector<std::uint16_t> materials(triangleCount);
   for (std::uint32_t t = 0; t < triangleCount; ++t) {
@@ -79,10 +86,12 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     }
     triangles[t] = {a, b, c};
   }
+  places.meshRead = fields.Position();
   if (morphTargets == 0) return;
   fields.Take(16, "bounding sphere");
   const bool hasVertices = fields.U32("vertex flag") != 0;
   const bool hasNormals = fields.U32("normal flag") != 0;
+  places.meshRead = fields.Position();
   if (!hasVertices) return;
   CheckCount(parser, vertexCount, 12, fields.Left(), verticesAt);
   geometry.vertices.resize(vertexCount);
@@ -95,6 +104,7 @@ void ReadMesh(Parser& parser, const Chunk& s, Geometry& geometry) {
     geometry.normals.resize(vertexCount);
     for (Vec3& normal : geometry.normals) normal = fields.Point("normals");
   }
+  places.meshRead = fields.Position();
 }
 
 // The Extension: its first bin mesh, where there is a mesh for it to draw,
@@ -115,15 +125,23 @@ void ReadGeometryExtension(Parser& parser, const Chunk& extension, std::uint32_t
 Geometry ReadGeometry(Parser& parser, const Chunk& geometry, std::uint32_t index, const Chain& above) {
   Children children(parser, geometry.body, geometry.end);
   Geometry result;
+  GeometryPlaces& places = parser.modelPlaces.geometries.emplace_back();
+  places.chunk = geometry.Span();
   {
     const Chunk s = children.Struct();
     Scope scope(parser, s.label);
-    ReadMesh(parser, s, result);
+    ReadMesh(parser, s, result, places);
+    const Chain chain = Into(Into(above, geometry), s);
+    places.triangleCount.chunks = chain;
+    places.triangles.chunks = chain;
   }
   bool listed = false;
   std::optional<Chunk> extension;
   while (std::optional<Chunk> c = children.Next()) {
-    if (c->type == kExtension && !extension) extension = c;
+    if (c->type == kExtension && !extension) {
+      extension = c;
+      parser.modelPlaces.geometries.back().extension = c->Span();
+    }
     if (c->type != kMaterialList) continue;
     Scope scope(parser, c->label);
     if (listed) parser.Fail(c->header, "a second Material List in one Geometry");
@@ -141,7 +159,10 @@ Geometry ReadGeometry(Parser& parser, const Chunk& geometry, std::uint32_t index
 
 std::vector<Geometry> ReadGeometryList(Parser& parser, const Chunk& list, const Chain& above) {
   Children children(parser, list.body, list.end);
-  Fields fields(parser, children.Struct());
+  const Chunk countStruct = children.Struct();
+  parser.modelPlaces.geometryList = list.Span();
+  parser.modelPlaces.geometryListStruct = countStruct.Span();
+  Fields fields(parser, countStruct);
   const std::size_t countAt = fields.Position();
   const std::uint32_t count = fields.U32("geometry count");
   CheckCount(parser, count, kHeaderSize, children.Left(), countAt);

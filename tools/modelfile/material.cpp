@@ -122,6 +122,7 @@ void ReadMaterialList(Parser& parser, const Chunk& list, std::uint32_t geometryI
     if (materials.size() == fresh) {
       parser.Fail(c->header, "the list declares only " + std::to_string(fresh) + " new materials");
     }
+    parser.modelPlaces.geometries.back().materials.push_back(c->Span());
     materials.push_back(
         ReadMaterial(parser, *c, Into(above, list), geometryIndex, freshSlots[materials.size()], names.emplace_back()));
   }

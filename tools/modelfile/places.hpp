@@ -26,6 +26,30 @@ struct Place {
   std::vector<std::size_t> chunks{};
 };
 
+// A whole chunk of the file: its header's offset, one past its body, and
+// its version stamp.
+struct ChunkSpan {
+  std::size_t header = 0;
+  std::size_t end = 0;
+  std::uint32_t stamp = 0;
+};
+
+// Where a geometry's parts stand, for a move of its triangles into a new
+// geometry (modelfile/new_node.hpp).
+struct GeometryPlaces {
+  ChunkSpan chunk;  // the Geometry
+  ChunkSpan mesh;   // its Struct
+  std::uint32_t flags = 0;
+  std::uint32_t morphTargets = 0;
+  Place triangleCount;  // the Struct's u32
+  Place triangles;      // the triangle list, 8 bytes a triangle
+  // One past the last byte the reader took from the Struct: the first morph
+  // target's end where it read one.
+  std::size_t meshRead = 0;
+  std::vector<ChunkSpan> materials;  // the Material chunks in file order
+  ChunkSpan extension;               // its first Extension; header 0 for none
+};
+
 struct ModelPlaces {
   // Per Extension of the Frame List (the n-th is the n-th frame's): the
   // body of its first Node Name, or where one goes at the Extension's end.
@@ -42,6 +66,13 @@ struct ModelPlaces {
   // Per geometry, per Material chunk in file order: the body of the String
   // that names its texture; none for a material that reads as untextured.
   std::vector<std::vector<std::optional<Place>>> textureNames;
+  // The Clump, its Struct (which counts the atomics first), the Frame List's
+  // and the Geometry List's Structs, each geometry and each Atomic.
+  ChunkSpan clump, clumpStruct;
+  ChunkSpan frameList, frameStruct;
+  ChunkSpan geometryList, geometryListStruct;
+  std::vector<GeometryPlaces> geometries;
+  std::vector<ChunkSpan> atomics;
 };
 
 struct DictionaryPlaces {

@@ -77,6 +77,7 @@ class Scope {
 };
 
 struct Chunk {
+  ChunkSpan Span() const { return {header, end, stamp}; }
   std::uint32_t type = 0;
   std::size_t header = 0;  // offset of the header
   std::size_t body = 0;    // offset of the body

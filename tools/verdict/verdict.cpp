@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lights/light_pattern.hpp"
+#include "modelfile/material_colour.hpp"
 #include "text/text.hpp"
 #include "verdict/host_model.hpp"
 #include "verdict/light_run.hpp"
@@ -93,6 +94,10 @@ void Examine(const Model& model, NodeReport& node) {
   node.caseVariantFrame.reset();
   for (const Atomic& atomic : model.atomics) node.objects += atomic.frame == *node.frame ? 1 : 0;
   node.lightSlots = LightSlotsOn(model, *node.frame);
+  for (const MaterialSlot& slot : node.lightSlots) {
+    const Material& material = model.geometries[slot.geometry].materials[slot.slot];
+    if (HidesTexture(material.colour)) node.darkLightColours.push_back(material.colour);
+  }
   for (const MaterialSlot& slot : SlotsOn(model, *node.frame)) {
     if (model.geometries[slot.geometry].materials[slot.slot].texture == kLitTexture) ++node.alwaysLitMaterials;
   }

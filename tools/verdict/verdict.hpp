@@ -60,6 +60,10 @@ struct NodeReport {
   // Their material slots whose texture is kLitTexture from the start: the
   // plugin never switches them, so they glow whether the lights are on or off.
   std::size_t alwaysLitMaterials = 0;
+  // The colours of its light materials that hide the lit texture (a paint
+  // key, or near black): the game multiplies the texture by the colour, so
+  // such a light stays dark when lit.
+  std::vector<Rgba> darkLightColours;
   std::string caseVariant;         // when absent: a frame name equal to it but for letter case
   std::optional<std::uint32_t> caseVariantFrame;  // the first frame of that name
   bool serves = false;             // the plugin takes this node for its position

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modelfile/chunks.hpp"
+#include "modelfile/material_colour.hpp"
 #include "text/text.hpp"
 
 namespace modelfile {
@@ -317,6 +318,14 @@ std::vector<std::string> Hints(const Verdict& verdict) {
                                       : "a material uses the texture " + Quote(miss.name) + ", close to " +
                                             Quote(miss.meant) + " but not exact, so it never switches");
   }
+  for (const NodeReport& node : verdict.nodes) {
+    for (const Rgba& colour : node.darkLightColours) {
+      lines.push_back(Quote(node.name) + ": a light material's colour " + std::to_string(colour.r) + "," +
+                      std::to_string(colour.g) + "," + std::to_string(colour.b) + " hides the lit texture (" +
+                      (IsPaintKey(colour) ? "a paint key, replaced by the body colour" : "near black") +
+                      "): in the game it stays dark when lit; make the material white");
+    }
+  }
   for (const AlwaysLitFrame& frame : verdict.alwaysLit) {
     const std::size_t count = frame.materials;
     lines.push_back((count == 1 ? "a material" : std::to_string(count) + " materials") + " of " +
@@ -376,6 +385,16 @@ std::string CycleReason(const Verdict& verdict, Cycle cycle) {
       if (verdict.Node(id).reached) reached.push_back(id);
     }
     if (reached.empty()) return {};
+  }
+  // A node with no object has no material to give anything: pieces of
+  // the car go under it.
+  std::vector<NodeId> empty;
+  for (const NodeId id : reached) {
+    if (verdict.Node(id).objects == 0) empty.push_back(id);
+  }
+  if (empty.size() == reached.size()) {
+    return Names(empty) + (empty.size() == 1 ? " has no object" : " have no object") +
+           ": put pieces of the car under " + (empty.size() == 1 ? "it" : "them");
   }
   const bool glowing = std::any_of(reached.begin(), reached.end(),
                                    [&](NodeId id) { return verdict.Node(id).alwaysLitMaterials > 0; });

@@ -38,6 +38,8 @@ const char* KindWord(mend::FixKind kind) {
     case mend::FixKind::LitMaterial: return "litMaterial";
     case mend::FixKind::TextureCase: return "textureCase";
     case mend::FixKind::LitTextureMissing: return "litTextureMissing";
+    case mend::FixKind::NodeFromPieces: return "nodeFromPieces";
+    case mend::FixKind::EmptyNode: return "emptyNode";
     case mend::FixKind::BothTexturesMissing: break;
   }
   return "bothTexturesMissing";
@@ -59,7 +61,8 @@ mend::NodePick NodePickOf(std::string_view node, std::string_view frame) {
 
 // The picks, one per line: "node<TAB>NODE<TAB>FRAME" (the frame's index) or
 // "texture<TAB>OLD<TAB>NEW", OLD as the command line takes it (NODE:OLD for
-// one light node's objects).
+// one light node's objects); "pieces<TAB>NODE<TAB>PIECE,PIECE…" and
+// "colour<TAB>NODE<TAB>red|blue|amber|white" for a node made from pieces.
 mend::Choices ChoicesOf(std::string_view text) {
   mend::Choices choices;
   for (const std::string_view line : web::Lines(text)) {
@@ -68,6 +71,12 @@ mend::Choices ChoicesOf(std::string_view text) {
     if (!pick) continue;
     if (kind->first == "node") choices.nodes.push_back(NodePickOf(pick->first, pick->second));
     if (kind->first == "texture") choices.materialTextures.push_back(mend::TexturePickOf(pick->first, pick->second));
+    if (kind->first == "pieces") {
+      choices.pieceNodes.push_back({std::string(pick->first), mend::PieceIdsOf(pick->second)});
+    }
+    if (kind->first == "colour") {
+      if (const auto colour = mend::ColourNamed(pick->second)) choices.colours.emplace_back(pick->first, *colour);
+    }
   }
   return choices;
 }

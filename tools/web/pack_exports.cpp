@@ -216,6 +216,7 @@ class RecordWriter {
  public:
   void Number(const char* key, std::uint64_t value) { object_.Number(key, value); }
   void Car(const char* key, const std::size_t& car) { Number(key, car); }
+  void Count(const char* key, const std::size_t& count) { Number(key, count); }
   void Flag(const char* key, const bool& flag) { object_.Bool(key, flag); }
   void ModelNumber(const char* key, const std::optional<std::uint16_t>& number) {
     object_.Raw(key, NumberJson(number));
@@ -271,6 +272,9 @@ class RecordReader {
   void Car(const char* key, std::size_t& car) {
     car = CarIndex(static_cast<int>(std::min<std::uint64_t>(Number(key), 1u << 30)));
   }
+  void Count(const char* key, std::size_t& count) {
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(Number(key), SIZE_MAX));
+  }
   void Flag(const char* key, bool& flag) {
     Key(key);
     if (Word("true")) flag = true;
@@ -308,7 +312,8 @@ class RecordReader {
   }
   void Kind(const char* key, mend::FixKind& kind) {
     const std::uint64_t read = Number(key);
-    if (read > static_cast<std::uint64_t>(mend::FixKind::BothTexturesMissing)) throw std::out_of_range("no such fix");
+    // The last kind.
+    if (read > static_cast<std::uint64_t>(mend::FixKind::EmptyNode)) throw std::out_of_range("no such fix");
     kind = static_cast<mend::FixKind>(read);
   }
   void Indexes(const char* key, std::vector<std::uint32_t>& indexes) {
@@ -445,6 +450,7 @@ void FixFields(Io& io, Fix& fix) {
   io.Text("to", fix.to);
   io.Flag("inDictionary", fix.inDictionary);
   io.Flag("withLit", fix.withLit);
+  io.Count("triangles", fix.triangles);
   io.Text("unwritten", fix.unwritten);
   io.Text("why", fix.why);
 }

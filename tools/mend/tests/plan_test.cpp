@@ -94,13 +94,13 @@ std::vector<std::string> Words(const mend::Mended& mended) {
 }
 
 // A police car: both siren nodes carry a decal beside their light material,
-// the strobes only the decal, and a door the decal too.
+// the strobes only the decal, and a lamp of the maker's own the decal too.
 const std::vector<Part> kPoliceCar = {
     {"siren_l", -0.5f, {kLight, "decal", "decal"}},
     {"siren_r", 0.5f, {kLight, "decal"}},
     {"strobelight_l", -0.7f, {"decal"}},
     {"strobelight_r", 0.7f, {"decal", "body"}},
-    {"door_lf", -0.9f, {"decal"}},
+    {"lamp_c", -0.9f, {"decal"}},
 };
 
 TEST(MendCar, ATexturePickForANodeRetexturesOnlyThatNodesObjects) {
@@ -123,7 +123,7 @@ TEST(MendCar, ATexturePickForANodeRetexturesOnlyThatNodesObjects) {
         {"siren_r", {kLight, "decal"}},
         {"strobelight_l", {kLight}},
         {"strobelight_r", {kLight, "body"}},
-        {"door_lf", {"decal"}}},
+        {"lamp_c", {"decal"}}},
        {"strobelight_l: 0 light materials before, 1 after", "strobelight_r: 0 light materials before, 1 after"}},
       {"the decal everywhere, as asked by name",
        {{"decal", kLight}},
@@ -133,7 +133,7 @@ TEST(MendCar, ATexturePickForANodeRetexturesOnlyThatNodesObjects) {
         {"siren_r", {kLight, kLight}},
         {"strobelight_l", {kLight}},
         {"strobelight_r", {kLight, "body"}},
-        {"door_lf", {kLight}}},
+        {"lamp_c", {kLight}}},
        {"siren_l: 1 light material before, 3 after", "siren_r: 1 light material before, 2 after",
         "strobelight_l: 0 light materials before, 1 after", "strobelight_r: 0 light materials before, 1 after"}},
   };
@@ -175,7 +175,7 @@ TEST(MendCar, RefusesATexturePickForANodeThatCannotBeMade) {
   }
   // A node a picked frame becomes takes a pick too.
   mend::Choices choices;
-  choices.nodes = {{"siren_c", "door_lf"}};
+  choices.nodes = {{"siren_c", "lamp_c"}};
   choices.materialTextures = {{"decal", kLight, "siren_c"}};
   const mend::Mended mended = mend::MendCar(model, "car.dff", dictionary, "car.txd", choices);
   ASSERT_EQ(mended.errors, std::vector<std::string>{});
@@ -322,7 +322,8 @@ TEST(MendCar, ListsTheFixesInTheNodesOrderWhateverIsPicked) {
     std::vector<std::string> nodes;  // each fix's node, "" for none
   } cases[] = {
       {"nothing picked", {}, {"siren_l", "siren_r", "strobelight_l", "strobelight_r", ""}},
-      {"the right siren picked", picked, {"siren_l", "siren_r", "siren_r", "strobelight_l", "strobelight_r", ""}},
+      // No frame is left to offer strobelight_l: the root frame is the car's own.
+      {"the right siren picked", picked, {"siren_l", "siren_r", "siren_r", "strobelight_r", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,8 +7,10 @@
 // with exactly that change. Bytes the reader refuses are refused with the
 // reader's own message; every place the reader notes for the editor lies
 // inside the chunks it names. A broken rule aborts, so that libFuzzer keeps the
-// input. Built by fuzz/CMakeLists.txt beside the reader's fuzzer, whose seeds
-// (the files the model tests write) suit it too.
+// input. Random light nodes made of the model's pieces read back and draw
+// the same triangles (fuzz/new_node_check.hpp). Built by fuzz/CMakeLists.txt
+// beside the reader's fuzzer, whose seeds (the files the model tests write)
+// suit it too.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/chunks.hpp"
 #include "modelfile/edit.hpp"
+#include "modelfile/fuzz/new_node_check.hpp"
 #include "modelfile/places.hpp"
 #include "modelfile/reader.hpp"
 #include "text/bytes.hpp"
@@ -240,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ModelResult model = ReadModel(bytes, "fuzz.dff");
   if (const auto* m = std::get_if<Model>(&model)) {
     CheckModel(bytes, *m);
+    fuzz::CheckNewNodes(bytes, *m);
   } else {
     const EditResult refused = EditModel(bytes, "fuzz.dff", {});
     const auto* error = std::get_if<ReadError>(&refused);

@@ -731,7 +731,8 @@ def check_mend(browser, checks, folder, give, text_of, answer, args, scratch):
         # the nodes' fixes first, in the nodes' order.
         ("no frame is the siren's right light: pick the frame to rename \"siren_r\"", False),
         ("\"vehiclespclights_on\" is made from \"vehiclespclights\", brightened", True)], "the fixes of mend.dff")
-    checks.equal(seen["fixes"][1]["frames"], ["lightbar_r", "door_rf", "chassis", "bar"],
+    # The car's own parts ("door_rf", "chassis") are never offered for a rename.
+    checks.equal(seen["fixes"][1]["frames"], ["lightbar_r", "bar"],
                  "the frames offered for siren_r, likeliest first")
     checks.equal((seen["errors"], seen["answer"]["offered"], seen["links"]),
                  (None, True, [["Download mend.dff", "mend.dff"], ["Download mend.txd", "mend.txd"]]),
@@ -1271,6 +1272,8 @@ def check_sample(browser, checks, answer):
     its drive lights them, brighter than when all is dark."""
     before = count(browser, "checks")
     browser.evaluate("document.getElementById('try-sample').click()")
+    # Every check before this one is waited for where it was started, so the
+    # next answer counted is the sample's.
     wait_count(browser, "checks", before)
     data = answer()
     if not checks.expect(data and not data["errors"], f"the sample car is not checked: {data and data['errors']}"):
@@ -1568,7 +1571,11 @@ def check_pointing(browser, checks, give, answer):
         off = (view_pixels(browser, dark, "siren_r") or {}).get("rgb", [0, 0, 0])
         on = (view_pixels(browser, lit + 1, "siren_r") or {}).get("rgb", [0, 0, 0])
         checks.expect(sum(on) > sum(off) + 30, f"the mended siren_r lit {on} is not brighter than dark {off}")
+    # Back to the car as given: its check's answer is awaited here, so that
+    # the next check's answer is not taken for it.
+    before = count(browser, "checks")
     browser.evaluate("document.getElementById('mend-show').click()")
+    wait_count(browser, "checks", before)
 
 
 def lit_and_dark(data, node):

@@ -17,6 +17,9 @@
 //   paint.dff          view.dff with its body untextured in the primary paint
 //                      colour, so that the view's paint list paints it (with view.txd);
 //   point.dff, point.txd  the car to mend with a box on each lamp;
+//   roof.dff, roof.txd a stock car whose roof bar is one piece of its body
+//                      mesh (modelfile/tests/roof_bar_car.hpp), for a
+//                      conversion into light nodes;
 //   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
 //                      for the 3D view's benchmark;
 //   with --large, only large.dff, large.txd: a car of 300,304 triangles in four
@@ -59,6 +62,7 @@
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/testing/writer.hpp"
+#include "modelfile/tests/roof_bar_car.hpp"
 #include "archive/writer.hpp"
 
 namespace w = modelfile::testing;
@@ -374,6 +378,8 @@ int main(int argc, char** argv) {
       Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
       Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
+      Write(folder + "roof.dff", w::WriteModel(modelfile::tests::RoofBarCar())) &&
+      Write(folder + "roof.txd", PcDictionary({"body", "vehiclegrunge256"})) &&
       Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
       Write(folder + "pack/modded/gta3.img", mendArchive) &&
       Write(folder + "pack/modded/vehicles.ide", mendList + "599, polcar, polcar, car\nend\n") &&

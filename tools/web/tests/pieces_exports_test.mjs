@@ -1,0 +1,91 @@
+// The checker page's conversion into light nodes (tools/web/pieces_exports.cpp
+// and the "pieces" picks of kestrune_mend) driven in node as a page would:
+// the stock roof-bar car's pieces listed, its bar's halves made "siren_l" and
+// "siren_r", and the mended files the very bytes the command line writes for
+// the same choices.
+//   node pieces_exports_test.mjs --wasm kestrune_checker.wasm --fixtures kestrune_checker_fixtures
+//     --preview kestrune_preview
+import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+if (!args.wasm || !args.fixtures || !args.preview) {
+  throw new Error('usage: pieces_exports_test.mjs --wasm FILE --fixtures PROGRAM --preview PROGRAM');
+}
+const folder = mkdtempSync(join(tmpdir(), 'kestrune-pieces-'));
+process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+execFileSync(args.fixtures, [folder]);
+
+const module = await WebAssembly.compile(readFileSync(args.wasm));
+const imports = {};
+for (const { module: from, name } of WebAssembly.Module.imports(module)) {
+  imports[from] ??= {};
+  imports[from][name] = name === 'proc_exit' ? (code) => { throw new Error(`exit ${code}`); } : () => 52;
+}
+const instance = await WebAssembly.instantiate(module, imports);
+const e = instance.exports;
+if (e._initialize) e._initialize();
+
+// One export call: texts and byte buffers copied in, the JSON answer parsed.
+function call(name, ...values) {
+  const blocks = [];
+  const put = (bytes) => {
+    const at = e.malloc(Math.max(bytes.length, 1));
+    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
+    blocks.push(at);
+    return at;
+  };
+  const given = [];
+  for (const v of values) {
+    if (typeof v === 'string') given.push(put(new TextEncoder().encode(v + '\0')));
+    else given.push(put(v), v.length);
+  }
+  try {
+    const at = e[name](...given);
+    const bytes = new Uint8Array(e.memory.buffer, at);
+    return JSON.parse(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))));
+  } finally {
+    blocks.forEach((b) => e.free(b));
+  }
+}
+
+const model = new Uint8Array(readFileSync(join(folder, 'roof.dff')));
+const dictionary = new Uint8Array(readFileSync(join(folder, 'roof.txd')));
+
+const listed = call('kestrune_pieces', model, 'roof.dff');
+assert.deepEqual(listed.errors, []);
+assert.deepEqual(listed.pieces.map((p) => [p.id, p.texture, p.triangles]), [
+  ['chassis/0/0', 'body', 2],
+  ['chassis/1/0', 'vehiclegrunge256', 4],
+  ['chassis/1/1', 'vehiclegrunge256', 2],
+  ['door_lf/0/0', 'vehiclegrunge256', 2],
+]);
+assert.deepEqual(listed.pieces[1].centre, [0, 0.25, 1.5]);
+assert.deepEqual(listed.pieces[0].colour, [60, 255, 0, 255]);
+
+const picks = 'pieces\tsiren_l\tchassis/1/0/left\npieces\tsiren_r\tchassis/1/0/right\ncolour\tsiren_r\tamber\n';
+const mended = call('kestrune_mend', model, 'roof.dff', dictionary, 'roof.txd', picks);
+assert.deepEqual(mended.errors, []);
+assert.equal(mended.offered, true);
+assert.deepEqual(mended.lit, ['siren_l', 'siren_r']);
+assert.equal(mended.fixes[0].kind, 'nodeFromPieces');
+const file = (which) => {
+  const at = e.kestrune_mended_file(which);
+  return Buffer.from(new Uint8Array(e.memory.buffer, at, e.kestrune_mended_file_size(which)));
+};
+const pageModel = file(0), pageDictionary = file(1);
+
+execFileSync(args.preview, ['--model', join(folder, 'roof.dff'), '--mend', join(folder, 'out'), '--new-node',
+  'siren_l=chassis/1/0/left', '--new-node', 'siren_r=chassis/1/0/right', '--node-colour', 'siren_r=amber']);
+assert.ok(pageModel.equals(readFileSync(join(folder, 'out', 'roof.dff'))), 'the model as the command line writes it');
+assert.ok(pageDictionary.equals(readFileSync(join(folder, 'out', 'roof.txd'))), 'the dictionary too');
+
+// A bad pick is refused with the mend's own words, and nothing is made.
+const refused = call('kestrune_mend', model, 'roof.dff', dictionary, 'roof.txd', 'pieces\tsiren_l\tchassis/9/0\n');
+assert.deepEqual(refused.errors, ['roof.dff has no piece "chassis/9/0" (--pieces lists them)']);
+assert.equal(refused.offered, false);
+console.log('pieces exports test: passed');
