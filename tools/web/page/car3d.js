@@ -219,17 +219,37 @@ async function make(canvas, drawable, D) {
     shownMask = mask;
   }
 
-  // The camera looks at the shown parts' box from the front right, above,
-  // from as near as leaves every corner of the box inside the view, the
-  // box's widest way across filling most of the view's width or height.
+  // The camera looks at the shown parts from the front right, above, from as
+  // near as leaves every shown vertex inside the view: the car's own outline,
+  // not its box's (whose corners stand off a car's rounded shape, and above
+  // its roof all along), fills most of the view's width or height.
   const low = new THREE.Vector3().fromArray(d.low), high = new THREE.Vector3().fromArray(d.high);
   const centre = low.clone().add(high).multiplyScalar(0.5);
   const radius = Math.max(high.clone().sub(low).length() / 2, 0.5);
   const controls = new THREE.OrbitControls(camera, canvas);
   const kFill = 0.95;
+  // About this many vertices are looked at: a large car's outline is as
+  // well drawn by every n-th one.
+  const kFramedVertices = 40000;
   // A view not yet turned by hand is framed anew when its size changes.
   let turned = false;
   controls.addEventListener("start", function () { turned = true; });
+  // Calls `each(x, y, z)` for every n-th corner of the shown triangles,
+  // relative to the box's centre; false when no triangle is shown.
+  function eachShownVertex(each) {
+    let corners = 0;
+    d.groups.forEach(function (g, i) { if (materials[i].visible) corners += g.count; });
+    const step = Math.max(1, Math.floor(corners / kFramedVertices));
+    const p = d.positions, index = d.indices, cx = centre.x, cy = centre.y, cz = centre.z;
+    d.groups.forEach(function (g, i) {
+      if (!materials[i].visible) return;
+      for (let k = g.first, end = g.first + g.count; k < end; k += step) {
+        const v = 3 * index[k];
+        each(p[v] - cx, p[v + 1] - cy, p[v + 2] - cz);
+      }
+    });
+    return corners > 0;
+  }
   function reset() {
     turned = false;
     const direction = new THREE.Vector3(0.75, 1, 0.55).normalize();
@@ -239,17 +259,33 @@ async function make(canvas, drawable, D) {
     const right = new THREE.Vector3(), up = new THREE.Vector3(), back = new THREE.Vector3();
     camera.matrixWorld.extractBasis(right, up, back);
     const tanY = Math.tan((camera.fov * Math.PI) / 360) * kFill, tanX = tanY * camera.aspect;
+    const boxCorners = function (each) {
+      for (let corner = 0; corner < 8; ++corner) {
+        each((corner & 1 ? high.x : low.x) - centre.x, (corner & 2 ? high.y : low.y) - centre.y,
+             (corner & 4 ? high.z : low.z) - centre.z);
+      }
+      return true;
+    };
+    const points = function (each) { return eachShownVertex(each) || boxCorners(each); };
+    // The outline's middle across and up the view is where the camera aims.
+    let left = Infinity, rightmost = -Infinity, bottom = Infinity, top = -Infinity;
+    points(function (x, y, z) {
+      const across = x * right.x + y * right.y + z * right.z, upward = x * up.x + y * up.y + z * up.z;
+      left = Math.min(left, across); rightmost = Math.max(rightmost, across);
+      bottom = Math.min(bottom, upward); top = Math.max(top, upward);
+    });
+    const across = (left + rightmost) / 2, upward = (bottom + top) / 2;
     let distance = 0;
-    for (let corner = 0; corner < 8; ++corner) {
-      const at = new THREE.Vector3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z)
-        .sub(centre);
-      const z = at.dot(back);
-      distance = Math.max(distance, z + Math.abs(at.dot(right)) / tanX, z + Math.abs(at.dot(up)) / tanY);
-    }
-    camera.position.copy(centre).add(direction.multiplyScalar(distance));
+    points(function (x, y, z) {
+      const depth = x * back.x + y * back.y + z * back.z;
+      distance = Math.max(distance, depth + Math.abs(x * right.x + y * right.y + z * right.z - across) / tanX,
+                          depth + Math.abs(x * up.x + y * up.y + z * up.z - upward) / tanY);
+    });
+    const aim = centre.clone().add(right.multiplyScalar(across)).add(up.multiplyScalar(upward));
+    camera.position.copy(aim).add(direction.multiplyScalar(distance));
     camera.near = Math.max(distance - 2 * radius, distance / 100); camera.far = distance + 4 * radius;
     camera.updateProjectionMatrix();
-    controls.target.copy(centre);
+    controls.target.copy(aim);
     controls.update();
   }
   reset();

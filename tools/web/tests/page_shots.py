@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of the checker page as a model maker sees it, at 1280x720 and
 800x720 (the whole page, the fold marked by the window's height): a single
-car (car.dff and car.txd of kestrune_checker_fixtures), a pack with a row
-opened, and the drive page the preview program writes, when given.
+car (car.dff and car.txd of kestrune_checker_fixtures), the sample car with
+its left lamps lit, a pack with a row opened, and the drive page the preview
+program writes, when given.
 
   page_shots.py --page build/web/Kestrune-check.html \
       --fixtures build/linux32/tools/web/kestrune_checker_fixtures --out shots/ \
@@ -62,6 +63,18 @@ def main():
             give(browser, [folder / "car.dff", folder / "car.txd"])
             browser.evaluate(WAIT_CAR, timeout=60)
             shoot(browser, width, args.out / f"car-{width}.png")
+            # The sample car held at 1010 ms, its left lamps lit.
+            # (A fragment alone would navigate within the page, with no load.)
+            browser.send("Page.navigate", {"url": "about:blank"})
+            browser.wait_event("Page.loadEventFired")
+            browser.send("Page.navigate", {"url": args.page.resolve().as_uri() + "#t=1010"})
+            browser.wait_event("Page.loadEventFired")
+            browser.evaluate("document.getElementById('try-sample').click()")
+            # Held at an instant, the page asks for no frames: wait by the clock.
+            browser.evaluate("new Promise(function (done) { (function poll() {"
+                             " if (!Kestrune.Car3D.current() || !document.body.dataset.checks) { setTimeout(poll, 20); return; }"
+                             " setTimeout(function () { done(true); }, 500); })(); })", timeout=60)
+            shoot(browser, width, args.out / f"sample-{width}.png")
             browser.send("Page.navigate", {"url": args.page.resolve().as_uri()})
             browser.wait_event("Page.loadEventFired")
             give(browser, [folder / "pack" / "gta3.img", folder / "pack" / "vehicles.ide"])
