@@ -89,6 +89,8 @@ async function ask(number, stage, withDrive, renewPast) {
     opener = null;
     const answer = (opening && await opening(args, bytes, kRenewBytes)) ||
       await PackWorkers.carCall("kestrune_check", args, bytes, renewPast || 0);
+    // What a pack row's opening read and judged, for the browser test; null where it was checked anew.
+    if (opening) Page.note({ packOpenCounts: answer.counts || null });
     if (withDrive) drawn = answer.bytes[0];
     Page.note({ carModuleBytes: answer.memory });
     return JSON.parse(answer.text);

@@ -105,15 +105,20 @@ async function carCall(name, args, bytes, renewPast) {
 // that worker cannot open it: a pack set up since (`generation` is the
 // pack's), or its module grown past `renewPast` bytes, which only the car's
 // own worker begins anew (a pack's would lose its pack).
+// The answer's `counts` are what the opening read and judged (kestrune_counts).
 async function openCall(place, generation, args, bytes, renewPast) {
   const one = (await pool())[place];
   if (!one || (renewPast && one.memory > renewPast)) return null;
+  const counts = function () { return ask(one, { kind: "call", name: "kestrune_counts", args: [], bytes: [] }); };
+  const before = JSON.parse((await counts()).text);
   const answer = await ask(one, { kind: "call", generation: generation, name: "kestrune_pack_open", args: args,
                                   bytes: bytes || [], renewPast: 0 });
   if (answer.stale) return null;
   one.memory = answer.memory;
   holder = Promise.resolve(one);
-  return { text: answer.text, bytes: answer.bytes, memory: answer.memory };
+  const after = JSON.parse((await counts()).text);
+  Object.keys(after).forEach(function (key) { after[key] -= before[key]; });
+  return { text: answer.text, bytes: answer.bytes, memory: answer.memory, counts: after };
 }
 
 // Every worker's module begun anew with the pack of the files `given`
