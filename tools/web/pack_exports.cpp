@@ -35,7 +35,8 @@
 // the page's own thread takes as its own (kestrune_pack_put_row,
 // kestrune_pack_put_mend) before steps 7 and 9.
 // A row's "car" leads back to the pairing's car, whose parts and number open
-// the car's full view through kestrune_check.
+// the car's full view through kestrune_pack_open in the worker that checked
+// it, which keeps each car's verdict (no bytes) so as not to judge it again.
 // Files are named by the page's own index for them (`file`), which comes
 // back in every part. Sizes and offsets travel as doubles (exact to 2^53).
 // Texts are NUL-terminated; byte buffers come with their size. Each answer
