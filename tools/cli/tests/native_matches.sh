@@ -33,7 +33,10 @@ for mend in "" "--mend"; do
 done
 # Each program calls itself by its own name.
 for program in "$native" "$preview"; do
-  usage=$("$program" --help | head -n 1)
+  # The whole text read, then its first line: `head` would leave the program
+  # writing into a closed pipe.
+  usage=$("$program" --help)
+  usage=${usage%%$'\n'*}
   if [ "$usage" != "Usage: $(basename "$program") [options]" ]; then
     echo "native_matches: $program --help begins \"$usage\", not with its own name" >&2
     status=1
