@@ -3,7 +3,7 @@
 // each node's materials show, and which light textures its dictionary holds.
 // The one description of a model for every host: the test host
 // (Game::DefineModel) and the tools' host in memory (MemoryHost::DefineModel)
-// build from it, and modelfile::HostModelOf makes it from a read model file.
+// build from it, and verdict::HostModelOf makes it from a read model file.
 
 #include <string>
 #include <vector>

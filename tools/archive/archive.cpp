@@ -7,7 +7,7 @@
 #include "text/bytes.hpp"
 #include "text/text.hpp"
 
-namespace pack {
+namespace archive {
 
 using text::BaseName;
 using text::Lower;
@@ -16,8 +16,8 @@ using text::Stem;
 
 namespace {
 
-constexpr auto U32 = binary::U32At;
-constexpr auto U16 = binary::U16At;
+constexpr auto U32 = text::binary::U32At;
+constexpr auto U16 = text::binary::U16At;
 
 std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -120,7 +120,7 @@ EntryRecord ReadEntryRecord(std::string_view directory, std::size_t at, bool ver
 }
 
 void WriteEntryPlace(std::string& directory, std::size_t at, std::uint32_t offsetSectors, std::uint16_t sectors) {
-  binary::SetU32(directory, at, offsetSectors);
+  text::binary::SetU32(directory, at, offsetSectors);
   directory[at + 4] = static_cast<char>(sectors & 0xFF);
   directory[at + 5] = static_cast<char>((sectors >> 8) & 0xFF);
   directory[at + 6] = 0;
@@ -205,4 +205,4 @@ Directory ReadVersion1Directory(std::string_view directoryBytes, std::string_vie
   return directory;
 }
 
-}  // namespace pack
+}  // namespace archive

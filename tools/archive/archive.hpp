@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pack {
+namespace archive {
 
 inline constexpr std::uint64_t kSectorBytes = 2048;
 inline constexpr std::size_t kHeaderBytes = 8;
@@ -72,4 +72,4 @@ Directory ReadDirectory(std::string_view head, std::uint64_t fileSize, std::stri
 Directory ReadVersion1Directory(std::string_view directoryBytes, std::string_view directoryName,
                                 std::uint64_t archiveSize, std::string_view archiveName);
 
-}  // namespace pack
+}  // namespace archive

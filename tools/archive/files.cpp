@@ -2,7 +2,7 @@
 
 #include "text/text.hpp"
 
-namespace pack {
+namespace archive {
 
 using text::BaseName;
 using text::Lower;
@@ -34,4 +34,4 @@ const char* KindWord(Kind kind) {
   return "other";
 }
 
-}  // namespace pack
+}  // namespace archive

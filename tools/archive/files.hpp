@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pack {
+namespace archive {
 
 enum class Kind { model, dictionary, archive, archiveDirectory, vehicleList, settings, other };
 
@@ -16,5 +16,4 @@ Kind KindOf(std::string_view fileName);
 // "archive", "archive directory", "vehicle list", "settings", "other".
 const char* KindWord(Kind kind);
 
-
-}  // namespace pack
+}  // namespace archive

@@ -7,11 +7,11 @@
 #include "archive/archive.hpp"
 #include "text/bytes.hpp"
 
-namespace pack {
+namespace archive {
 
 namespace {
 
-constexpr auto U32 = binary::U32At;
+constexpr auto U32 = text::binary::U32At;
 
 std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + kSectorBytes - 1) / kSectorBytes; }
 
@@ -61,8 +61,8 @@ std::vector<std::string> Damage(const std::vector<EntryRecord>& entries, std::ui
 
 }  // namespace
 
-std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
-                                                              const std::vector<Replacement>& replacements) {
+std::variant<std::vector<Segment>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
+                                                                const std::vector<Replacement>& replacements) {
   if (head.size() < kHeaderBytes || head.substr(0, 4) != "VER2") return std::string("not a version 2 archive");
   const std::uint64_t count = U32(head, 4);
   const std::uint64_t directoryEnd = kHeaderBytes + count * kEntryBytes;
@@ -91,7 +91,7 @@ std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view h
     for (std::size_t i = 0; i < faults.size(); ++i) line += (i == 0 ? "" : "; ") + faults[i];
     return line;
   }
-  std::vector<Piece> added;
+  std::vector<Segment> added;
   for (const Replacement& replacement : replacements) {
     const std::uint64_t sectors = Sectors(replacement.bytes.size());
     if (sectors > kMaxSectors || at > kMaxOffset) {
@@ -101,21 +101,21 @@ std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view h
     // would be wrong.
     WriteEntryPlace(directory, kHeaderBytes + replacement.index * kEntryBytes, static_cast<std::uint32_t>(at),
                     static_cast<std::uint16_t>(sectors));
-    Piece piece;
+    Segment piece;
     piece.bytes = replacement.bytes;
     piece.bytes.resize(static_cast<std::size_t>(sectors * kSectorBytes), '\0');
     added.push_back(std::move(piece));
     at += sectors;
   }
-  std::vector<Piece> pieces;
+  std::vector<Segment> pieces;
   pieces.push_back({false, 0, 0, std::move(directory)});
   if (archiveSize > directoryEnd) pieces.push_back({true, directoryEnd, archiveSize - directoryEnd, {}});
   if (!added.empty()) {
     const std::uint64_t padding = Sectors(archiveSize) * kSectorBytes - archiveSize;
     if (padding > 0) pieces.push_back({false, 0, 0, std::string(static_cast<std::size_t>(padding), '\0')});
   }
-  for (Piece& piece : added) pieces.push_back(std::move(piece));
+  for (Segment& piece : added) pieces.push_back(std::move(piece));
   return pieces;
 }
 
-}  // namespace pack
+}  // namespace archive

@@ -19,9 +19,9 @@
 #include <variant>
 #include <vector>
 
-namespace pack {
+namespace archive {
 
-struct Piece {
+struct Segment {
   bool original = false;     // a slice of the original archive: `offset`, `size`
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
@@ -38,7 +38,7 @@ struct Replacement {
 // the line to show when the head is not a sound version 2 directory, an index
 // is not in it or repeats, the archive is damaged (each entry at fault named
 // with its sectors), or an entry would not fit the directory's fields.
-std::variant<std::vector<Piece>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
-                                                              const std::vector<Replacement>& replacements);
+std::variant<std::vector<Segment>, std::string> RewriteVersion2(std::string_view head, std::uint64_t archiveSize,
+                                                                const std::vector<Replacement>& replacements);
 
-}  // namespace pack
+}  // namespace archive

@@ -5,7 +5,7 @@
 #include "archive/files.hpp"
 #include "text/text.hpp"
 
-namespace pack {
+namespace archive {
 
 using text::BaseName;
 using text::Lower;
@@ -95,4 +95,4 @@ VehicleList ReadVehicleList(std::string_view text, std::string_view fileName) {
   return list;
 }
 
-}  // namespace pack
+}  // namespace archive

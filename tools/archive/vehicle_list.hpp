@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pack {
+namespace archive {
 
 struct ListedCar {
   std::uint16_t number = 0;
@@ -27,4 +27,4 @@ struct VehicleList {
 
 VehicleList ReadVehicleList(std::string_view text, std::string_view fileName);
 
-}  // namespace pack
+}  // namespace archive

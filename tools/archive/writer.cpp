@@ -3,11 +3,11 @@
 #include "archive/archive.hpp"
 #include "text/bytes.hpp"
 
-namespace pack::writer {
+namespace archive::writer {
 
 namespace {
 
-using binary::PutU32;
+using text::binary::PutU32;
 
 void PutName(std::string& out, const std::string& name) {
   std::string field = name.substr(0, kNameBytes);
@@ -70,4 +70,4 @@ std::string WriteArchive(const std::vector<File>& files) {
 
 std::string WriteVersion1Data(const std::vector<File>& files) { return Data("", files, Layout(files, true)); }
 
-}  // namespace pack::writer
+}  // namespace archive::writer

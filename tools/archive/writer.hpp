@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pack::writer {
+namespace archive::writer {
 
 struct File {
   std::string name;
@@ -37,4 +37,4 @@ std::string WriteArchive(const std::vector<File>& files);
 // A version 1 archive's data file, its directory made with Layout(files, true).
 std::string WriteVersion1Data(const std::vector<File>& files);
 
-}  // namespace pack::writer
+}  // namespace archive::writer

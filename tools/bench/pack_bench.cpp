@@ -100,7 +100,7 @@ std::string CarDictionary(std::size_t car, std::size_t bytes) {
   return mw::Serialize(dictionary);
 }
 
-std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + pack::kSectorBytes - 1) / pack::kSectorBytes; }
+std::uint64_t Sectors(std::uint64_t bytes) { return (bytes + archive::kSectorBytes - 1) / archive::kSectorBytes; }
 
 bool Number(const char* text, std::uint64_t& value) {
   char* end = nullptr;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
   // The cars' files first, to know how much room the other entries share.
   std::uint32_t state = 12345;
-  std::vector<pack::writer::File> files;
+  std::vector<archive::writer::File> files;
   std::uint64_t carSectors = 0;
   for (std::size_t c = 0; c < cars; ++c) {
     const std::string name = "car" + std::to_string(400 + c);
@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     files.push_back({name + ".txd", CarDictionary(c, 100000 + Next(state) % 200000)});
     carSectors += Sectors(files[files.size() - 2].bytes.size()) + Sectors(files.back().bytes.size());
   }
-  const std::uint64_t first = Sectors(pack::kHeaderBytes + entries * pack::kEntryBytes);
-  const std::uint64_t total = size / pack::kSectorBytes;
+  const std::uint64_t first = Sectors(archive::kHeaderBytes + entries * archive::kEntryBytes);
+  const std::uint64_t total = size / archive::kSectorBytes;
   const std::uint64_t others = entries - 2 * cars;
   if (total < first + carSectors + others) {
     std::cerr << "kestrune_pack_bench: " << size << " bytes cannot hold this pack\n";
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   const std::uint64_t otherSectors = others ? std::min<std::uint64_t>((total - first - carSectors) / others, 0xFFFF) : 0;
 
   // The directory: the cars' pairs spread evenly among the other entries.
-  std::vector<pack::writer::EntryDesc> directory;
+  std::vector<archive::writer::EntryDesc> directory;
   std::vector<std::pair<std::uint64_t, const std::string*>> writes;
   std::uint64_t at = first;
   std::size_t car = 0, other = 0;
@@ -157,9 +157,9 @@ int main(int argc, char** argv) {
   for (std::uint64_t e = 0; e < entries;) {
     if (car < files.size() && e % every == 0) {
       for (int k = 0; k < 2; ++k, ++e) {
-        const pack::writer::File& file = files[car++];
+        const archive::writer::File& file = files[car++];
         directory.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(Sectors(file.bytes.size())), file.name});
-        writes.push_back({at * pack::kSectorBytes, &file.bytes});
+        writes.push_back({at * archive::kSectorBytes, &file.bytes});
         at += Sectors(file.bytes.size());
       }
       continue;
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   fs::remove(archive, error);
   {
     std::ofstream out(archive, std::ios::binary);
-    out << pack::writer::Version2Directory(static_cast<std::uint32_t>(entries), directory);
+    out << archive::writer::Version2Directory(static_cast<std::uint32_t>(entries), directory);
     for (const auto& [offset, bytes] : writes) {
       out.seekp(static_cast<std::streamoff>(offset));
       out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
@@ -208,6 +208,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "wrote " << archive.string() << ": " << size << " bytes, " << entries << " entries, " << cars
-            << " cars (" << carSectors * pack::kSectorBytes << " bytes of car files)\n";
+            << " cars (" << carSectors * archive::kSectorBytes << " bytes of car files)\n";
   return 0;
 }

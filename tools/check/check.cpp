@@ -86,14 +86,14 @@ Car ReadCar(std::string modelBytes, std::string modelName, std::string dictionar
   }
   car.model = std::get<modelfile::Model>(std::move(model));
   car.dictionary = std::get<modelfile::Dictionary>(std::move(dictionary));
-  car.host = modelfile::HostModelOf(car.model, car.dictionary);
+  car.host = verdict::HostModelOf(car.model, car.dictionary);
   return car;
 }
 
-std::string NotesOf(std::string_view modelName, std::string_view dictionaryName, const modelfile::VerdictWords& words,
+std::string NotesOf(std::string_view modelName, std::string_view dictionaryName, const verdict::VerdictWords& words,
                     const modelfile::Model& model) {
-  std::string notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) +
-                      "\n" + preview::VerdictText(words);
+  std::string notes = "Model " + std::string(modelName) + ", texture dictionary " + std::string(dictionaryName) + "\n" +
+                      drive::VerdictText(words);
   for (const std::string& line : modelfile::MeshNotes(model)) notes += "- " + line + "\n";
   return notes;
 }
@@ -131,8 +131,8 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
   result.sirenPattern = settings.TextValue(section, lights::kSirenPatternKey, "");
   result.strobePattern = settings.TextValue(section, lights::kStrobePatternKey, "");
 
-  preview::DriveSettings drive;
-  drive.model = preview::ModelDescription{};
+  drive::DriveSettings drive;
+  drive.model = drive::ModelDescription{};
   drive.model.name = FileName(modelName);
   drive.modelIndex = options.modelNumber;
   drive.key = options.key;
@@ -140,25 +140,25 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
   drive.fps = options.fps;
   drive.plugin = options.plugin;
   if (options.settings || anyPattern) {
-    result.settingsLines = preview::TakeSettingsPatterns(settings, options.modelNumber, drive.model);
+    result.settingsLines = drive::TakeSettingsPatterns(settings, options.modelNumber, drive.model);
   }
   result.sirenPatternRead = drive.model.sirenPattern;
   result.strobePatternRead = drive.model.strobePattern;
   result.sirenProblem = ProblemOf(result.settingsLines, section, lights::kSirenPatternKey);
   result.strobeProblem = ProblemOf(result.settingsLines, section, lights::kStrobePatternKey);
   // What the reload's settings say is told whether or not there is a drive.
-  std::optional<preview::ModelDescription> reloaded;
+  std::optional<drive::ModelDescription> reloaded;
   if (options.reloadSettings) {
     reloaded = drive.model;
-    result.reloadSettingsLines = preview::TakeSettingsPatterns(shell::IniFile::FromText(*options.reloadSettings),
-                                                               options.modelNumber, *reloaded);
+    result.reloadSettingsLines =
+        drive::TakeSettingsPatterns(shell::IniFile::FromText(*options.reloadSettings), options.modelNumber, *reloaded);
   }
 
-  const preview::StageReadings patterns(drive.model);
+  const drive::StageReadings patterns(drive.model);
   // The car's host view, made once when it was read: the verdict's runs and the drive share it.
-  result.verdict = options.judged ? *options.judged
-                                  : modelfile::JudgeStages(model, car.dictionary, car.host, patterns.View());
-  result.words = modelfile::WordVerdict(result.verdict);
+  result.verdict =
+      options.judged ? *options.judged : verdict::JudgeStages(model, car.dictionary, car.host, patterns.View());
+  result.words = verdict::WordVerdict(result.verdict);
   result.notes = NotesOf(modelName, car.dictionaryName, result.words, model);
   const std::size_t stages = drive.model.StageCount();
   if (stages > 1) {
@@ -181,14 +181,15 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
   // model's only one; the verdict still describes them all.
   if (picked) {
     if (options.stage > 1) {
-      const preview::ModelDescription::Stage& picked = drive.model.laterStages[static_cast<std::size_t>(options.stage) - 2];
+      const drive::ModelDescription::Stage& picked =
+          drive.model.laterStages[static_cast<std::size_t>(options.stage) - 2];
       drive.model.sirenPattern = picked.sirenPattern;
       drive.model.strobePattern = picked.strobePattern;
     }
     drive.model.laterStages.clear();
   }
 
-  result.scene = preview::SceneOf(model, result.verdict);
+  result.scene = picture::SceneOf(model, result.verdict);
   if (options.sharedDictionary) {
     const modelfile::DictionaryResult shared =
         modelfile::ReadDictionary(*options.sharedDictionary, options.sharedDictionaryName);
@@ -206,11 +207,11 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
   if (options.drawable) Draw(car, options, result);
   // Until a drive runs, the timeline's rows alone: the picture still shows where the nodes are.
   result.timeline.title = drive.model.name;
-  for (const preview::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
-  drive.script = preview::DefaultScript(drive.ms, drive.model.StageCount() > 1);
+  for (const picture::NodePlace& node : result.scene.nodes) result.timeline.rows.push_back(node.name);
+  drive.script = drive::DefaultScript(drive.ms, drive.model.StageCount() > 1);
   if (reloaded) {
     drive.reloaded = std::move(reloaded);
-    drive.script.push_back({preview::ReloadMs(drive.ms, options.reloadAt), preview::EventKind::Reload});
+    drive.script.push_back({drive::ReloadMs(drive.ms, options.reloadAt), drive::EventKind::Reload});
   }
   result.driveSettings = std::move(drive);
   if (options.drive) Drive(car, result, options.runner);
@@ -219,19 +220,18 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
 
 void Draw(const Car& car, const CheckOptions& options, CheckResult& result) {
   if (!result.errors.empty()) return;
-  result.drawable = preview::DrawableOf(car.model, car.dictionary, car.dictionaryPlaces, car.dictionaryBytes,
-                                        FileName(car.dictionaryName), result.verdict,
-                                        options.sharedDictionary.value_or(std::string_view()),
-                                        options.sharedDictionaryName);
+  result.drawable = picture::DrawableOf(
+      car.model, car.dictionary, car.dictionaryPlaces, car.dictionaryBytes, FileName(car.dictionaryName),
+      result.verdict, options.sharedDictionary.value_or(std::string_view()), options.sharedDictionaryName);
 }
 
 void Drive(const Car& car, CheckResult& result, DriveRunner runner) {
   // A drive would only show every node dark.
   if (!result.errors.empty() || !result.driveSettings || !result.verdict.AnyLights()) return;
-  preview::DriveSettings& drive = *result.driveSettings;
+  drive::DriveSettings& drive = *result.driveSettings;
   drive.hostModel = car.host;
   std::vector<std::string> problems;
-  result.timeline = (runner != nullptr ? runner : preview::Simulate)(drive, &problems);
+  result.timeline = (runner != nullptr ? runner : drive::Simulate)(drive, &problems);
   drive.hostModel.reset();
   for (const std::string& problem : problems) {
     bool known = false;

@@ -83,11 +83,10 @@ struct Car {
 
 Car ReadCar(std::string modelBytes, std::string modelName, std::string dictionaryBytes, std::string dictionaryName);
 
-// Runs a drive: the light core over the model in memory (preview::Simulate,
+// Runs a drive: the light core over the model in memory (drive::Simulate,
 // the default), or the real plugin in the test host. `problems` gets the
 // lines the plugin's log shows for the settings written for the drive.
-using DriveRunner = preview::Timeline (*)(const preview::DriveSettings& settings,
-                                          std::vector<std::string>* problems);
+using DriveRunner = drive::Timeline (*)(const drive::DriveSettings& settings, std::vector<std::string>* problems);
 
 struct CheckOptions {
   // The bytes of a settings file (Kestrune.ini); none: no settings file.
@@ -116,7 +115,7 @@ struct CheckOptions {
   // The car's verdict, judged before under these very options (the settings,
   // the model number, the pattern edits): taken as it is, the car not judged
   // again. Null: the check judges it.
-  const modelfile::Verdict* judged = nullptr;
+  const verdict::Verdict* judged = nullptr;
   // A second settings file whose patterns for the model a reload brings
   // mid-drive, the reload key pressed at `reloadAt` ms (-1: the drive's own
   // time); none: no reload.
@@ -146,17 +145,17 @@ struct CheckResult {
   } shown;
   std::string section;
   std::vector<std::string> stageNames;
-  modelfile::Verdict verdict;
-  modelfile::VerdictWords words;
+  verdict::Verdict verdict;
+  verdict::VerdictWords words;
   std::string notes;
   // With a shared dictionary: each light texture it holds and the car's own
   // lacks, which the plugin does not take from it.
   std::vector<std::string> sharedLines;
-  preview::Scene scene;
-  preview::Drawable drawable;
-  preview::Timeline timeline;
+  picture::Scene scene;
+  picture::Drawable drawable;
+  drive::Timeline timeline;
   // The drive as the check set it up, for Drive to run later.
-  std::optional<preview::DriveSettings> driveSettings;
+  std::optional<drive::DriveSettings> driveSettings;
 
   bool Driven() const { return !timeline.frames.empty(); }
 };
@@ -176,7 +175,7 @@ void Draw(const Car& car, const CheckOptions& options, CheckResult& result);
 void Drive(const Car& car, CheckResult& result, DriveRunner runner = nullptr);
 
 // The verdict's words as text, headed by the files' names.
-std::string NotesOf(std::string_view modelName, std::string_view dictionaryName, const modelfile::VerdictWords& words,
+std::string NotesOf(std::string_view modelName, std::string_view dictionaryName, const verdict::VerdictWords& words,
                     const modelfile::Model& model);
 
 // ReadCar and Check in one, for a caller that keeps no car.

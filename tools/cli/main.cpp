@@ -9,9 +9,8 @@
 #include "drive/drive.hpp"
 
 int main(int argc, char** argv) {
-  preview::Options defaults;
+  cli::Options defaults;
   defaults.svg = KESTRUNE_PREVIEW_SVG;
   defaults.plugin = KESTRUNE_PLUGIN;
-  return preview::RunPreview(std::vector<std::string>(argv + 1, argv + argc), defaults, std::cout, std::cerr,
-                             preview::Drive);
+  return cli::RunPreview(std::vector<std::string>(argv + 1, argv + argc), defaults, std::cout, std::cerr, drive::Drive);
 }

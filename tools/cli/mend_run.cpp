@@ -12,11 +12,11 @@
 
 namespace fs = std::filesystem;
 
-namespace preview {
+namespace cli {
 
 int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   const std::string modelPath = options.model;
-  const std::string dictionaryPath = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
+  const std::string dictionaryPath = options.txd.empty() ? drive::DictionaryBeside(options.model) : options.txd;
   // Noted before the first byte is read: files changed meanwhile are refused.
   disk::Identity modelSeen, dictionarySeen;
   disk::IdentityOf(modelPath, modelSeen);
@@ -86,4 +86,4 @@ int RunMend(const Options& options, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-}  // namespace preview
+}  // namespace cli

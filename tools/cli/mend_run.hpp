@@ -6,8 +6,8 @@
 
 #include "cli/options.hpp"
 
-namespace preview {
+namespace cli {
 
 int RunMend(const Options& options, std::ostream& out, std::ostream& err);
 
-}  // namespace preview
+}  // namespace cli

@@ -8,7 +8,7 @@
 #include "mend/mend.hpp"
 #include "drive/text_model.hpp"
 
-namespace preview {
+namespace cli {
 
 bool ParseNumber(const std::string& text, std::uint32_t low, std::uint32_t high, std::uint32_t& value) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -314,7 +314,7 @@ std::string HelpText(const Options& defaults) {
           "                 metres (x right, y forward, z up; default: its place on a\n"
           "                 standard light bar), NAME one of:\n"
           "                 ";
-  const std::vector<std::string>& names = LightNodeNames();
+  const std::vector<std::string>& names = drive::LightNodeNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     text << names[i] << (i + 1 < names.size() ? (i == 3 ? ",\n                 " : ", ") : "\n");
   }
@@ -338,4 +338,4 @@ std::string HelpText(const Options& defaults) {
   return text.str();
 }
 
-}  // namespace preview
+}  // namespace cli

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace preview {
+namespace cli {
 
 // The name of the program this build makes (kestrune_check, or the 32-bit
 // builds' kestrune_preview), which its usage line and messages carry.
@@ -71,4 +71,4 @@ bool ParseNumber(const std::string& text, std::uint32_t low, std::uint32_t high,
 
 std::string HelpText(const Options& defaults);
 
-}  // namespace preview
+}  // namespace cli

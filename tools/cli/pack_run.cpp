@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace preview {
+namespace cli {
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Given {
   fs::path path;
   std::string name;  // as the table's messages show it: relative to the folder given
   std::uint64_t size = 0;
-  pack::Kind kind = pack::Kind::other;
+  archive::Kind kind = archive::Kind::other;
   disk::Identity identity;  // as it was before its first byte was read
 };
 
@@ -81,7 +81,7 @@ std::optional<Given> GivenFile(const fs::path& path, std::string name, std::ostr
     err << kProgramName << ": " << disk::FaultLine(fault, path.string()) << "\n";
     return std::nullopt;
   }
-  return Given{path, std::move(name), identity.size, pack::KindOf(path.filename().string()), identity};
+  return Given{path, std::move(name), identity.size, archive::KindOf(path.filename().string()), identity};
 }
 
 // The archive, or every file under the folder in path order.
@@ -140,7 +140,7 @@ struct Pack {
   std::size_t listFile = kNone, settingsFile = kNone;
   std::vector<pack::Stored> stored;
   std::map<std::size_t, std::string> heads;  // each archive's first bytes, its directory's at least
-  std::optional<pack::VehicleList> list;
+  std::optional<archive::VehicleList> list;
   std::optional<std::string> settings;
   pack::Pairing pairing;
   std::vector<std::string> lines;
@@ -178,27 +178,27 @@ bool ReadPack(Pack& pack, Reader& reader, std::ostream& err) {
   std::vector<std::string>& lines = pack.lines;
   for (std::size_t i = 0; i < pack.given; ++i) {
     const Given& file = pack.files[i];
-    if (file.kind == pack::Kind::model || file.kind == pack::Kind::dictionary) {
+    if (file.kind == archive::Kind::model || file.kind == archive::Kind::dictionary) {
       pack::AddLoose(pack.stored, i, file.name, file.size);
       continue;
     }
-    if (file.kind != pack::Kind::archive) continue;
+    if (file.kind != archive::Kind::archive) continue;
     const std::optional<fs::path> directoryFile = DirectoryFileBeside(file.path);
     const std::string directoryName = directoryFile ? directoryFile->filename().string() : "";
-    std::optional<std::string> head = reader.Read(i, 0, pack::kHeaderBytes, err);
+    std::optional<std::string> head = reader.Read(i, 0, archive::kHeaderBytes, err);
     if (!head) return false;
-    pack::Directory directory = pack::ReadDirectory(*head, file.size, file.name, directoryName);
+    archive::Directory directory = archive::ReadDirectory(*head, file.size, file.name, directoryName);
     if (directory.need) {
       head = reader.Read(i, 0, directory.need, err);
       if (!head) return false;
-      directory = pack::ReadDirectory(*head, file.size, file.name, directoryName);
+      directory = archive::ReadDirectory(*head, file.size, file.name, directoryName);
     }
     pack.heads[i] = *head;
     if (!directory.what.empty()) lines.push_back(directory.what);
     if (directory.readDirectoryFile) {
       const std::optional<std::string> bytes = Whole(*directoryFile, err);
       if (!bytes) return false;
-      directory = pack::ReadVersion1Directory(*bytes, directoryName, file.size, file.name);
+      directory = archive::ReadVersion1Directory(*bytes, directoryName, file.size, file.name);
     }
     lines.insert(lines.end(), directory.problems.begin(), directory.problems.end());
     pack.unread = pack.unread || directory.unread;
@@ -210,7 +210,7 @@ bool ReadPack(Pack& pack, Reader& reader, std::ostream& err) {
     const Given& file = pack.files[pack.listFile];
     const std::optional<std::string> text = Whole(file.path, err);
     if (!text) return false;
-    pack.list = pack::ReadVehicleList(*text, file.name);
+    pack.list = archive::ReadVehicleList(*text, file.name);
     lines.insert(lines.end(), pack.list->problems.begin(), pack.list->problems.end());
     pack.heading += (pack.heading.empty() ? "" : ", ") + file.name + " (" + std::to_string(pack.list->cars.size()) +
                     (pack.list->cars.size() == 1 ? " car)" : " cars)");
@@ -234,7 +234,7 @@ fs::path Target(const Options& options, const Pack& pack, std::size_t file) {
 
 // 0 when the pack can be mended to --mend; else the status, the reason printed.
 int CanMend(const Options& options, const Pack& pack, std::ostream& err) {
-  if (!pack.folder && (pack.given != 1 || pack.files[0].kind != pack::Kind::archive)) {
+  if (!pack.folder && (pack.given != 1 || pack.files[0].kind != archive::Kind::archive)) {
     err << kProgramName << ": --mend OUT.img mends one model archive; give --archive FILE.img\n";
     return 2;
   }
@@ -278,17 +278,18 @@ std::optional<std::string> WriteMended(const Options& options, const Pack& pack,
                                        std::ostream& err) {
   std::vector<std::size_t> archives = plan.Archives();
   if (!pack.folder && archives.empty()) archives.push_back(0);
-  std::vector<std::vector<pack::Piece>> rewritten;
+  std::vector<std::vector<archive::Segment>> rewritten;
   for (const std::size_t file : archives) {
     const auto found = pack.heads.find(file);
-    auto pieces = found != pack.heads.end() ? plan.Rewrite(file, found->second, pack.files[file].size)
-                                            : std::variant<std::vector<pack::Piece>, std::string>(
-                                                  std::string("no directory of it was read"));
+    auto pieces =
+        found != pack.heads.end()
+            ? plan.Rewrite(file, found->second, pack.files[file].size)
+            : std::variant<std::vector<archive::Segment>, std::string>(std::string("no directory of it was read"));
     if (const auto* why = std::get_if<std::string>(&pieces)) {
       err << kProgramName << ": " << pack.files[file].name << ": " << *why << "; not mended\n";
       return std::nullopt;
     }
-    rewritten.push_back(std::get<std::vector<pack::Piece>>(std::move(pieces)));
+    rewritten.push_back(std::get<std::vector<archive::Segment>>(std::move(pieces)));
   }
   // A loose file is only given within a folder.
   if (!pack.folder && !plan.Loose().empty()) {
@@ -318,7 +319,7 @@ std::optional<std::string> WriteMended(const Options& options, const Pack& pack,
   // Every file the mend read is the same file, as it was, up to the last byte copied.
   for (std::size_t i = 0; i < pack.files.size(); ++i) {
     const Given& file = pack.files[i];
-    if (file.kind != pack::Kind::other || i == pack.listFile || i == pack.settingsFile) {
+    if (file.kind != archive::Kind::other || i == pack.listFile || i == pack.settingsFile) {
       staging.Watch(file.path.string(), file.identity);
     }
   }
@@ -377,4 +378,4 @@ int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err) {
   return pack.unread ? 1 : 0;
 }
 
-}  // namespace preview
+}  // namespace cli

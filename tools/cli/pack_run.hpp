@@ -6,11 +6,11 @@
 
 #include "cli/options.hpp"
 
-namespace preview {
+namespace cli {
 
 // 0 when the table is printed, whatever the cars' outcomes; 1 when a file
 // given cannot be read, an archive given could not be read at all, or a
 // mend's files are not written.
 int RunPackCheck(const Options& options, std::ostream& out, std::ostream& err);
 
-}  // namespace preview
+}  // namespace cli

@@ -5,7 +5,7 @@
 #include "disk/disk.hpp"
 #include "modelfile/reader.hpp"
 
-namespace preview {
+namespace cli {
 
 int RunPieces(const Options& options, std::ostream& out, std::ostream& err) {
   const disk::WholeFile file = disk::ReadWholeFile(options.model);
@@ -30,4 +30,4 @@ std::vector<mend::PiecesNode> PiecesNodes(const std::vector<std::pair<std::strin
   return nodes;
 }
 
-}  // namespace preview
+}  // namespace cli

@@ -10,11 +10,11 @@
 #include "cli/options.hpp"
 #include "mend/pieces_mend.hpp"
 
-namespace preview {
+namespace cli {
 
 int RunPieces(const Options& options, std::ostream& out, std::ostream& err);
 
 // Each `--new-node` as its node and its comma-separated pieces.
 std::vector<mend::PiecesNode> PiecesNodes(const std::vector<std::pair<std::string, std::string>>& given);
 
-}  // namespace preview
+}  // namespace cli

@@ -27,7 +27,7 @@
 
 namespace fs = std::filesystem;
 
-namespace preview {
+namespace cli {
 
 namespace {
 
@@ -99,8 +99,8 @@ std::string DriveHeading(const std::string& name, std::uint16_t modelIndex, cons
 }
 
 // The timeline as text, its SVG, the page and the PNG, and the summary.
-bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
-                const std::string& drawable, std::ostream& out, std::ostream& err);
+bool WriteDrive(const Options& options, const drive::Timeline& timeline, const picture::Scene& scene,
+                const picture::PageVerdict& verdict, const std::string& drawable, std::ostream& out, std::ostream& err);
 
 // What goes into the check: the model's files as bytes, with their names.
 // A described model (the sample, or a text) keeps its description too: the
@@ -108,7 +108,7 @@ bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& s
 struct CheckInput {
   std::string model, modelName;
   std::string dictionary, dictionaryName;
-  std::optional<ModelDescription> description;
+  std::optional<drive::ModelDescription> description;
   std::vector<std::string> errors;  // why the files do not read; nothing more is done then
 };
 
@@ -130,7 +130,7 @@ std::string UnreadLine(const disk::WholeFile& file, const std::string& path) {
 CheckInput ModelFileInput(const Options& options) {
   CheckInput input;
   input.modelName = options.model;
-  input.dictionaryName = options.txd.empty() ? DictionaryBeside(options.model) : options.txd;
+  input.dictionaryName = options.txd.empty() ? drive::DictionaryBeside(options.model) : options.txd;
   disk::WholeFile model = disk::ReadWholeFile(input.modelName);
   disk::WholeFile dictionary = disk::ReadWholeFile(input.dictionaryName);
   if (!model.Read() || !dictionary.Read()) {
@@ -150,9 +150,9 @@ CheckInput ModelFileInput(const Options& options) {
 // The sample or a text description, as the model file and dictionary it
 // stands for; false (message printed) when the text does not read.
 bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err) {
-  ModelDescription description;
+  drive::ModelDescription description;
   if (options.model.empty()) {
-    description = SampleModel();
+    description = drive::SampleModel();
   } else {
     const disk::WholeFile text = disk::ReadWholeFile(options.model);
     if (!text.Read()) {
@@ -160,13 +160,13 @@ bool DescribedInput(const Options& options, CheckInput& input, std::ostream& err
       return false;
     }
     try {
-      description = ParseModelDescription(text.bytes, options.model);
-    } catch (const ModelError& e) {
+      description = drive::ParseModelDescription(text.bytes, options.model);
+    } catch (const drive::ModelError& e) {
       err << e.what() << "\n";
       return false;
     }
   }
-  DescribedFiles files = WriteDescribedFiles(description);
+  drive::DescribedFiles files = drive::WriteDescribedFiles(description);
   input.model = std::move(files.model);
   input.dictionary = std::move(files.dictionary);
   input.modelName = description.name;
@@ -219,7 +219,7 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   checkOptions.sirenPattern = options.sirenPattern;
   checkOptions.strobePattern = options.strobePattern;
   // A description's own patterns stand in its model's section, unless settings replace them.
-  if (described && !settings) checkOptions.patternEdits = PatternSettings(*input.description);
+  if (described && !settings) checkOptions.patternEdits = drive::PatternSettings(*input.description);
   checkOptions.key = options.key;
   checkOptions.ms = options.ms;
   checkOptions.fps = options.fps;
@@ -241,9 +241,9 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   const bool lights = result.verdict.AnyLights();
   // A check that names damage in the files ends with 1, whatever else it did.
   const int done = result.verdict.damage.empty() ? 0 : 1;
-  const std::string notes = !described ? result.notes : lights ? "" : VerdictText(result.verdict);
+  const std::string notes = !described ? result.notes : lights ? "" : drive::VerdictText(result.verdict);
   // The page shows the verdict as the checker page's table.
-  const PageVerdict pageVerdict{notes, &result.words};
+  const picture::PageVerdict pageVerdict{notes, &result.words};
   if (!options.driveOnly) {
     // Lines about the pattern options name no file.
     for (const std::string& line : result.settingsLines) {
@@ -259,7 +259,8 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
   if (!lights) {
     // A drive would only show every node dark; the picture still shows where they are.
     out << "no drive: nothing on this car would light\n";
-    const std::string page = RenderPage(result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable));
+    const std::string page =
+        picture::RenderPage(result.timeline, result.scene, pageVerdict, picture::DrawableBytes(result.drawable));
     return WriteFile(PagePath(options), page, out, err) ? done : 1;
   }
   if (drive == nullptr) return kDriveDue;
@@ -284,16 +285,17 @@ int RunModel(const Options& options, check::DriveRunner drive, std::ostream& out
       strobe = result.strobeProblem.empty() ? result.strobePattern : "";
     }
   }
-  out << DriveHeading(name, checkOptions.modelNumber, siren, strobe, stages, options, DriveSettings{}.stageKey,
-                      reloadSettings ? DriveSettings{}.reloadKey : 0)
+  out << DriveHeading(name, checkOptions.modelNumber, siren, strobe, stages, options, drive::DriveSettings{}.stageKey,
+                      reloadSettings ? drive::DriveSettings{}.reloadKey : 0)
       << std::flush;
   try {
     check::Drive(car, result, drive);
-  } catch (const DriveError& e) {
+  } catch (const drive::DriveError& e) {
     err << kProgramName << ": " << e.what() << "\n";
     return 1;
   }
-  return WriteDrive(options, result.timeline, result.scene, pageVerdict, DrawableBytes(result.drawable), out, err)
+  return WriteDrive(options, result.timeline, result.scene, pageVerdict, picture::DrawableBytes(result.drawable), out,
+                    err)
              ? done
              : 1;
 }
@@ -322,12 +324,13 @@ int RunPreview(const std::vector<std::string>& arguments, const Options& default
 namespace {
 
 // The timeline as text, its SVG, the page and the PNG, and the summary.
-bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
-                const std::string& drawable, std::ostream& out, std::ostream& err) {
-  out << RenderText(timeline) << "\n";
+bool WriteDrive(const Options& options, const drive::Timeline& timeline, const picture::Scene& scene,
+                const picture::PageVerdict& verdict, const std::string& drawable, std::ostream& out,
+                std::ostream& err) {
+  out << picture::RenderText(timeline) << "\n";
   const fs::path svg(options.svg);
-  if (!WriteFile(svg, RenderSvg(timeline), out, err)) return false;
-  if (!WriteFile(PagePath(options), RenderPage(timeline, scene, verdict, drawable), out, err)) return false;
+  if (!WriteFile(svg, picture::RenderSvg(timeline), out, err)) return false;
+  if (!WriteFile(PagePath(options), picture::RenderPage(timeline, scene, verdict, drawable), out, err)) return false;
   const fs::path png = fs::path(svg).replace_extension(".png");
   if (!options.png) {
     // The caller makes it.
@@ -338,10 +341,10 @@ bool WriteDrive(const Options& options, const Timeline& timeline, const Scene& s
   } else {
     out << "no PNG: neither rsvg-convert nor convert could make one here\n";
   }
-  out << Summary(timeline) << std::endl;
+  out << drive::Summary(timeline) << std::endl;
   return true;
 }
 
 }  // namespace
 
-}  // namespace preview
+}  // namespace cli

@@ -11,7 +11,7 @@
 #include "check/check.hpp"
 #include "cli/options.hpp"
 
-namespace preview {
+namespace cli {
 
 // The status when the check is printed and the model would light, but the
 // program has no drive of the real plugin: a build for the machine's own
@@ -21,9 +21,9 @@ constexpr int kDriveDue = 3;
 
 // `arguments` without the program name; returns the exit status: 0 done,
 // 1 a file or the drive failed or the verdict names damage in a file, 2 the
-// command line is wrong, kDriveDue as above. `drive` runs the real plugin's drive (preview::Drive, where the
+// command line is wrong, kDriveDue as above. `drive` runs the real plugin's drive (drive::Drive, where the
 // program is built with the test host); none: the program drives nothing.
 int RunPreview(const std::vector<std::string>& arguments, const Options& defaults, std::ostream& out,
                std::ostream& err, check::DriveRunner drive = nullptr);
 
-}  // namespace preview
+}  // namespace cli

@@ -429,7 +429,8 @@ void Staging::Stage(const std::string& path, const std::string& bytes) {
   Settle(std::move(file), out, why);
 }
 
-void Staging::StagePieces(const std::string& path, const std::string& source, const std::vector<pack::Piece>& pieces) {
+void Staging::StagePieces(const std::string& path, const std::string& source,
+                          const std::vector<archive::Segment>& pieces) {
   paths_.push_back(path);
   if (!fault_.empty()) return;
   const Source in(std::fopen(source.c_str(), "rb"), std::fclose);
@@ -439,7 +440,7 @@ void Staging::StagePieces(const std::string& path, const std::string& source, co
   }
   // The whole source is there before anything is copied.
   std::uint64_t have = 0, needed = 0;
-  for (const pack::Piece& piece : pieces) {
+  for (const archive::Segment& piece : pieces) {
     if (piece.original) needed = std::max(needed, piece.offset + piece.size);
   }
   if (std::string why = SizeOf(in.get(), have); !why.empty()) {
@@ -456,7 +457,7 @@ void Staging::StagePieces(const std::string& path, const std::string& source, co
   if (!Open(path, file, out)) return;
   std::string why;
   std::uint64_t at = 0;
-  for (const pack::Piece& piece : pieces) {
+  for (const archive::Segment& piece : pieces) {
     why = piece.original ? CopyRange(in.get(), piece.offset, out, at, piece.size) : WriteAt(out, at, piece.bytes);
     if (!why.empty()) break;
     at += piece.Size();
@@ -567,7 +568,8 @@ std::string WriteWholeFile(const std::string& path, const std::string& bytes) {
   return staging.PutInPlace();
 }
 
-std::string WritePieces(const std::string& path, const std::string& source, const std::vector<pack::Piece>& pieces) {
+std::string WritePieces(const std::string& path, const std::string& source,
+                        const std::vector<archive::Segment>& pieces) {
   Staging staging;
   staging.StagePieces(path, source, pieces);
   return staging.PutInPlace();

@@ -43,7 +43,7 @@ class Staging {
   // (copied through a small buffer, holes of a sparse source kept as holes
   // where the system allows) and bytes made anew. A source shorter than its
   // slices is refused, never filled with zeros.
-  void StagePieces(const std::string& path, const std::string& source, const std::vector<pack::Piece>& pieces);
+  void StagePieces(const std::string& path, const std::string& source, const std::vector<archive::Segment>& pieces);
 
   // Nothing is to be written, for the reason `line` (a file staged or not).
   void Refuse(const std::string& line);
@@ -84,7 +84,8 @@ class Staging {
 
 // One file staged and put in place: "" when written, else the line why not.
 std::string WriteWholeFile(const std::string& path, const std::string& bytes);
-std::string WritePieces(const std::string& path, const std::string& source, const std::vector<pack::Piece>& pieces);
+std::string WritePieces(const std::string& path, const std::string& source,
+                        const std::vector<archive::Segment>& pieces);
 
 // True when the two paths name the same file (or the same place, when the
 // second does not exist yet): an output that would overwrite an input.

@@ -10,7 +10,7 @@
 #include "testhost/platform.hpp"
 #include "testhost/session.hpp"
 
-namespace preview {
+namespace drive {
 
 namespace {
 
@@ -67,4 +67,4 @@ Timeline Drive(const DriveSettings& settings, std::vector<std::string>* /*proble
   return timeline;
 }
 
-}  // namespace preview
+}  // namespace drive

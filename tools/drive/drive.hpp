@@ -11,7 +11,7 @@
 #include "drive/drive_settings.hpp"
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 class DriveError : public std::runtime_error {
  public:
@@ -23,4 +23,4 @@ class DriveError : public std::runtime_error {
 // that the one check can run this drive in place of the simulated one.
 Timeline Drive(const DriveSettings& settings, std::vector<std::string>* problems = nullptr);
 
-}  // namespace preview
+}  // namespace drive

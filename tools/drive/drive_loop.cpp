@@ -5,7 +5,7 @@
 #include "lights/light_pattern.hpp"
 #include "shell/settings.hpp"
 
-namespace preview {
+namespace drive {
 
 namespace {
 
@@ -117,4 +117,4 @@ void RunScript(const DriveSettings& settings, DriveHost& host, Timeline& timelin
   MarkStages(timeline);
 }
 
-}  // namespace preview
+}  // namespace drive

@@ -13,7 +13,7 @@
 #include "drive/drive_settings.hpp"
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 class DriveHost {
  public:
@@ -46,4 +46,4 @@ Timeline StartTimeline(const DriveSettings& settings, const testhost::ModelSpec&
 // then marks its stages.
 void RunScript(const DriveSettings& settings, DriveHost& host, Timeline& timeline);
 
-}  // namespace preview
+}  // namespace drive

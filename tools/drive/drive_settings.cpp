@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace preview {
+namespace drive {
 
 std::uint32_t ReloadMs(std::uint32_t driveMs, std::int64_t at) {
   const std::uint32_t slot = driveMs / 6;
@@ -26,4 +26,4 @@ std::vector<ScriptEvent> DefaultScript(std::uint32_t driveMs, bool stages) {
   return script;
 }
 
-}  // namespace preview
+}  // namespace drive

@@ -14,7 +14,7 @@
 #include "testhost/model_spec.hpp"
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 struct ScriptEvent {
   std::uint32_t ms = 0;  // raised before the first frame drawn at or after this time
@@ -54,4 +54,4 @@ struct DriveSettings {
   std::optional<ModelDescription> reloaded;
 };
 
-}  // namespace preview
+}  // namespace drive

@@ -11,7 +11,7 @@
 #include "drive/settings_patterns.hpp"
 #include "shell/ini_file.hpp"
 
-namespace preview {
+namespace drive {
 
 namespace {
 
@@ -108,7 +108,7 @@ EquivalenceCase Case(std::string name, ModelDescription model,
 EquivalenceCase FileCase(std::string name, ModelFiles files) {
   EquivalenceCase c = Case(std::move(name), SampleModel());
   c.settings.model.name = c.name + ".dff";
-  c.settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
+  c.settings.hostModel = verdict::HostModelOf(files.model, files.dictionary);
   c.files = std::move(files);
   return c;
 }
@@ -161,4 +161,4 @@ std::string FramesText(const Timeline& timeline) {
   return out;
 }
 
-}  // namespace preview
+}  // namespace drive

@@ -14,7 +14,7 @@
 #include "drive/model_file.hpp"
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 struct EquivalenceCase {
   std::string name;  // a file name's worth: letters, digits and '-'
@@ -30,4 +30,4 @@ std::vector<EquivalenceCase> EquivalenceCases(std::string_view packageIni);
 // "event frame mark" per event.
 std::string FramesText(const Timeline& timeline);
 
-}  // namespace preview
+}  // namespace drive

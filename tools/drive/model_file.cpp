@@ -9,7 +9,7 @@
 #include "modelfile/reader.hpp"
 #include "text/text.hpp"
 
-namespace preview {
+namespace drive {
 
 namespace {
 
@@ -54,7 +54,7 @@ ModelFiles FilesOf(const ModelDescription& description) {
 
 namespace {
 
-std::string NeverLightsText(const modelfile::VerdictWords& words) {
+std::string NeverLightsText(const verdict::VerdictWords& words) {
   std::string text = Printable(words.found) + "\n";
   for (const std::string& hint : words.hints) text += "- " + Printable(hint) + "\n";
   return text + "verdict: " + Printable(words.neverLights) + "\n";
@@ -90,7 +90,7 @@ std::string TableLine(const std::vector<std::string>& cells) {
 
 }  // namespace
 
-std::string VerdictText(const modelfile::VerdictWords& words) {
+std::string VerdictText(const verdict::VerdictWords& words) {
   if (!words.neverLights.empty()) return NeverLightsText(words);
   std::string text = TableLine(words.head);
   for (const std::vector<std::string>& row : words.rows) text += TableLine(row);
@@ -99,6 +99,6 @@ std::string VerdictText(const modelfile::VerdictWords& words) {
   return text;
 }
 
-std::string VerdictText(const modelfile::Verdict& verdict) { return VerdictText(modelfile::WordVerdict(verdict)); }
+std::string VerdictText(const verdict::Verdict& verdict) { return VerdictText(verdict::WordVerdict(verdict)); }
 
-}  // namespace preview
+}  // namespace drive

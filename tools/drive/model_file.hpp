@@ -11,7 +11,7 @@
 #include "verdict/verdict.hpp"
 #include "verdict/words.hpp"
 
-namespace preview {
+namespace drive {
 
 // The dictionary that goes with a model file: the same name, ending in .txd.
 std::string DictionaryBeside(const std::string& modelPath);
@@ -34,7 +34,7 @@ ModelFiles FilesOf(const ModelDescription& description);
 // row per light node, then the whole-vehicle lines. For a car that never
 // lights: the nodes found on one line, the lines that may explain why (names
 // that miss by letter case or a letter), and the never-lights sentence.
-std::string VerdictText(const modelfile::VerdictWords& words);
-std::string VerdictText(const modelfile::Verdict& verdict);
+std::string VerdictText(const verdict::VerdictWords& words);
+std::string VerdictText(const verdict::Verdict& verdict);
 
-}  // namespace preview
+}  // namespace drive

@@ -3,7 +3,7 @@
 #include "shell/ini_file.hpp"
 #include "shell/settings.hpp"
 
-namespace preview {
+namespace drive {
 
 std::vector<std::string> TakeSettingsPatterns(const shell::IniFile& settings, std::uint16_t modelId,
                                               ModelDescription& model) {
@@ -46,8 +46,8 @@ StageReadings::StageReadings(const ModelDescription& model) {
   for (const ModelDescription::Stage& stage : model.laterStages) Add(stage.sirenPattern, stage.strobePattern);
 }
 
-std::vector<modelfile::Patterns> StageReadings::View() const {
-  std::vector<modelfile::Patterns> stages;
+std::vector<verdict::Patterns> StageReadings::View() const {
+  std::vector<verdict::Patterns> stages;
   for (const auto& [siren, strobe] : readings_) {
     stages.push_back({siren.Ok() ? &siren.pattern : nullptr, strobe.Ok() ? &strobe.pattern : nullptr});
   }
@@ -59,4 +59,4 @@ void StageReadings::Add(const std::string& siren, const std::string& strobe) {
                          lights::ReadPattern(strobe, lights::PatternKind::Strobe));
 }
 
-}  // namespace preview
+}  // namespace drive

@@ -15,7 +15,7 @@ namespace shell {
 class IniFile;
 }
 
-namespace preview {
+namespace drive {
 
 // Sets `model`'s patterns (stage by stage, in the plugin's own written form)
 // from the settings' section for `modelId`, as the plugin reads them: a
@@ -30,11 +30,11 @@ std::vector<std::string> TakeSettingsPatterns(const shell::IniFile& settings, st
 class StageReadings {
  public:
   explicit StageReadings(const ModelDescription& model);
-  std::vector<modelfile::Patterns> View() const;
+  std::vector<verdict::Patterns> View() const;
 
  private:
   void Add(const std::string& siren, const std::string& strobe);
   std::vector<std::pair<lights::PatternReading, lights::PatternReading>> readings_;
 };
 
-}  // namespace preview
+}  // namespace drive

@@ -9,7 +9,7 @@
 #include "shell/ini_file.hpp"
 #include "shell/settings.hpp"
 
-namespace preview {
+namespace drive {
 
 namespace {
 
@@ -61,4 +61,4 @@ Timeline Simulate(const DriveSettings& settings, std::vector<std::string>* probl
   return timeline;
 }
 
-}  // namespace preview
+}  // namespace drive

@@ -6,11 +6,11 @@
 #include "drive/drive_settings.hpp"
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 // `settings.plugin` is not used. The model's patterns are read as the plugin
 // reads its settings; one that cannot be read leaves its part at the default
 // cycle, and `problems` (when given) gets the line the plugin's log would show.
 Timeline Simulate(const DriveSettings& settings, std::vector<std::string>* problems = nullptr);
 
-}  // namespace preview
+}  // namespace drive

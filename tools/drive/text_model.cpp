@@ -12,7 +12,7 @@
 #include "modelfile/light_nodes.hpp"
 #include "modelfile/writer.hpp"
 
-namespace preview {
+namespace drive {
 
 namespace {
 
@@ -282,4 +282,4 @@ std::vector<std::pair<std::string, std::string>> PatternSettings(const ModelDesc
   return keys;
 }
 
-}  // namespace preview
+}  // namespace drive

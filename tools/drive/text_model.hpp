@@ -26,7 +26,7 @@
 
 #include "modelfile/model.hpp"
 
-namespace preview {
+namespace drive {
 
 // The light node names as strings, in their one order (modelfile::kLightNodeNames).
 const std::vector<std::string>& LightNodeNames();
@@ -92,4 +92,4 @@ DescribedFiles WriteDescribedFiles(const ModelDescription& model);
 // would hold them ("SirenPattern2", "l200 r200"), stage by stage.
 std::vector<std::pair<std::string, std::string>> PatternSettings(const ModelDescription& model);
 
-}  // namespace preview
+}  // namespace drive

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-namespace preview {
+namespace drive {
 
 const char* EventLabel(EventKind kind) {
   switch (kind) {
@@ -173,4 +173,4 @@ std::vector<std::uint32_t> StageStartsMs(const Timeline& timeline, std::size_t s
   return starts;
 }
 
-}  // namespace preview
+}  // namespace drive

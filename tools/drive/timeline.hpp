@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace preview {
+namespace drive {
 
 enum class EventKind { KeyPress, SirenOn, SirenOff, StageKey, Reload };
 
@@ -95,4 +95,4 @@ std::string Summary(const Timeline& timeline);
 // begins a span of it, in order; none when it was never reached.
 std::vector<std::uint32_t> StageStartsMs(const Timeline& timeline, std::size_t stage);
 
-}  // namespace preview
+}  // namespace drive

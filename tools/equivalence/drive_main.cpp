@@ -24,12 +24,12 @@ int main(int argc, char** argv) {
   const std::string& iniText = ini.bytes;
   const std::string folder = argv[2];
   int written = 0;
-  for (const preview::EquivalenceCase& c : preview::EquivalenceCases(iniText)) {
-    preview::DriveSettings settings = c.settings;
+  for (const drive::EquivalenceCase& c : drive::EquivalenceCases(iniText)) {
+    drive::DriveSettings settings = c.settings;
     settings.plugin = KESTRUNE_PLUGIN;
     std::string text;
     try {
-      text = preview::FramesText(preview::Drive(settings));
+      text = drive::FramesText(drive::Drive(settings));
     } catch (const std::exception& e) {
       std::cerr << c.name << ": " << e.what() << "\n";
       return 1;

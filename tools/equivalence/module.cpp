@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<preview::EquivalenceCase> cases;
+std::vector<drive::EquivalenceCase> cases;
 std::string result;  // the last frames or failure, kept until the next call
 
 }  // namespace
@@ -27,7 +27,7 @@ extern "C" {
 // in the result.
 EMSCRIPTEN_KEEPALIVE int kestrune_equivalence_cases(const char* ini, std::size_t size) {
   try {
-    cases = preview::EquivalenceCases(std::string_view(ini, size));
+    cases = drive::EquivalenceCases(std::string_view(ini, size));
     return static_cast<int>(cases.size());
   } catch (const std::exception& e) {
     result = e.what();
@@ -48,7 +48,7 @@ EMSCRIPTEN_KEEPALIVE int kestrune_equivalence_run(int index) {
     return 0;
   }
   try {
-    result = preview::FramesText(preview::Simulate(cases[static_cast<std::size_t>(index)].settings));
+    result = drive::FramesText(drive::Simulate(cases[static_cast<std::size_t>(index)].settings));
     return 1;
   } catch (const std::exception& e) {
     result = e.what();

@@ -24,11 +24,11 @@ using lights::kLitTexture;
 using text::Lower;
 using text::Quote;
 
-using modelfile::NodeId;
+using verdict::NodeId;
 
 // The light node a name names exactly; none for any other name.
 std::optional<NodeId> NodeNamed(std::string_view name) {
-  for (const NodeId& id : modelfile::kNodes) {
+  for (const NodeId& id : verdict::kNodes) {
     if (id.Name() == name) return id;
   }
   return std::nullopt;
@@ -72,11 +72,12 @@ int Likelihood(const std::string& frame, const modelfile::Placement& place, Node
 
 // The positions (by their first name) where the check finds a node wanting:
 // missing with no look-alike frame, or a cycle held there.
-std::set<std::string> Wanted(const modelfile::Verdict& verdict) {
+std::set<std::string> Wanted(const verdict::Verdict& verdict) {
   std::set<std::string> wanted;
-  for (const modelfile::Reason& reason : verdict.reasons) {
-    const bool missing = reason.kind == modelfile::ReasonKind::NodeMissing && reason.frame.empty();
-    if (missing || reason.kind == modelfile::ReasonKind::CycleHeld) wanted.insert(std::string(reason.node.First().Name()));
+  for (const verdict::Reason& reason : verdict.reasons) {
+    const bool missing = reason.kind == verdict::ReasonKind::NodeMissing && reason.frame.empty();
+    if (missing || reason.kind == verdict::ReasonKind::CycleHeld)
+      wanted.insert(std::string(reason.node.First().Name()));
   }
   return wanted;
 }
@@ -128,7 +129,7 @@ struct Car {
   const modelfile::Model& model;
   const modelfile::Dictionary& dictionary;
   std::vector<modelfile::Placement> places;
-  const modelfile::Verdict& before;
+  const verdict::Verdict& before;
 };
 
 // The steps in the order their fixes are listed, with what the steps so far
@@ -227,7 +228,7 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
       continue;
     }
     const std::optional<std::uint32_t> frame =
-        pick.frame ? pick.frame : modelfile::FirstFrameNamed(car.model, pick.frameName);
+        pick.frame ? pick.frame : verdict::FirstFrameNamed(car.model, pick.frameName);
     if (!frame) {
       errors.push_back(std::string(car.modelName) + " has no frame named " + Quote(pick.frameName));
       continue;
@@ -257,7 +258,7 @@ void PickedNodes(const Car& car, const Choices& choices, Plan& plan, std::vector
 // position: where one does, the plugin tries that one first, and the renamed
 // node would never light.
 void NodeCase(const Car& car, Plan& plan) {
-  for (const modelfile::NodeReport& node : car.before.nodes) {
+  for (const verdict::NodeReport& node : car.before.nodes) {
     if (!node.caseVariantFrame || plan.Serves(node.id) || plan.Renamed(*node.caseVariantFrame)) continue;
     const std::string name(node.name);
     Step step{FixOf(FixKind::NodeCase, name, node.caseVariant, name), {}, {}, {}};
@@ -283,7 +284,7 @@ void CheckTexturePicks(const Car& car, const Choices& choices, const Plan& plan,
     } else if (const std::optional<std::uint32_t> frame = plan.NodeFrame(pick.node); !frame) {
       errors.push_back(std::string(car.modelName) + " has no light node " + Quote(pick.node));
     } else {
-      const auto slots = modelfile::SlotsOn(car.model, *frame);
+      const auto slots = verdict::SlotsOn(car.model, *frame);
       const bool used = std::any_of(slots.begin(), slots.end(), [&](const auto& slot) {
         return car.model.geometries[slot.geometry].materials[slot.slot].texture == pick.from;
       });
@@ -300,10 +301,10 @@ void CheckTexturePicks(const Car& car, const Choices& choices, const Plan& plan,
 // Positions where the check finds a cycle held or a pattern dark for want of
 // a node, and no frame serves: the model maker picks the frame, likeliest
 // first. Asked once per position.
-void AskForFrames(const Car& car, const modelfile::Verdict& verdict, Plan& plan, std::vector<Fix>& fixes) {
+void AskForFrames(const Car& car, const verdict::Verdict& verdict, Plan& plan, std::vector<Fix>& fixes) {
   if (!plan.HasNodes()) return;
   const std::set<std::string> wanted = Wanted(verdict);
-  for (const NodeId& position : modelfile::kNodes) {
+  for (const NodeId& position : verdict::kNodes) {
     const std::string node(position.Name());
     if (position.alternate || plan.Serves(position) || wanted.count(node) == 0) continue;
     if (!plan.asked.insert(node).second) continue;
@@ -333,7 +334,7 @@ void PickedTextures(const Car& car, const Choices& choices, Plan& plan) {
     if (pick.node.empty()) {
       step.model.textures.push_back({pick.from, pick.to});
     } else {
-      for (const auto& [geometry, slot] : modelfile::SlotsOn(car.model, *plan.NodeFrame(pick.node))) {
+      for (const auto& [geometry, slot] : verdict::SlotsOn(car.model, *plan.NodeFrame(pick.node))) {
         if (car.model.geometries[geometry].materials[slot].texture == pick.from) {
           step.model.materials.push_back({geometry, slot, pick.to});
         }
@@ -353,7 +354,7 @@ void LitAndCaseMaterials(const Car& car, const Choices& choices, Plan& plan) {
       if (material.texture == kLitTexture) textures[material.texture] = FixKind::LitMaterial;
     }
   }
-  for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
+  for (const verdict::TextureNearMiss& miss : car.before.nearMisses) {
     if (!miss.inDictionary) textures[miss.name] = miss.meant == kLitTexture ? FixKind::LitMaterial : FixKind::TextureCase;
   }
   for (const auto& entry : textures) {
@@ -374,7 +375,7 @@ void NodesWithoutLightMaterial(const Car& car, Plan& plan) {
   std::vector<Step> waiting;
   for (const auto& nodeFrame : plan.NodeFrames()) {
     const auto& [node, frame] = nodeFrame;
-    const auto slots = modelfile::SlotsOn(car.model, frame);
+    const auto slots = verdict::SlotsOn(car.model, frame);
     std::vector<std::string> textures;
     bool light = false;
     for (const auto& [geometry, slot] : slots) {
@@ -408,7 +409,7 @@ void DictionaryTextures(const Car& car, Plan& plan, std::vector<std::string>& no
   std::string lightSource = kLightTexture;
   // A texture whose name the verdict finds close to a light texture the
   // dictionary lacks is that texture, renamed.
-  for (const modelfile::TextureNearMiss& miss : car.before.nearMisses) {
+  for (const verdict::TextureNearMiss& miss : car.before.nearMisses) {
     bool& has = miss.meant == kLightTexture ? hasLight : hasLit;
     if (!miss.inDictionary || has) continue;
     has = true;
@@ -552,11 +553,11 @@ void Apply(const Car& car, Plan& plan, Mended& mended) {
 // number of light materials than that frame's had.
 std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& given, const modelfile::Model& mended) {
   std::vector<LightMaterialChange> changes;
-  for (const NodeId& id : modelfile::kNodes) {
-    const std::optional<std::uint32_t> frame = modelfile::FirstFrameNamed(mended, id.Name());
+  for (const NodeId& id : verdict::kNodes) {
+    const std::optional<std::uint32_t> frame = verdict::FirstFrameNamed(mended, id.Name());
     if (!frame || *frame >= given.frames.size()) continue;
-    const LightMaterialChange change{std::string(id.Name()), modelfile::LightSlotsOn(given, *frame).size(),
-                                     modelfile::LightSlotsOn(mended, *frame).size()};
+    const LightMaterialChange change{std::string(id.Name()), verdict::LightSlotsOn(given, *frame).size(),
+                                     verdict::LightSlotsOn(mended, *frame).size()};
     if (change.before != change.after) changes.push_back(change);
   }
   return changes;
@@ -564,19 +565,24 @@ std::vector<LightMaterialChange> LightMaterialChanges(const modelfile::Model& gi
 
 }  // namespace
 
-modelfile::ReasonKind Answers(FixKind kind) {
+verdict::ReasonKind Answers(FixKind kind) {
   switch (kind) {
     case FixKind::NodeCase:
     case FixKind::NodeMissing:
-    case FixKind::NodeFromPieces: return modelfile::ReasonKind::NodeMissing;
-    case FixKind::EmptyNode: return modelfile::ReasonKind::NoObject;
-    case FixKind::NoLightMaterial: return modelfile::ReasonKind::NoLightMaterial;
-    case FixKind::LitMaterial: return modelfile::ReasonKind::AlwaysLit;
-    case FixKind::TextureCase: return modelfile::ReasonKind::TextureNearMiss;
+    case FixKind::NodeFromPieces:
+      return verdict::ReasonKind::NodeMissing;
+    case FixKind::EmptyNode:
+      return verdict::ReasonKind::NoObject;
+    case FixKind::NoLightMaterial:
+      return verdict::ReasonKind::NoLightMaterial;
+    case FixKind::LitMaterial:
+      return verdict::ReasonKind::AlwaysLit;
+    case FixKind::TextureCase:
+      return verdict::ReasonKind::TextureNearMiss;
     case FixKind::LitTextureMissing:
     case FixKind::BothTexturesMissing: break;
   }
-  return modelfile::ReasonKind::DictionaryLacks;
+  return verdict::ReasonKind::DictionaryLacks;
 }
 
 bool Mended::Offered() const {
@@ -639,14 +645,14 @@ bool ReadMended(const Car& car, Mended& mended) {
 void InNodeOrder(std::vector<Fix>& fixes) {
   const auto rank = [](const Fix& fix) {
     const std::optional<NodeId> node = NodeNamed(fix.node);
-    return node ? node->Index() : modelfile::kNodeCount;
+    return node ? node->Index() : verdict::kNodeCount;
   };
   std::stable_sort(fixes.begin(), fixes.end(), [&](const Fix& a, const Fix& b) { return rank(a) < rank(b); });
 }
 
 }  // namespace
 
-Mended MendCar(const check::Car& given, const modelfile::Verdict& before, const Choices& choices,
+Mended MendCar(const check::Car& given, const verdict::Verdict& before, const Choices& choices,
                const check::CheckOptions& options) {
   Mended mended;
   mended.model = given.modelBytes;

@@ -70,7 +70,7 @@ struct Fix {
 };
 
 // The reason of the verdict a fix answers.
-modelfile::ReasonKind Answers(FixKind kind);
+verdict::ReasonKind Answers(FixKind kind);
 
 // A texture whose materials get another (the light texture): on the objects
 // of one light node, or with no node on every object of the model.
@@ -136,7 +136,7 @@ struct Mended {
 
 // `car` as read, and its verdict as the check with `options` gave it: the
 // mend finds no fault again. The mended files are checked with `options`.
-Mended MendCar(const check::Car& car, const modelfile::Verdict& before, const Choices& choices = {},
+Mended MendCar(const check::Car& car, const verdict::Verdict& before, const Choices& choices = {},
                const check::CheckOptions& options = {});
 // The same for a caller that keeps no car: the files read and judged here,
 // without a drive.

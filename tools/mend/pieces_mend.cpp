@@ -21,8 +21,8 @@ namespace {
 using text::Quote;
 
 bool IsLightNode(std::string_view name) {
-  return std::any_of(modelfile::kNodes.begin(), modelfile::kNodes.end(),
-                     [&](const modelfile::NodeId& id) { return id.Name() == name; });
+  return std::any_of(verdict::kNodes.begin(), verdict::kNodes.end(),
+                     [&](const verdict::NodeId& id) { return id.Name() == name; });
 }
 
 std::string Number(float value) {

@@ -22,7 +22,7 @@ std::string Join(const std::vector<std::string>& items) {
 
 // "no frame is the siren's left light".
 std::string NoFrameFor(std::string_view node) {
-  for (const modelfile::NodeId& id : modelfile::kNodes) {
+  for (const verdict::NodeId& id : verdict::kNodes) {
     if (id.Name() == node) {
       return "no frame is the " + std::string(id.Siren() ? "siren's " : "strobe's ") + std::string(id.Word()) +
              " light";

@@ -40,9 +40,9 @@ std::string_view chunk::Name(std::uint32_t type) {
 
 std::string chunk::ChunkBytes(std::uint32_t type, std::uint32_t stamp, std::string_view body) {
   std::string out;
-  binary::PutU32(out, type);
-  binary::PutU32(out, static_cast<std::uint32_t>(body.size()));
-  binary::PutU32(out, stamp);
+  text::binary::PutU32(out, type);
+  text::binary::PutU32(out, static_cast<std::uint32_t>(body.size()));
+  text::binary::PutU32(out, stamp);
   out += body;
   return out;
 }

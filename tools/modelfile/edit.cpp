@@ -15,9 +15,9 @@ namespace modelfile {
 namespace {
 
 using namespace chunk;
-using binary::U16At;
-using binary::U32At;
-using binary::UpToNul;
+using text::binary::U16At;
+using text::binary::U32At;
+using text::binary::UpToNul;
 using text::Hex;
 
 constexpr std::uint32_t kMaxTextureCount = 0xFFFF;  // the dictionary counts its textures in 16 bits
@@ -155,7 +155,7 @@ bool Retexture(std::string_view bytes, const Model& model, const ModelPlaces& pl
   }
   for (std::uint32_t g = 0; g < places.textureNames.size(); ++g) {
     for (std::uint32_t m = 0; m < places.textureNames[g].size(); ++m) {
-      const std::optional<Place>& name = places.textureNames[g][m];
+      const std::optional<FileSpan>& name = places.textureNames[g][m];
       if (!name) continue;
       const std::string current = UpToNul(At(bytes, *name));
       const auto edited = given.find({g, m});
@@ -267,7 +267,7 @@ void EditDictionaryPlaces(std::string_view bytes, const DictionaryPlaces& places
                           std::vector<Splice>& splices) {
   if (!edits.addNatives.empty()) {
     std::string count;
-    binary::PutU16(count, U16At(bytes, places.count.at) + static_cast<std::uint32_t>(edits.addNatives.size()));
+    text::binary::PutU16(count, U16At(bytes, places.count.at) + static_cast<std::uint32_t>(edits.addNatives.size()));
     splices.push_back({places.count, count});
   }
   std::map<std::string, std::string> renamed;

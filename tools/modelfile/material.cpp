@@ -14,7 +14,7 @@ namespace modelfile {
 namespace stream {
 
 using namespace chunk;
-using binary::UpToNul;
+using text::binary::UpToNul;
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t kRepeatBudget = std::size_t{16} << 20;
 
 void ReadTexture(Parser& parser, const Chunk& texture, const Chain& chain, const Damage& owner, Material& material,
-                 std::optional<Place>& place) {
+                 std::optional<FileSpan>& place) {
   Children children(parser, texture.body, texture.end);
   children.Struct();
   int strings = 0;
@@ -35,7 +35,7 @@ void ReadTexture(Parser& parser, const Chunk& texture, const Chain& chain, const
     }
     if (c->type != kString) continue;
     std::string text = UpToNul(parser.Bytes(c->body, c->end - c->body));
-    if (strings == 0) place = Place{c->body, c->end - c->body, Into(Into(chain, texture), *c)};
+    if (strings == 0) place = FileSpan{c->body, c->end - c->body, Into(Into(chain, texture), *c)};
     if (strings == 0) material.texture = std::move(text);
     if (strings == 1) material.mask = std::move(text);
     ++strings;
@@ -47,7 +47,7 @@ void ReadTexture(Parser& parser, const Chunk& texture, const Chain& chain, const
 // name needs; the rest of it, and all of an untextured one past its Struct,
 // is read past its damage.
 Material ReadMaterial(Parser& parser, const Chunk& chunk, const Chain& above, std::uint32_t geometry,
-                      std::uint32_t slot, std::optional<Place>& place) {
+                      std::uint32_t slot, std::optional<FileSpan>& place) {
   Children children(parser, chunk.body, chunk.end);
   Fields fields(parser, children.Struct());
   const std::string_view colour =
@@ -93,7 +93,7 @@ Material ReadMaterial(Parser& parser, const Chunk& chunk, const Chain& above, st
 
 void ReadMaterialList(Parser& parser, const Chunk& list, std::uint32_t geometryIndex, Geometry& geometry,
                       const Chain& above) {
-  std::vector<std::optional<Place>>& names = parser.modelPlaces.textureNames.emplace_back();
+  std::vector<std::optional<FileSpan>>& names = parser.modelPlaces.textureNames.emplace_back();
   Children children(parser, list.body, list.end);
   Fields fields(parser, children.Struct());
   const std::size_t countAt = fields.Position();

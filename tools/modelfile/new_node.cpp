@@ -18,10 +18,10 @@ namespace modelfile {
 namespace {
 
 using namespace chunk;
-using binary::PutF32;
-using binary::PutU16;
-using binary::PutU32;
-using binary::U32At;
+using text::binary::PutF32;
+using text::binary::PutU16;
+using text::binary::PutU32;
+using text::binary::U32At;
 
 // A Struct opens every container, so a container's Struct body begins two
 // headers into it.
@@ -189,12 +189,12 @@ std::uint32_t MaterialChunkOf(const Geometry& geometry, std::uint32_t slot) {
 
 // A copy of one Material chunk with its texture name and colour given anew;
 // the sizes of the chunks within it follow the name.
-std::string MaterialCopy(std::string_view bytes, const ChunkSpan& material, const std::optional<Place>& name,
+std::string MaterialCopy(std::string_view bytes, const ChunkSpan& material, const std::optional<FileSpan>& name,
                          const std::optional<std::string>& texture, const std::optional<Rgba>& colour) {
   const std::string_view chunkBytes = bytes.substr(material.header, material.end - material.header);
   std::vector<Splice> splices;
   if (texture && name) {
-    Place inside{name->at - material.header, name->size, {}};
+    FileSpan inside{name->at - material.header, name->size, {}};
     for (const std::size_t header : name->chunks) {
       if (header >= material.header) inside.chunks.push_back(header - material.header);
     }
@@ -247,9 +247,9 @@ std::string NewGeometry(std::string_view bytes, const Model& model, const ModelP
   const std::size_t arrays = 4 * source.prelit.size() + 8 * vertexCount * source.texCoords.size();
   const std::size_t preamble = at.triangles.at - arrays - body;
   std::string mesh(bytes.substr(body, preamble));
-  binary::SetU32(mesh, 0, at.flags & ~kGeometryStrips);
-  binary::SetU32(mesh, 4, static_cast<std::uint32_t>(taken.size()));
-  binary::SetU32(mesh, 8, static_cast<std::uint32_t>(used.size()));
+  text::binary::SetU32(mesh, 0, at.flags & ~kGeometryStrips);
+  text::binary::SetU32(mesh, 4, static_cast<std::uint32_t>(taken.size()));
+  text::binary::SetU32(mesh, 8, static_cast<std::uint32_t>(used.size()));
   for (const std::uint32_t v : used) {
     if (source.prelit.empty()) break;
     const Rgba& c = source.prelit[v];
@@ -504,8 +504,8 @@ EditResult MakeNodes(std::string_view bytes, std::string_view displayName, const
       geometries += NewGeometry(bytes, model, places, *job.node, g, taken.triangles, extensions[g]);
       const ChunkSpan& atomic = places.atomics[taken.atomic];
       std::string copy(bytes.substr(atomic.header, atomic.end - atomic.header));
-      binary::SetU32(copy, kStructBody, job.frame);
-      binary::SetU32(copy, kStructBody + 4, nextGeometry++);
+      text::binary::SetU32(copy, kStructBody, job.frame);
+      text::binary::SetU32(copy, kStructBody + 4, nextGeometry++);
       atomics += copy;
     }
   }

@@ -7,7 +7,7 @@
 
 namespace modelfile {
 
-std::string_view At(std::string_view bytes, const Place& place) { return bytes.substr(place.at, place.size); }
+std::string_view At(std::string_view bytes, const FileSpan& place) { return bytes.substr(place.at, place.size); }
 
 std::int64_t SplicedGrowth(const std::vector<Splice>& splices) {
   std::int64_t growth = 0;
@@ -30,7 +30,7 @@ std::string Spliced(std::string_view bytes, std::vector<Splice> splices) {
   }
   std::string sized(bytes);
   for (const auto& [header, grown] : growth) {
-    binary::SetU32(sized, header + 4, static_cast<std::uint32_t>(binary::U32At(sized, header + 4) + grown));
+    text::binary::SetU32(sized, header + 4, static_cast<std::uint32_t>(text::binary::U32At(sized, header + 4) + grown));
   }
   std::string out;
   out.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(sized.size()) + SplicedGrowth(splices)));

@@ -20,7 +20,7 @@ namespace modelfile {
 // Bytes [at, at + size) of the file, and the header offsets of the chunks
 // that hold them, outermost first: their sizes change when these bytes do.
 // A size of 0 is a place to insert at.
-struct Place {
+struct FileSpan {
   std::size_t at = 0;
   std::size_t size = 0;
   std::vector<std::size_t> chunks{};
@@ -41,8 +41,8 @@ struct GeometryPlaces {
   ChunkSpan mesh;   // its Struct
   std::uint32_t flags = 0;
   std::uint32_t morphTargets = 0;
-  Place triangleCount;  // the Struct's u32
-  Place triangles;      // the triangle list, 8 bytes a triangle
+  FileSpan triangleCount;  // the Struct's u32
+  FileSpan triangles;      // the triangle list, 8 bytes a triangle
   // One past the last byte the reader took from the Struct: the first morph
   // target's end where it read one.
   std::size_t meshRead = 0;
@@ -54,18 +54,18 @@ struct ModelPlaces {
   // Per Extension of the Frame List (the n-th is the n-th frame's): the
   // body of its first Node Name, or where one goes at the Extension's end.
   struct FrameName {
-    Place name;
+    FileSpan name;
     bool named = false;
     std::uint32_t stamp = 0;  // the Extension's version stamp
   };
   std::vector<FrameName> frames;
   // After the Frame List's last Extension (after its Struct when it has
   // none): where the Extensions of the frames past them go.
-  Place moreFrames;
+  FileSpan moreFrames;
   std::uint32_t frameListStamp = 0;
   // Per geometry, per Material chunk in file order: the body of the String
   // that names its texture; none for a material that reads as untextured.
-  std::vector<std::vector<std::optional<Place>>> textureNames;
+  std::vector<std::vector<std::optional<FileSpan>>> textureNames;
   // The Clump, its Struct (which counts the atomics first), the Frame List's
   // and the Geometry List's Structs, each geometry and each Atomic.
   ChunkSpan clump, clumpStruct;
@@ -76,21 +76,21 @@ struct ModelPlaces {
 };
 
 struct DictionaryPlaces {
-  Place count;  // the Struct's 16-bit texture count
+  FileSpan count;  // the Struct's 16-bit texture count
   std::uint32_t stamp = 0;
   struct Texture {
-    Place structBody;  // the Texture Native's Struct body, for its pixels
-    Place name;        // the name field within it
+    FileSpan structBody;  // the Texture Native's Struct body, for its pixels
+    FileSpan name;        // the name field within it
     std::uint32_t platform = 0;
   };
   std::vector<Texture> textures;  // in file order
   // After the last Texture Native (after the Struct when there is none).
-  Place moreTextures;
+  FileSpan moreTextures;
 };
 
 // New bytes for a place.
 struct Splice {
-  Place place;
+  FileSpan place;
   std::string bytes;
 };
 
@@ -103,6 +103,6 @@ std::string Spliced(std::string_view bytes, std::vector<Splice> splices);
 std::int64_t SplicedGrowth(const std::vector<Splice>& splices);
 
 // The place's bytes in `bytes`.
-std::string_view At(std::string_view bytes, const Place& place);
+std::string_view At(std::string_view bytes, const FileSpan& place);
 
 }  // namespace modelfile

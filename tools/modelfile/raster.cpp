@@ -128,8 +128,8 @@ std::string LevelFault(const NativeTexture& t, Encoding encoding, std::size_t in
          std::to_string(needed);
 }
 
-using binary::U32At;
-using binary::UpToNul;
+using text::binary::U32At;
+using text::binary::UpToNul;
 
 std::uint16_t U16At(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
@@ -267,9 +267,9 @@ void DecodePixels(const unsigned char* data, Encoding encoding, const std::strin
 
 // ---- writing ----
 
-using binary::PutU16;
-using binary::PutU32;
-using binary::PutU8;
+using text::binary::PutU16;
+using text::binary::PutU32;
+using text::binary::PutU8;
 
 // Each pixel the mean of its 2x2 box; at an odd side the last box takes the
 // extra row or column too, so no source pixel is left out.

@@ -40,9 +40,9 @@ class Parser {
   [[noreturn]] void Fail(std::size_t offset, const std::string& what) const;
 
   // Callers check bounds first; these only assemble the bytes.
-  std::uint32_t U32At(std::size_t at) const { return binary::U32At(bytes_, at); }
-  float F32At(std::size_t at) const { return binary::F32At(bytes_, at); }
-  std::uint16_t U16At(std::size_t at) const { return binary::U16At(bytes_, at); }
+  std::uint32_t U32At(std::size_t at) const { return text::binary::U32At(bytes_, at); }
+  float F32At(std::size_t at) const { return text::binary::F32At(bytes_, at); }
+  std::uint16_t U16At(std::size_t at) const { return text::binary::U16At(bytes_, at); }
   std::string_view Bytes(std::size_t at, std::size_t n) const { return bytes_.substr(at, n); }
   std::size_t Size() const { return bytes_.size(); }
   const std::string& File() const { return file_; }

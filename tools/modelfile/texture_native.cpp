@@ -20,7 +20,7 @@ std::string ReadTextureNative(Parser& parser, const Chunk& native, std::uint32_t
   const Chunk nativeStruct = children.Struct();
   Fields header(parser, nativeStruct);
   header.Take(kNativeNameAt, "platform and filter flags");
-  std::string name = binary::UpToNul(header.Take(kNativeNameBytes, "texture name"));
+  std::string name = text::binary::UpToNul(header.Take(kNativeNameBytes, "texture name"));
   const Chain chain{root.header, native.header, nativeStruct.header};
   DictionaryPlaces& places = parser.dictionaryPlaces;
   places.textures.push_back({{nativeStruct.body, nativeStruct.end - nativeStruct.body, chain},

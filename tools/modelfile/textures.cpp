@@ -24,7 +24,7 @@ std::vector<DecodedTexture> DecodeTextures(std::string_view bytes, const Diction
   decoded.reserve(places.textures.size());
   for (const DictionaryPlaces::Texture& place : places.textures) {
     DecodedTexture texture;
-    texture.name = binary::UpToNul(At(bytes, place.name));
+    texture.name = text::binary::UpToNul(At(bytes, place.name));
     const std::string label = "texture " + text::Quote(texture.name) + ": ";
     const auto why = [&](const std::string& message) {
       return message.compare(0, label.size(), label) == 0 ? message : label + message;

@@ -67,13 +67,13 @@ void AppendKept(Chunk& parent, const std::vector<KeptChunk>& kept) {
   }
 }
 
-void PutU16(std::string& out, std::uint16_t value) { binary::PutU16(out, value); }
-void PutU32(std::string& out, std::uint32_t value) { binary::PutU32(out, value); }
-void PutF32(std::string& out, float value) { binary::PutF32(out, value); }
+void PutU16(std::string& out, std::uint16_t value) { text::binary::PutU16(out, value); }
+void PutU32(std::string& out, std::uint32_t value) { text::binary::PutU32(out, value); }
+void PutF32(std::string& out, float value) { text::binary::PutF32(out, value); }
 
 void SetU32(std::string& data, std::size_t at, std::uint32_t value) {
   if (at > data.size() || data.size() - at < 4) throw std::out_of_range("writer::SetU32: past the data");
-  binary::SetU32(data, at, value);
+  text::binary::SetU32(data, at, value);
 }
 
 }  // namespace modelfile::writer

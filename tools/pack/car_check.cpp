@@ -69,19 +69,19 @@ Row RowOf(std::size_t index, const PairedCar& car, const CarVerdict& checked) {
     for (const std::string& error : checked.errors) row.detail += (row.detail.empty() ? "" : "; ") + error;
     return row;
   }
-  const modelfile::Verdict& verdict = checked.verdict;
+  const verdict::Verdict& verdict = checked.verdict;
   bool lookAlike = false;
-  for (const modelfile::NodeReport& node : verdict.nodes) {
+  for (const verdict::NodeReport& node : verdict.nodes) {
     if (node.present) row.nodes.emplace_back(node.name);
     if (node.lights) row.lit.emplace_back(node.name);
     lookAlike = lookAlike || !node.caseVariant.empty();
   }
   if (!verdict.AnyLights()) {
     row.outcome = row.nodes.empty() && !lookAlike ? Outcome::noLightNodes : Outcome::neverLights;
-    row.detail = modelfile::NeverLightsWords(verdict);
+    row.detail = verdict::NeverLightsWords(verdict);
   } else if (verdict.LightsPartly()) {
     row.outcome = Outcome::lightsPartly;
-    row.detail = modelfile::PartlyWords(verdict);
+    row.detail = verdict::PartlyWords(verdict);
   } else {
     row.outcome = Outcome::lights;
   }

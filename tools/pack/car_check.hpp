@@ -18,11 +18,11 @@ namespace pack {
 
 // Whether the part is there and small enough to be read: a larger model or
 // dictionary file is refused unread, as the model readers refuse it.
-inline bool Readable(const std::optional<Part>& part) { return part && part->size <= modelfile::kMaxFileBytes; }
+inline bool Readable(const std::optional<Stretch>& part) { return part && part->size <= modelfile::kMaxFileBytes; }
 
 struct CarVerdict {
   std::vector<std::string> errors;  // the readers' messages; empty when both files read
-  modelfile::Verdict verdict;
+  verdict::Verdict verdict;
 };
 
 // The check a table row takes: the verdict alone, with the settings'
@@ -45,7 +45,7 @@ Row CheckCar(std::size_t index, const PairedCar& car, std::string_view model, st
 struct CheckedCar {
   Row row;
   std::optional<check::Car> read;  // both parts there and Readable: the car as read
-  modelfile::Verdict verdict;      // the car read: its verdict, as TableCheck gives it
+  verdict::Verdict verdict;        // the car read: its verdict, as TableCheck gives it
 };
 
 // The same as CheckCar, the car kept: the bytes are moved into it.

@@ -17,8 +17,8 @@ CarMend PackMend::Take(std::size_t index, const PairedCar& car, CarMend mend) {
   if (const auto earlier = cars_.find(index); earlier != cars_.end()) {
     const Mended before = std::move(earlier->second);
     cars_.erase(earlier);
-    for (const Place& place : before.places) {
-      const auto same = [&](const Place& other) { return !(other < place) && !(place < other); };
+    for (const Destination& place : before.places) {
+      const auto same = [&](const Destination& other) { return !(other < place) && !(place < other); };
       const bool held = std::any_of(cars_.begin(), cars_.end(), [&](const auto& other) {
         return std::any_of(other.second.places.begin(), other.second.places.end(), same);
       });
@@ -35,7 +35,7 @@ CarMend PackMend::Take(std::size_t index, const PairedCar& car, CarMend mend) {
       Refuse(mend, *name + " is not among the files given");
       return mend;
     }
-    const Place place{(*part)->file, (*part)->entry};
+    const Destination place{(*part)->file, (*part)->entry};
     const auto at = files_.find(place);
     if (at != files_.end() && at->second.bytes != **bytes) {
       Refuse(mend, *name + " is mended otherwise for " + at->second.car + ", which uses it too");
@@ -49,7 +49,7 @@ CarMend PackMend::Take(std::size_t index, const PairedCar& car, CarMend mend) {
   kept.words.dictionary.reset();
   for (MendedFile& file : placed) {
     kept.places.push_back(file.place);
-    const Place place = file.place;
+    const Destination place = file.place;
     files_.try_emplace(place, std::move(file));
   }
   return mend;
@@ -63,17 +63,18 @@ std::vector<std::size_t> PackMend::Archives() const {
   return archives;
 }
 
-std::vector<Replacement> PackMend::Replacements(std::size_t file) const {
-  std::vector<Replacement> replacements;
-  for (auto at = files_.lower_bound(Place{file, std::size_t{0}}); at != files_.end() && at->first.file == file; ++at) {
+std::vector<archive::Replacement> PackMend::Replacements(std::size_t file) const {
+  std::vector<archive::Replacement> replacements;
+  for (auto at = files_.lower_bound(Destination{file, std::size_t{0}}); at != files_.end() && at->first.file == file;
+       ++at) {
     replacements.push_back({*at->first.entry, at->second.bytes});
   }
   return replacements;
 }
 
-std::variant<std::vector<Piece>, std::string> PackMend::Rewrite(std::size_t file, std::string_view head,
-                                                                std::uint64_t size) const {
-  return RewriteVersion2(head, size, Replacements(file));
+std::variant<std::vector<archive::Segment>, std::string> PackMend::Rewrite(std::size_t file, std::string_view head,
+                                                                           std::uint64_t size) const {
+  return archive::RewriteVersion2(head, size, Replacements(file));
 }
 
 std::vector<const MendedFile*> PackMend::Loose() const {
@@ -88,13 +89,13 @@ std::vector<std::pair<std::size_t, std::string>> PackMend::Unwritten(std::size_t
   std::vector<std::pair<std::size_t, std::string>> undone;
   for (auto& [car, mended] : cars_) {
     const bool there = std::any_of(mended.places.begin(), mended.places.end(),
-                                   [&](const Place& place) { return place.file == file; });
+                                   [&](const Destination& place) { return place.file == file; });
     if (!there) continue;
     Refuse(mended.words, why);
     undone.emplace_back(car, mended.words.Status());
   }
   // What the cars still mended gave stays; the rest goes.
-  std::vector<Place> kept;
+  std::vector<Destination> kept;
   for (auto at = cars_.begin(); at != cars_.end();) {
     const bool undoneCar = std::any_of(undone.begin(), undone.end(), [&](const auto& u) { return u.first == at->first; });
     if (undoneCar) {
@@ -105,9 +106,9 @@ std::vector<std::pair<std::size_t, std::string>> PackMend::Unwritten(std::size_t
     }
   }
   for (auto at = files_.begin(); at != files_.end();) {
-    const bool keep = at->first.file != file && std::any_of(kept.begin(), kept.end(), [&](const Place& place) {
-      return !(place < at->first) && !(at->first < place);
-    });
+    const bool keep = at->first.file != file && std::any_of(kept.begin(), kept.end(), [&](const Destination& place) {
+                        return !(place < at->first) && !(at->first < place);
+                      });
     at = keep ? std::next(at) : files_.erase(at);
   }
   return undone;

@@ -28,17 +28,17 @@
 namespace pack {
 
 // Where a mended file goes: entry `entry` of archive `file`, or the loose
-// file `file` (the caller's index of the file, as in Part).
-struct Place {
+// file `file` (the caller's index of the file, as in Stretch).
+struct Destination {
   std::size_t file = 0;
   std::optional<std::size_t> entry;
-  friend bool operator<(const Place& a, const Place& b) {
+  friend bool operator<(const Destination& a, const Destination& b) {
     return a.file != b.file ? a.file < b.file : a.entry < b.entry;
   }
 };
 
 struct MendedFile {
-  Place place;
+  Destination place;
   std::string name;  // the car's name for it: "copcarla.txd"
   std::string bytes;
   std::string car;   // the model of the car whose mend gave it first
@@ -57,12 +57,12 @@ class PackMend {
   // The archives (their file indices) with mended entries, in order.
   std::vector<std::size_t> Archives() const;
   // Archive `file`'s mended entries by their place in its directory.
-  std::vector<Replacement> Replacements(std::size_t file) const;
+  std::vector<archive::Replacement> Replacements(std::size_t file) const;
   // Archive `file` with its mended entries: the pieces to write, or the line
   // that says why it cannot be written. `head`: its first bytes, at least
   // its whole directory; `size`: the whole file's.
-  std::variant<std::vector<Piece>, std::string> Rewrite(std::size_t file, std::string_view head,
-                                                        std::uint64_t size) const;
+  std::variant<std::vector<archive::Segment>, std::string> Rewrite(std::size_t file, std::string_view head,
+                                                                   std::uint64_t size) const;
   // The mended loose files, in file order.
   std::vector<const MendedFile*> Loose() const;
 
@@ -74,10 +74,10 @@ class PackMend {
 
  private:
   struct Mended {
-    std::vector<Place> places;
+    std::vector<Destination> places;
     CarMend words;  // the car's mend without its bytes
   };
-  std::map<Place, MendedFile> files_;
+  std::map<Destination, MendedFile> files_;
   std::map<std::size_t, Mended> cars_;  // by the car's index
 };
 

@@ -12,8 +12,9 @@ using text::BaseName;
 using text::Lower;
 using text::Stem;
 
-void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory) {
-  for (const Entry& entry : directory.entries) {
+void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName,
+                const archive::Directory& directory) {
+  for (const archive::Entry& entry : directory.entries) {
     files.push_back({entry.name, std::string(BaseName(archiveName)), {file, entry.offset, entry.size, entry.index}, true});
   }
 }
@@ -32,7 +33,7 @@ class Index {
   }
 
   // The first file of that name; a second one given is listed once.
-  std::optional<Part> Find(const std::string& name, std::vector<std::string>& problems) {
+  std::optional<Stretch> Find(const std::string& name, std::vector<std::string>& problems) {
     const std::string key = Lower(name);
     auto at = std::lower_bound(byName_.begin(), byName_.end(), std::pair<std::string, std::size_t>(key, 0));
     if (at == byName_.end() || at->first != key) return std::nullopt;
@@ -55,7 +56,7 @@ class Index {
 
 }  // namespace
 
-Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::string_view listName) {
+Pairing Pair(const std::vector<Stored>& files, const archive::VehicleList* list, std::string_view listName) {
   Pairing pairing;
   pairing.numbersKnown = list != nullptr;
   for (const Stored& file : files) pairing.fromArchive = pairing.fromArchive || file.archived;
@@ -72,7 +73,7 @@ Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::str
     return car;
   };
   if (list) {
-    for (const ListedCar& listed : list->cars) {
+    for (const archive::ListedCar& listed : list->cars) {
       PairedCar car = pair(listed.number, listed.model, listed.dictionary);
       std::string missing;
       if (!car.modelPart) missing = car.modelFile;
@@ -105,7 +106,7 @@ Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::str
   }
   std::vector<std::string> seen;  // models already paired, lowered
   for (const Stored& file : files) {
-    if (KindOf(file.name) != Kind::model) continue;
+    if (archive::KindOf(file.name) != archive::Kind::model) continue;
     const std::string key = Lower(file.name);
     const auto at = std::lower_bound(seen.begin(), seen.end(), key);
     if (at != seen.end() && *at == key) continue;

@@ -16,7 +16,7 @@
 namespace pack {
 
 // A stretch of one of the files given (by its index in the caller's list).
-struct Part {
+struct Stretch {
   std::size_t file = 0;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
@@ -27,19 +27,20 @@ struct Part {
 struct Stored {
   std::string name;   // with its extension, as written
   std::string where;  // the archive's name, or the loose file's path
-  Part part;
+  Stretch part;
   bool archived = false;  // an archive's entry
 };
 
-void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName, const Directory& directory);
+void AddArchive(std::vector<Stored>& files, std::size_t file, std::string_view archiveName,
+                const archive::Directory& directory);
 void AddLoose(std::vector<Stored>& files, std::size_t file, std::string_view path, std::uint64_t size);
 
 struct PairedCar {
   std::optional<std::uint16_t> number;  // unknown without the vehicle list
   std::string model;                    // names without extension
   std::string dictionary;
-  std::optional<Part> modelPart;        // none: not among the files
-  std::optional<Part> dictionaryPart;
+  std::optional<Stretch> modelPart;  // none: not among the files
+  std::optional<Stretch> dictionaryPart;
   std::string modelFile;                // "copcarla.dff": the names the readers' messages show
   std::string dictionaryFile;
 };
@@ -53,6 +54,7 @@ struct Pairing {
 
 // `list` null: no vehicle list, so models pair with dictionaries by name.
 // With the list, loose files that no car of it names are named in one line.
-Pairing Pair(const std::vector<Stored>& files, const VehicleList* list, std::string_view listName = "vehicles.ide");
+Pairing Pair(const std::vector<Stored>& files, const archive::VehicleList* list,
+             std::string_view listName = "vehicles.ide");
 
 }  // namespace pack

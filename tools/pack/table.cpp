@@ -43,12 +43,16 @@ bool HasLightNodes(const Row& row) {
 }
 
 std::string OutcomeText(const Row& row, bool fromArchive) {
-  using modelfile::CarLights;
+  using verdict::CarLights;
   switch (row.outcome) {
-    case Outcome::lights: return modelfile::CarOutcomeWords(CarLights::lights, row.lit, row.detail);
-    case Outcome::lightsPartly: return modelfile::CarOutcomeWords(CarLights::partly, row.lit, row.detail);
-    case Outcome::neverLights: return modelfile::CarOutcomeWords(CarLights::never, row.lit, row.detail);
-    case Outcome::noLightNodes: return modelfile::CarOutcomeWords(CarLights::noLightNodes, row.lit, row.detail);
+    case Outcome::lights:
+      return verdict::CarOutcomeWords(CarLights::lights, row.lit, row.detail);
+    case Outcome::lightsPartly:
+      return verdict::CarOutcomeWords(CarLights::partly, row.lit, row.detail);
+    case Outcome::neverLights:
+      return verdict::CarOutcomeWords(CarLights::never, row.lit, row.detail);
+    case Outcome::noLightNodes:
+      return verdict::CarOutcomeWords(CarLights::noLightNodes, row.lit, row.detail);
     case Outcome::damaged: return "damaged: " + row.detail;
     case Outcome::missing: break;
   }

@@ -18,7 +18,7 @@
 #include "text/json.hpp"
 #include "text/text.hpp"
 
-namespace preview {
+namespace picture {
 
 namespace {
 
@@ -148,8 +148,8 @@ std::vector<Triangle> DrawnTriangles(const modelfile::Geometry& g, bool& outOfRa
 
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
                     const modelfile::DictionaryPlaces& places, std::string_view dictionaryBytes,
-                    std::string_view dictionaryName, const modelfile::Verdict& verdict,
-                    std::string_view sharedBytes, std::string_view sharedName) {
+                    std::string_view dictionaryName, const verdict::Verdict& verdict, std::string_view sharedBytes,
+                    std::string_view sharedName) {
   Drawable out;
   // The places name the dictionary's textures in its order, as `dictionary` does.
   (void)dictionary;
@@ -175,14 +175,14 @@ Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& 
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
 
   // The material slots that light on each frame, as the verdict found them.
-  std::vector<std::vector<std::pair<modelfile::MaterialSlot, std::string_view>>> lightOnFrame(model.frames.size());
-  for (const modelfile::NodeReport& node : verdict.nodes) {
+  std::vector<std::vector<std::pair<verdict::MaterialSlot, std::string_view>>> lightOnFrame(model.frames.size());
+  for (const verdict::NodeReport& node : verdict.nodes) {
     if (!node.frame || *node.frame >= model.frames.size()) continue;
-    for (const modelfile::MaterialSlot& slot : node.lightSlots) lightOnFrame[*node.frame].emplace_back(slot, node.name);
+    for (const verdict::MaterialSlot& slot : node.lightSlots) lightOnFrame[*node.frame].emplace_back(slot, node.name);
   }
   const auto lightNodeOf = [&](std::uint32_t frame, std::uint32_t geometry, std::uint32_t slot) -> std::string {
     for (const auto& [light, name] : lightOnFrame[frame]) {
-      if (light == modelfile::MaterialSlot{geometry, slot}) return std::string(name);
+      if (light == verdict::MaterialSlot{geometry, slot}) return std::string(name);
     }
     return "";
   };
@@ -457,4 +457,4 @@ std::string DrawableBytes(const Drawable& d) {
   return blob + arrays;
 }
 
-}  // namespace preview
+}  // namespace picture

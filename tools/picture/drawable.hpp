@@ -16,7 +16,7 @@
 #include "modelfile/places.hpp"
 #include "verdict/verdict.hpp"
 
-namespace preview {
+namespace picture {
 
 // Textures wider or taller than this are scaled down for the view, with a note.
 inline constexpr std::uint32_t kMaxViewTexture = 1024;
@@ -82,12 +82,12 @@ struct Drawable {
 // is never taken from there.
 Drawable DrawableOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
                     const modelfile::DictionaryPlaces& places, std::string_view dictionaryBytes,
-                    std::string_view dictionaryName, const modelfile::Verdict& verdict,
-                    std::string_view sharedBytes = {}, std::string_view sharedName = {});
+                    std::string_view dictionaryName, const verdict::Verdict& verdict, std::string_view sharedBytes = {},
+                    std::string_view sharedName = {});
 
 // The drawable as one block of bytes for the page: a little-endian u32 with
 // the length of a JSON head, the head, padding to 4, then the arrays at the
 // offsets the head names.
 std::string DrawableBytes(const Drawable& drawable);
 
-}  // namespace preview
+}  // namespace picture

@@ -16,7 +16,7 @@
 #include "picture/three_assets.hpp"
 #include "picture/timeline_drawing.hpp"
 
-namespace preview {
+namespace picture {
 
 namespace {
 
@@ -68,13 +68,13 @@ std::string Script() {
 
 }  // namespace
 
-std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
+std::string RenderPage(const drive::Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
                        const std::string& drawable) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                      EscapeMarkup(timeline.title) + " - Kestrune preview</title>\n<style>\n" + kPageStyle +
                      "</style>\n</head>\n<body>\n" + kPageDriveMarkup + "<div id=\"verdict\" hidden></div>\n";
   if (!timeline.frames.empty()) {
-    page += "<p>" + EscapeMarkup(Summary(timeline)) + "</p>\n" +
+    page += "<p>" + EscapeMarkup(drive::Summary(timeline)) + "</p>\n" +
             "<details><summary>The timeline as the terminal shows it</summary><pre>" +
             EscapeMarkup(RenderText(timeline)) + "</pre></details>\n";
   }
@@ -89,4 +89,4 @@ std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageV
   return page;
 }
 
-}  // namespace preview
+}  // namespace picture

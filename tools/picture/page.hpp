@@ -16,7 +16,7 @@
 #include "drive/timeline.hpp"
 #include "verdict/words.hpp"
 
-namespace preview {
+namespace picture {
 
 // Where things are drawn, in pixels of the page at scale 1.
 struct PageLayout {
@@ -48,17 +48,17 @@ struct PageLayout {
 PageLayout LayoutPage(const Scene& scene);
 
 // The drawing script's data for a drive and the car's scene, one JSON object.
-std::string PageData(const Timeline& timeline, const Scene& scene);
+std::string PageData(const drive::Timeline& timeline, const Scene& scene);
 
 // The verdict's words as the pages' table: {"head": [column titles], "rows":
 // [[cells] per light node], "lines": [whole-vehicle lines], "neverLights": ""
 // or the sentence}.
-std::string VerdictTableJson(const modelfile::VerdictWords& words);
+std::string VerdictTableJson(const verdict::VerdictWords& words);
 
 // The verdict's members of an answer the pages show: "notes", then
 // "verdictTable" when `words` is given. The checker page's module and the
 // drive page write them so.
-void VerdictMembers(text::JsonObject& answer, const std::string& notes, const modelfile::VerdictWords* words);
+void VerdictMembers(text::JsonObject& answer, const std::string& notes, const verdict::VerdictWords* words);
 
 // What the page shows below the picture: the verdict of a model file, as
 // the table of `words` where given, else `notes` as it is; nothing when
@@ -67,9 +67,9 @@ void VerdictMembers(text::JsonObject& answer, const std::string& notes, const mo
 // with every node dark.
 struct PageVerdict {
   std::string notes;
-  const modelfile::VerdictWords* words = nullptr;
+  const verdict::VerdictWords* words = nullptr;
 };
-std::string RenderPage(const Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
+std::string RenderPage(const drive::Timeline& timeline, const Scene& scene, const PageVerdict& verdict,
                        const std::string& drawable = {});
 
-}  // namespace preview
+}  // namespace picture

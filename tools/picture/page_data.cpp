@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace preview {
+namespace picture {
 
 namespace {
 
@@ -86,7 +86,7 @@ PageLayout LayoutPage(const Scene& scene) {
   return layout;
 }
 
-std::string PageData(const Timeline& timeline, const Scene& scene) {
+std::string PageData(const drive::Timeline& timeline, const Scene& scene) {
   const PageLayout layout = LayoutPage(scene);
   std::string data;
   const auto add = [&data](const std::string& text) { data += text; };
@@ -144,9 +144,10 @@ std::string PageData(const Timeline& timeline, const Scene& scene) {
   }
   add("],\"end\":" + count(timeline.endMs) + ",\"events\":[");
   bool firstEvent = true;
-  for (const Timeline::Event& event : timeline.events) {
+  for (const drive::Timeline::Event& event : timeline.events) {
     if (event.frame >= timeline.frames.size()) continue;
-    add((firstEvent ? "[" : ",[") + count(timeline.frames[event.frame].ms) + "," + Json(EventLabel(event.kind)) + "]");
+    add((firstEvent ? "[" : ",[") + count(timeline.frames[event.frame].ms) + "," + Json(drive::EventLabel(event.kind)) +
+        "]");
     firstEvent = false;
   }
   add("],\"stages\":[");
@@ -155,12 +156,12 @@ std::string PageData(const Timeline& timeline, const Scene& scene) {
   return data;
 }
 
-void VerdictMembers(text::JsonObject& answer, const std::string& notes, const modelfile::VerdictWords* words) {
+void VerdictMembers(text::JsonObject& answer, const std::string& notes, const verdict::VerdictWords* words) {
   answer.Text("notes", notes);
   if (words) answer.Raw("verdictTable", VerdictTableJson(*words));
 }
 
-std::string VerdictTableJson(const modelfile::VerdictWords& words) {
+std::string VerdictTableJson(const verdict::VerdictWords& words) {
   text::JsonArray rows;
   for (const std::vector<std::string>& row : words.rows) rows.Add(JsonList(row));
   return text::JsonObject()
@@ -171,4 +172,4 @@ std::string VerdictTableJson(const modelfile::VerdictWords& words) {
       .Done();
 }
 
-}  // namespace preview
+}  // namespace picture

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-
-namespace preview {
+namespace picture {
 
 namespace {
 
@@ -22,7 +21,7 @@ const NodePlace* Scene::Find(const std::string& node) const {
   return nullptr;
 }
 
-Scene SceneOf(const modelfile::Model& model, const modelfile::Verdict& verdict) {
+Scene SceneOf(const modelfile::Model& model, const verdict::Verdict& verdict) {
   Scene scene;
   const std::vector<modelfile::Placement> placed = modelfile::Placements(model);
   constexpr auto kDropped = std::numeric_limits<std::uint32_t>::max();
@@ -42,7 +41,7 @@ Scene SceneOf(const modelfile::Model& model, const modelfile::Verdict& verdict) 
       if (mapped[0] != kDropped && mapped[1] != kDropped && mapped[2] != kDropped) scene.triangles.push_back(mapped);
     }
   }
-  for (const modelfile::NodeReport& node : verdict.nodes) {
+  for (const verdict::NodeReport& node : verdict.nodes) {
     if (!node.frame || *node.frame >= placed.size()) continue;
     const Vec3 at = placed[*node.frame].Apply({0, 0, 0});
     scene.nodes.push_back({std::string(node.name), Finite(at) ? at : Vec3{}});
@@ -50,4 +49,4 @@ Scene SceneOf(const modelfile::Model& model, const modelfile::Verdict& verdict) 
   return scene;
 }
 
-}  // namespace preview
+}  // namespace picture

@@ -11,7 +11,7 @@
 #include "modelfile/model.hpp"
 #include "verdict/verdict.hpp"
 
-namespace preview {
+namespace picture {
 
 struct NodePlace {
   std::string name;
@@ -28,6 +28,6 @@ struct Scene {
 // A model file: every object's mesh placed through its frame, and each light
 // node at the frame the verdict found it on.
 // Points that are not finite numbers (a damaged file) are left out.
-Scene SceneOf(const modelfile::Model& model, const modelfile::Verdict& verdict);
+Scene SceneOf(const modelfile::Model& model, const verdict::Verdict& verdict);
 
-}  // namespace preview
+}  // namespace picture

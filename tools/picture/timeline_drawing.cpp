@@ -8,13 +8,13 @@
 #include "lights/light_phases.hpp"
 #include "text/text.hpp"
 
-namespace preview {
+namespace picture {
 
 using text::Tenths;
 
 // --- Text ---
 
-std::string RenderText(const Timeline& timeline, std::size_t columns) {
+std::string RenderText(const drive::Timeline& timeline, std::size_t columns) {
   constexpr std::size_t kTick = 10;
   columns = std::max(columns, kTick);
   const bool staged = !timeline.stageNames.empty();
@@ -23,10 +23,10 @@ std::string RenderText(const Timeline& timeline, std::size_t columns) {
   labelWidth += 2;
 
   std::string marks(timeline.frames.size(), ' ');
-  for (const Timeline::Event& event : timeline.events) {
+  for (const drive::Timeline::Event& event : timeline.events) {
     if (event.frame >= marks.size()) continue;
     char& mark = marks[event.frame];
-    mark = (mark == ' ' || mark == EventMark(event.kind)) ? EventMark(event.kind) : '*';
+    mark = (mark == ' ' || mark == drive::EventMark(event.kind)) ? drive::EventMark(event.kind) : '*';
   }
 
   std::string out;
@@ -35,14 +35,16 @@ std::string RenderText(const Timeline& timeline, std::size_t columns) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out += text + "\n";
   };
-  const auto legend = [](EventKind kind) { return std::string(1, EventMark(kind)) + " " + EventLabel(kind); };
+  const auto legend = [](drive::EventKind kind) {
+    return std::string(1, drive::EventMark(kind)) + " " + drive::EventLabel(kind);
+  };
   out += timeline.title + ", " + std::to_string(timeline.fps) +
-         " fps: one column per frame, # lit, . dark; events: " + legend(EventKind::KeyPress) + ", " +
-         legend(EventKind::SirenOn) + ", " + legend(EventKind::SirenOff) + ", ";
-  if (staged) out += legend(EventKind::StageKey) + ", ";
+         " fps: one column per frame, # lit, . dark; events: " + legend(drive::EventKind::KeyPress) + ", " +
+         legend(drive::EventKind::SirenOn) + ", " + legend(drive::EventKind::SirenOff) + ", ";
+  if (staged) out += legend(drive::EventKind::StageKey) + ", ";
   const bool reloaded = std::any_of(timeline.events.begin(), timeline.events.end(),
-                                    [](const Timeline::Event& e) { return e.kind == EventKind::Reload; });
-  if (reloaded) out += legend(EventKind::Reload) + " key, ";
+                                    [](const drive::Timeline::Event& e) { return e.kind == drive::EventKind::Reload; });
+  if (reloaded) out += legend(drive::EventKind::Reload) + " key, ";
   out += "* several\n";
   for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) {
     out += "stage " + std::to_string(s + 1) + ": " + timeline.stageNames[s] + "\n";
@@ -133,7 +135,7 @@ std::string Element(const char* name, const Attributes& attributes, const std::s
 
 }  // namespace
 
-std::string RenderSvg(const Timeline& timeline) {
+std::string RenderSvg(const drive::Timeline& timeline) {
   constexpr double kLeft = 130, kRowsTop = 92, kPitch = 24, kRowHeight = 18, kRight = 30;
   const double plotWidth = std::clamp(static_cast<double>(timeline.frames.size()) * 5.0, 600.0, 1600.0);
   const double endMs = std::max<std::uint32_t>(timeline.endMs, 1);
@@ -167,7 +169,7 @@ std::string RenderSvg(const Timeline& timeline) {
                           {"height", Tenths(kRowHeight)},
                           {"fill", "#e6e6e6"}});
   }
-  for (const LitRun& run : LitRuns(timeline)) {
+  for (const drive::LitRun& run : drive::LitRuns(timeline)) {
     const double y = kRowsTop + kPitch * static_cast<double>(run.row);
     const std::string& node = timeline.rows[run.row];
     svg += Element("rect",
@@ -182,12 +184,12 @@ std::string RenderSvg(const Timeline& timeline) {
 
   // Events: a dashed line through every row, labels on two lines so that close ones stay readable.
   double labelEnd[2] = {-1e9, -1e9};  // where the last label of each line ends
-  for (const Timeline::Event& event : timeline.events) {
+  for (const drive::Timeline::Event& event : timeline.events) {
     if (event.frame >= timeline.frames.size()) continue;
     const double ex = x(timeline.frames[event.frame].ms);
     const int line = ex >= labelEnd[0] ? 0 : 1;
     const std::string label =
-        std::string(EventLabel(event.kind)) + " " + std::to_string(timeline.frames[event.frame].ms);
+        std::string(drive::EventLabel(event.kind)) + " " + std::to_string(timeline.frames[event.frame].ms);
     labelEnd[line] = ex + 10 + 7 * static_cast<double>(label.size());
     svg += Empty("line", {{"x1", Tenths(ex)},
                           {"y1", Tenths(kRowsTop - 18 + 14 * line - 10)},
@@ -217,13 +219,13 @@ std::string RenderSvg(const Timeline& timeline) {
 
   // The summary's parts, then each stage with the times the drive stepped to it.
   std::vector<std::string> notes;
-  const SummaryParts summary = SummarizeTimeline(timeline);
+  const drive::SummaryParts summary = drive::SummarizeTimeline(timeline);
   for (const std::string* part : {&summary.counts, &summary.phases, &summary.neverLit}) {
     if (!part->empty()) notes.push_back(*part);
   }
   for (std::size_t s = 0; s < timeline.stageNames.size(); ++s) {
     std::string from;
-    for (std::uint32_t ms : StageStartsMs(timeline, s + 1)) {
+    for (std::uint32_t ms : drive::StageStartsMs(timeline, s + 1)) {
       from += (from.empty() ? "" : ", ") + std::to_string(ms) + " ms";
     }
     notes.push_back("stage " + std::to_string(s + 1) + ": " + timeline.stageNames[s] +
@@ -238,4 +240,4 @@ std::string RenderSvg(const Timeline& timeline) {
   return svg;
 }
 
-}  // namespace preview
+}  // namespace picture

@@ -10,13 +10,13 @@
 
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace picture {
 
 // Rows of '#' (lit) and '.' (dark), one column per frame, in blocks of at most
 // `columns` frames, with an event row and a time axis.
-std::string RenderText(const Timeline& timeline, std::size_t columns = 60);
+std::string RenderText(const drive::Timeline& timeline, std::size_t columns = 60);
 
-std::string RenderSvg(const Timeline& timeline);
+std::string RenderSvg(const drive::Timeline& timeline);
 
 // Text made safe to stand in SVG or HTML, in an element or a quoted attribute.
 std::string EscapeMarkup(const std::string& text);
@@ -25,4 +25,4 @@ std::string EscapeMarkup(const std::string& text);
 // right blue, the two strobes apart so that their alternation shows.
 const char* NodeColour(const std::string& node);
 
-}  // namespace preview
+}  // namespace picture

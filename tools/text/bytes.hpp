@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace binary {
+namespace text::binary {
 
 inline std::uint16_t U16At(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
@@ -55,4 +55,4 @@ inline void SetU32(std::string& out, std::size_t at, std::uint32_t value) {
 // A fixed-size name field: the text up to its first NUL, or all of it.
 inline std::string UpToNul(std::string_view field) { return std::string(field.substr(0, field.find('\0'))); }
 
-}  // namespace binary
+}  // namespace text::binary

@@ -5,11 +5,11 @@
 
 #include "lights/light_phases.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 namespace {
 
-testhost::Shows ShowsOf(const Material& material) {
+testhost::Shows ShowsOf(const modelfile::Material& material) {
   if (material.texture == lights::kLightTexture) return testhost::Shows::OffTexture;
   if (material.texture == lights::kLitTexture) return testhost::Shows::OnTexture;
   return testhost::Shows::Other;
@@ -17,16 +17,16 @@ testhost::Shows ShowsOf(const Material& material) {
 
 }  // namespace
 
-testhost::ModelSpec HostModelOf(const Model& model, const Dictionary& dictionary) {
+testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary) {
   testhost::ModelSpec host;
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     if (model.frames[f].name.empty()) continue;
     testhost::NodeSpec node{model.frames[f].name, {}};
-    for (const Atomic& atomic : model.atomics) {
+    for (const modelfile::Atomic& atomic : model.atomics) {
       // A model built by hand rather than read may hold any index.
       if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
       std::vector<testhost::Shows>& materials = node.geometries.emplace_back();
-      for (const Material& material : model.geometries[atomic.geometry].materials) {
+      for (const modelfile::Material& material : model.geometries[atomic.geometry].materials) {
         materials.push_back(ShowsOf(material));
       }
     }
@@ -46,4 +46,4 @@ testhost::ModelSpec NodeNamesOf(const testhost::ModelSpec& model) {
   return names;
 }
 
-}  // namespace modelfile
+}  // namespace verdict

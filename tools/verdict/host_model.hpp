@@ -6,17 +6,17 @@
 #include "testhost/model_spec.hpp"
 #include "modelfile/model.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 // One node per named frame (unnamed ones cannot be looked up), one object
 // per atomic attached to it, each material showing the light texture, the lit
 // texture or something else by its exact texture name; the dictionary's two
 // light textures by their exact names.
-testhost::ModelSpec HostModelOf(const Model& model, const Dictionary& dictionary);
+testhost::ModelSpec HostModelOf(const modelfile::Model& model, const modelfile::Dictionary& dictionary);
 
 // The same nodes, each with one object whose one material shows the light
 // texture, and both light textures: what the light code does with the
 // model's node names alone, whatever its materials.
 testhost::ModelSpec NodeNamesOf(const testhost::ModelSpec& model);
 
-}  // namespace modelfile
+}  // namespace verdict

@@ -9,7 +9,7 @@
 #include "lights/light_settings.hpp"
 #include "lights/texture_capture.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 namespace {
 
@@ -90,4 +90,4 @@ LightsSeen WatchPositions(const testhost::ModelSpec& names, std::uint32_t ms) {
   return Watch(names, Patterns{&siren, &strobe}, ms);
 }
 
-}  // namespace modelfile
+}  // namespace verdict

@@ -13,7 +13,7 @@
 #include "testhost/model_spec.hpp"
 #include "verdict/verdict.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 struct NodeSeen {
   std::size_t runs = 0;        // separate stretches of drawings it was lit in
@@ -39,4 +39,4 @@ LightsSeen WatchModel(const testhost::ModelSpec& host, const Patterns& patterns,
 LightsSeen WatchDefaultCycles(const testhost::ModelSpec& names, std::uint32_t ms, std::uint32_t switchOnAt = 0);
 LightsSeen WatchPositions(const testhost::ModelSpec& names, std::uint32_t ms);
 
-}  // namespace modelfile
+}  // namespace verdict

@@ -14,7 +14,7 @@
 #include "lights/light_phases.hpp"
 #include "modelfile/light_nodes.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 // The siren cycle or the strobe cycle; the plugin's patterns say the same.
 using Cycle = lights::PatternKind;
@@ -74,7 +74,7 @@ constexpr NodeId CycleStart(Cycle cycle) { return PositionNode(cycle, 0); }
 // Every light node, in the one order of the light node names
 // (modelfile/light_nodes.hpp): each siren position's two names, then the
 // strobes.
-inline constexpr std::size_t kNodeCount = kLightNodeCount;
+inline constexpr std::size_t kNodeCount = modelfile::kLightNodeCount;
 inline constexpr std::array<NodeId, kNodeCount> kNodes = [] {
   std::array<NodeId, kNodeCount> nodes{};
   for (std::size_t p = 0; p < lights::kSirenPositions.size(); ++p) {
@@ -88,11 +88,11 @@ inline constexpr std::array<NodeId, kNodeCount> kNodes = [] {
   }
   return nodes;
 }();
-inline constexpr const std::array<std::string_view, kNodeCount>& kNodeNames = kLightNodeNames;
+inline constexpr const std::array<std::string_view, kNodeCount>& kNodeNames = modelfile::kLightNodeNames;
 static_assert(
     [] {
       for (std::size_t i = 0; i < kNodeCount; ++i) {
-        if (kNodes[i].Name() != kLightNodeNames[i]) return false;
+        if (kNodes[i].Name() != modelfile::kLightNodeNames[i]) return false;
       }
       return true;
     }(),
@@ -105,4 +105,4 @@ constexpr std::optional<NodeId> PhaseNode(const lights::PatternPhase& phase, Cyc
   return PositionNode(cycle, phase.position);
 }
 
-}  // namespace modelfile
+}  // namespace verdict

@@ -9,7 +9,7 @@
 #include "verdict/host_model.hpp"
 #include "verdict/light_run.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 namespace {
 
@@ -77,7 +77,7 @@ struct NodeRuns {
 
 // The node's frame, its objects and light materials, and a look-alike frame
 // when no frame has its name.
-void Examine(const Model& model, NodeReport& node) {
+void Examine(const modelfile::Model& model, NodeReport& node) {
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     const std::string& name = model.frames[f].name;
     if (name == node.name) {
@@ -92,11 +92,11 @@ void Examine(const Model& model, NodeReport& node) {
   node.present = true;
   node.caseVariant.clear();  // the exact name wins; a look-alike changes nothing
   node.caseVariantFrame.reset();
-  for (const Atomic& atomic : model.atomics) node.objects += atomic.frame == *node.frame ? 1 : 0;
+  for (const modelfile::Atomic& atomic : model.atomics) node.objects += atomic.frame == *node.frame ? 1 : 0;
   node.lightSlots = LightSlotsOn(model, *node.frame);
   for (const MaterialSlot& slot : node.lightSlots) {
-    const Material& material = model.geometries[slot.geometry].materials[slot.slot];
-    if (HidesTexture(material.colour)) node.darkLightColours.push_back(material.colour);
+    const modelfile::Material& material = model.geometries[slot.geometry].materials[slot.slot];
+    if (modelfile::HidesTexture(material.colour)) node.darkLightColours.push_back(material.colour);
   }
   for (const MaterialSlot& slot : SlotsOn(model, *node.frame)) {
     if (model.geometries[slot.geometry].materials[slot.slot].texture == kLitTexture) ++node.alwaysLitMaterials;
@@ -339,13 +339,13 @@ std::vector<Reason> ReasonsOf(const Verdict& verdict) {
 
 // Every frame with materials made with the lit texture: the plugin only
 // ever switches the light texture, so these show it whatever it does.
-std::vector<AlwaysLitFrame> AlwaysLitFrames(const Model& model) {
+std::vector<AlwaysLitFrame> AlwaysLitFrames(const modelfile::Model& model) {
   std::vector<AlwaysLitFrame> frames;
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     std::size_t count = 0;
-    for (const Atomic& atomic : model.atomics) {
+    for (const modelfile::Atomic& atomic : model.atomics) {
       if (atomic.frame != f || atomic.geometry >= model.geometries.size()) continue;
-      for (const Material& material : model.geometries[atomic.geometry].materials) {
+      for (const modelfile::Material& material : model.geometries[atomic.geometry].materials) {
         if (material.texture == kLitTexture) ++count;
       }
     }
@@ -354,14 +354,14 @@ std::vector<AlwaysLitFrame> AlwaysLitFrames(const Model& model) {
   return frames;
 }
 
-std::vector<TextureNearMiss> NearMisses(const Model& model, const Dictionary& dictionary) {
+std::vector<TextureNearMiss> NearMisses(const modelfile::Model& model, const modelfile::Dictionary& dictionary) {
   std::vector<TextureNearMiss> misses;
   for (const std::string& name : dictionary.textures) {
     if (const std::optional<std::string_view> meant = NearMiss(name)) misses.push_back({name, *meant, true});
   }
   std::set<std::string> seen;
-  for (const Geometry& geometry : model.geometries) {
-    for (const Material& material : geometry.materials) {
+  for (const modelfile::Geometry& geometry : model.geometries) {
+    for (const modelfile::Material& material : geometry.materials) {
       if (!seen.insert(material.texture).second) continue;
       if (const std::optional<std::string_view> meant = NearMiss(material.texture)) {
         misses.push_back({material.texture, *meant, false});
@@ -373,16 +373,16 @@ std::vector<TextureNearMiss> NearMisses(const Model& model, const Dictionary& di
 
 }  // namespace
 
-std::optional<std::uint32_t> FirstFrameNamed(const Model& model, std::string_view name) {
+std::optional<std::uint32_t> FirstFrameNamed(const modelfile::Model& model, std::string_view name) {
   for (std::size_t f = 0; f < model.frames.size(); ++f) {
     if (model.frames[f].name == name) return static_cast<std::uint32_t>(f);
   }
   return std::nullopt;
 }
 
-std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame) {
+std::vector<MaterialSlot> SlotsOn(const modelfile::Model& model, std::uint32_t frame) {
   std::vector<MaterialSlot> slots;
-  for (const Atomic& atomic : model.atomics) {
+  for (const modelfile::Atomic& atomic : model.atomics) {
     // A model built by hand rather than read may hold any index.
     if (atomic.frame != frame || atomic.geometry >= model.geometries.size()) continue;
     for (std::size_t m = 0; m < model.geometries[atomic.geometry].materials.size(); ++m) {
@@ -392,7 +392,7 @@ std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame) {
   return slots;
 }
 
-std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame) {
+std::vector<MaterialSlot> LightSlotsOn(const modelfile::Model& model, std::uint32_t frame) {
   std::vector<MaterialSlot> slots = SlotsOn(model, frame);
   slots.erase(std::remove_if(slots.begin(), slots.end(),
                              [&](const MaterialSlot& s) {
@@ -404,12 +404,13 @@ std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame) 
 
 std::size_t Judgements() { return judgements; }
 
-Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages) {
+Verdict JudgeStages(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
+                    const std::vector<Patterns>& stages) {
   return JudgeStages(model, dictionary, HostModelOf(model, dictionary), stages);
 }
 
-Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const testhost::ModelSpec& host,
-                    const std::vector<Patterns>& stages) {
+Verdict JudgeStages(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
+                    const testhost::ModelSpec& host, const std::vector<Patterns>& stages) {
   ++judgements;
   Verdict verdict;
   verdict.damage = model.damage;
@@ -456,4 +457,4 @@ Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const test
   return verdict;
 }
 
-}  // namespace modelfile
+}  // namespace verdict

@@ -23,7 +23,7 @@ namespace testhost {
 struct ModelSpec;
 }
 
-namespace modelfile {
+namespace verdict {
 
 using lights::kLightTexture;
 using lights::kLitTexture;
@@ -40,11 +40,11 @@ struct MaterialSlot {
 };
 
 // How the plugin finds a light node: the first frame with exactly its name.
-std::optional<std::uint32_t> FirstFrameNamed(const Model& model, std::string_view name);
+std::optional<std::uint32_t> FirstFrameNamed(const modelfile::Model& model, std::string_view name);
 // Every material slot of the objects on a frame, object by object.
-std::vector<MaterialSlot> SlotsOn(const Model& model, std::uint32_t frame);
+std::vector<MaterialSlot> SlotsOn(const modelfile::Model& model, std::uint32_t frame);
 // Those whose texture is kLightTexture: what the plugin switches on a node's frame.
-std::vector<MaterialSlot> LightSlotsOn(const Model& model, std::uint32_t frame);
+std::vector<MaterialSlot> LightSlotsOn(const modelfile::Model& model, std::uint32_t frame);
 
 struct NodeReport {
   NodeId id;
@@ -63,7 +63,7 @@ struct NodeReport {
   // The colours of its light materials that hide the lit texture (a paint
   // key, or near black): the game multiplies the texture by the colour, so
   // such a light stays dark when lit.
-  std::vector<Rgba> darkLightColours;
+  std::vector<modelfile::Rgba> darkLightColours;
   std::string caseVariant;         // when absent: a frame name equal to it but for letter case
   std::optional<std::uint32_t> caseVariantFrame;  // the first frame of that name
   bool serves = false;             // the plugin takes this node for its position
@@ -188,7 +188,7 @@ struct Verdict {
   // materials, then the dictionary. Empty when nothing stands in the way.
   std::vector<Reason> reasons;
   // What the readers read past in the model file, then in the dictionary.
-  std::vector<Damage> damage;
+  std::vector<modelfile::Damage> damage;
 
   // Header only, so that the words (a library of their own) need not link the light code.
   const NodeReport& Node(NodeId id) const { return nodes[id.Index()]; }
@@ -227,10 +227,11 @@ std::size_t Judgements();
 // A model with light stages, each stage's patterns in order, stage 1 first:
 // each stage's findings, and a node lights when it lights in any stage. One
 // stage gives the verdict above.
-Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const std::vector<Patterns>& stages);
+Verdict JudgeStages(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
+                    const std::vector<Patterns>& stages);
 // The same with the model's host view (HostModelOf) made once by the caller,
 // who also drives it.
-Verdict JudgeStages(const Model& model, const Dictionary& dictionary, const testhost::ModelSpec& host,
-                    const std::vector<Patterns>& stages);
+Verdict JudgeStages(const modelfile::Model& model, const modelfile::Dictionary& dictionary,
+                    const testhost::ModelSpec& host, const std::vector<Patterns>& stages);
 
-}  // namespace modelfile
+}  // namespace verdict

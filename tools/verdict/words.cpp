@@ -6,7 +6,7 @@
 #include "modelfile/material_colour.hpp"
 #include "text/text.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 namespace {
 
@@ -270,32 +270,39 @@ std::string DictionaryLine(const Verdict& verdict) {
 
 // Whose the damaged chunk is, as a model maker finds it: by the index of the
 // object in the model or the dictionary.
-std::string OwnerWords(const Damage& damage) {
+std::string OwnerWords(const modelfile::Damage& damage) {
   const std::string index = std::to_string(damage.index);
   switch (damage.owner) {
-    case Damage::Owner::kClump: return "the clump";
-    case Damage::Owner::kFrame: return "frame " + index;
-    case Damage::Owner::kGeometry: return "geometry " + index;
-    case Damage::Owner::kMaterial: return "material " + index + " of geometry " + std::to_string(damage.geometry);
-    case Damage::Owner::kTexture:
+    case modelfile::Damage::Owner::kClump:
+      return "the clump";
+    case modelfile::Damage::Owner::kFrame:
+      return "frame " + index;
+    case modelfile::Damage::Owner::kGeometry:
+      return "geometry " + index;
+    case modelfile::Damage::Owner::kMaterial:
+      return "material " + index + " of geometry " + std::to_string(damage.geometry);
+    case modelfile::Damage::Owner::kTexture:
       return "the texture of material " + index + " of geometry " + std::to_string(damage.geometry);
-    case Damage::Owner::kAtomic: return "atomic " + index;
-    case Damage::Owner::kDictionary: return "the texture dictionary";
-    case Damage::Owner::kTextureNative: return "texture " + index + " of the texture dictionary";
+    case modelfile::Damage::Owner::kAtomic:
+      return "atomic " + index;
+    case modelfile::Damage::Owner::kDictionary:
+      return "the texture dictionary";
+    case modelfile::Damage::Owner::kTextureNative:
+      return "texture " + index + " of the texture dictionary";
   }
   return {};
 }
 
 // "offset 0x…: Extension of atomic 2 runs 12 bytes past its parent; read as far as it goes".
-std::string DamageLine(const Damage& damage) {
+std::string DamageLine(const modelfile::Damage& damage) {
   const std::string owner = OwnerWords(damage);
   const std::string bytes = std::to_string(damage.bytes) + (damage.bytes == 1 ? " byte" : " bytes");
   std::string line = "offset " + text::Hex(damage.at) + ": ";
-  if (damage.kind == Damage::Kind::kStrayBytes) {
+  if (damage.kind == modelfile::Damage::Kind::kStrayBytes) {
     return line + bytes + " at the end of " + (damage.inExtension ? "the Extension of " : "") + owner +
            (damage.bytes == 1 ? " is" : " are") + " too few for a chunk; skipped";
   }
-  const std::string_view known = chunk::Name(damage.type);
+  const std::string_view known = modelfile::chunk::Name(damage.type);
   line += known.empty() ? "chunk " + text::Hex(damage.type) : std::string(known);
   return line + (damage.inExtension ? " in the Extension of " : " of ") + owner + " runs " + bytes +
          " past its parent; " + (damage.read ? "read as far as it goes" : "not read");
@@ -305,7 +312,7 @@ std::string DamageLine(const Damage& damage) {
 // case, near misses, always-lit materials.
 std::vector<std::string> Hints(const Verdict& verdict) {
   std::vector<std::string> lines;
-  for (const Damage& damage : verdict.damage) lines.push_back(DamageLine(damage));
+  for (const modelfile::Damage& damage : verdict.damage) lines.push_back(DamageLine(damage));
   for (const NodeReport& node : verdict.nodes) {
     if (!node.caseVariant.empty()) {
       lines.push_back("the frame " + Quote(node.caseVariant) + " differs only in letter case from " +
@@ -319,10 +326,10 @@ std::vector<std::string> Hints(const Verdict& verdict) {
                                             Quote(miss.meant) + " but not exact, so it never switches");
   }
   for (const NodeReport& node : verdict.nodes) {
-    for (const Rgba& colour : node.darkLightColours) {
+    for (const modelfile::Rgba& colour : node.darkLightColours) {
       lines.push_back(Quote(node.name) + ": a light material's colour " + std::to_string(colour.r) + "," +
                       std::to_string(colour.g) + "," + std::to_string(colour.b) + " hides the lit texture (" +
-                      (IsPaintKey(colour) ? "a paint key, replaced by the body colour" : "near black") +
+                      (modelfile::IsPaintKey(colour) ? "a paint key, replaced by the body colour" : "near black") +
                       "): in the game it stays dark when lit; make the material white");
     }
   }
@@ -588,4 +595,4 @@ std::string CarOutcomeWords(CarLights lights, const std::vector<std::string>& li
   return "no light nodes";
 }
 
-}  // namespace modelfile
+}  // namespace verdict

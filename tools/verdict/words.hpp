@@ -9,7 +9,7 @@
 
 #include "verdict/verdict.hpp"
 
-namespace modelfile {
+namespace verdict {
 
 struct VerdictWords {
   std::vector<std::string> head;               // the table's column titles
@@ -49,4 +49,4 @@ std::string PartlyWords(const Verdict& verdict);
 enum class CarLights { lights, partly, never, noLightNodes };
 std::string CarOutcomeWords(CarLights lights, const std::vector<std::string>& lit, const std::string& detail);
 
-}  // namespace modelfile
+}  // namespace verdict

@@ -41,7 +41,7 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
                                 .Done();
   JsonObject answer;
   answer.Texts("errors", {});
-  preview::VerdictMembers(answer, r.notes, &r.words);
+  picture::VerdictMembers(answer, r.notes, &r.words);
   return answer.Text("neverLights", r.words.neverLights)
       .Texts("settings", r.settingsLines)
       .Text("siren", r.sirenPattern)
@@ -52,7 +52,7 @@ std::string Answer(const check::CheckResult& r, bool withDrive) {
       .Text("section", r.section)
       .Texts("stages", r.stageNames)
       .Texts("shared", r.sharedLines)
-      .Raw("page", withDrive ? preview::PageData(r.timeline, r.scene) : std::string("null"))
+      .Raw("page", withDrive ? picture::PageData(r.timeline, r.scene) : std::string("null"))
       .Done();
 }
 
@@ -143,7 +143,7 @@ const char* CheckFiles(const char* model, std::size_t modelSize, const char* mod
     shown.car = check::ReadCar(std::string(model, modelSize), modelName, std::string(dictionary, dictionarySize),
                                dictionaryName);
     shown.result = check::Check(shown.car, options);
-    if (options.drive) drawable = shown.result.errors.empty() ? preview::DrawableBytes(shown.result.drawable) : "";
+    if (options.drive) drawable = shown.result.errors.empty() ? picture::DrawableBytes(shown.result.drawable) : "";
     return Answer(shown.result, options.drive);
   });
   return result.c_str();
@@ -190,7 +190,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_drive() {
     shown.UseShared(options);
     check::Draw(shown.car, options, shown.result);
     check::Drive(shown.car, shown.result);
-    drawable = preview::DrawableBytes(shown.result.drawable);
+    drawable = picture::DrawableBytes(shown.result.drawable);
     return Answer(shown.result, true);
   });
   return result.c_str();
@@ -208,7 +208,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_counts() {
   result = text::JsonObject()
                .Number("models", modelfile::Reads().models)
                .Number("dictionaries", modelfile::Reads().dictionaries)
-               .Number("judgements", modelfile::Judgements())
+               .Number("judgements", verdict::Judgements())
                .Done();
   return result.c_str();
 }

@@ -76,7 +76,7 @@ using text::JsonObject;
 
 struct Session {
   std::vector<std::vector<pack::Stored>> files;  // by the page's file index
-  std::optional<pack::VehicleList> list;
+  std::optional<archive::VehicleList> list;
   std::string listName;
   std::optional<std::string> settings;
   pack::Pairing pairing;
@@ -86,9 +86,9 @@ struct Session {
   // By car, the verdict of each car this module checked whose two files
   // read: facts alone, no bytes, so that the car opened later is not judged
   // again (kestrune_pack_open).
-  std::vector<std::optional<modelfile::Verdict>> verdicts;
+  std::vector<std::optional<verdict::Verdict>> verdicts;
   pack::PackMend plan;              // the pack's mend, by file and entry
-  std::vector<pack::Piece> pieces;  // the last archive rewritten
+  std::vector<archive::Segment> pieces;  // the last archive rewritten
 };
 
 Session session;
@@ -96,7 +96,7 @@ std::string answer;
 
 std::string Text(const char* text) { return text ? text : ""; }
 
-std::string PartJson(const std::optional<pack::Part>& part) {
+std::string PartJson(const std::optional<pack::Stretch>& part) {
   if (!part) return "null";
   return JsonObject().Number("file", part->file).Number("offset", part->offset).Number("size", part->size).Done();
 }
@@ -117,7 +117,7 @@ const char* OutcomeWord(pack::Outcome outcome) {
   return "missing";
 }
 
-std::string DirectoryJson(const pack::Directory& directory) {
+std::string DirectoryJson(const archive::Directory& directory) {
   return JsonObject()
       .Number("need", 0)
       .Text("what", directory.what)
@@ -558,7 +558,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_reset() {
 // What a file is by its name. → {"kind": "model" | "dictionary" | "archive" |
 // "archive directory" | "vehicle list" | "settings" | "other"}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_kind(const char* name) {
-  return Answer([&] { return JsonObject().Text("kind", pack::KindWord(pack::KindOf(Text(name)))).Done(); });
+  return Answer([&] { return JsonObject().Text("kind", archive::KindWord(archive::KindOf(Text(name)))).Done(); });
 }
 
 // An archive's directory from its first `headSize` bytes; `fileSize` is the
@@ -572,8 +572,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_directory(int file, const char* n
                                                          std::size_t headSize, double fileSize,
                                                          const char* directoryFile) {
   return Answer([&] {
-    const pack::Directory directory = pack::ReadDirectory({head, headSize}, static_cast<std::uint64_t>(fileSize),
-                                                          Text(name), Text(directoryFile));
+    const archive::Directory directory =
+        archive::ReadDirectory({head, headSize}, static_cast<std::uint64_t>(fileSize), Text(name), Text(directoryFile));
     if (directory.need) return JsonObject().Number("need", directory.need).Done();
     std::vector<pack::Stored>& stored = Slot(file);
     pack::AddArchive(stored, static_cast<std::size_t>(file), Text(name), directory);
@@ -587,7 +587,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_version1(int file, const char* ar
                                                         const char* directory, std::size_t directorySize,
                                                         const char* directoryName) {
   return Answer([&] {
-    const pack::Directory read = pack::ReadVersion1Directory(
+    const archive::Directory read = archive::ReadVersion1Directory(
         {directory, directorySize}, Text(directoryName), static_cast<std::uint64_t>(archiveSize), Text(archiveName));
     std::vector<pack::Stored>& stored = Slot(file);
     pack::AddArchive(stored, static_cast<std::size_t>(file), Text(archiveName), read);
@@ -601,7 +601,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_loose(int file, const char* path,
   return Answer([&] {
     std::vector<pack::Stored>& stored = Slot(file);
     pack::AddLoose(stored, static_cast<std::size_t>(file), Text(path), static_cast<std::uint64_t>(size));
-    return JsonObject().Text("kind", pack::KindWord(pack::KindOf(Text(path)))).Done();
+    return JsonObject().Text("kind", archive::KindWord(archive::KindOf(Text(path)))).Done();
   });
 }
 
@@ -609,7 +609,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_loose(int file, const char* path,
 // its line number]}
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_list(const char* name, const char* text, std::size_t size) {
   return Answer([&] {
-    session.list = pack::ReadVehicleList({text, size}, Text(name));
+    session.list = archive::ReadVehicleList({text, size}, Text(name));
     session.listName = Text(name);
     return JsonObject().Number("cars", session.list->cars.size()).Texts("problems", session.list->problems).Done();
   });
@@ -701,7 +701,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_open(int car, const char* model, 
       car >= 0 && static_cast<std::size_t>(car) < session.verdicts.size()
           ? std::optional<std::size_t>(static_cast<std::size_t>(car))
           : std::nullopt;
-  const web::KeptVerdict kept = [&](const check::CheckOptions& options) -> const modelfile::Verdict* {
+  const web::KeptVerdict kept = [&](const check::CheckOptions& options) -> const verdict::Verdict* {
     if (!index || !session.verdicts[*index]) return nullptr;
     const pack::PairedCar& paired = session.pairing.cars[*index];
     // The very files the row's check read.
@@ -837,14 +837,15 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_rewrite(int file, const char* hea
     // The header alone says how long the directory is, without reading its entries.
     const std::string_view headBytes(head, headSize);
     const std::uint64_t need =
-        pack::ReadDirectory(headBytes.substr(0, pack::kHeaderBytes), static_cast<std::uint64_t>(archiveSize), "").need;
+        archive::ReadDirectory(headBytes.substr(0, archive::kHeaderBytes), static_cast<std::uint64_t>(archiveSize), "")
+            .need;
     if (need > headSize) return JsonObject().Number("need", need).Done();
     auto rewritten = session.plan.Rewrite(archive, headBytes, static_cast<std::uint64_t>(archiveSize));
     if (const auto* error = std::get_if<std::string>(&rewritten)) return web::JsonErrors(*error);
-    session.pieces = std::get<std::vector<pack::Piece>>(std::move(rewritten));
+    session.pieces = std::get<std::vector<archive::Segment>>(std::move(rewritten));
     JsonArray pieces;
     for (std::size_t k = 0; k < session.pieces.size(); ++k) {
-      const pack::Piece& piece = session.pieces[k];
+      const archive::Segment& piece = session.pieces[k];
       pieces.Add(piece.original ? JsonObject().Number("offset", piece.offset).Number("size", piece.size).Done()
                                 : JsonObject().Number("piece", k).Done());
     }

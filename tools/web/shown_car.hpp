@@ -41,7 +41,7 @@ ShownCar& Shown();
 
 // A verdict of the car judged before under the options it is handed, or null
 // where there is none (the check then judges the car).
-using KeptVerdict = std::function<const modelfile::Verdict*(const check::CheckOptions&)>;
+using KeptVerdict = std::function<const verdict::Verdict*(const check::CheckOptions&)>;
 
 // kestrune_check of these files (its arguments, as it takes them), the car
 // then the one shown; where `kept` gives a verdict, the car is read but not

@@ -7,7 +7,7 @@
 #include "archive/archive.hpp"
 #include "archive/writer.hpp"
 
-namespace pack {
+namespace archive {
 namespace {
 
 namespace w = writer;
@@ -182,4 +182,4 @@ TEST(ReadVersion1Directory, ReadsEntriesWithTheirWholeSize) {
 }
 
 }  // namespace
-}  // namespace pack
+}  // namespace archive

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pack::testing {
+namespace archive::testing {
 
 inline std::string_view Keep(const std::string& name, std::string_view bytes) {
   static int count = 0;
@@ -18,4 +18,4 @@ inline std::string_view Keep(const std::string& name, std::string_view bytes) {
   return bytes;
 }
 
-}  // namespace pack::testing
+}  // namespace archive::testing

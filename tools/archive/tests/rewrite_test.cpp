@@ -9,19 +9,19 @@
 #include "archive/rewrite.hpp"
 #include "archive/writer.hpp"
 
-namespace pack {
+namespace archive {
 namespace {
 
-std::string Assemble(const std::string& original, const std::vector<Piece>& pieces) {
+std::string Assemble(const std::string& original, const std::vector<Segment>& pieces) {
   std::string out;
-  for (const Piece& piece : pieces) {
+  for (const Segment& piece : pieces) {
     out += piece.original ? original.substr(piece.offset, piece.size) : piece.bytes;
   }
   return out;
 }
 
 std::string Entry(const std::string& archive, const Directory& directory, const std::string& name) {
-  for (const pack::Entry& entry : directory.entries) {
+  for (const archive::Entry& entry : directory.entries) {
     if (entry.name == name) return archive.substr(entry.offset, entry.size);
   }
   return "(missing)";
@@ -31,8 +31,8 @@ TEST(RewriteVersion2, ReplacedEntriesReadBackAndEveryOtherByteStays) {
   const std::string archive = writer::WriteArchive(
       {{"copcarla.dff", std::string(3000, 'm')}, {"copcarla.txd", std::string(10, 't')}, {"taxi.dff", "x"}});
   const auto result = RewriteVersion2(archive, archive.size(), {{1, std::string(5000, 'T')}});
-  ASSERT_TRUE(std::holds_alternative<std::vector<Piece>>(result));
-  const std::string mended = Assemble(archive, std::get<std::vector<Piece>>(result));
+  ASSERT_TRUE(std::holds_alternative<std::vector<Segment>>(result));
+  const std::string mended = Assemble(archive, std::get<std::vector<Segment>>(result));
 
   const Directory directory = ReadDirectory(mended, mended.size(), "gta3.img");
   EXPECT_EQ(directory.problems, std::vector<std::string>{});
@@ -50,8 +50,8 @@ TEST(RewriteVersion2, AMovedEntrysSecondSizeIsZero) {
   std::string archive = writer::WriteArchive({{"a.dff", "abc"}, {"a.txd", "def"}});
   for (const std::size_t field : {8u + 6, 8u + 32 + 6}) archive.replace(field, 2, "\x05\x01");
   const auto result = RewriteVersion2(archive, archive.size(), {{1, "new"}});
-  ASSERT_TRUE(std::holds_alternative<std::vector<Piece>>(result));
-  const std::string mended = Assemble(archive, std::get<std::vector<Piece>>(result));
+  ASSERT_TRUE(std::holds_alternative<std::vector<Segment>>(result));
+  const std::string mended = Assemble(archive, std::get<std::vector<Segment>>(result));
   EXPECT_EQ(mended.substr(8 + 32 + 4, 4), std::string("\x01\x00\x00\x00", 4)) << "one sector, second size 0";
   EXPECT_EQ(mended.substr(8 + 6, 2), "\x05\x01") << "the entry that stays";
 }
@@ -94,7 +94,7 @@ TEST(RewriteVersion2, ADamagedArchiveIsRefusedWhateverIsReplaced) {
   for (const auto& c : cases) {
     const auto result = RewriteVersion2(c.archive, c.archive.size(), c.replacements);
     if (c.message.empty()) {
-      EXPECT_TRUE(std::holds_alternative<std::vector<Piece>>(result)) << c.what;
+      EXPECT_TRUE(std::holds_alternative<std::vector<Segment>>(result)) << c.what;
       continue;
     }
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.what;
@@ -105,11 +105,11 @@ TEST(RewriteVersion2, ADamagedArchiveIsRefusedWhateverIsReplaced) {
 TEST(RewriteVersion2, NothingReplacedGivesTheSameBytes) {
   const std::string archive = writer::WriteArchive({{"a.dff", "abc"}});
   const auto result = RewriteVersion2(archive, archive.size(), {});
-  ASSERT_TRUE(std::holds_alternative<std::vector<Piece>>(result));
-  EXPECT_EQ(Assemble(archive, std::get<std::vector<Piece>>(result)), archive);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Segment>>(result));
+  EXPECT_EQ(Assemble(archive, std::get<std::vector<Segment>>(result)), archive);
   // An archive that does not end on a sector gets no padding when nothing is added.
   const std::string odd = archive + "tail";
-  EXPECT_EQ(Assemble(odd, std::get<std::vector<Piece>>(RewriteVersion2(odd, odd.size(), {}))), odd);
+  EXPECT_EQ(Assemble(odd, std::get<std::vector<Segment>>(RewriteVersion2(odd, odd.size(), {}))), odd);
 }
 
 TEST(RewriteVersion2, RefusesWhatItCannotWrite) {
@@ -133,4 +133,4 @@ TEST(RewriteVersion2, RefusesWhatItCannotWrite) {
 }
 
 }  // namespace
-}  // namespace pack
+}  // namespace archive

@@ -6,7 +6,7 @@
 #include "archive/tests/corpus.hpp"
 #include "archive/vehicle_list.hpp"
 
-namespace pack {
+namespace archive {
 namespace {
 
 std::vector<std::string> Cars(const VehicleList& list) {
@@ -76,4 +76,4 @@ TEST(ReadVehicleList, ReadsTheCarsSectionOnly) {
 }
 
 }  // namespace
-}  // namespace pack
+}  // namespace archive

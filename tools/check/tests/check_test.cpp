@@ -29,17 +29,17 @@ std::string PackageIni() {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool LitInSomeFrame(const preview::Timeline& timeline, const std::string& node) {
+bool LitInSomeFrame(const drive::Timeline& timeline, const std::string& node) {
   for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
     if (timeline.rows[row] != node) continue;
-    for (const preview::Timeline::Frame& frame : timeline.frames) {
+    for (const drive::Timeline::Frame& frame : timeline.frames) {
       if (frame.lit[row]) return true;
     }
   }
   return false;
 }
 
-bool AnyLit(const preview::Timeline& timeline) {
+bool AnyLit(const drive::Timeline& timeline) {
   for (std::size_t f = 0; f < timeline.frames.size(); ++f) {
     if (timeline.AnyLit(f)) return true;
   }
@@ -49,36 +49,36 @@ bool AnyLit(const preview::Timeline& timeline) {
 // A node the verdict says the plugin lights is one the plugin's drive lit,
 // and the reverse; a material made with the lit texture counts for neither.
 TEST(Check, TheVerdictAndTheDriveSayAlikeWhatLights) {
-  const std::vector<preview::EquivalenceCase> cases = preview::EquivalenceCases(PackageIni());
+  const std::vector<drive::EquivalenceCase> cases = drive::EquivalenceCases(PackageIni());
   bool sawAlwaysLit = false;
-  for (const preview::EquivalenceCase& c : cases) {
+  for (const drive::EquivalenceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    preview::DriveSettings settings = c.settings;
+    drive::DriveSettings settings = c.settings;
     settings.plugin = KESTRUNE_PLUGIN;
-    const preview::Timeline drive = preview::Drive(settings);
-    const preview::StageReadings patterns(c.settings.model);
-    const modelfile::Verdict verdict = modelfile::JudgeStages(c.files.model, c.files.dictionary, patterns.View());
-    for (const modelfile::NodeReport& node : verdict.nodes) {
+    const drive::Timeline drive = drive::Drive(settings);
+    const drive::StageReadings patterns(c.settings.model);
+    const verdict::Verdict verdict = verdict::JudgeStages(c.files.model, c.files.dictionary, patterns.View());
+    for (const verdict::NodeReport& node : verdict.nodes) {
       EXPECT_EQ(node.lights, LitInSomeFrame(drive, std::string(node.name)))
-          << node.name << ": " << modelfile::NodeNote(verdict, node.id);
+          << node.name << ": " << verdict::NodeNote(verdict, node.id);
       sawAlwaysLit = sawAlwaysLit || node.alwaysLitMaterials > 0;
     }
   }
   EXPECT_TRUE(sawAlwaysLit) << "the set holds a model with a material made with the lit texture";
 
   // That model's centre: never lit, and the verdict says why and what to do.
-  for (const preview::EquivalenceCase& c : cases) {
+  for (const drive::EquivalenceCase& c : cases) {
     if (c.name != "centre-lit-from-the-start-file") continue;
-    const modelfile::Verdict verdict = modelfile::JudgeStages(c.files.model, c.files.dictionary, {});
-    const modelfile::NodeId centre = modelfile::PositionNode(modelfile::Cycle::Siren, lights::kSirenCentre);
+    const verdict::Verdict verdict = verdict::JudgeStages(c.files.model, c.files.dictionary, {});
+    const verdict::NodeId centre = verdict::PositionNode(verdict::Cycle::Siren, lights::kSirenCentre);
     EXPECT_EQ(centre.Name(), "siren_c");
     EXPECT_FALSE(verdict.Node(centre).lights);
-    EXPECT_EQ(modelfile::NodeNote(verdict, centre),
+    EXPECT_EQ(verdict::NodeNote(verdict, centre),
               "found, but none of the materials of its 1 object use \"vehiclespclights\", so the plugin switches "
               "nothing on it; its material showing \"vehiclespclights_on\" glow all the time, whether the lights "
               "are on or off");
     std::string lines;
-    for (const std::string& line : modelfile::VehicleLines(verdict)) lines += line + "\n";
+    for (const std::string& line : verdict::VehicleLines(verdict)) lines += line + "\n";
     EXPECT_NE(lines.find("a material of the frame \"siren_c\" shows \"vehiclespclights_on\" all the time, so it "
                          "glows whether the lights are on or off: give it \"vehiclespclights\" instead, which the "
                          "plugin switches to \"vehiclespclights_on\" while the light is lit\n"),
@@ -108,10 +108,10 @@ std::string ModelBytes(const std::vector<Node>& nodes) {
   return w::WriteModel(desc);
 }
 
-preview::Timeline PluginDrive(const preview::DriveSettings& settings, std::vector<std::string>* problems) {
-  preview::DriveSettings withPlugin = settings;
+drive::Timeline PluginDrive(const drive::DriveSettings& settings, std::vector<std::string>* problems) {
+  drive::DriveSettings withPlugin = settings;
   withPlugin.plugin = KESTRUNE_PLUGIN;
-  return preview::Drive(withPlugin, problems);
+  return drive::Drive(withPlugin, problems);
 }
 
 // Each reason a car never lights, on the model that shows it: the plugin
@@ -229,13 +229,13 @@ TEST(Check, EachReasonACarNeverLightsIsWhatThePluginDoes) {
 
     // The plugin itself, on the same model: nothing lights.
     const auto read = [](const std::string& model, const std::vector<std::string>& textures) {
-      return modelfile::HostModelOf(std::get<modelfile::Model>(modelfile::ReadModel(model, "car.dff")),
-                                    std::get<modelfile::Dictionary>(modelfile::ReadDictionary(
-                                        w::WriteDictionary(textures), "car.txd")));
+      return verdict::HostModelOf(
+          std::get<modelfile::Model>(modelfile::ReadModel(model, "car.dff")),
+          std::get<modelfile::Dictionary>(modelfile::ReadDictionary(w::WriteDictionary(textures), "car.txd")));
     };
-    preview::DriveSettings settings;
+    drive::DriveSettings settings;
     settings.ms = options.ms;
-    settings.script = preview::DefaultScript(options.ms);
+    settings.script = drive::DefaultScript(options.ms);
     settings.hostModel = read(ModelBytes(c.nodes), c.textures);
     EXPECT_FALSE(AnyLit(PluginDrive(settings, nullptr)));
 

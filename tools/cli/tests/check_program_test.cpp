@@ -18,7 +18,7 @@
 #include "modelfile/testing/writer.hpp"
 #include "drive/text_model.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,7 +97,7 @@ TEST(CheckProgram, ADescriptionAndItsFilesGetOneVerdict) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const std::string described = Write("described.txt", text);
-    const DescribedFiles files = WriteDescribedFiles(ParseModelDescription(text, "described.txt"));
+    const drive::DescribedFiles files = drive::WriteDescribedFiles(drive::ParseModelDescription(text, "described.txt"));
     const std::string model = Write("written.dff", files.model);
     const std::string dictionary = Write("written.txd", files.dictionary);
     const Ran fromText = Check({"--model", described});
@@ -124,9 +124,9 @@ TEST(CheckProgram, NamesEachFileThatIsNotRead) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--model", missing}, missing + ": no such file\n"},
       {{"--model", folder}, folder + ": not a file\n"},
-      {{"--model", text, "--ini", noIni, "--model-id", "596"}, std::string(preview::kProgramName) + ": " + noIni + ": no such file\n"},
-      {{"--model", lonely},
-       lonely + ": offset 0x0: " /* the empty model reads as damaged */},
+      {{"--model", text, "--ini", noIni, "--model-id", "596"},
+       std::string(cli::kProgramName) + ": " + noIni + ": no such file\n"},
+      {{"--model", lonely}, lonely + ": offset 0x0: " /* the empty model reads as damaged */},
       {{"--model", huge},
        huge + ": 3072 MB, more than a model file or texture dictionary can be (64 MB at most); not read\n"},
   };
@@ -274,4 +274,4 @@ TEST(CheckProgram, NamesTheDamageItReadsPastAndEndsWith1) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

@@ -37,11 +37,11 @@
 #include "disk/write.hpp"
 #include "pack/tests/small_pack.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = pack::writer;
+namespace w = archive::writer;
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -240,7 +240,8 @@ TEST(Crash, TheNextRunSaysWhatItFinishedAndRemoved) {
   EXPECT_FALSE(Temporaries(s.output).empty());
   Ran again = Mend(s.arguments);
   EXPECT_EQ(again.status, 0);
-  EXPECT_NE(again.err.find(std::string(preview::kProgramName) + ": finished the mend that process "), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find(std::string(cli::kProgramName) + ": finished the mend that process "), std::string::npos)
+      << again.err;
   EXPECT_TRUE(Temporaries(s.output).empty());
   EXPECT_EQ(Files(s.output), outputs.fresh);
   // Killed before the journal: the staged files are removed, and named.
@@ -249,7 +250,8 @@ TEST(Crash, TheNextRunSaysWhatItFinishedAndRemoved) {
   ASSERT_TRUE(WIFSIGNALED(status));
   again = Mend(s.arguments);
   EXPECT_EQ(again.status, 0);
-  EXPECT_NE(again.err.find(std::string(preview::kProgramName) + ": removed " + (s.output / "copcarla.dff").string() + ".kestrune-mend-"),
+  EXPECT_NE(again.err.find(std::string(cli::kProgramName) + ": removed " + (s.output / "copcarla.dff").string() +
+                           ".kestrune-mend-"),
             std::string::npos)
       << again.err;
   EXPECT_NE(again.err.find(".new, a temporary file of a mend (process "), std::string::npos) << again.err;
@@ -347,7 +349,7 @@ TEST(Crash, ASourceChangedDuringTheCopyIsRefused) {
       disk::StepHook = nullptr;
       EXPECT_TRUE(done);
       EXPECT_EQ(ran.status, 1);
-      EXPECT_EQ(ran.err, std::string(preview::kProgramName) + ": " + source.string() +
+      EXPECT_EQ(ran.err, std::string(cli::kProgramName) + ": " + source.string() +
                              ": the file changed while it was being mended; nothing was written: run the mend again\n");
       EXPECT_TRUE(Files(out).empty());
     }
@@ -397,6 +399,6 @@ TEST(Crash, AFullDiskAtAnyFileOfAFolderMendWritesNone) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli
 
 #endif

@@ -19,7 +19,7 @@
 #include "cli/program.hpp"
 #include "picture/timeline_drawing.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 // The drive's data a page carries (kDriveData: gzipped, in base64), opened;
@@ -58,10 +58,11 @@ std::string DriveDataOf(const std::string& html) {
   return status == Z_STREAM_END ? out : "";
 }
 
-DriveSettings Settings(const std::string& model, std::uint32_t ms, const std::vector<ScriptEvent>& script) {
-  DriveSettings settings;
+drive::DriveSettings Settings(const std::string& model, std::uint32_t ms,
+                              const std::vector<drive::ScriptEvent>& script) {
+  drive::DriveSettings settings;
   settings.plugin = KESTRUNE_PLUGIN;
-  settings.model = model.empty() ? SampleModel() : ParseModelDescription(model, "test.txt");
+  settings.model = model.empty() ? drive::SampleModel() : drive::ParseModelDescription(model, "test.txt");
   settings.ms = ms;
   settings.script = script;
   return settings;
@@ -74,50 +75,51 @@ constexpr const char* kTextures = "texture vehiclespclights\ntexture vehiclespcl
 
 // One key press at 200 ms, then 800 ms of lights: at 60 frames a second the
 // frames fall on 200, 216, 233, ... and every 150 ms and 100 ms step lands on one.
-const std::vector<ScriptEvent> kKeyAt200{{200, EventKind::KeyPress}};
+const std::vector<drive::ScriptEvent> kKeyAt200{{200, drive::EventKind::KeyPress}};
 
 TEST(Drive, SampleSirenCyclesLeftCentreRightAndStrobesAlternate) {
-  DriveSettings settings = Settings("", 1000, kKeyAt200);
+  drive::DriveSettings settings = Settings("", 1000, kKeyAt200);
   settings.key = 0x71;  // not the default: the key written to the settings is the one pressed
-  const Timeline timeline = Drive(settings);
+  const drive::Timeline timeline = drive::Drive(settings);
 
   // The first lit drawing lights the left node and already steps on: the step
   // times start at 0. "siren_*" is found first, so "siren1_*" never lights.
-  EXPECT_EQ(RunsOf(timeline, kSiren, 0, 1000), (std::vector<Lit>{{"siren_l", 200, 16},
-                                                                 {"siren_c", 216, 150},
-                                                                 {"siren_r", 366, 150},
-                                                                 {"siren_l", 516, 150},
-                                                                 {"siren_c", 666, 150},
-                                                                 {"siren_r", 816, 150},
-                                                                 {"siren_l", 966, 34}}));
-  EXPECT_EQ(RunsOf(timeline, kStrobe, 0, 1000), (std::vector<Lit>{{"strobelight_l", 200, 16},
-                                                                  {"strobelight_r", 216, 100},
-                                                                  {"strobelight_l", 316, 100},
-                                                                  {"strobelight_r", 416, 100},
-                                                                  {"strobelight_l", 516, 100},
-                                                                  {"strobelight_r", 616, 100},
-                                                                  {"strobelight_l", 716, 100},
-                                                                  {"strobelight_r", 816, 100},
-                                                                  {"strobelight_l", 916, 84}}));
+  EXPECT_EQ(drive::RunsOf(timeline, kSiren, 0, 1000), (std::vector<drive::Lit>{{"siren_l", 200, 16},
+                                                                               {"siren_c", 216, 150},
+                                                                               {"siren_r", 366, 150},
+                                                                               {"siren_l", 516, 150},
+                                                                               {"siren_c", 666, 150},
+                                                                               {"siren_r", 816, 150},
+                                                                               {"siren_l", 966, 34}}));
+  EXPECT_EQ(drive::RunsOf(timeline, kStrobe, 0, 1000), (std::vector<drive::Lit>{{"strobelight_l", 200, 16},
+                                                                                {"strobelight_r", 216, 100},
+                                                                                {"strobelight_l", 316, 100},
+                                                                                {"strobelight_r", 416, 100},
+                                                                                {"strobelight_l", 516, 100},
+                                                                                {"strobelight_r", 616, 100},
+                                                                                {"strobelight_l", 716, 100},
+                                                                                {"strobelight_r", 816, 100},
+                                                                                {"strobelight_l", 916, 84}}));
 }
 
 TEST(Drive, DefaultDriveSwitchesByKeyAndByTheHostSiren) {
-  const Timeline timeline = Drive(Settings("", 3600, DefaultScript(3600)));
+  const drive::Timeline timeline = drive::Drive(Settings("", 3600, drive::DefaultScript(3600)));
   ASSERT_EQ(timeline.frames.size(), 216u);
 
   // Key on at 600; the host siren at 1200 takes over and its end at 1800
   // switches off; the key at 2400 switches on and at 3000 off.
   std::vector<std::pair<std::uint32_t, bool>> switches;
-  for (const Transition& t : Transitions(timeline)) switches.emplace_back(timeline.frames[t.frame].ms, t.on);
+  for (const drive::Transition& t : drive::Transitions(timeline))
+    switches.emplace_back(timeline.frames[t.frame].ms, t.on);
   EXPECT_EQ(switches, (std::vector<std::pair<std::uint32_t, bool>>{{600, true}, {1800, false}, {2400, true}, {3000, false}}));
 
   // Taking over restarts both cycles at the left, cutting the centre phase short.
-  EXPECT_EQ(RunsOf(timeline, kSiren, 1000, 1300),
-            (std::vector<Lit>{{"siren_c", 1066, 134}, {"siren_l", 1200, 16}, {"siren_c", 1216, 150}}));
-  EXPECT_EQ(RunsOf(timeline, kStrobe, 1100, 1300),
-            (std::vector<Lit>{{"strobelight_l", 1116, 100}, {"strobelight_r", 1216, 100}}));
+  EXPECT_EQ(drive::RunsOf(timeline, kSiren, 1000, 1300),
+            (std::vector<drive::Lit>{{"siren_c", 1066, 134}, {"siren_l", 1200, 16}, {"siren_c", 1216, 150}}));
+  EXPECT_EQ(drive::RunsOf(timeline, kStrobe, 1100, 1300),
+            (std::vector<drive::Lit>{{"strobelight_l", 1116, 100}, {"strobelight_r", 1216, 100}}));
 
-  EXPECT_EQ(Summary(timeline),
+  EXPECT_EQ(drive::Summary(timeline),
             "frames drawn 216, toggles accepted 4 (on at 600 ms, off at 1800 ms, on at 2400 ms, off at 3000 ms), "
             "phases: siren_l 150 ms, siren_c 150 ms, siren_r 150 ms, strobelight_l 100 ms, strobelight_r 100 ms; "
             "never lit: siren1_l, siren1_c, siren1_r");
@@ -126,7 +128,7 @@ TEST(Drive, DefaultDriveSwitchesByKeyAndByTheHostSiren) {
 struct ModelCase {
   const char* what;
   std::string model;
-  std::vector<Lit> siren;  // siren runs after the key press at 200 ms
+  std::vector<drive::Lit> siren;  // siren runs after the key press at 200 ms
 };
 
 TEST(Drive, SirenCycleFollowsTheNodesTheModelHas) {
@@ -165,29 +167,29 @@ TEST(Drive, SirenCycleFollowsTheNodesTheModelHas) {
         {"siren_l", 866, 134}}},
   };
   for (const ModelCase& c : cases) {
-    const Timeline timeline = Drive(Settings(c.model, 1000, kKeyAt200));
-    EXPECT_EQ(RunsOf(timeline, kSiren, 0, 1000), c.siren) << c.what;
+    const drive::Timeline timeline = drive::Drive(Settings(c.model, 1000, kKeyAt200));
+    EXPECT_EQ(drive::RunsOf(timeline, kSiren, 0, 1000), c.siren) << c.what;
   }
 }
 
 TEST(Drive, StalledSirenLeavesTheStrobesRunning) {
-  const Timeline timeline =
-      Drive(Settings(std::string("node siren_l\nnode siren_c\nnode strobelight_l\nnode strobelight_r\n") + kTextures,
-                     1000, kKeyAt200));
-  const std::vector<Lit> strobes = RunsOf(timeline, kStrobe, 0, 1000);
+  const drive::Timeline timeline = drive::Drive(
+      Settings(std::string("node siren_l\nnode siren_c\nnode strobelight_l\nnode strobelight_r\n") + kTextures, 1000,
+               kKeyAt200));
+  const std::vector<drive::Lit> strobes = drive::RunsOf(timeline, kStrobe, 0, 1000);
   ASSERT_EQ(strobes.size(), 9u);
-  EXPECT_EQ(strobes.back(), (Lit{"strobelight_l", 916, 84}));
-  EXPECT_EQ(Transitions(timeline).size(), 1u) << "the lights stay on while the siren stalls";
+  EXPECT_EQ(strobes.back(), (drive::Lit{"strobelight_l", 916, 84}));
+  EXPECT_EQ(drive::Transitions(timeline).size(), 1u) << "the lights stay on while the siren stalls";
 }
 
 TEST(Drive, ModelWithoutBothTexturesNeverLights) {
   const char* const cases[] = {"texture vehiclespclights_on\n", "texture vehiclespclights\n", ""};
   std::string nodes;
-  for (const std::string& node : LightNodeNames()) nodes += "node " + node + "\n";
+  for (const std::string& node : drive::LightNodeNames()) nodes += "node " + node + "\n";
   for (const char* textures : cases) {
-    const Timeline timeline = Drive(Settings(nodes + textures, 3600, DefaultScript(3600)));
+    const drive::Timeline timeline = drive::Drive(Settings(nodes + textures, 3600, drive::DefaultScript(3600)));
     ASSERT_EQ(timeline.frames.size(), 216u);
-    EXPECT_TRUE(LitRuns(timeline).empty()) << "textures: " << textures;
+    EXPECT_TRUE(drive::LitRuns(timeline).empty()) << "textures: " << textures;
   }
 }
 
@@ -221,7 +223,7 @@ TEST(Drive, ProgramWritesThePageAndSkipsTheDriveOfACarThatNeverLights) {
     const fs::path model = folder / c.file;
     std::ofstream(model, std::ios::binary) << c.text;
     std::ostringstream out, err;
-    ASSERT_EQ(RunPreview({"--model", model.string()}, defaults, out, err, Drive), 0) << err.str();
+    ASSERT_EQ(RunPreview({"--model", model.string()}, defaults, out, err, drive::Drive), 0) << err.str();
     for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
     for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
     const fs::path page = fs::path(model).replace_extension(".html");
@@ -232,33 +234,34 @@ TEST(Drive, ProgramWritesThePageAndSkipsTheDriveOfACarThatNeverLights) {
 }
 
 TEST(Drive, MissingPluginIsReportedByName) {
-  DriveSettings settings = Settings("", 100, {});
+  drive::DriveSettings settings = Settings("", 100, {});
   settings.plugin = "no-such-folder/Kestrune.so";
   try {
-    Drive(settings);
+    drive::Drive(settings);
     ADD_FAILURE() << "drove without a plugin";
-  } catch (const DriveError& e) {
+  } catch (const drive::DriveError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("cannot copy the plugin no-such-folder/Kestrune.so: ", 0), 0u) << e.what();
   }
 }
 
 TEST(Drive, ADescribedPatternRunsInThePluginAndItsDarkPhasesSwitchNothingOff) {
-  DriveSettings settings = Settings(std::string("node siren_l\nnode siren_r\nnode strobelight_l\n") + kTextures +
-                                        "siren-pattern l80 -40 l80 -40 r80 -40 r80 -40\nstrobe-pattern l50 -50\n",
-                                    1000, kKeyAt200);
+  drive::DriveSettings settings =
+      Settings(std::string("node siren_l\nnode siren_r\nnode strobelight_l\n") + kTextures +
+                   "siren-pattern l80 -40 l80 -40 r80 -40 r80 -40\nstrobe-pattern l50 -50\n",
+               1000, kKeyAt200);
   settings.fps = 100;  // 10 ms frames: every phase boundary lands on one
   settings.modelIndex = 596;
-  const Timeline timeline = Drive(settings);
-  EXPECT_EQ(RunsOf(timeline, kSiren, 0, 1000), (std::vector<Lit>{{"siren_l", 200, 80},
-                                                                 {"siren_l", 320, 80},
-                                                                 {"siren_r", 440, 80},
-                                                                 {"siren_r", 560, 80},
-                                                                 {"siren_l", 680, 80},
-                                                                 {"siren_l", 800, 80},
-                                                                 {"siren_r", 920, 80}}));
-  EXPECT_EQ(RunsOf(timeline, kStrobe, 0, 400),
-            (std::vector<Lit>{{"strobelight_l", 200, 50}, {"strobelight_l", 300, 50}}));
-  EXPECT_EQ(Summary(timeline),
+  const drive::Timeline timeline = drive::Drive(settings);
+  EXPECT_EQ(drive::RunsOf(timeline, kSiren, 0, 1000), (std::vector<drive::Lit>{{"siren_l", 200, 80},
+                                                                               {"siren_l", 320, 80},
+                                                                               {"siren_r", 440, 80},
+                                                                               {"siren_r", 560, 80},
+                                                                               {"siren_l", 680, 80},
+                                                                               {"siren_l", 800, 80},
+                                                                               {"siren_r", 920, 80}}));
+  EXPECT_EQ(drive::RunsOf(timeline, kStrobe, 0, 400),
+            (std::vector<drive::Lit>{{"strobelight_l", 200, 50}, {"strobelight_l", 300, 50}}));
+  EXPECT_EQ(drive::Summary(timeline),
             "frames drawn 100, toggles accepted 1 (on at 200 ms), phases: siren_l 80 ms, siren_r 80 ms, "
             "strobelight_l 50 ms");
 }
@@ -267,13 +270,12 @@ TEST(Drive, ADescribedPatternRunsInThePluginAndItsDarkPhasesSwitchNothingOff) {
 // default drive steps through them with the stage key, and the stage the
 // timeline marks in each frame is the one the plugin shows.
 TEST(Drive, TheDefaultDriveStepsThroughAModelsStages) {
-  DriveSettings settings =
-      Settings(std::string("node siren_l\nnode siren_c\nnode siren_r\n") + kTextures +
-                   "siren-pattern l10000\nsiren-pattern2 c10000\nsiren-pattern3 r10000\n",
-               3600, DefaultScript(3600, true));
+  drive::DriveSettings settings = Settings(std::string("node siren_l\nnode siren_c\nnode siren_r\n") + kTextures +
+                                               "siren-pattern l10000\nsiren-pattern2 c10000\nsiren-pattern3 r10000\n",
+                                           3600, drive::DefaultScript(3600, true));
   settings.fps = 100;
   settings.modelIndex = 596;
-  const Timeline timeline = Drive(settings);
+  const drive::Timeline timeline = drive::Drive(settings);
   ASSERT_EQ(timeline.stageNames, (std::vector<std::string>{"siren pattern l10000, default strobes",
                                                            "siren pattern c10000, default strobes",
                                                            "siren pattern r10000, default strobes"}));
@@ -295,10 +297,10 @@ TEST(Drive, TheDefaultDriveStepsThroughAModelsStages) {
     }
   }
   EXPECT_GT(lit, 150u);
-  const std::string text = RenderText(timeline);
+  const std::string text = picture::RenderText(timeline);
   EXPECT_NE(text.find("stage 2: siren pattern c10000, default strobes\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nstage    1111111111"), std::string::npos) << text;
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

@@ -28,9 +28,9 @@ struct Outcome {
 
 Outcome RunProgram(const std::vector<std::string>& arguments) {
   std::ostringstream out, err;
-  preview::Options defaults;
+  cli::Options defaults;
   defaults.svg = (fs::temp_directory_path() / "kestrune-mend-test.svg").string();
-  const int status = preview::RunPreview(arguments, defaults, out, err);
+  const int status = cli::RunPreview(arguments, defaults, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -116,7 +116,8 @@ TEST_F(Mend, AFailedWriteLeavesNeitherMendedFile) {
                                   "--material-texture", "lamp=vehiclespclights"});
   EXPECT_EQ(run.status, 1);
   const std::string model = (folder_ / "out" / "car.dff").string(), dictionary = (folder_ / "out" / "car.txd").string();
-  EXPECT_EQ(run.err.rfind(std::string(preview::kProgramName) + ": " + dictionary + ": cannot be put in place (", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind(std::string(cli::kProgramName) + ": " + dictionary + ": cannot be put in place (", 0), 0u)
+      << run.err;
   EXPECT_NE(run.err.find("; neither " + model + " nor " + dictionary + " was written\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   EXPECT_EQ(Names(folder_ / "out"), std::vector<std::string>{"car.txd"});
@@ -185,7 +186,7 @@ TEST_F(Mend, PicksATextureForOneNodeOrForTheWholeCar) {
 }
 
 TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {
-  const std::string original = pack::writer::WriteArchive(
+  const std::string original = archive::writer::WriteArchive(
       {{"car.dff", Read(folder_ / "car.dff")}, {"car.txd", Read(folder_ / "car.txd")}, {"taxi.dff", "x"}});
   Write(folder_ / "gta3.img", original);
   Write(folder_ / "vehicles.ide", "cars\n596, car, car, car, POLICE\nend\n");
@@ -195,7 +196,7 @@ TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {
   EXPECT_NE(run.out.find("mended: the frame \"Siren_L\" is renamed \"siren_l\""), std::string::npos) << run.out;
 
   const std::string mended = Read(folder_ / "new.img");
-  const pack::Directory directory = pack::ReadDirectory(mended, mended.size(), "new.img");
+  const archive::Directory directory = archive::ReadDirectory(mended, mended.size(), "new.img");
   ASSERT_EQ(directory.entries.size(), 3u);
   EXPECT_EQ(directory.problems, std::vector<std::string>{});
   // The untouched entry stays where it was, byte for byte.
@@ -215,13 +216,14 @@ TEST_F(Mend, RewritesAnArchiveWithTheFixesThatNeedNoChoice) {
 // mend's new bytes go), an entry over the directory, two entries sharing a
 // sector. The check alone still reads and judges it.
 TEST_F(Mend, RefusesADamagedArchive) {
-  std::vector<pack::writer::File> files = {{"car.dff", Read(folder_ / "car.dff")}, {"car.txd", Read(folder_ / "car.txd")}};
+  std::vector<archive::writer::File> files = {{"car.dff", Read(folder_ / "car.dff")},
+                                              {"car.txd", Read(folder_ / "car.txd")}};
   for (int i = 2; i < 10; ++i) files.push_back({"part" + std::to_string(i) + ".dff", std::string(100, 'p')});
-  const std::string whole = pack::writer::WriteArchive(files);
+  const std::string whole = archive::writer::WriteArchive(files);
   ASSERT_EQ(whole.size(), 11u * 2048);
   const auto Placed = [&](std::size_t entry, std::uint32_t offset, std::uint16_t sectors) {
     std::string archive = whole;
-    pack::WriteEntryPlace(archive, 8 + entry * 32, offset, sectors);
+    archive::WriteEntryPlace(archive, 8 + entry * 32, offset, sectors);
     return archive;
   };
   const std::string pastEnd =
@@ -248,7 +250,9 @@ TEST_F(Mend, RefusesADamagedArchive) {
     const std::vector<std::string> before = Names(folder_);
     const Outcome run = RunProgram({"--archive", In("gta3.img"), "--ide", In("vehicles.ide"), "--mend", In("new.img")});
     EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": gta3.img: the archive is damaged: " + c.damage + "; not mended\n") << c.what;
+    EXPECT_EQ(run.err,
+              std::string(cli::kProgramName) + ": gta3.img: the archive is damaged: " + c.damage + "; not mended\n")
+        << c.what;
     EXPECT_EQ(run.out.find("wrote"), std::string::npos) << c.what << run.out;
     EXPECT_EQ(Names(folder_), before) << c.what;
     EXPECT_EQ(Read(folder_ / "gta3.img"), c.archive) << c.what;

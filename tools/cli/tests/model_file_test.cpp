@@ -20,7 +20,7 @@
 #include "cli/program.hpp"
 #include "cli/tests/run_folder.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,11 +65,11 @@ std::string WriteVehicle(const std::string& name, const std::vector<Node>& nodes
   return WriteFile(name + ".dff", w::WriteModel(Vehicle(nodes)));
 }
 
-std::vector<Lit> SirenRuns(const Timeline& timeline) {
-  std::vector<Lit> lit;
-  for (const LitRun& run : LitRuns(timeline)) {
+std::vector<drive::Lit> SirenRuns(const drive::Timeline& timeline) {
+  std::vector<drive::Lit> lit;
+  for (const drive::LitRun& run : drive::LitRuns(timeline)) {
     const std::string& node = timeline.rows[run.row];
-    if (node.rfind("siren", 0) == 0) lit.push_back(Lit{node, run.startMs, run.lengthMs});
+    if (node.rfind("siren", 0) == 0) lit.push_back(drive::Lit{node, run.startMs, run.lengthMs});
   }
   return lit;
 }
@@ -98,10 +98,10 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
     std::vector<std::string> textures;
     const char* row;   // the verdict row of one node starts with this; "": the table has no rows
     const char* line;  // one whole-vehicle line holds this
-    std::vector<Lit> siren;
+    std::vector<drive::Lit> siren;
     const char* summary;  // the drive's summary holds this
   };
-  const std::vector<Lit> noRight = {{"siren_l", 200, 16}, {"siren_c", 216, 150}};
+  const std::vector<drive::Lit> noRight = {{"siren_l", 200, 16}, {"siren_c", 216, 150}};
   const Case cases[] = {
       {"complete", kComplete, kBoth,
        "siren_c yes 1 1 lights for 150 ms in the centre phase: 1 material switches to \"vehiclespclights_on\"",
@@ -150,11 +150,12 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string model = WriteVehicle(c.file, c.nodes, c.textures);
-    const ModelFiles files = ReadModelFiles(disk::ReadWholeFile(model).bytes, model,
-                                            disk::ReadWholeFile(DictionaryBeside(model)).bytes, DictionaryBeside(model));
+    const drive::ModelFiles files = drive::ReadModelFiles(disk::ReadWholeFile(model).bytes, model,
+                                                          disk::ReadWholeFile(drive::DictionaryBeside(model)).bytes,
+                                                          drive::DictionaryBeside(model));
     ASSERT_TRUE(files.errors.empty()) << files.errors.front();
 
-    const std::string table = VerdictText(modelfile::JudgeStages(files.model, files.dictionary, {}));
+    const std::string table = drive::VerdictText(verdict::JudgeStages(files.model, files.dictionary, {}));
     if (*c.row != '\0') {
       const std::string node(c.row, std::string(c.row).find(' '));
       EXPECT_EQ(Row(table, node).rfind(c.row, 0), 0u) << Row(table, node);
@@ -163,15 +164,15 @@ TEST(ModelFile, VerdictAndDriveFollowTheFilesStructure) {
     }
     EXPECT_NE(table.find(c.line), std::string::npos) << table;
 
-    DriveSettings settings;
+    drive::DriveSettings settings;
     settings.plugin = KESTRUNE_PLUGIN;
     settings.ms = 1000;
-    settings.script = {{200, EventKind::KeyPress}};
+    settings.script = {{200, drive::EventKind::KeyPress}};
     settings.model.name = c.file;
-    settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
-    const Timeline timeline = Drive(settings);
+    settings.hostModel = verdict::HostModelOf(files.model, files.dictionary);
+    const drive::Timeline timeline = drive::Drive(settings);
     EXPECT_EQ(SirenRuns(timeline), c.siren);
-    EXPECT_NE(Summary(timeline).find(c.summary), std::string::npos) << Summary(timeline);
+    EXPECT_NE(drive::Summary(timeline).find(c.summary), std::string::npos) << drive::Summary(timeline);
   }
 }
 
@@ -250,7 +251,7 @@ TEST(ModelFile, ProgramPreviewsGoodFilesAndRejectsBadOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     std::ostringstream out, err;
-    EXPECT_EQ(RunPreview(c.arguments, defaults, out, err, Drive), c.status) << err.str();
+    EXPECT_EQ(RunPreview(c.arguments, defaults, out, err, drive::Drive), c.status) << err.str();
     for (const std::string& text : c.out) EXPECT_NE(out.str().find(text), std::string::npos) << out.str();
     for (const std::string& text : c.absent) EXPECT_EQ(out.str().find(text), std::string::npos) << out.str();
     EXPECT_EQ(err.str().rfind(c.err, 0), 0u) << err.str();
@@ -278,7 +279,7 @@ TEST(ModelFile, ProgramDrivesADamagedCarAndEndsWith1) {
   defaults.plugin = KESTRUNE_PLUGIN;
   defaults.svg = (Folder() / "damaged.svg").string();
   std::ostringstream out, err;
-  EXPECT_EQ(RunPreview({"--model", model, "--ms", "1000"}, defaults, out, err, Drive), 1) << err.str();
+  EXPECT_EQ(RunPreview({"--model", model, "--ms", "1000"}, defaults, out, err, drive::Drive), 1) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_NE(out.str().find(line.str()), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Kestrune preview: damaged.dff,"), std::string::npos) << "the drive ran: " << out.str();
@@ -293,7 +294,8 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   defaults.plugin = KESTRUNE_PLUGIN;
   defaults.svg = (Folder() / "patterned.svg").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596"}, defaults, out, err, Drive), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596"}, defaults, out, err, drive::Drive), 0)
+      << err.str();
   for (const std::string& text : {
            ini + ": [Model 596] StrobePattern ignored: unknown letter 'x' in phase 2 \"x50\" (l, r or -)\n",
            std::string("- sirens: the model's pattern \"l200 r200\": \"siren_l\" 200 ms → \"siren_r\" 200 ms → "),
@@ -310,7 +312,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   const std::string staged = WriteFile("stages.ini", "[Model 596]\nSirenPattern=l10000\nSirenPattern2=r10000\n");
   std::ostringstream alone, aloneErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", staged, "--model-id", "596", "--stage", "2"}, defaults, alone,
-                       aloneErr, Drive),
+                       aloneErr, drive::Drive),
             0)
       << aloneErr.str();
   EXPECT_NE(alone.str().find("Kestrune preview: patterned.dff, light stage 2 alone (siren pattern r10000, default "
@@ -325,7 +327,7 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
   std::ostringstream fields, fieldsErr;
   ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "596", "--siren-pattern", "x5",
                         "--strobe-pattern", "", "--ms", "1000"},
-                       defaults, fields, fieldsErr, Drive),
+                       defaults, fields, fieldsErr, drive::Drive),
             0)
       << fieldsErr.str();
   EXPECT_EQ(fields.str().rfind("[Model 596] SirenPattern ignored: unknown letter 'x' in phase 1 \"x5\" (l, c, r or "
@@ -338,11 +340,12 @@ TEST(ModelFile, ProgramRunsTheModelsPatternsFromTheSettings) {
       << fields.str();
 
   std::ostringstream none, noneErr;
-  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr, Drive),
+  ASSERT_EQ(RunPreview({"--model", model, "--ini", ini, "--model-id", "598", "--ms", "1000"}, defaults, none, noneErr,
+                       drive::Drive),
             0);
   EXPECT_NE(none.str().find(ini + ": no pattern for model 598, so the default cycles run"), std::string::npos);
   EXPECT_NE(none.str().find("- sirens: no centre node"), std::string::npos) << none.str();
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

@@ -6,7 +6,7 @@
 
 #include "cli/options.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 struct GoodCase {
@@ -154,4 +154,4 @@ TEST(Options, APackIsCheckedFromAnArchiveOrFolder) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

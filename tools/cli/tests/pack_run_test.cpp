@@ -14,11 +14,11 @@
 #include "cli/tests/run_folder.hpp"
 #include "pack/tests/small_pack.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = pack::writer;
+namespace w = archive::writer;
 
 void Write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -179,14 +179,15 @@ TEST(PackRun, AModFolderIsMendedIntoAFolderOfItsMendedFiles) {
 
   const Ran over = RunWith({"--archive", modded.string(), "--mend", modded.string()});
   EXPECT_EQ(over.status, 2);
-  EXPECT_EQ(over.err, std::string(preview::kProgramName) + ": " + modded.string() + " is an input; give --mend another folder\n");
+  EXPECT_EQ(over.err,
+            std::string(cli::kProgramName) + ": " + modded.string() + " is an input; give --mend another folder\n");
 }
 
 TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
   const fs::path out = Pack() / "modded-old-out";
   const Ran run = RunWith({"--archive", (Pack() / "modded-old").string(), "--mend", out.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": gta3.img: not a version 2 archive; not mended\n");
+  EXPECT_EQ(run.err, std::string(cli::kProgramName) + ": gta3.img: not a version 2 archive; not mended\n");
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(fs::exists(out)) << "the loose dictionary mended beside it is not written either";
 }
@@ -194,8 +195,8 @@ TEST(PackRun, AMendedEntryThatCannotBeWrittenIsAnErrorAndNothingIsWritten) {
 TEST(PackRun, AFileThatIsNotThereFails) {
   const Ran run = RunWith({"--archive", (Pack() / "none.img").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, std::string(preview::kProgramName) + ": " + (Pack() / "none.img").string() + ": no such file\n");
+  EXPECT_EQ(run.err, std::string(cli::kProgramName) + ": " + (Pack() / "none.img").string() + ": no such file\n");
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

@@ -27,12 +27,12 @@
 #include "picture/scene.hpp"
 #include "verdict/verdict.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 // The scene the check draws of read files: each node where the verdict finds it.
-Scene SceneOfFiles(const ModelFiles& files) {
-  return SceneOf(files.model, modelfile::JudgeStages(files.model, files.dictionary, {}));
+picture::Scene SceneOfFiles(const drive::ModelFiles& files) {
+  return picture::SceneOf(files.model, verdict::JudgeStages(files.model, files.dictionary, {}));
 }
 
 namespace fs = std::filesystem;
@@ -131,28 +131,28 @@ std::string PageTextAt(const fs::path& page, std::uint32_t ms, const std::string
 }
 
 // Which rows the timeline has lit at `ms`: the last frame drawn at or before it.
-std::vector<bool> LitAt(const Timeline& timeline, std::uint32_t ms) {
+std::vector<bool> LitAt(const drive::Timeline& timeline, std::uint32_t ms) {
   std::vector<bool> lit(timeline.rows.size(), false);
-  for (const Timeline::Frame& frame : timeline.frames) {
+  for (const drive::Timeline::Frame& frame : timeline.frames) {
     if (frame.ms <= ms) lit = frame.lit;
   }
   return lit;
 }
 
 // Checks every node in both views; counts the lit and the dark ones seen.
-void CheckNodes(const Image& image, const Timeline& timeline, const Scene& scene, std::uint32_t ms, int& lit,
-                int& dark) {
-  const PageLayout layout = LayoutPage(scene);
-  ASSERT_LE(layout.width + 2 * PageLayout::kPageMargin, image.width);
-  ASSERT_LE(layout.height + 2 * PageLayout::kPageMargin, image.height);
+void CheckNodes(const Image& image, const drive::Timeline& timeline, const picture::Scene& scene, std::uint32_t ms,
+                int& lit, int& dark) {
+  const picture::PageLayout layout = picture::LayoutPage(scene);
+  ASSERT_LE(layout.width + 2 * picture::PageLayout::kPageMargin, image.width);
+  ASSERT_LE(layout.height + 2 * picture::PageLayout::kPageMargin, image.height);
   const std::vector<bool> expected = LitAt(timeline, ms);
   for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
-    const NodePlace* place = scene.Find(timeline.rows[row]);
+    const picture::NodePlace* place = scene.Find(timeline.rows[row]);
     ASSERT_NE(place, nullptr) << timeline.rows[row];
     for (std::size_t view = 0; view < 2; ++view) {
-      const PageLayout::Point p = layout.InPage(view, place->at);
+      const picture::PageLayout::Point p = layout.InPage(view, place->at);
       const Rgb seen = image.At(p.x, p.y);
-      const Rgb want = Colour(expected[row] ? NodeColour(place->name) : PageLayout::kDarkNode);
+      const Rgb want = Colour(expected[row] ? picture::NodeColour(place->name) : picture::PageLayout::kDarkNode);
       EXPECT_TRUE(Near(seen, want)) << "at " << ms << " ms, " << place->name << " in view " << view << " should be "
                                     << (expected[row] ? "lit " : "dark ") << Text(want) << ", is " << Text(seen);
       ++(expected[row] ? lit : dark);
@@ -163,7 +163,7 @@ void CheckNodes(const Image& image, const Timeline& timeline, const Scene& scene
 // The page stopped at each instant, every node checked in both views; lit and
 // dark nodes must both have been seen. Gives the first instant's screenshot.
 Image CheckInstants(const fs::path& page, const std::string& name, std::initializer_list<std::uint32_t> instants,
-                    const Timeline& timeline, const Scene& scene) {
+                    const drive::Timeline& timeline, const picture::Scene& scene) {
   Image first;
   int lit = 0, dark = 0;
   for (const std::uint32_t ms : instants) {
@@ -180,14 +180,14 @@ Image CheckInstants(const fs::path& page, const std::string& name, std::initiali
 
 // The body is drawn from the model's own mesh: light grey where the mesh is,
 // the panel where it is not.
-void CheckBody(const Image& image, const Scene& scene, const modelfile::Vec3& inside,
+void CheckBody(const Image& image, const picture::Scene& scene, const modelfile::Vec3& inside,
                const modelfile::Vec3& outside) {
-  const PageLayout layout = LayoutPage(scene);
-  const PageLayout::Point in = layout.InPage(0, inside);
-  const PageLayout::Point out = layout.InPage(0, outside);
+  const picture::PageLayout layout = picture::LayoutPage(scene);
+  const picture::PageLayout::Point in = layout.InPage(0, inside);
+  const picture::PageLayout::Point out = layout.InPage(0, outside);
   const Rgb body = image.At(in.x, in.y);
   EXPECT_TRUE(body.r > 140 && std::abs(body.r - body.b) < 30) << "body pixel " << Text(body);
-  EXPECT_TRUE(Near(image.At(out.x, out.y), Colour(PageLayout::kPanel))) << Text(image.At(out.x, out.y));
+  EXPECT_TRUE(Near(image.At(out.x, out.y), Colour(picture::PageLayout::kPanel))) << Text(image.At(out.x, out.y));
 }
 
 Options Defaults() {
@@ -199,7 +199,7 @@ Options Defaults() {
 
 TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({}, Defaults(), out, err, Drive), 0) << err.str();
+  ASSERT_EQ(RunPreview({}, Defaults(), out, err, drive::Drive), 0) << err.str();
   const fs::path page = Folder() / "sample.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
   {
@@ -210,10 +210,10 @@ TEST(Page, TheSampleLightsInTheBrowserAsThePluginLitIt) {
     }
   }
 
-  DriveSettings settings;  // the program's own drive: the sample, 3600 ms, the default script
+  drive::DriveSettings settings;  // the program's own drive: the sample, 3600 ms, the default script
   settings.plugin = KESTRUNE_PLUGIN;
-  const Timeline timeline = Drive(settings);
-  const Scene scene = SceneOfFiles(FilesOf(SampleModel()));
+  const drive::Timeline timeline = drive::Drive(settings);
+  const picture::Scene scene = SceneOfFiles(drive::FilesOf(drive::SampleModel()));
   // Before the key, just after it, and with the host siren on.
   const Image first = CheckInstants(page, "sample", {300u, 650u, 1530u}, timeline, scene);
   if (first.width != 0) CheckBody(first, scene, {0, -2.0f, 0}, {0, -2.6f, 0});
@@ -250,15 +250,16 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
       << w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
 
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--model", model.string(), "--ms", "1200"}, Defaults(), out, err, Drive), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--model", model.string(), "--ms", "1200"}, Defaults(), out, err, drive::Drive), 0)
+      << err.str();
   const fs::path page = Folder() / "roofbar.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
 
-  const ModelFiles files = ReadModelFiles(w::WriteModel(desc), "roofbar.dff",
-                                          w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"}),
-                                          "roofbar.txd");
+  const drive::ModelFiles files =
+      drive::ReadModelFiles(w::WriteModel(desc), "roofbar.dff",
+                            w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"}), "roofbar.txd");
   ASSERT_TRUE(files.errors.empty());
-  const Scene scene = SceneOfFiles(files);
+  const picture::Scene scene = SceneOfFiles(files);
   const std::pair<const char*, modelfile::Vec3> places[] = {
       {"siren_l", {-0.6f, -0.3f, 1.6f}}, {"siren_c", {0, -0.3f, 1.6f}}, {"siren_r", {0.6f, -0.3f, 1.6f}}};
   for (const auto& [node, at] : places) {
@@ -268,13 +269,13 @@ TEST(Page, AModelFileLightsAtItsOwnNodes) {
     EXPECT_NEAR(scene.Find(node)->at.z, at.z, 1e-5) << node;
   }
 
-  DriveSettings settings;
+  drive::DriveSettings settings;
   settings.plugin = KESTRUNE_PLUGIN;
   settings.ms = 1200;
-  settings.script = DefaultScript(1200);
+  settings.script = drive::DefaultScript(1200);
   settings.model.name = "roofbar.dff";
-  settings.hostModel = modelfile::HostModelOf(files.model, files.dictionary);
-  const Timeline timeline = Drive(settings);
+  settings.hostModel = verdict::HostModelOf(files.model, files.dictionary);
+  const drive::Timeline timeline = drive::Drive(settings);
   const Image first = CheckInstants(page, "roofbar", {260u, 330u}, timeline, scene);
   if (first.width != 0) CheckBody(first, scene, {0, 1.0f, 0}, {1.05f, 1.0f, 0});
 
@@ -298,7 +299,7 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
   Options defaults = Defaults();
   defaults.svg = (folder / "preview.svg").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "596"}, defaults, out, err, Drive), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "596"}, defaults, out, err, drive::Drive), 0) << err.str();
   const fs::path page = folder / "sample.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << out.str();
   {
@@ -307,21 +308,21 @@ TEST(Page, ThePatternsOfTheSettingsAreWhatThePageShows) {
     EXPECT_NE(html.find("strobe pattern l50 -50"), std::string::npos);
   }
 
-  DriveSettings settings;
+  drive::DriveSettings settings;
   settings.plugin = KESTRUNE_PLUGIN;
   settings.model.sirenPattern = "l200 r200";
   settings.model.strobePattern = "l50 -50";
   settings.modelIndex = 596;
-  const Timeline timeline = Drive(settings);
+  const drive::Timeline timeline = drive::Drive(settings);
   // The drive itself runs the patterns: no centre, and the right strobe never.
-  for (const Timeline::Frame& frame : timeline.frames) {
+  for (const drive::Timeline::Frame& frame : timeline.frames) {
     for (std::size_t row = 0; row < timeline.rows.size(); ++row) {
       if (timeline.rows[row] == "siren_c" || timeline.rows[row] == "strobelight_r") {
         ASSERT_FALSE(frame.lit[row]) << timeline.rows[row] << " lit at " << frame.ms << " ms";
       }
     }
   }
-  const Scene scene = SceneOfFiles(FilesOf(SampleModel()));
+  const picture::Scene scene = SceneOfFiles(drive::FilesOf(drive::SampleModel()));
   // The left siren phase, then the right one, each with the strobe at its own phase.
   CheckInstants(page, "patterned", {700u, 930u}, timeline, scene);
 }
@@ -336,7 +337,7 @@ TEST(Page, ThePageShowsWhichStageRuns) {
   Options defaults = Defaults();
   defaults.svg = (folder / "preview.svg").string();
   std::ostringstream out, err;
-  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "597"}, defaults, out, err, Drive), 0) << err.str();
+  ASSERT_EQ(RunPreview({"--ini", ini.string(), "--model-id", "597"}, defaults, out, err, drive::Drive), 0) << err.str();
   const fs::path page = folder / "sample.html";
   // The stage key at 900, 1500 and 2700 ms; the lights off from 1800 to 2400 ms.
   struct Case {
@@ -357,4 +358,4 @@ TEST(Page, ThePageShowsWhichStageRuns) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

@@ -27,9 +27,9 @@ struct Outcome {
 
 Outcome RunProgram(const std::vector<std::string>& arguments) {
   std::ostringstream out, err;
-  preview::Options defaults;
+  cli::Options defaults;
   defaults.svg = (fs::temp_directory_path() / "kestrune-pieces-test.svg").string();
-  const int status = preview::RunPreview(arguments, defaults, out, err);
+  const int status = cli::RunPreview(arguments, defaults, out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -15,7 +15,7 @@
 #include "modelfile/testing/writer.hpp"
 #include "verdict/verdict.hpp"
 
-namespace preview {
+namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,10 +57,14 @@ Counted Counting(const std::vector<std::string>& arguments) {
   defaults.svg = (Folder() / "preview.svg").string();
   std::ostringstream out, err;
   const std::size_t models = modelfile::Reads().models, dictionaries = modelfile::Reads().dictionaries;
-  const std::size_t judgements = modelfile::Judgements();
+  const std::size_t judgements = verdict::Judgements();
   const int status = RunPreview(arguments, defaults, out, err);
-  return {status, out.str(), err.str(), modelfile::Reads().models - models,
-          modelfile::Reads().dictionaries - dictionaries, modelfile::Judgements() - judgements};
+  return {status,
+          out.str(),
+          err.str(),
+          modelfile::Reads().models - models,
+          modelfile::Reads().dictionaries - dictionaries,
+          verdict::Judgements() - judgements};
 }
 
 TEST(ReadOnce, EachRunReadsAndJudgesTheCarOnceAndTheMendedCarOnce) {
@@ -97,4 +101,4 @@ TEST(ReadOnce, EachRunReadsAndJudgesTheCarOnceAndTheMendedCarOnce) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace cli

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace preview {
+namespace cli {
 
 inline std::filesystem::path RunFolder(const std::string& program) {
   struct Owned {
@@ -30,4 +30,4 @@ inline std::filesystem::path RunFolder(const std::string& program) {
   return folder.path;
 }
 
-}  // namespace preview
+}  // namespace cli

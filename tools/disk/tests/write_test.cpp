@@ -123,14 +123,14 @@ TEST(Staging, RefusesASourceShorterThanItsPieces) {
   const fs::path folder = Folder();
   Write(folder / "gta3.img", std::string(5000, 's'));
   Write(folder / "new.img", "older output");
-  const std::vector<pack::Piece> pieces = {{false, 0, 0, "head"}, {true, 4, 6000, {}}};
+  const std::vector<archive::Segment> pieces = {{false, 0, 0, "head"}, {true, 4, 6000, {}}};
   EXPECT_EQ(disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), pieces),
             S(folder / "new.img") + ": not written: " + S(folder / "gta3.img") +
                 " has 5000 bytes, fewer than the 6004 its directory needs");
   EXPECT_EQ(Read(folder / "new.img"), "older output");
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"gta3.img", "new.img"}));
 
-  const std::vector<pack::Piece> whole = {{false, 0, 0, "head"}, {true, 4, 4996, {}}, {false, 0, 0, "tail"}};
+  const std::vector<archive::Segment> whole = {{false, 0, 0, "head"}, {true, 4, 4996, {}}, {false, 0, 0, "tail"}};
   ASSERT_EQ(disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), whole), "");
   EXPECT_EQ(Read(folder / "new.img"), "head" + std::string(4996, 's') + "tail");
 }
@@ -153,7 +153,7 @@ struct FileSizeLimit {
 TEST(Staging, AWriteThatFailsHalfwayLeavesNoTemporary) {
   const fs::path folder = Folder();
   Write(folder / "gta3.img", std::string(300000, 's'));
-  const std::vector<pack::Piece> pieces = {{false, 0, 0, "head"}, {true, 0, 300000, {}}};
+  const std::vector<archive::Segment> pieces = {{false, 0, 0, "head"}, {true, 0, 300000, {}}};
   std::string bytesLine, piecesLine;
   {
     const FileSizeLimit limit(100000);
@@ -185,7 +185,8 @@ TEST(CopyRange, KeepsASparseSourcesHolesAndBytes) {
   ASSERT_EQ(stat(S(folder / "gta3.img").c_str(), &status), 0);
   if (status.st_blocks * 512 > (std::int64_t{64} << 20)) GTEST_SKIP() << "this file system keeps no holes";
 
-  const std::vector<pack::Piece> pieces = {{false, 0, 0, "head"}, {true, 0, far + 70000, {}}, {false, 0, 0, "tail"}};
+  const std::vector<archive::Segment> pieces = {
+      {false, 0, 0, "head"}, {true, 0, far + 70000, {}}, {false, 0, 0, "tail"}};
   ASSERT_EQ(disk::WritePieces(S(folder / "new.img"), S(folder / "gta3.img"), pieces), "");
   ASSERT_EQ(stat(S(folder / "new.img").c_str(), &status), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), 4 + far + 70000 + 4);

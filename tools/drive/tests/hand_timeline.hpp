@@ -8,7 +8,7 @@
 
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 // One picture per row, '#' lit and '.' dark, one character per frame; the
 // title "car.txt".
@@ -30,4 +30,4 @@ inline Timeline HandTimeline(const std::vector<std::pair<std::string, std::strin
   return timeline;
 }
 
-}  // namespace preview
+}  // namespace drive

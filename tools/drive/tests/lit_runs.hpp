@@ -9,7 +9,7 @@
 
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 
 struct Lit {
   std::string node;
@@ -34,4 +34,4 @@ inline std::vector<Lit> RunsOf(const Timeline& timeline, const std::vector<std::
   return lit;
 }
 
-}  // namespace preview
+}  // namespace drive

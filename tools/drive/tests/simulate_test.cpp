@@ -22,17 +22,17 @@ std::string PackageIni() {
 }
 
 TEST(Simulate, LightsEveryFrameAsThePluginDoes) {
-  const std::vector<preview::EquivalenceCase> cases = preview::EquivalenceCases(PackageIni());
+  const std::vector<drive::EquivalenceCase> cases = drive::EquivalenceCases(PackageIni());
   ASSERT_GE(cases.size(), 7u) << "the sample, two package examples, two short bars, a model file, the interplay";
-  for (const preview::EquivalenceCase& c : cases) {
+  for (const drive::EquivalenceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    preview::DriveSettings settings = c.settings;
+    drive::DriveSettings settings = c.settings;
     settings.plugin = KESTRUNE_PLUGIN;
-    const preview::Timeline plugin = preview::Drive(settings);
-    const preview::Timeline core = preview::Simulate(settings);
+    const drive::Timeline plugin = drive::Drive(settings);
+    const drive::Timeline core = drive::Simulate(settings);
     ASSERT_FALSE(plugin.frames.empty());
     EXPECT_EQ(core.rows, plugin.rows);
-    EXPECT_EQ(preview::FramesText(core), preview::FramesText(plugin));
+    EXPECT_EQ(drive::FramesText(core), drive::FramesText(plugin));
     bool lit = false;
     for (std::size_t f = 0; f < plugin.frames.size(); ++f) lit = lit || plugin.AnyLit(f);
     EXPECT_TRUE(lit) << "a drive in which nothing lights proves nothing";
@@ -42,15 +42,15 @@ TEST(Simulate, LightsEveryFrameAsThePluginDoes) {
 // A pattern the plugin would refuse runs the default cycle in both, and the
 // core answers the line the plugin's log would show.
 TEST(Simulate, ABadPatternGivesTheLogLineAndTheDefaultCycle) {
-  preview::DriveSettings settings;
-  settings.model = preview::SampleModel();
+  drive::DriveSettings settings;
+  settings.model = drive::SampleModel();
   settings.model.sirenPattern = "l80 x40";
   std::vector<std::string> problems;
-  const preview::Timeline core = preview::Simulate(settings, &problems);
+  const drive::Timeline core = drive::Simulate(settings, &problems);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], "[Model 400] SirenPattern ignored: unknown letter 'x' in phase 2 \"x40\" (l, c, r or -)");
   settings.plugin = KESTRUNE_PLUGIN;
-  EXPECT_EQ(preview::FramesText(core), preview::FramesText(preview::Drive(settings)));
+  EXPECT_EQ(drive::FramesText(core), drive::FramesText(drive::Drive(settings)));
 }
 
 // The tools take a settings file as the plugin reads it: a section that
@@ -74,8 +74,8 @@ TEST(Simulate, SettingsAreTakenAsThePluginReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    preview::ModelDescription model;
-    EXPECT_EQ(preview::TakeSettingsPatterns(shell::IniFile::FromText(c.text), 596, model), c.lines);
+    drive::ModelDescription model;
+    EXPECT_EQ(drive::TakeSettingsPatterns(shell::IniFile::FromText(c.text), 596, model), c.lines);
     EXPECT_EQ(model.sirenPattern, c.siren);
   }
 }
@@ -98,9 +98,9 @@ TEST(Simulate, AReloadLightsAsThePluginDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    preview::DriveSettings settings;
+    drive::DriveSettings settings;
     settings.plugin = KESTRUNE_PLUGIN;
-    settings.model = preview::SampleModel();
+    settings.model = drive::SampleModel();
     settings.model.sirenPattern = c.siren;
     settings.model.strobePattern = c.strobe;
     if (c.stages) settings.model.laterStages.push_back({2, "r80 -40", "-1000"});
@@ -109,14 +109,14 @@ TEST(Simulate, AReloadLightsAsThePluginDoes) {
     settings.reloaded->strobePattern = c.strobeAfter;
     settings.reloaded->laterStages.clear();
     settings.ms = 2400;
-    settings.script = preview::DefaultScript(settings.ms, c.stages);
-    settings.script.push_back({700, preview::EventKind::Reload});
-    settings.script.push_back({1700, preview::EventKind::Reload});
-    const preview::Timeline plugin = preview::Drive(settings);
-    EXPECT_EQ(preview::FramesText(preview::Simulate(settings)), preview::FramesText(plugin));
+    settings.script = drive::DefaultScript(settings.ms, c.stages);
+    settings.script.push_back({700, drive::EventKind::Reload});
+    settings.script.push_back({1700, drive::EventKind::Reload});
+    const drive::Timeline plugin = drive::Drive(settings);
+    EXPECT_EQ(drive::FramesText(drive::Simulate(settings)), drive::FramesText(plugin));
     // The reload shows: without it the frames differ, unless nothing changed.
     settings.reloaded.reset();
-    const bool same = preview::FramesText(preview::Drive(settings)) == preview::FramesText(plugin);
+    const bool same = drive::FramesText(drive::Drive(settings)) == drive::FramesText(plugin);
     EXPECT_EQ(same, std::string(c.siren) == c.sirenAfter && std::string(c.strobe) == c.strobeAfter && !c.stages);
   }
 }

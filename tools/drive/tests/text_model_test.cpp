@@ -11,7 +11,7 @@
 #include "modelfile/reader.hpp"
 #include "drive/text_model.hpp"
 
-namespace preview {
+namespace drive {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -219,4 +219,4 @@ TEST(ModelDescription, LaterStagesKeepTheirNumbersInOrder) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace drive

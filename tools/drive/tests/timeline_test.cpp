@@ -10,7 +10,7 @@
 #include "drive/tests/hand_timeline.hpp"
 #include "drive/timeline.hpp"
 
-namespace preview {
+namespace drive {
 namespace {
 
 TEST(Timeline, RunsAreWholeOnlyWhenNothingOfTheDriveCutThem) {
@@ -127,4 +127,4 @@ TEST(Timeline, StageStartsAreTheFramesBeginningASpan) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace drive

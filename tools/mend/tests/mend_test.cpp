@@ -19,10 +19,10 @@ namespace {
 
 namespace w = modelfile::testing;
 
-preview::Timeline PluginDrive(const preview::DriveSettings& settings, std::vector<std::string>* problems) {
-  preview::DriveSettings withPlugin = settings;
+drive::Timeline PluginDrive(const drive::DriveSettings& settings, std::vector<std::string>* problems) {
+  drive::DriveSettings withPlugin = settings;
   withPlugin.plugin = KESTRUNE_PLUGIN;
-  return preview::Drive(withPlugin, problems);
+  return drive::Drive(withPlugin, problems);
 }
 
 struct Part {

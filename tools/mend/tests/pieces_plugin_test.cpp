@@ -49,7 +49,7 @@ TEST(PiecesInThePlugin, TheRoofBarsHalvesAloneSwitchAtTheirInstants) {
   testhost::Game& game = session.game();
   game.CreatePools();
   constexpr int kModel = 400;
-  game.DefineModel(kModel, modelfile::HostModelOf(car, std::get<modelfile::Dictionary>(textures)));
+  game.DefineModel(kModel, verdict::HostModelOf(car, std::get<modelfile::Dictionary>(textures)));
   CVehicle* vehicle = game.CreateVehicle(0, kModel);
   game.PutPlayerIn(vehicle);
 

@@ -88,19 +88,19 @@ bool Same(const Model& a, const Model& b) {
   return true;
 }
 
-using binary::PutU32;
+using text::binary::PutU32;
 using chunk::ChunkBytes;
 
 // Each place the reader notes lies inside every chunk it names, and those
 // chunks inside each other, outermost first: what the editor splices there
 // changes only those chunks' sizes.
-void CheckPlace(std::string_view bytes, const Place& place) {
+void CheckPlace(std::string_view bytes, const FileSpan& place) {
   std::size_t begin = 0;
   std::size_t end = bytes.size();
   for (const std::size_t header : place.chunks) {
     if (header < begin || header > end || end - header < chunk::kHeaderSize) Broken("a place's chunk lies outside the one above");
     begin = header + chunk::kHeaderSize;
-    const std::uint32_t size = binary::U32At(bytes, header + 4);
+    const std::uint32_t size = text::binary::U32At(bytes, header + 4);
     if (size > end - begin) Broken("a place's chunk runs past the one above");
     end = begin + size;
   }
@@ -126,7 +126,7 @@ void CheckModel(std::string_view bytes, const Model& model) {
   for (const ModelPlaces::FrameName& frame : places.frames) CheckPlace(bytes, frame.name);
   CheckPlace(bytes, places.moreFrames);
   for (const auto& names : places.textureNames) {
-    for (const std::optional<Place>& name : names) {
+    for (const std::optional<FileSpan>& name : names) {
       if (name) CheckPlace(bytes, *name);
     }
   }

@@ -98,8 +98,8 @@ bool Container(std::uint32_t type) {
 
 void Leaves(std::string_view bytes, std::size_t at, std::size_t end, const std::string& path, std::vector<Leaf>& out) {
   while (end - at >= kHeaderSize) {
-    const std::uint32_t type = binary::U32At(bytes, at);
-    const std::uint32_t size = binary::U32At(bytes, at + 4);
+    const std::uint32_t type = text::binary::U32At(bytes, at);
+    const std::uint32_t size = text::binary::U32At(bytes, at + 4);
     const std::string here = path + "/" + std::to_string(type);
     if (Container(type)) {
       Leaves(bytes, at + kHeaderSize, at + kHeaderSize + size, here, out);

@@ -16,11 +16,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const pack::VehicleList list = pack::ReadVehicleList(text, "vehicles.ide");
+  const archive::VehicleList list = archive::ReadVehicleList(text, "vehicles.ide");
   std::size_t lines = 1;
   for (char c : text) lines += c == '\n';
   std::set<std::uint16_t> numbers;
-  for (const pack::ListedCar& car : list.cars) {
+  for (const archive::ListedCar& car : list.cars) {
     if (car.line < 1 || car.line > lines || !numbers.insert(car.number).second) std::abort();
     if (car.model.empty() || car.dictionary.empty() || car.type.empty()) std::abort();
   }

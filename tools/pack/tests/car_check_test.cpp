@@ -20,14 +20,14 @@ namespace {
 using testing::kSmallPackList;
 using testing::kSmallPackSettings;
 
-Table CheckPack(const VehicleList* list, std::optional<std::string_view> settings) {
-  const std::string archive = writer::WriteArchive(testing::SmallPack());
-  const Directory directory = ReadDirectory(archive, archive.size(), "gta3.img");
+Table CheckPack(const archive::VehicleList* list, std::optional<std::string_view> settings) {
+  const std::string archive = archive::writer::WriteArchive(testing::SmallPack());
+  const archive::Directory directory = archive::ReadDirectory(archive, archive.size(), "gta3.img");
   std::vector<Stored> files;
   AddArchive(files, 0, "gta3.img", directory);
   const Pairing pairing = Pair(files, list);
   std::vector<Row> rows;
-  const auto bytes = [&](const std::optional<Part>& part) {
+  const auto bytes = [&](const std::optional<Stretch>& part) {
     return part ? std::string_view(archive).substr(part->offset, part->size) : std::string_view();
   };
   for (std::size_t i = 0; i < pairing.cars.size(); ++i) {
@@ -38,7 +38,7 @@ Table CheckPack(const VehicleList* list, std::optional<std::string_view> setting
 }
 
 TEST(CheckCar, TheTableOfASmallPack) {
-  const VehicleList list = ReadVehicleList(kSmallPackList, "vehicles.ide");
+  const archive::VehicleList list = archive::ReadVehicleList(kSmallPackList, "vehicles.ide");
   const Table table = CheckPack(&list, kSmallPackSettings);
   EXPECT_EQ(table.summary,
             "6 vehicles: 3 with light nodes, 1 lights, 1 lights partly, 1 never lights, 1 damaged, 1 not in the "
@@ -104,8 +104,8 @@ TEST(CheckCar, ACarThatLightsOnlySomeNodesLightsPartly) {
     car.modelFile = "copcarla.dff";
     car.dictionaryFile = "copcarla.txd";
     const std::string model = mw::WriteModel(desc);
-    car.modelPart = Part{0, 0, model.size(), std::nullopt};
-    car.dictionaryPart = Part{0, 0, dictionary.size(), std::nullopt};
+    car.modelPart = Stretch{0, 0, model.size(), std::nullopt};
+    car.dictionaryPart = Stretch{0, 0, dictionary.size(), std::nullopt};
     const Row row = CheckCar(0, car, model, dictionary, std::nullopt);
     EXPECT_EQ(row.outcome, c.outcome);
     EXPECT_EQ(OutcomeText(row, true), c.text);
@@ -135,8 +135,8 @@ TEST(CheckCar, AFileTooLargeIsRefusedUnread) {
   car.model = car.dictionary = "copcarla";
   car.modelFile = "copcarla.dff";
   car.dictionaryFile = "copcarla.txd";
-  car.modelPart = Part{0, 2048, (64u << 20) + 1, std::nullopt};
-  car.dictionaryPart = Part{0, 4096, 64u << 20, std::nullopt};
+  car.modelPart = Stretch{0, 2048, (64u << 20) + 1, std::nullopt};
+  car.dictionaryPart = Stretch{0, 4096, 64u << 20, std::nullopt};
   EXPECT_FALSE(Readable(car.modelPart));
   EXPECT_TRUE(Readable(car.dictionaryPart));
   const Row row = CheckCar(0, car, "", "", std::nullopt);

@@ -25,7 +25,7 @@ struct Given {
   std::vector<Stored> stored;
 
   void Archive(const std::string& archive) {
-    const Directory directory = ReadDirectory(archive, archive.size(), "gta3.img");
+    const archive::Directory directory = archive::ReadDirectory(archive, archive.size(), "gta3.img");
     AddArchive(stored, bytes.size(), "gta3.img", directory);
     bytes.push_back(archive);
   }
@@ -33,7 +33,7 @@ struct Given {
     AddLoose(stored, bytes.size(), path, file.size());
     bytes.push_back(file);
   }
-  std::string Read(const std::optional<Part>& part) const {
+  std::string Read(const std::optional<Stretch>& part) const {
     return part ? bytes[part->file].substr(part->offset, part->size) : "";
   }
 };
@@ -59,9 +59,9 @@ TEST(PackMend, PlacesAModFoldersFilesWhereTheyCameFrom) {
   // An archive, and loose files standing in for a car it lacks, whose
   // dictionary lacks the lit texture.
   Given given;
-  given.Archive(writer::WriteArchive(testing::MendPack()));
-  for (const writer::File& file : testing::ModFolderLoose()) given.Loose("mods/" + file.name, file.bytes);
-  const VehicleList list = ReadVehicleList(testing::kModFolderList, "vehicles.ide");
+  given.Archive(archive::writer::WriteArchive(testing::MendPack()));
+  for (const archive::writer::File& file : testing::ModFolderLoose()) given.Loose("mods/" + file.name, file.bytes);
+  const archive::VehicleList list = archive::ReadVehicleList(testing::kModFolderList, "vehicles.ide");
   const Pairing pairing = Pair(given.stored, &list);
   EXPECT_EQ(pairing.problems, std::vector<std::string>{"mods/spare.txd: not used by any vehicle of vehicles.ide"});
 
@@ -72,7 +72,7 @@ TEST(PackMend, PlacesAModFoldersFilesWhereTheyCameFrom) {
                 "copcarfl: mended: the frame \"Siren_L\" is renamed \"siren_l\": names are matched exactly",
                 "polcar: mended: \"vehiclespclights_on\" is made from \"vehiclespclights\", brightened"}));
   EXPECT_EQ(plan.Archives(), std::vector<std::size_t>{0});
-  const std::vector<Replacement> replacements = plan.Replacements(0);
+  const std::vector<archive::Replacement> replacements = plan.Replacements(0);
   ASSERT_EQ(replacements.size(), 1u);
   EXPECT_EQ(replacements[0].index, 2u) << "copcarfl.dff is the archive's third entry";
   const std::vector<const MendedFile*> loose = plan.Loose();
@@ -85,20 +85,20 @@ TEST(PackMend, PlacesAModFoldersFilesWhereTheyCameFrom) {
 TEST(PackMend, TakesTheEntryNamedNotAnotherOfTheSameStretch) {
   // Two entries that list one stretch of the archive: the mend of the second
   // car replaces the second entry.
-  std::string archive = writer::WriteArchive(
+  std::string archive = archive::writer::WriteArchive(
       {{"copcarla.dff", CarModel({"siren_l"})}, {"copcarfl.dff", CarModel({"Siren_L"})}, {"police.txd", kDark}});
   archive.replace(8, 6, archive.substr(8 + 32, 6));  // entry 0's offset and size: entry 1's
   Given given;
   given.Archive(archive);
-  const VehicleList list =
-      ReadVehicleList("cars\n596, copcarla, police, car\n598, copcarfl, police, car\nend\n", "vehicles.ide");
+  const archive::VehicleList list =
+      archive::ReadVehicleList("cars\n596, copcarla, police, car\n598, copcarfl, police, car\nend\n", "vehicles.ide");
   const Pairing pairing = Pair(given.stored, &list);
   ASSERT_EQ(pairing.cars[0].modelPart->offset, pairing.cars[1].modelPart->offset);
   PackMend plan;
   const std::vector<std::string> statuses = MendAll(plan, given, pairing);
   // Both cars mend the one dictionary alike: it is written once.
   std::vector<std::size_t> indices;
-  for (const Replacement& replacement : plan.Replacements(0)) indices.push_back(replacement.index);
+  for (const archive::Replacement& replacement : plan.Replacements(0)) indices.push_back(replacement.index);
   EXPECT_EQ(indices, (std::vector<std::size_t>{0, 1, 2})) << statuses[0] << "\n" << statuses[1];
 }
 
@@ -106,11 +106,11 @@ TEST(PackMend, RefusesASecondSetOfBytesForOneEntry) {
   // One dictionary for two cars, read twice and found changed in between:
   // the second car's mend would give it other bytes.
   Given given;
-  given.Archive(writer::WriteArchive({{"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
-                                      {"copcarsf.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
-                                      {"police.txd", kDark}}));
-  const VehicleList list =
-      ReadVehicleList("cars\n596, copcarla, police, car\n597, copcarsf, police, car\nend\n", "vehicles.ide");
+  given.Archive(archive::writer::WriteArchive({{"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                               {"copcarsf.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                               {"police.txd", kDark}}));
+  const archive::VehicleList list =
+      archive::ReadVehicleList("cars\n596, copcarla, police, car\n597, copcarsf, police, car\nend\n", "vehicles.ide");
   const Pairing pairing = Pair(given.stored, &list);
   PackMend plan;
   const PairedCar& first = pairing.cars[0];
@@ -121,7 +121,7 @@ TEST(PackMend, RefusesASecondSetOfBytesForOneEntry) {
   EXPECT_FALSE(refused.mended);
   EXPECT_FALSE(refused.dictionary);
   EXPECT_EQ(refused.Status(), "not mended: police.txd is mended otherwise for copcarla, which uses it too");
-  const std::vector<Replacement> replacements = plan.Replacements(0);
+  const std::vector<archive::Replacement> replacements = plan.Replacements(0);
   ASSERT_EQ(replacements.size(), 1u);
   EXPECT_EQ(replacements[0].index, 2u);
   EXPECT_EQ(replacements[0].bytes,
@@ -133,11 +133,11 @@ TEST(PackMend, ACarMendedAgainReplacesItsOwnMend) {
   // picks): the second mend is taken, and the shared dictionary another car's
   // mend holds stays until that car's mend goes too.
   Given given;
-  given.Archive(writer::WriteArchive({{"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
-                                      {"copcarsf.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
-                                      {"police.txd", kDark}}));
-  const VehicleList list =
-      ReadVehicleList("cars\n596, copcarla, police, car\n597, copcarsf, police, car\nend\n", "vehicles.ide");
+  given.Archive(archive::writer::WriteArchive({{"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                               {"copcarsf.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
+                                               {"police.txd", kDark}}));
+  const archive::VehicleList list =
+      archive::ReadVehicleList("cars\n596, copcarla, police, car\n597, copcarsf, police, car\nend\n", "vehicles.ide");
   const Pairing pairing = Pair(given.stored, &list);
   const PairedCar& first = pairing.cars[0];
   const PairedCar& second = pairing.cars[1];
@@ -154,7 +154,7 @@ TEST(PackMend, ACarMendedAgainReplacesItsOwnMend) {
   EXPECT_FALSE(plan.Take(1, second, CarMend{}).mended);
   const CarMend again = plan.Mend(0, first, given.Read(first.modelPart), changed);
   ASSERT_TRUE(again.mended);
-  const std::vector<Replacement> replacements = plan.Replacements(0);
+  const std::vector<archive::Replacement> replacements = plan.Replacements(0);
   ASSERT_EQ(replacements.size(), 1u);
   EXPECT_EQ(replacements[0].bytes, *again.dictionary);
 }
@@ -163,11 +163,11 @@ TEST(PackMend, AFileNotWrittenTakesItsCarsMendsBack) {
   // copcarfl's model is in the archive, polcar's dictionary loose: the
   // archive cannot be written, so copcarfl is not mended; polcar still is.
   Given given;
-  given.Archive(writer::WriteArchive(testing::MendPack()));
+  given.Archive(archive::writer::WriteArchive(testing::MendPack()));
   given.Loose("polcar.dff", CarModel({"siren_l", "siren_c", "siren_r"}));
   given.Loose("polcar.txd", kDark);
-  const VehicleList list = ReadVehicleList(
-      "cars\n598, copcarfl, copcarfl, car\n599, polcar, polcar, car\nend\n", "vehicles.ide");
+  const archive::VehicleList list =
+      archive::ReadVehicleList("cars\n598, copcarfl, copcarfl, car\n599, polcar, polcar, car\nend\n", "vehicles.ide");
   const Pairing pairing = Pair(given.stored, &list);
   PackMend plan;
   MendAll(plan, given, pairing);
@@ -184,14 +184,14 @@ TEST(PackMend, AFileNotWrittenTakesItsCarsMendsBack) {
 TEST(PackMend, AnEntryTheArchiveDoesNotHoldIsAnError) {
   // The plan names an entry the directory given has not: the rewrite says
   // so rather than leave the car's file out.
-  const std::string archive = writer::WriteArchive(testing::MendPack());
+  const std::string archive = archive::writer::WriteArchive(testing::MendPack());
   PairedCar car;
   car.model = car.dictionary = "copcarfl";
   car.modelFile = "copcarfl.dff";
   car.dictionaryFile = "copcarfl.txd";
-  const Directory directory = ReadDirectory(archive, archive.size(), "gta3.img");
-  car.modelPart = Part{0, directory.entries[2].offset, directory.entries[2].size, 9};
-  car.dictionaryPart = Part{0, directory.entries[3].offset, directory.entries[3].size, 3};
+  const archive::Directory directory = archive::ReadDirectory(archive, archive.size(), "gta3.img");
+  car.modelPart = Stretch{0, directory.entries[2].offset, directory.entries[2].size, 9};
+  car.dictionaryPart = Stretch{0, directory.entries[3].offset, directory.entries[3].size, 3};
   PackMend plan;
   EXPECT_TRUE(plan.Mend(0, car, archive.substr(car.modelPart->offset, car.modelPart->size),
                         archive.substr(car.dictionaryPart->offset, car.dictionaryPart->size))

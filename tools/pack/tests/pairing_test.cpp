@@ -9,7 +9,7 @@
 namespace pack {
 namespace {
 
-std::string PartText(const std::optional<Part>& part) {
+std::string PartText(const std::optional<Stretch>& part) {
   if (!part) return "-";
   return std::to_string(part->file) + "@" + std::to_string(part->offset) + "+" + std::to_string(part->size);
 }
@@ -25,9 +25,9 @@ std::vector<std::string> Cars(const Pairing& pairing) {
 
 // File 0 is an archive, files 1 and 2 loose ones beside it.
 std::vector<Stored> Given() {
-  const std::string archive = writer::WriteArchive(
+  const std::string archive = archive::writer::WriteArchive(
       {{"CopCarLA.dff", std::string(100, 'm')}, {"copcarla.txd", "t"}, {"policetxd.txd", "p"}, {"b.dff", "b"}});
-  const Directory directory = ReadDirectory(archive, archive.size(), "gta3.img");
+  const archive::Directory directory = archive::ReadDirectory(archive, archive.size(), "gta3.img");
   std::vector<Stored> files;
   AddArchive(files, 0, "models/gta3.img", directory);
   AddLoose(files, 1, "mods/copcarru.dff", 500);
@@ -36,7 +36,7 @@ std::vector<Stored> Given() {
 }
 
 TEST(Pair, TakesEachListedCarsFilesByName) {
-  const VehicleList list = ReadVehicleList(
+  const archive::VehicleList list = archive::ReadVehicleList(
       "cars\n596, copcarla, copcarla, car\n599, copcarru, policetxd, car\n601, swatvan, swatvan, car\nend\n", "v.ide");
   const Pairing pairing = Pair(Given(), &list, "data/vehicles.ide");
   EXPECT_TRUE(pairing.numbersKnown);

@@ -27,7 +27,7 @@ inline std::string CarModel(const std::vector<std::string>& nodes) {
   return mw::WriteModel(desc);
 }
 
-inline std::vector<writer::File> SmallPack() {
+inline std::vector<archive::writer::File> SmallPack() {
   namespace mw = modelfile::testing;
   const std::string lit = mw::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
   const std::string dark = mw::WriteDictionary({"body", "vehiclespclights"});
@@ -61,7 +61,7 @@ inline const char* const kSmallPackSettings = "[Model 601]\nSirenPattern = l80 -
 // Cars for the pack's mend: copcarfl's left siren in another letter case (a
 // fix that needs no choice), copcarsf without a centre siren (a fix that
 // waits for the frame to be picked), and copcarla, which needs nothing.
-inline std::vector<writer::File> MendPack() {
+inline std::vector<archive::writer::File> MendPack() {
   const std::string lit = modelfile::writer::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
   return {
       {"copcarla.dff", CarModel({"siren_l", "siren_c", "siren_r"})},
@@ -83,7 +83,7 @@ inline const char* const kMendPackList =
 // A mod folder: the mend pack's archive beside loose files, polcar.dff and
 // polcar.txd standing in for a car the archive lacks (its dictionary without
 // the lit texture, which the mend makes), and spare.txd, which no car uses.
-inline std::vector<writer::File> ModFolderLoose() {
+inline std::vector<archive::writer::File> ModFolderLoose() {
   namespace mw = modelfile::testing;
   const std::string dark = mw::Serialize(mw::PcDictionaryChunk({"body", "vehiclespclights"}));
   return {

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: kestrune_pack_fixtures FOLDER\n";
     return 2;
   }
-  namespace w = pack::writer;
+  namespace w = archive::writer;
   const std::filesystem::path folder = argv[1];
   std::error_code error;
   std::filesystem::create_directories(folder / "loose", error);

@@ -23,13 +23,13 @@ namespace w = modelfile::testing;
 // The car drawn as the check draws it: the dictionary read from its bytes
 // (none where they do not read), and the light materials the verdict finds.
 // With `shared`, the game's shared dictionary too.
-preview::Drawable Draw(const modelfile::Model& model, const std::string& dictionaryBytes,
+picture::Drawable Draw(const modelfile::Model& model, const std::string& dictionaryBytes,
                        const std::string& shared = {}) {
   modelfile::DictionaryPlaces places;
   const modelfile::DictionaryResult read = modelfile::ReadDictionary(dictionaryBytes, "car.txd", places);
   const auto* dictionary = std::get_if<modelfile::Dictionary>(&read);
   const modelfile::Dictionary shown = dictionary ? *dictionary : modelfile::Dictionary{};
-  return preview::DrawableOf(model, shown, places, dictionaryBytes, "car.txd", modelfile::JudgeStages(model, shown, {}),
+  return picture::DrawableOf(model, shown, places, dictionaryBytes, "car.txd", verdict::JudgeStages(model, shown, {}),
                              shared, shared.empty() ? "" : "vehicle.txd");
 }
 using modelfile::Geometry;
@@ -71,14 +71,14 @@ Geometry Triangle(const std::string& texture, modelfile::Rgba colour = {}) {
   return g;
 }
 
-const preview::DrawnGroup* GroupOf(const preview::Drawable& d, const std::string& frame) {
-  for (const preview::DrawnGroup& g : d.groups) {
+const picture::DrawnGroup* GroupOf(const picture::Drawable& d, const std::string& frame) {
+  for (const picture::DrawnGroup& g : d.groups) {
     if (d.parts[g.part].frameName == frame) return &g;
   }
   return nullptr;
 }
 
-bool Says(const preview::Drawable& d, const std::string& part) {
+bool Says(const picture::Drawable& d, const std::string& part) {
   for (const std::string& line : d.lines) {
     if (line.find(part) != std::string::npos) return true;
   }
@@ -95,19 +95,19 @@ TEST(Drawable, PlacesPartsFlagsLightsPaintGlassAndHiddenParts) {
   const std::string bytes = SolidDictionary({{"body", 4, {10, 20, 30, 255}}, {"vehiclespclights", 2, {200, 0, 0, 255}},
                                              {"unused", 2, {0, 0, 0, 100}}});
   const modelfile::Dictionary dictionary{{"body", "vehiclespclights", "unused"}};
-  const preview::Drawable d = Draw(model, bytes);
+  const picture::Drawable d = Draw(model, bytes);
 
   ASSERT_EQ(d.parts.size(), 5u);
   ASSERT_EQ(d.groups.size(), 5u);
   // The first "siren_l" is the node; the second frame of its name is not.
   EXPECT_EQ(d.groups[1].lightNode, "siren_l");
   EXPECT_EQ(d.groups[3].lightNode, "");
-  EXPECT_EQ(d.groups[0].paint, preview::PaintKey::Primary);
+  EXPECT_EQ(d.groups[0].paint, picture::PaintKey::Primary);
   EXPECT_TRUE(GroupOf(d, "bonnet_dam") && d.parts[GroupOf(d, "bonnet_dam")->part].hidden);
   // The half-transparent window is drawn last.
   EXPECT_EQ(d.parts[d.groups.back().part].frameName, "window");
   EXPECT_TRUE(d.groups.back().glass);
-  EXPECT_EQ(d.groups.back().paint, preview::PaintKey::Secondary);
+  EXPECT_EQ(d.groups.back().paint, picture::PaintKey::Secondary);
   // The siren's triangle sits where its frame puts it.
   const std::uint32_t first = d.indices[GroupOf(d, "siren_l")->first];
   EXPECT_FLOAT_EQ(d.positions[3 * first], -1);
@@ -142,7 +142,7 @@ TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
   const std::string shared =
       SolidDictionary({{"BODY", 2, {9, 99, 199, 255}}, {"grille", 2, {7, 7, 7, 255}}, {"vehiclespclights_on", 2, {255, 0, 0, 255}},
                        {"unused", 2, {0, 0, 0, 255}}});
-  const preview::Drawable d = Draw(model, own, shared);
+  const picture::Drawable d = Draw(model, own, shared);
 
   ASSERT_EQ(d.textures.size(), 3u);
   EXPECT_EQ(d.textures[0].dictionary, "car.txd");
@@ -157,11 +157,11 @@ TEST(Drawable, TheSharedDictionaryGivesOnlyWhatTheCarsOwnLacks) {
   EXPECT_TRUE(Says(d, "car.txd and vehicle.txd lack the texture \"tyre\"")) << testing::PrintToString(d.lines);
   EXPECT_EQ(d.lines.size(), 1u) << testing::PrintToString(d.lines);
   // Without the shared one, the body shows its colour and the line names the car's own alone.
-  const preview::Drawable alone = Draw(model, own);
+  const picture::Drawable alone = Draw(model, own);
   EXPECT_EQ(GroupOf(alone, "chassis")->image, -1);
   EXPECT_TRUE(Says(alone, "car.txd lacks the texture \"body\""));
   // The byte form carries where each texture came from.
-  EXPECT_NE(preview::DrawableBytes(d).find("\"dictionary\":\"vehicle.txd\""), std::string::npos);
+  EXPECT_NE(picture::DrawableBytes(d).find("\"dictionary\":\"vehicle.txd\""), std::string::npos);
 }
 
 TEST(Drawable, DrawsTheWheelAtEachDummyMirroredOnTheLeft) {
@@ -170,7 +170,7 @@ TEST(Drawable, DrawsTheWheelAtEachDummyMirroredOnTheLeft) {
                   {"wheel_rb_dummy", 0, {1, -1, 0}}};
   model.geometries = {Triangle("")};
   model.atomics = {{2, 0}};
-  const preview::Drawable d = Draw(model, std::string());
+  const picture::Drawable d = Draw(model, std::string());
   ASSERT_EQ(d.parts.size(), 3u);
   EXPECT_FALSE(d.parts[0].mirrored);
   EXPECT_EQ(d.parts[1].frameName, "wheel_lf_dummy");
@@ -212,7 +212,7 @@ TEST(Drawable, DamagedMeshesAndDictionariesGetWordsNotFaults) {
        "\"grille\" is 1040x4: drawn at 520x2"},
   };
   for (const Case& c : cases) {
-    const preview::Drawable d = Draw(c.model, c.dictionary);
+    const picture::Drawable d = Draw(c.model, c.dictionary);
     EXPECT_TRUE(Says(d, c.line)) << c.what << ": " << (d.lines.empty() ? "no line" : d.lines.front());
     for (const float p : d.positions) EXPECT_TRUE(std::isfinite(p)) << c.what;
     for (const std::uint32_t i : d.indices) EXPECT_LT(i, d.positions.size() / 3) << c.what;
@@ -225,8 +225,8 @@ TEST(Drawable, BytesCarryTheHeadAndTheArraysAtTheirOffsets) {
   model.geometries = {Triangle("vehiclespclights")};
   model.atomics = {{0, 0}};
   const std::string bytes = SolidDictionary({{"vehiclespclights", 2, {9, 8, 7, 255}}});
-  const preview::Drawable d = Draw(model, bytes);
-  const std::string blob = preview::DrawableBytes(d);
+  const picture::Drawable d = Draw(model, bytes);
+  const std::string blob = picture::DrawableBytes(d);
   std::uint32_t length = 0;
   std::memcpy(&length, blob.data(), 4);
   const std::string head = blob.substr(4, length);

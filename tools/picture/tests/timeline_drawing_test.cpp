@@ -9,14 +9,14 @@
 #include "drive/tests/hand_timeline.hpp"
 #include "picture/timeline_drawing.hpp"
 
-namespace preview {
+namespace picture {
 namespace {
 
 TEST(TimelineDrawing, TextWrapsIntoBlocksWithEventsAndTimeAxis) {
-  const Timeline timeline = HandTimeline({{"siren_l", ".##.........##"},  //
-                                          {"siren_r", "....##........"}},
-                                         100,
-                                         {{1, EventKind::KeyPress}, {3, EventKind::SirenOn}, {3, EventKind::SirenOff}});
+  const drive::Timeline timeline = drive::HandTimeline(
+      {{"siren_l", ".##.........##"},  //
+       {"siren_r", "....##........"}},
+      100, {{1, drive::EventKind::KeyPress}, {3, drive::EventKind::SirenOn}, {3, drive::EventKind::SirenOff}});
   EXPECT_EQ(RenderText(timeline, 10),
             "car.txt, 100 fps: one column per frame, # lit, . dark; events: K key, S siren on, s siren off, "
             "* several\n"
@@ -36,8 +36,8 @@ TEST(TimelineDrawing, TextWrapsIntoBlocksWithEventsAndTimeAxis) {
 
 // A reload is marked R, and named in the legend only when the drive has one.
 TEST(TimelineDrawing, AReloadIsMarkedAndNamed) {
-  const Timeline timeline =
-      HandTimeline({{"siren_l", ".##.##"}}, 100, {{1, EventKind::KeyPress}, {4, EventKind::Reload}});
+  const drive::Timeline timeline = drive::HandTimeline(
+      {{"siren_l", ".##.##"}}, 100, {{1, drive::EventKind::KeyPress}, {4, drive::EventKind::Reload}});
   EXPECT_EQ(RenderText(timeline, 10),
             "car.txt, 100 fps: one column per frame, # lit, . dark; events: K key, S siren on, s siren off, "
             "R reload key, * several\n"
@@ -56,9 +56,10 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 TEST(TimelineDrawing, SvgShowsNamesLitCellsEventsAndAxis) {
-  Timeline timeline = HandTimeline({{"siren_l", std::string(20, '.') + std::string(10, '#') + std::string(70, '.')},
-                                    {"strobelight_r", std::string(50, '.') + "#.#" + std::string(47, '.')}},
-                                   100, {{20, EventKind::KeyPress}, {60, EventKind::SirenOn}});
+  drive::Timeline timeline =
+      drive::HandTimeline({{"siren_l", std::string(20, '.') + std::string(10, '#') + std::string(70, '.')},
+                           {"strobelight_r", std::string(50, '.') + "#.#" + std::string(47, '.')}},
+                          100, {{20, drive::EventKind::KeyPress}, {60, drive::EventKind::SirenOn}});
   timeline.title = "cars <&> trucks";
   const std::string svg = RenderSvg(timeline);
 
@@ -80,7 +81,7 @@ TEST(TimelineDrawing, SvgShowsNamesLitCellsEventsAndAxis) {
   EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
   EXPECT_NE(svg.find(">time (ms)</text>"), std::string::npos);
   // The summary's parts, each on a line of its own.
-  const SummaryParts summary = SummarizeTimeline(timeline);
+  const drive::SummaryParts summary = drive::SummarizeTimeline(timeline);
   for (const std::string& part : {summary.counts, summary.phases}) {
     EXPECT_NE(svg.find(">" + part + "</text>"), std::string::npos) << part;
   }
@@ -90,7 +91,7 @@ TEST(TimelineDrawing, SvgShowsNamesLitCellsEventsAndAxis) {
 // Each stage of a staged drive on a line of its own, with the times the drive
 // stepped to it; the stage row of the text shows which one each frame ran.
 TEST(TimelineDrawing, StagesAreListedWithWhenTheyRan) {
-  Timeline timeline = HandTimeline({{"siren_l", "..######.."}}, 100, {{2, EventKind::KeyPress}});
+  drive::Timeline timeline = drive::HandTimeline({{"siren_l", "..######.."}}, 100, {{2, drive::EventKind::KeyPress}});
   timeline.stageNames = {"siren pattern l100", "siren pattern r100", "siren pattern c100"};
   const std::string marks = "1111221111";
   for (std::size_t i = 0; i < marks.size(); ++i) timeline.frames[i].stage = static_cast<std::size_t>(marks[i] - '0');
@@ -122,4 +123,4 @@ TEST(TimelineDrawing, NodeColoursFollowThePositions) {
 }
 
 }  // namespace
-}  // namespace preview
+}  // namespace picture

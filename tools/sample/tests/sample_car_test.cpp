@@ -57,18 +57,19 @@ TEST(SampleCar, EveryTextureIsAPcTextureTheDrawingDecodes) {
   const check::CheckResult& result = Checked();
   EXPECT_TRUE(result.drawable.lines.empty()) << result.drawable.lines.front();
   ASSERT_EQ(result.drawable.textures.size(), 3u);
-  for (const preview::DrawnTexture& texture : result.drawable.textures) {
+  for (const picture::DrawnTexture& texture : result.drawable.textures) {
     SCOPED_TRACE(texture.name);
     EXPECT_TRUE(texture.used);
     EXPECT_EQ(texture.rgba.size(), std::size_t{texture.width} * texture.height * 4);
     EXPECT_GT(texture.width, 0u);
   }
   // Four wheels: the one wheel drawn again at the other three dummies, two of them mirrored.
-  const auto wheels = std::count_if(result.drawable.parts.begin(), result.drawable.parts.end(),
-                                    [](const preview::DrawnPart& part) { return part.frameName.rfind("wheel", 0) == 0; });
+  const auto wheels =
+      std::count_if(result.drawable.parts.begin(), result.drawable.parts.end(),
+                    [](const picture::DrawnPart& part) { return part.frameName.rfind("wheel", 0) == 0; });
   EXPECT_EQ(wheels, 4);
   EXPECT_TRUE(std::any_of(result.drawable.groups.begin(), result.drawable.groups.end(),
-                          [](const preview::DrawnGroup& group) { return group.glass; }))
+                          [](const picture::DrawnGroup& group) { return group.glass; }))
       << "the cabin's glass";
 }
 
@@ -76,12 +77,12 @@ TEST(SampleCar, EveryTextureIsAPcTextureTheDrawingDecodes) {
 struct Average {
   double r = 0, g = 0, b = 0;
 };
-Average LampColour(const preview::Drawable& d, const std::string& node, const std::string& textureName) {
+Average LampColour(const picture::Drawable& d, const std::string& node, const std::string& textureName) {
   const auto texture = std::find_if(d.textures.begin(), d.textures.end(),
-                                    [&](const preview::DrawnTexture& t) { return t.name == textureName; });
+                                    [&](const picture::DrawnTexture& t) { return t.name == textureName; });
   Average sum;
   std::size_t n = 0;
-  for (const preview::DrawnGroup& group : d.groups) {
+  for (const picture::DrawnGroup& group : d.groups) {
     if (group.lightNode != node) continue;
     for (std::uint32_t i = group.first; i < group.first + group.count; ++i) {
       const std::uint32_t v = d.indices[i];
@@ -97,7 +98,7 @@ Average LampColour(const preview::Drawable& d, const std::string& node, const st
 }
 
 TEST(SampleCar, LeftLampsRedRightLampsBlueLitBrighter) {
-  const preview::Drawable& d = Checked().drawable;
+  const picture::Drawable& d = Checked().drawable;
   const struct {
     const char* node;
     bool red;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)modelfile::ReadDictionary(bytes, "fuzz.txd");
   if (const auto* m = std::get_if<modelfile::Model>(&model)) {
     const modelfile::Dictionary lit{{lights::kLightTexture, lights::kLitTexture}};
-    (void)modelfile::WordVerdict(modelfile::JudgeStages(*m, lit, {}));
+    (void)verdict::WordVerdict(verdict::JudgeStages(*m, lit, {}));
     (void)modelfile::Placements(*m);
   }
   return 0;

@@ -10,10 +10,10 @@
 #include "verdict/verdict.hpp"
 #include "verdict/words.hpp"
 
-namespace modelfile {
+namespace verdict {
 namespace {
 
-namespace w = testing;
+namespace w = modelfile::testing;
 
 const std::vector<std::string> kBoth = {"body", "vehiclespclights", "vehiclespclights_on"};
 
@@ -25,8 +25,8 @@ struct Node {
 
 // A chassis plus one frame per node; each object on a node has the node's
 // texture and a glass material.
-Model VehicleWith(const std::vector<Node>& nodes) {
-  Model desc;
+modelfile::Model VehicleWith(const std::vector<Node>& nodes) {
+  modelfile::Model desc;
   desc.frames = {{"chassis", -1}};
   desc.geometries = {{{{"body", ""}}, {}}};
   desc.atomics = {{0, 0}};
@@ -42,14 +42,15 @@ Model VehicleWith(const std::vector<Node>& nodes) {
 }
 
 // Through the files, as the tool will see them.
-std::pair<Model, Dictionary> Read(const Model& desc, const std::vector<std::string>& textures) {
-  const ModelResult model = ReadModel(w::WriteModel(desc), "car.dff");
-  const DictionaryResult dictionary = ReadDictionary(w::WriteDictionary(textures), "car.txd");
-  if (!std::holds_alternative<Model>(model) || !std::holds_alternative<Dictionary>(dictionary)) {
+std::pair<modelfile::Model, modelfile::Dictionary> Read(const modelfile::Model& desc,
+                                                        const std::vector<std::string>& textures) {
+  const modelfile::ModelResult model = modelfile::ReadModel(w::WriteModel(desc), "car.dff");
+  const modelfile::DictionaryResult dictionary = modelfile::ReadDictionary(w::WriteDictionary(textures), "car.txd");
+  if (!std::holds_alternative<modelfile::Model>(model) || !std::holds_alternative<modelfile::Dictionary>(dictionary)) {
     ADD_FAILURE() << "fixture did not read back";
     return {};
   }
-  return {std::get<Model>(model), std::get<Dictionary>(dictionary)};
+  return {std::get<modelfile::Model>(model), std::get<modelfile::Dictionary>(dictionary)};
 }
 
 std::string Found(const Verdict& verdict) {
@@ -387,7 +388,7 @@ TEST(Judge, StagesAreEachDescribed) {
 }
 
 TEST(Judge, CountsObjectsAndLightSlotsIncludingRepeats) {
-  Model desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
+  modelfile::Model desc = VehicleWith({{"siren_l", "vehiclespclights", 2}, {"siren_r"}});
   // The left node's objects: light, a repeat of it, glass.
   for (std::size_t g : {1, 2}) {
     desc.geometries[g] = {{{"vehiclespclights", ""}, {"vehiclespclights", ""}, {"glass", ""}}, {-1, 0, -1}};
@@ -419,7 +420,7 @@ TEST(Judge, NearMissesNeedCloseButNotExactNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Verdict verdict = JudgeStages(Model{}, Dictionary{{c.name}}, {});
+    const Verdict verdict = JudgeStages(modelfile::Model{}, modelfile::Dictionary{{c.name}}, {});
     if (*c.meant == '\0') {
       EXPECT_TRUE(verdict.nearMisses.empty());
     } else {
@@ -431,4 +432,4 @@ TEST(Judge, NearMissesNeedCloseButNotExactNames) {
 }
 
 }  // namespace
-}  // namespace modelfile
+}  // namespace verdict

@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
   const std::string lit = w::WriteDictionary({"body", "vehiclespclights", "vehiclespclights_on"});
   const std::string dark = w::WriteDictionary({"body", "vehiclespclights"});
   const std::string mend = w::WriteModel(MendCar()), mendDictionary = PcDictionary({"vehiclespclights"});
-  std::vector<pack::writer::File> big = {{"police.dff", car}, {"police.txd", lit}, {"generic.txd", lit}};
+  std::vector<archive::writer::File> big = {{"police.dff", car}, {"police.txd", lit}, {"generic.txd", lit}};
   std::string bigList = "cars\n599, police, police, car\n";
   for (int i = 0; i < 40; ++i) {
     const std::string name = "civil" + std::to_string(10 + i);
@@ -359,9 +359,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder + "pack/folder", error);
   std::filesystem::create_directories(folder + "pack/mendloose", error);
   std::filesystem::create_directories(folder + "pack/modded", error);
-  const std::string mendArchive = pack::writer::WriteArchive({{"bullet.dff", plain}, {"bullet.txd", lit},
-                                                              {"copcarla.dff", car}, {"copcarla.txd", lit},
-                                                              {"mendcar.dff", mend}, {"mendcar.txd", mendDictionary}});
+  const std::string mendArchive = archive::writer::WriteArchive({{"bullet.dff", plain},
+                                                                 {"bullet.txd", lit},
+                                                                 {"copcarla.dff", car},
+                                                                 {"copcarla.txd", lit},
+                                                                 {"mendcar.dff", mend},
+                                                                 {"mendcar.txd", mendDictionary}});
   const std::string mendList = "cars\n541, bullet, bullet, car\n596, copcarla, copcarla, car\n597, mendcar, mendcar, car\n";
   const bool written =
       Write(folder + "car.dff", car) && Write(folder + "car.txd", lit) && Write(folder + "dark.txd", dark) &&
@@ -372,11 +375,13 @@ int main(int argc, char** argv) {
       Write(folder + "vehicle.txd", SolidDictionary(kSharedTextures)) &&
       Write(folder + "paint.dff", w::WriteModel(PaintCar())) &&
       Write(folder + "thumbs.dff", w::WriteModel(ThumbCar())) &&
-      Write(folder + "thumbs.txd", SolidDictionary({{"body", {40, 160, 220, 255}}, {"lamp", {30, 200, 90, 255}},
+      Write(folder + "thumbs.txd", SolidDictionary({{"body", {40, 160, 220, 255}},
+                                                    {"lamp", {30, 200, 90, 255}},
                                                     {"vehiclespclights", {110, 20, 20, 255}},
                                                     {"vehiclespclights_on", {255, 90, 90, 255}}})) &&
-      Write(folder + "view.txd", SolidDictionary(kViewTextures)) && Write(folder + "point.dff", w::WriteModel(PointCar())) &&
-      Write(folder + "point.txd", mendDictionary) && Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
+      Write(folder + "view.txd", SolidDictionary(kViewTextures)) &&
+      Write(folder + "point.dff", w::WriteModel(PointCar())) && Write(folder + "point.txd", mendDictionary) &&
+      Write(folder + "bench.dff", w::WriteModel(BenchCar())) &&
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
       Write(folder + "roof.dff", w::WriteModel(modelfile::tests::RoofBarCar())) &&
       Write(folder + "roof.txd", PcDictionary({"body", "vehiclegrunge256"})) &&
@@ -384,23 +389,27 @@ int main(int argc, char** argv) {
       Write(folder + "pack/modded/gta3.img", mendArchive) &&
       Write(folder + "pack/modded/vehicles.ide", mendList + "599, polcar, polcar, car\nend\n") &&
       Write(folder + "pack/modded/polcar.dff", car) && Write(folder + "pack/modded/polcar.txd", mendDictionary) &&
-      Write(folder + "pack/modded/spare.txd", mendDictionary) &&
-      Write(folder + "pack/mendloose/mendcar.dff", mend) && Write(folder + "pack/mendloose/mendcar.txd", mendDictionary) &&
+      Write(folder + "pack/modded/spare.txd", mendDictionary) && Write(folder + "pack/mendloose/mendcar.dff", mend) &&
+      Write(folder + "pack/mendloose/mendcar.txd", mendDictionary) &&
       Write(folder + "pack/mendloose/taxi.dff", plain) && Write(folder + "pack/mendloose/taxi.txd", lit) &&
-      Write(folder + "pack/gta3.img",
-            pack::writer::WriteArchive({{"copcarla.dff", car}, {"COPCARLA.TXD", lit}, {"copcarsf.dff", car},
-                                        {"copcarsf.txd", dark}, {"bullet.dff", plain}, {"bullet.txd", lit},
-                                        {"copcarvg.dff", w::Serialize(damaged)}, {"copcarvg.txd", lit},
-                                        {"copcarru.dff", car}})) &&
+      Write(folder + "pack/gta3.img", archive::writer::WriteArchive({{"copcarla.dff", car},
+                                                                     {"COPCARLA.TXD", lit},
+                                                                     {"copcarsf.dff", car},
+                                                                     {"copcarsf.txd", dark},
+                                                                     {"bullet.dff", plain},
+                                                                     {"bullet.txd", lit},
+                                                                     {"copcarvg.dff", w::Serialize(damaged)},
+                                                                     {"copcarvg.txd", lit},
+                                                                     {"copcarru.dff", car}})) &&
       Write(folder + "pack/vehicles.ide",
             "# the cars of the test pack\ncars\n596, copcarla, copcarla, car\n597, copcarsf, copcarsf, car\n"
             "541, bullet, bullet, car\n598, copcarvg, copcarvg, car\n599, copcarru, copcarru, car\nend\n") &&
-      Write(folder + "pack/big.img", pack::writer::WriteArchive(big)) && Write(folder + "pack/big.ide", bigList + "end\n") &&
-      Write(folder + "pack/loose/bullet.dff", plain) && Write(folder + "pack/loose/cop.dff", car) &&
-      Write(folder + "pack/loose/copcarla.dff", car) && Write(folder + "pack/loose/cop.txd", lit) &&
-      Write(folder + "pack/folder/police.dff", car) && Write(folder + "pack/folder/police.txd", lit) &&
-      Write(folder + "pack/folder/taxi.dff", plain) && Write(folder + "pack/folder/taxi.txd", lit) &&
-      Write(folder + "pack/folder/readme.txt", "two cars\n");
+      Write(folder + "pack/big.img", archive::writer::WriteArchive(big)) &&
+      Write(folder + "pack/big.ide", bigList + "end\n") && Write(folder + "pack/loose/bullet.dff", plain) &&
+      Write(folder + "pack/loose/cop.dff", car) && Write(folder + "pack/loose/copcarla.dff", car) &&
+      Write(folder + "pack/loose/cop.txd", lit) && Write(folder + "pack/folder/police.dff", car) &&
+      Write(folder + "pack/folder/police.txd", lit) && Write(folder + "pack/folder/taxi.dff", plain) &&
+      Write(folder + "pack/folder/taxi.txd", lit) && Write(folder + "pack/folder/readme.txt", "two cars\n");
   if (!written) return 1;
   std::printf("0x%llX\n", static_cast<unsigned long long>(w::MarkedOffset(damaged)));
   return 0;
