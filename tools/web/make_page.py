@@ -9,6 +9,7 @@ import base64
 import gzip
 import json
 import pathlib
+import re
 
 parser = argparse.ArgumentParser(description=__doc__)
 parser.add_argument("--template", required=True, help="tools/web/page/checker.html")
@@ -29,9 +30,19 @@ def joined(paths):
                    for text in (pathlib.Path(p).read_text() for p in paths))
 
 
+def compact_styles(text):
+    """The style sheets without their comments and the blank space around
+    their punctuation: the page carries them for the browser alone."""
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    text = re.sub(r"\s+", " ", text)
+    return re.sub(r" ?([{};,>]) ?", r"\1", text).strip() + "\n"
+
+
 html = pathlib.Path(args.template).read_text()
+# The template's comments are for whoever reads it; the markers stay.
+html = re.sub(r"<!--(?!PAGE_DRIVE-->).*?-->\n?", "", html, flags=re.S)
 parts = {
-    "/*STYLE*/": joined(args.styles),
+    "/*STYLE*/": compact_styles(joined(args.styles)),
     "<!--PAGE_DRIVE-->": pathlib.Path(args.markup).read_text(),
     "/*SCRIPT*/": pathlib.Path(args.script).read_text(),
 }
@@ -41,9 +52,10 @@ for marker, text in parts.items():
     if "</script" in text.lower() or "</style" in text.lower():
         raise SystemExit(f"make_page: the part for {marker} would end its element early")
     html = html.replace(marker, text)
-# The workers' script as a string the page makes a worker of; the escapes
-# keep it from ending the page's <script> element.
-worker = json.dumps(pathlib.Path(args.worker).read_text()).replace("<", "\\u003c")
+# The workers' script the page makes a worker of, gzipped, in base64 (a
+# string that cannot end the page's <script> element).
+worker = json.dumps(base64.b64encode(gzip.compress(pathlib.Path(args.worker).read_bytes(), compresslevel=9,
+                                                   mtime=0)).decode("ascii"))
 if html.count('"@PACK_WORKER_SCRIPT@"') != 1:
     raise SystemExit("make_page: \"@PACK_WORKER_SCRIPT@\" must stand once in the page's script")
 html = html.replace('"@PACK_WORKER_SCRIPT@"', worker)
