@@ -156,7 +156,8 @@ CheckResult Check(const Car& car, const CheckOptions& options) {
 
   const preview::StageReadings patterns(drive.model);
   // The car's host view, made once when it was read: the verdict's runs and the drive share it.
-  result.verdict = modelfile::JudgeStages(model, car.dictionary, car.host, patterns.View());
+  result.verdict = options.judged ? *options.judged
+                                  : modelfile::JudgeStages(model, car.dictionary, car.host, patterns.View());
   result.words = modelfile::WordVerdict(result.verdict);
   result.notes = NotesOf(modelName, car.dictionaryName, result.words, model);
   const std::size_t stages = drive.model.StageCount();

@@ -113,6 +113,10 @@ struct CheckOptions {
   // does. The verdict does not read it: the plugin reads the car's own alone.
   std::optional<std::string_view> sharedDictionary;
   std::string sharedDictionaryName = "vehicle.txd";
+  // The car's verdict, judged before under these very options (the settings,
+  // the model number, the pattern edits): taken as it is, the car not judged
+  // again. Null: the check judges it.
+  const modelfile::Verdict* judged = nullptr;
   // A second settings file whose patterns for the model a reload brings
   // mid-drive, the reload key pressed at `reloadAt` ms (-1: the drive's own
   // time); none: no reload.

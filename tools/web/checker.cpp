@@ -114,6 +114,41 @@ ShownCar& Shown() {
   return shown;
 }
 
+const char* CheckFiles(const char* model, std::size_t modelSize, const char* modelName, const char* dictionary,
+                       std::size_t dictionarySize, const char* dictionaryName, const char* settings,
+                       std::size_t settingsSize, const char* modelNumber, const char* edits, int stage, int withDrive,
+                       const char* shared, std::size_t sharedSize, const char* sharedName, const KeptVerdict& kept) {
+  ShownCar& shown = Shown();
+  result = Answered("check", [&] {
+    // Whatever happens, the car of an earlier check is no longer the one shown.
+    shown = ShownCar{};
+    check::CheckOptions options;
+    if (!ReadNumber(modelNumber, options.modelNumber)) {
+      shown.result.errors.push_back(ModelNumberMessage(modelNumber));
+      return JsonErrors(shown.result.errors.front());
+    }
+    if (settings) options.settings = std::string_view(settings, settingsSize);
+    options.stage = stage;
+    if (edits) options.patternEdits = Edits(edits);
+    if (shared) {
+      // Kept with the car: its drive draws from it too.
+      shown.shared = std::string(shared, sharedSize);
+      shown.sharedName = sharedName;
+    }
+    shown.UseShared(options);
+    options.drive = withDrive != 0;
+    options.drawable = options.drive;
+    options.judged = kept ? kept(options) : nullptr;
+    shown.plain = !settings && !edits && options.modelNumber == lights::kDefaultModelNumber;
+    shown.car = check::ReadCar(std::string(model, modelSize), modelName, std::string(dictionary, dictionarySize),
+                               dictionaryName);
+    shown.result = check::Check(shown.car, options);
+    if (options.drive) drawable = shown.result.errors.empty() ? preview::DrawableBytes(shown.result.drawable) : "";
+    return Answer(shown.result, options.drive);
+  });
+  return result.c_str();
+}
+
 }  // namespace web
 
 extern "C" {
@@ -141,34 +176,8 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_check(const char* model, std::size_t m
                                                 std::size_t settingsSize, const char* modelNumber, const char* edits,
                                                 int stage, int withDrive, const char* shared,
                                                 std::size_t sharedSize, const char* sharedName) {
-  web::ShownCar& shown = web::Shown();
-  result = Answered("check", [&] {
-    // Whatever happens, the car of an earlier check is no longer the one shown.
-    shown = web::ShownCar{};
-    check::CheckOptions options;
-    if (!ReadNumber(modelNumber, options.modelNumber)) {
-      shown.result.errors.push_back(ModelNumberMessage(modelNumber));
-      return web::JsonErrors(shown.result.errors.front());
-    }
-    if (settings) options.settings = std::string_view(settings, settingsSize);
-    options.stage = stage;
-    if (edits) options.patternEdits = Edits(edits);
-    if (shared) {
-      // Kept with the car: its drive draws from it too.
-      shown.shared = std::string(shared, sharedSize);
-      shown.sharedName = sharedName;
-    }
-    shown.UseShared(options);
-    options.drive = withDrive != 0;
-    options.drawable = options.drive;
-    shown.plain = !settings && !edits && options.modelNumber == lights::kDefaultModelNumber;
-    shown.car = check::ReadCar(std::string(model, modelSize), modelName, std::string(dictionary, dictionarySize),
-                               dictionaryName);
-    shown.result = check::Check(shown.car, options);
-    if (options.drive) drawable = shown.result.errors.empty() ? preview::DrawableBytes(shown.result.drawable) : "";
-    return Answer(shown.result, options.drive);
-  });
-  return result.c_str();
+  return web::CheckFiles(model, modelSize, modelName, dictionary, dictionarySize, dictionaryName, settings,
+                         settingsSize, modelNumber, edits, stage, withDrive, shared, sharedSize, sharedName, nullptr);
 }
 
 // The car of the last check, drawn and driven: the answer kestrune_check

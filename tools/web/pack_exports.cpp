@@ -35,7 +35,8 @@
 // the page's own thread takes as its own (kestrune_pack_put_row,
 // kestrune_pack_put_mend) before steps 7 and 9.
 // A row's "car" leads back to the pairing's car, whose parts and number open
-// the car's full view through kestrune_check.
+// the car's full view through kestrune_pack_open in the worker that checked
+// it, which keeps each car's verdict (no bytes) so as not to judge it again.
 // Files are named by the page's own index for them (`file`), which comes
 // back in every part. Sizes and offsets travel as doubles (exact to 2^53).
 // Texts are NUL-terminated; byte buffers come with their size. Each answer
@@ -66,6 +67,7 @@
 #include "archive/vehicle_list.hpp"
 #include "web/mend_picks.hpp"
 #include "web/module_text.hpp"
+#include "web/shown_car.hpp"
 
 namespace {
 
@@ -81,6 +83,10 @@ struct Session {
   std::vector<std::optional<pack::Row>> rows;  // by car
   // The rows as checked, of the cars whose rows now show their mended files.
   std::vector<std::optional<pack::Row>> checked;
+  // By car, the verdict of each car this module checked whose two files
+  // read: facts alone, no bytes, so that the car opened later is not judged
+  // again (kestrune_pack_open).
+  std::vector<std::optional<modelfile::Verdict>> verdicts;
   pack::PackMend plan;              // the pack's mend, by file and entry
   std::vector<pack::Piece> pieces;  // the last archive rewritten
 };
@@ -632,6 +638,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_pair() {
                                  session.listName.empty() ? "vehicles.ide" : session.listName);
     session.rows.assign(session.pairing.cars.size(), std::nullopt);
     session.checked.assign(session.pairing.cars.size(), std::nullopt);
+    session.verdicts.assign(session.pairing.cars.size(), std::nullopt);
     session.plan = pack::PackMend{};
     session.pieces.clear();
     JsonArray cars;
@@ -666,11 +673,51 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_check(int car, const char* model,
                                                      const char* dictionary, std::size_t dictionarySize) {
   return Answer([&] {
     const std::size_t index = CarIndex(car);
-    session.rows[index] = pack::CheckCar(index, session.pairing.cars[index], {model, model ? modelSize : 0},
-                                         {dictionary, dictionary ? dictionarySize : 0}, Settings());
+    pack::CheckedCar checked =
+        pack::CheckPackCar(index, session.pairing.cars[index], model ? std::string(model, modelSize) : std::string(),
+                           dictionary ? std::string(dictionary, dictionarySize) : std::string(), Settings());
+    session.rows[index] = std::move(checked.row);
+    session.verdicts[index] = std::nullopt;
+    if (checked.read && checked.read->Read()) session.verdicts[index] = std::move(checked.verdict);
     record = RowRecord(*session.rows[index]);
     return RowJson(*session.rows[index], session.pairing.fromArchive);
   });
+}
+
+// Car `car` of the pairing opened in the single-car view from its two
+// parts' bytes: kestrune_check's answer with the rest of its arguments, the
+// car then the one the drive and the mend take. Where this module checked
+// the car and the opening judges it as the row's check did (the same
+// settings, the same model number where the settings are given, no pattern
+// edits), the car is read again, to be drawn, but its verdict is the row's.
+EMSCRIPTEN_KEEPALIVE const char* kestrune_pack_open(int car, const char* model, std::size_t modelSize,
+                                                    const char* modelName, const char* dictionary,
+                                                    std::size_t dictionarySize, const char* dictionaryName,
+                                                    const char* settings, std::size_t settingsSize,
+                                                    const char* modelNumber, const char* edits, int stage,
+                                                    int withDrive, const char* shared, std::size_t sharedSize,
+                                                    const char* sharedName) {
+  const std::optional<std::size_t> index =
+      car >= 0 && static_cast<std::size_t>(car) < session.verdicts.size()
+          ? std::optional<std::size_t>(static_cast<std::size_t>(car))
+          : std::nullopt;
+  const web::KeptVerdict kept = [&](const check::CheckOptions& options) -> const modelfile::Verdict* {
+    if (!index || !session.verdicts[*index]) return nullptr;
+    const pack::PairedCar& paired = session.pairing.cars[*index];
+    // The very files the row's check read.
+    if (!paired.modelPart || !paired.dictionaryPart || paired.modelPart->size != modelSize ||
+        paired.dictionaryPart->size != dictionarySize) {
+      return nullptr;
+    }
+    const check::CheckOptions table = pack::TableCheck(Settings(), paired.number);
+    // Without settings the model number picks no pattern: the verdict is the same for any.
+    const bool sameNumber = !options.settings || options.modelNumber == table.modelNumber;
+    const bool same = options.settings == table.settings && sameNumber && options.patternEdits.empty() &&
+                      !options.sirenPattern && !options.strobePattern;
+    return same ? &*session.verdicts[*index] : nullptr;
+  };
+  return web::CheckFiles(model, modelSize, modelName, dictionary, dictionarySize, dictionaryName, settings,
+                         settingsSize, modelNumber, edits, stage, withDrive, shared, sharedSize, sharedName, kept);
 }
 
 // The record of the last row checked or car mended, and its size: its bytes

@@ -4,6 +4,7 @@
 // judging it again.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,5 +38,17 @@ struct ShownCar {
 };
 
 ShownCar& Shown();
+
+// A verdict of the car judged before under the options it is handed, or null
+// where there is none (the check then judges the car).
+using KeptVerdict = std::function<const modelfile::Verdict*(const check::CheckOptions&)>;
+
+// kestrune_check of these files (its arguments, as it takes them), the car
+// then the one shown; where `kept` gives a verdict, the car is read but not
+// judged again.
+const char* CheckFiles(const char* model, std::size_t modelSize, const char* modelName, const char* dictionary,
+                       std::size_t dictionarySize, const char* dictionaryName, const char* settings,
+                       std::size_t settingsSize, const char* modelNumber, const char* edits, int stage, int withDrive,
+                       const char* shared, std::size_t sharedSize, const char* sharedName, const KeptVerdict& kept);
 
 }  // namespace web

@@ -228,31 +228,27 @@ async function make(canvas, drawable, D) {
   const radius = Math.max(high.clone().sub(low).length() / 2, 0.5);
   const controls = new THREE.OrbitControls(camera, canvas);
   const kFill = 0.95;
-  // At most this many vertices are looked at: a large car's outline is as
+  // About this many vertices are looked at: a large car's outline is as
   // well drawn by every n-th one.
   const kFramedVertices = 40000;
   // A view not yet turned by hand is framed anew when its size changes.
   let turned = false;
   controls.addEventListener("start", function () { turned = true; });
-  function shownVertices() {
-    const seen = new Uint8Array(d.positions.length / 3);
-    let shown = 0;
+  // Calls `each(x, y, z)` for every n-th corner of the shown triangles,
+  // relative to the box's centre; false when no triangle is shown.
+  function eachShownVertex(each) {
+    let corners = 0;
+    d.groups.forEach(function (g, i) { if (materials[i].visible) corners += g.count; });
+    const step = Math.max(1, Math.floor(corners / kFramedVertices));
+    const p = d.positions, index = d.indices, cx = centre.x, cy = centre.y, cz = centre.z;
     d.groups.forEach(function (g, i) {
       if (!materials[i].visible) return;
-      for (let k = g.first; k < g.first + g.count; ++k) {
-        const v = d.indices[k];
-        if (!seen[v]) { seen[v] = 1; ++shown; }
+      for (let k = g.first, end = g.first + g.count; k < end; k += step) {
+        const v = 3 * index[k];
+        each(p[v] - cx, p[v + 1] - cy, p[v + 2] - cz);
       }
     });
-    const step = Math.max(1, Math.ceil(shown / kFramedVertices));
-    const points = [];
-    let n = 0;
-    for (let v = 0; v < seen.length; ++v) {
-      if (seen[v] && n++ % step === 0) {
-        points.push(new THREE.Vector3(d.positions[3 * v], d.positions[3 * v + 1], d.positions[3 * v + 2]).sub(centre));
-      }
-    }
-    return points;
+    return corners > 0;
   }
   function reset() {
     turned = false;
@@ -263,28 +259,28 @@ async function make(canvas, drawable, D) {
     const right = new THREE.Vector3(), up = new THREE.Vector3(), back = new THREE.Vector3();
     camera.matrixWorld.extractBasis(right, up, back);
     const tanY = Math.tan((camera.fov * Math.PI) / 360) * kFill, tanX = tanY * camera.aspect;
-    let points = shownVertices();
-    if (!points.length) {
-      points = [];
+    const boxCorners = function (each) {
       for (let corner = 0; corner < 8; ++corner) {
-        points.push(new THREE.Vector3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
-                                      corner & 4 ? high.z : low.z).sub(centre));
+        each((corner & 1 ? high.x : low.x) - centre.x, (corner & 2 ? high.y : low.y) - centre.y,
+             (corner & 4 ? high.z : low.z) - centre.z);
       }
-    }
+      return true;
+    };
+    const points = function (each) { return eachShownVertex(each) || boxCorners(each); };
     // The outline's middle across and up the view is where the camera aims.
     let left = Infinity, rightmost = -Infinity, bottom = Infinity, top = -Infinity;
-    for (const at of points) {
-      const x = at.dot(right), y = at.dot(up);
-      left = Math.min(left, x); rightmost = Math.max(rightmost, x);
-      bottom = Math.min(bottom, y); top = Math.max(top, y);
-    }
+    points(function (x, y, z) {
+      const across = x * right.x + y * right.y + z * right.z, upward = x * up.x + y * up.y + z * up.z;
+      left = Math.min(left, across); rightmost = Math.max(rightmost, across);
+      bottom = Math.min(bottom, upward); top = Math.max(top, upward);
+    });
     const across = (left + rightmost) / 2, upward = (bottom + top) / 2;
     let distance = 0;
-    for (const at of points) {
-      const z = at.dot(back);
-      distance = Math.max(distance, z + Math.abs(at.dot(right) - across) / tanX,
-                          z + Math.abs(at.dot(up) - upward) / tanY);
-    }
+    points(function (x, y, z) {
+      const depth = x * back.x + y * back.y + z * back.z;
+      distance = Math.max(distance, depth + Math.abs(x * right.x + y * right.y + z * right.z - across) / tanX,
+                          depth + Math.abs(x * up.x + y * up.y + z * up.z - upward) / tanY);
+    });
     const aim = centre.clone().add(right.multiplyScalar(across)).add(up.multiplyScalar(upward));
     camera.position.copy(aim).add(direction.multiplyScalar(distance));
     camera.near = Math.max(distance - 2 * radius, distance / 100); camera.far = distance + 4 * radius;

@@ -40,8 +40,14 @@ function takeFile(kind, file) {
   else {
     MendPanel.forget();
     newCar = true;
+    opener = null;
   }
 }
+// The files given are a pack row's car, which the first check opens with
+// `open` (the pack's open, its car bound), or in the car's own worker
+// where that gives null.
+let opener = null;
+function takePackCar(open) { opener = open; }
 // The drawable of the car shown, for whoever inspects the page (the bench).
 let lastDrawable = null;
 // A new car given since the last run: the module that a large car grew is begun anew first.
@@ -74,12 +80,17 @@ async function ask(number, stage, withDrive, renewPast) {
   try {
     const car = MendPanel.shown() || files;
     const m = car.model, d = car.dictionary, s = files.settings, v = await SharedDictionary.current();
-    const answer = await PackWorkers.carCall("kestrune_check", [m.bytes, m.name, d.bytes, d.name,
-                                                                 s ? s.bytes : { bytes: null }, number, editLines(),
-                                                                 stage, withDrive ? 1 : 0,
-                                                                 v ? v.bytes : { bytes: null }, v ? v.name : ""],
-                                             withDrive ? [["kestrune_drawable", "kestrune_drawable_size", 0]] : [],
-                                             renewPast || 0);
+    const args = [m.bytes, m.name, d.bytes, d.name, s ? s.bytes : { bytes: null }, number, editLines(), stage,
+                  withDrive ? 1 : 0, v ? v.bytes : { bytes: null }, v ? v.name : ""];
+    const bytes = withDrive ? [["kestrune_drawable", "kestrune_drawable_size", 0]] : [];
+    // A pack's row opens where its verdict was kept; then, or where it
+    // cannot, the car's own worker.
+    const opening = car === files ? opener : null;
+    opener = null;
+    const answer = (opening && await opening(args, bytes, kRenewBytes)) ||
+      await PackWorkers.carCall("kestrune_check", args, bytes, renewPast || 0);
+    // What a pack row's opening read and judged, for the browser test; null where it was checked anew.
+    if (opening) Page.note({ packOpenCounts: answer.counts || null });
     if (withDrive) drawn = answer.bytes[0];
     Page.note({ carModuleBytes: answer.memory });
     return JSON.parse(answer.text);
@@ -246,5 +257,5 @@ function names() {
     .map(function (k) { return files[k].name; });
 }
 
-export const CarView = { drawable: function () { return lastDrawable; }, settings: settings, names: names, takeFile: takeFile, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
+export const CarView = { drawable: function () { return lastDrawable; }, settings: settings, names: names, takeFile: takeFile, takePackCar: takePackCar, takeModelNumber: takeModelNumber, run: run, showFailure: showFailure,
          scrollIntoView: scrollIntoView };

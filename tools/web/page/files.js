@@ -36,6 +36,7 @@ async function openCar(pack, car) {
     CarView.takeFile("model", await pack.part(car.modelFile, car.modelPart));
     CarView.takeFile("dictionary", await pack.part(car.dictionaryFile, car.dictionaryPart));
     if (car.number !== null) CarView.takeModelNumber(car.number);
+    CarView.takePackCar(function (args, bytes, renewPast) { return pack.open(car, args, bytes, renewPast); });
     MendPanel.forCar(car);
     const settings = CarView.settings();
     chosen.textContent = car.modelFile + ", " + car.dictionaryFile + (settings ? ", " + settings.name : "");

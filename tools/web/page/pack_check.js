@@ -139,8 +139,18 @@ async function check(files, settings, progress) {
              problems: problems };
   }
 
+  // The car `car` (of `cars`) opened in the worker that checked it, whose
+  // module kept its verdict: kestrune_check's `args` and `bytes` as
+  // PackWorkers.carCall takes them. → carCall's answer, or null where that
+  // worker cannot open it (PackWorkers.openCall), or another pack was given.
+  async function open(car, args, bytes, renewPast) {
+    const c = cars.indexOf(car);
+    if (generation !== mine || c < 0 || shares[c] === undefined) return null;
+    return PackWorkers.openCall(shares[c], mine, [c].concat(args), bytes, renewPast);
+  }
+
   return { table: table, notes: notes, cars: cars, files: files, workers: PackWorkers.count(), shares: shares,
-           mend: mend, part: part };
+           mend: mend, part: part, open: open };
 }
 
 export const PackCheck = { check: check };

@@ -26,7 +26,10 @@ async function doCar(kind, c, reading, picks) {
 
 async function run(job, reads) {
   if (job.kind === "call") {
-    // The single car's worker: one export called, its answer and buffers of the module's.
+    // The single car's worker: one export called, its answer and buffers of
+    // the module's; a pack's worker the same, for a car of its pack, which
+    // another pack set up since makes stale.
+    if (job.generation !== undefined && job.generation !== generation) return { stale: true };
     if (job.renewPast) calls.renewPast(job.renewPast);
     const text = await calls.call(job.name, job.args);
     const bytes = [];

@@ -94,10 +94,38 @@ function carPool() {
 // size of the worker's module memory after it. A worker whose module grew
 // past `renewPast` bytes begins it anew first. The calls run one after
 // another, so a buffer comes from its own call.
+// kestrune_check runs in the car's own worker; every other call goes to the
+// worker whose module holds the car shown, which may be a pack's (openCall).
+let holder = null;
 async function carCall(name, args, bytes, renewPast) {
-  const one = await carPool();
+  const checks = name === "kestrune_check";
+  const mine = checks || !holder ? carPool() : holder;
+  if (checks) holder = mine;
+  const one = await mine;
   const answer = await ask(one, { kind: "call", name: name, args: args, bytes: bytes || [], renewPast: renewPast || 0 });
   return { text: answer.text, bytes: answer.bytes, memory: answer.memory };
+}
+
+// A pack's car opened by kestrune_pack_open (`args` as it takes them) in the
+// pack's worker at `place`, whose module checked it and kept its verdict;
+// the car's later calls then go there. → as carCall's answer, or null when
+// that worker cannot open it: a pack set up since (`generation` is the
+// pack's), or its module grown past `renewPast` bytes, which only the car's
+// own worker begins anew (a pack's would lose its pack).
+// The answer's `counts` are what the opening read and judged (kestrune_counts).
+async function openCall(place, generation, args, bytes, renewPast) {
+  const one = (await pool())[place];
+  if (!one || (renewPast && one.memory > renewPast)) return null;
+  const counts = function () { return ask(one, { kind: "call", name: "kestrune_counts", args: [], bytes: [] }); };
+  const before = JSON.parse((await counts()).text);
+  const answer = await ask(one, { kind: "call", generation: generation, name: "kestrune_pack_open", args: args,
+                                  bytes: bytes || [], renewPast: 0 });
+  if (answer.stale) return null;
+  one.memory = answer.memory;
+  holder = Promise.resolve(one);
+  const after = JSON.parse((await counts()).text);
+  Object.keys(after).forEach(function (key) { after[key] -= before[key]; });
+  return { text: answer.text, bytes: answer.bytes, memory: answer.memory, counts: after };
 }
 
 // Every worker's module begun anew with the pack of the files `given`
@@ -139,4 +167,4 @@ async function each(kind, generation, cars, take, picks) {
 
 function count() { return workers ? workers.length : wanted(); }
 
-export const PackWorkers = { setUp: setUp, each: each, count: count, carCall: carCall };
+export const PackWorkers = { setUp: setUp, each: each, count: count, carCall: carCall, openCall: openCall };

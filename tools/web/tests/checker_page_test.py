@@ -939,6 +939,26 @@ def check_pack(browser, checks, folder, damaged_offset, text_of, answer, args, s
                  verdict_block(run.stdout), "the verdict of the car opened from its row")
     checks.equal(browser.evaluate("document.getElementById('model-number').value"), "596",
                  "the model number of the car opened from its row")
+    # The row's worker kept its verdict: the opening read the two files again,
+    # to draw the car, and judged nothing; its answer and drawing are the
+    # single car's check of the same files, made by the page's own module.
+    checks.equal(browser.evaluate("Kestrune.seen.packOpenCounts"), {"models": 1, "dictionaries": 1, "judgements": 0},
+                 "what opening the row read and judged")
+    same = browser.evaluate(
+        "(async function () { const b = function (t) { return Uint8Array.from(atob(t), function (c) {"
+        " return c.charCodeAt(0); }); }; const m = Kestrune.CheckerModule;"
+        f" const text = await m.call('kestrune_check', [b({json.dumps(base64.b64encode((folder / 'car.dff').read_bytes()).decode())}),"
+        " 'copcarla.dff',"
+        f" b({json.dumps(base64.b64encode((folder / 'car.txd').read_bytes()).decode())}), 'copcarla.txd',"
+        f" b({json.dumps(base64.b64encode((folder / 'Kestrune.ini').read_bytes()).decode())}), '596', null, 0, 1,"
+        " { bytes: null }, '']);"
+        " const drawn = await m.bytes('kestrune_drawable', 'kestrune_drawable_size', 0),"
+        " mine = Kestrune.CarView.drawable(), last = Kestrune.seen.last, plain = JSON.parse(text);"
+        " return { answer: JSON.stringify(plain) === JSON.stringify(last) ? 'same' : [plain, last],"
+        " drawable: drawn.length > 0 && mine !== null && drawn.length === mine.length &&"
+        " drawn.every(function (v, i) { return v === mine[i]; }) }; })()", timeout=60)
+    checks.equal(same, {"answer": "same", "drawable": True},
+                 "the opened row's answer and drawable beside the single car's check of its files")
     if checks.expect(bool(opened and opened["frames"]), f"no drive of copcarla: {run.stderr}"):
         check_instants(browser, checks, answer()["page"], opened, stages=True)
     checks.expect(text_of("pack") is not None, "the table went away when a car was opened")

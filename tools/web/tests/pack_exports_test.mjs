@@ -424,6 +424,63 @@ test('a car checked by one call is read once and judged once', () => {
   files.forEach((f) => f.close());
 });
 
+// A pack's row opened in the single-car view by the module that checked it:
+// its two files read again, to be drawn, its verdict the row's where the
+// opening judges as the row's check did, and the answer and drawing the same
+// as the single car's check gives.
+test('a pack row opened reuses the verdict its check kept', () => {
+  const files = [at('gta3.img'), at('vehicles.ide'), at('Kestrune.ini')];
+  const settings = files[2].slice(0, files[2].size);
+  const counted = (run) => {
+    const before = call('kestrune_counts');
+    const said = run();
+    const after = call('kestrune_counts');
+    return [said, Object.fromEntries(Object.keys(after).map((key) => [key, after[key] - before[key]]))];
+  };
+  // As the page asks: the verdict first, then the drive; → both answers and the drawable.
+  const opened = (name, lead, c, number, edits) => {
+    const [first, firstCounts] = counted(() => call(name, ...lead, c.model, c.car.modelFile, c.dictionary,
+      c.car.dictionaryFile, settings, number, edits, 0, 0, null, 0, null));
+    const [driven, driveCounts] = counted(() => call('kestrune_drive'));
+    return { first, driven, drawable: moduleBytes('kestrune_drawable', 'kestrune_drawable_size', 0),
+             counts: [firstCounts, driveCounts] };
+  };
+  const read = { models: 1, dictionaries: 1 }, none = { models: 0, dictionaries: 0, judgements: 0 };
+  const said = checkPack(files);
+  const cars = said.pairing.cars.map((car, i) => ({
+    car, i, model: car.modelPart && files[0].slice(car.modelPart.offset, car.modelPart.size),
+    dictionary: car.dictionaryPart && files[0].slice(car.dictionaryPart.offset, car.dictionaryPart.size),
+  })).filter((c) => c.model && c.dictionary && c.car.number !== null);
+  assert.ok(cars.length >= 3);
+  for (const c of cars) {
+    const number = String(c.car.number);
+    // A car whose files do not read is judged by neither.
+    const judged = said.table.rows.find((row) => row.car === c.i).outcome === 'damaged' ? 0 : 1;
+    for (const [what, setUp, asked, edits, judgements] of [
+      ['its own number', () => {}, number, null, 0],
+      ['another number', () => {}, '1', null, 1],
+      ['a pattern edited', () => {}, number, 'SirenPattern\t250 250', 1],
+      ['the pack set up again, not checked', () => checkPack(files, false), number, null, 1],
+    ]) {
+      const label = `${c.car.model}, ${what}`;
+      checkPack(files);
+      setUp();
+      const expected = opened('kestrune_check', [], c, asked, edits);
+      setUp();
+      const got = opened('kestrune_pack_open', [c.i], c, asked, edits);
+      assert.deepEqual(got.counts, [{ ...read, judgements: judgements * judged }, none], label);
+      assert.deepEqual(expected.counts[0], { ...read, judgements: judged }, label);
+      assert.deepEqual(got.first, expected.first, label);
+      assert.deepEqual(got.driven, expected.driven, label);
+      assert.deepEqual(got.drawable, expected.drawable, label);
+      assert.ok(!judged || (got.first.verdictTable && got.drawable.length > 0), label);
+    }
+  }
+  assert.deepEqual(call('kestrune_pack_open', 99, cars[0].model, 'a.dff', cars[0].dictionary, 'a.txd', null, 0, '',
+                        null, 0, 0, null, 0, null).errors ?? [], []);
+  files.forEach((f) => f.close());
+});
+
 // The workers' reads of a car's parts (tools/web/page/module_calls.js): straight
 // into the module's memory through reused buffers, or whole where a browser's
 // blobs give no such reads; a read that fails gives its block back.
