@@ -343,8 +343,8 @@ function renderConvert() {
   const nodes = convertedNodes();
   convertBox.hidden = nodes.length === 0;
   if (!nodes.length) return;
-  convertBox.appendChild(element("p", "This car lacks light nodes: pick the pieces of the car that become each. A " +
-    "click in the 3D view, or on a piece below, picks it; then say what it becomes.", "mend-convert-head"));
+  convertBox.appendChild(element("p", "Pick the pieces that become each light node (click one in the 3D view or below), " +
+    "then say what it becomes."));
   nodes.forEach(function (n) {
     const box = element("div", undefined, "mend-node");
     box.dataset.node = n.name;
@@ -475,8 +475,7 @@ function button(text, id, act) {
 function renderPicked() {
   pickedBox.textContent = "";
   const sel = selected;
-  pickedBox.classList.toggle("empty", !sel);
-  if (!sel) { pickedBox.appendChild(element("span", "Click a part of the car in the 3D view to pick it.")); return; }
+  if (!sel) { pickedBox.appendChild(element("span", "Click a part in the 3D view to pick it.")); return; }
   const owner = ownerOf(sel);
   const line = element("div", undefined, "mend-picked-line");
   line.appendChild(element("span", "picked: "));
@@ -545,7 +544,7 @@ function renderPicked() {
       }
     }
   }
-  if (!actions.firstChild) actions.appendChild(element("span", owner ? "nothing more to choose for it here" : "nothing the mend asks for"));
+  if (!actions.firstChild) actions.appendChild(element("span", "nothing to choose for it"));
   pickedBox.appendChild(actions);
 }
 

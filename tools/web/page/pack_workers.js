@@ -4,6 +4,7 @@
 // mend's record for the page's own instance to keep. The page's own thread
 // only hands out the cars and keeps the records, so it never waits long.
 import { CheckerModule } from "./checker_module.js";
+import { unpacked } from "./packed.js";
 
 const kMost = 4;   // workers at most, whatever the browser reports
 // Cars per job, and jobs each worker holds. A worker's reads move only
@@ -14,7 +15,7 @@ const kMost = 4;   // workers at most, whatever the browser reports
 const kBatch = 1;
 const kHeld = 4;
 let workers = null, making = null, nextId = 0;
-// The workers' bundle, put here gzipped, in base64, when the page is made (make_page.py).
+// The workers' bundle, put here gzipped and packed as text (packed.js) when the page is made (make_page.py).
 const kWorkerScript = "@PACK_WORKER_SCRIPT@";
 
 // One per core the browser reports, at most kMost; a page opened with
@@ -43,8 +44,7 @@ function pool() {
 let scriptUrl = null;
 function script() {
   if (!scriptUrl) {
-    const gzipped = Uint8Array.from(atob(kWorkerScript), function (c) { return c.charCodeAt(0); });
-    scriptUrl = new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip"))).blob()
+    scriptUrl = unpacked(kWorkerScript)
       .then(function (text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); });
   }
   return scriptUrl;
