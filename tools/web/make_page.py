@@ -9,6 +9,7 @@ import base64
 import gzip
 import json
 import pathlib
+import re
 
 parser = argparse.ArgumentParser(description=__doc__)
 parser.add_argument("--template", required=True, help="tools/web/page/checker.html")
@@ -29,9 +30,40 @@ def joined(paths):
                    for text in (pathlib.Path(p).read_text() for p in paths))
 
 
+# Four bytes to five characters, as page/packed.js reads them back: an
+# alphabet of 85 that a script's string holds as it is, the last character
+# the count of the zero bytes that pad the end.
+DIGITS = "".join(c for c in map(chr, range(33, 127)) if c not in "\"\\<'`$")[:85]
+
+
+def packed(data):
+    """`data` gzipped and packed as text."""
+    data = gzip.compress(data, compresslevel=9, mtime=0)
+    pad = -len(data) % 4
+    data += b"\0" * pad
+    out = []
+    for i in range(0, len(data), 4):
+        value, chars = int.from_bytes(data[i:i + 4], "big"), []
+        for _ in range(5):
+            value, digit = divmod(value, 85)
+            chars.append(DIGITS[digit])
+        out.append("".join(reversed(chars)))
+    return "".join(out) + str(pad)
+
+
+def compact_styles(text):
+    """The style sheets without their comments and the blank space around
+    their punctuation: the page carries them for the browser alone."""
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    text = re.sub(r"\s+", " ", text)
+    return re.sub(r" ?([{};,>]) ?", r"\1", text).strip() + "\n"
+
+
 html = pathlib.Path(args.template).read_text()
+# The template's comments are for whoever reads it; the markers stay.
+html = re.sub(r"<!--(?!PAGE_DRIVE-->).*?-->\n?", "", html, flags=re.S)
 parts = {
-    "/*STYLE*/": joined(args.styles),
+    "/*STYLE*/": compact_styles(joined(args.styles)),
     "<!--PAGE_DRIVE-->": pathlib.Path(args.markup).read_text(),
     "/*SCRIPT*/": pathlib.Path(args.script).read_text(),
 }
@@ -41,28 +73,26 @@ for marker, text in parts.items():
     if "</script" in text.lower() or "</style" in text.lower():
         raise SystemExit(f"make_page: the part for {marker} would end its element early")
     html = html.replace(marker, text)
-# The workers' script as a string the page makes a worker of; the escapes
-# keep it from ending the page's <script> element.
-worker = json.dumps(pathlib.Path(args.worker).read_text()).replace("<", "\\u003c")
+# The workers' script the page makes a worker of, gzipped, in base64 (a
+# string that cannot end the page's <script> element).
+worker = json.dumps(packed(pathlib.Path(args.worker).read_bytes()))
 if html.count('"@PACK_WORKER_SCRIPT@"') != 1:
     raise SystemExit("make_page: \"@PACK_WORKER_SCRIPT@\" must stand once in the page's script")
 html = html.replace('"@PACK_WORKER_SCRIPT@"', worker)
 # The module goes in gzipped (the browser's own DecompressionStream opens it):
 # a third of its size, and the same bytes on every build.
-wasm = base64.b64encode(gzip.compress(pathlib.Path(args.wasm).read_bytes(), compresslevel=9, mtime=0)).decode("ascii")
-if html.count("@WASM_BASE64@") != 1:
-    raise SystemExit("make_page: @WASM_BASE64@ must stand once in the page's scripts")
-html = html.replace("@WASM_BASE64@", wasm)
+if html.count("@WASM_PACKED@") != 1:
+    raise SystemExit("make_page: @WASM_PACKED@ must stand once in the page's scripts")
+html = html.replace("@WASM_PACKED@", packed(pathlib.Path(args.wasm).read_bytes()))
 # three.js the same way: the page makes it a script of its own when a car is shown.
 three = base64.b64encode(gzip.compress(pathlib.Path(args.three).read_bytes(), compresslevel=9, mtime=0)).decode("ascii")
 if html.count("@THREE_BASE64@") != 1:
     raise SystemExit("make_page: @THREE_BASE64@ must stand once in the page's scripts")
 html = html.replace("@THREE_BASE64@", three)
 # The sample car's files the same way, a few kilobytes.
-for marker, path in zip(("@SAMPLE_MODEL_BASE64@", "@SAMPLE_DICTIONARY_BASE64@"), args.sample):
+for marker, path in zip(("@SAMPLE_MODEL_PACKED@", "@SAMPLE_DICTIONARY_PACKED@"), args.sample):
     if html.count(marker) != 1:
         raise SystemExit(f"make_page: {marker} must stand once in the page's scripts")
-    html = html.replace(marker, base64.b64encode(gzip.compress(pathlib.Path(path).read_bytes(), compresslevel=9,
-                                                               mtime=0)).decode("ascii"))
+    html = html.replace(marker, packed(pathlib.Path(path).read_bytes()))
 pathlib.Path(args.out).write_text(html)
 print(f"make_page: wrote {args.out}, {len(html.encode())} bytes")

@@ -104,6 +104,15 @@ std::vector<std::string> Lit(const mend::Mended& mended) {
   return lit;
 }
 
+// The mended files' verdict, as a check's answer gives it; null when nothing
+// was mended or the mended files did not read.
+std::string After(const mend::Mended& mended) {
+  if (!mended.after || !mended.after->errors.empty()) return "null";
+  JsonObject verdict;
+  preview::VerdictMembers(verdict, mended.after->notes, &mended.after->words);
+  return verdict.Done();
+}
+
 }  // namespace
 
 namespace web {
@@ -123,7 +132,8 @@ extern "C" {
 // "dictionaryChanged", "offered":
 // bool, "lit": [the light nodes that light in the mended files],
 // "lightTexture": the texture a picked texture's materials get, for the
-// page's "texture" picks, "outcome": what the mend comes to, in words}.
+// page's "texture" picks, "outcome": what the mend comes to, in words,
+// "after": the mended files' verdict ("notes", "verdictTable") or null}.
 // Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t modelSize, const char* modelName,
                                                const char* dictionary, std::size_t dictionarySize,
@@ -167,6 +177,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_mend(const char* model, std::size_t mo
                  .Texts("lit", Lit(last))
                  .Text("lightTexture", lights::kLightTexture)
                  .Text("outcome", mend::OutcomeWords(last, modelName, dictionaryName))
+                 .Raw("after", After(last))
                  .Done();
   } catch (const std::exception& e) {
     answer = web::JsonErrors(std::string("the mend failed: ") + e.what());

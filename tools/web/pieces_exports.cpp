@@ -4,6 +4,7 @@
 // shows is listed as its check read it, not read again.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "mend/pieces_mend.hpp"
 #include "modelfile/pieces.hpp"
 #include "modelfile/reader.hpp"
+#include "text/text.hpp"
+#include "verdict/verdict.hpp"
 #include "web/module_text.hpp"
 #include "web/shown_car.hpp"
 
@@ -31,14 +34,39 @@ std::string Coordinate(float value) {
   return text;
 }
 
+// The light nodes a stock car is converted to, in the order the page asks
+// for them: each with its state ("absent": no frame of its name in any
+// letter case; "empty": a frame of its exact name with no object; else
+// "present") and, for the first two, the ids of the pieces to offer,
+// likeliest first.
+std::string NodesJson(const modelfile::Model& car) {
+  text::JsonArray nodes;
+  for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+    const std::optional<std::uint32_t> frame = modelfile::FirstFrameNamed(car, node);
+    const bool named = frame || std::any_of(car.frames.begin(), car.frames.end(), [&](const modelfile::Frame& f) {
+                         return text::Lower(f.name) == node;
+                       });
+    const bool objects = frame && std::any_of(car.atomics.begin(), car.atomics.end(),
+                                              [&](const modelfile::Atomic& a) { return a.frame == *frame; });
+    const char* state = !named ? "absent" : frame && !objects ? "empty" : "present";
+    text::JsonObject one;
+    one.Text("name", node).Text("state", state);
+    one.Texts("likeliest", std::string_view(state) == "present" ? std::vector<std::string>{}
+                                                                  : mend::LikeliestPieces(car, node));
+    nodes.Add(one.Done());
+  }
+  return nodes.Done();
+}
+
 }  // namespace
 
 extern "C" {
 
 // The name ends in NUL; a model the last check read is taken as it read it.
 // → {"errors": [lines], "pieces": [{"id", "atomic", "frame", "slot",
-// "texture", "colour": [r, g, b, a], "triangles", "centre": [x, y, z]}]}, by
-// atomic, slot and ordinal. Valid until the next call.
+// "texture", "colour": [r, g, b, a], "triangles", "centre": [x, y, z]}], by
+// atomic, slot and ordinal; "nodes": [{"name", "state", "likeliest": [ids]}]
+// (NodesJson)}. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* kestrune_pieces(const char* model, std::size_t modelSize, const char* modelName) {
   try {
     const web::ShownCar& shown = web::Shown();
@@ -74,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE const char* kestrune_pieces(const char* model, std::size_t 
                      .Raw("centre", centre.Done())
                      .Done());
     }
-    answer = text::JsonObject().Texts("errors", {}).Raw("pieces", pieces.Done()).Done();
+    answer = text::JsonObject().Texts("errors", {}).Raw("pieces", pieces.Done()).Raw("nodes", NodesJson(car)).Done();
   } catch (const std::exception& e) {
     answer = web::JsonErrors(std::string("the pieces were not listed: ") + e.what());
   } catch (...) {

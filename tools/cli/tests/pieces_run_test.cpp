@@ -11,6 +11,7 @@
 
 #include "cli/program.hpp"
 #include "mend/light_texture.hpp"
+#include "modelfile/tests/part_frames_car.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/testing/writer.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
@@ -140,43 +141,8 @@ TEST_F(Pieces, RefusesWhatItCannotMake) {
 // Every part frame the game finds by its name, each with an object, beside a
 // maker's own lamp and a near miss.
 TEST_F(Pieces, TheCarsOwnPartsAreNeverRenamed) {
-  const std::vector<std::string> parts = {"car",
-                                          "chassis",
-                                          "chassis_vlo",
-                                          "chassis_dummy",
-                                          "wheel",
-                                          "wheel_lf_dummy",
-                                          "wheel_rf_dummy",
-                                          "wheel_lb_dummy",
-                                          "wheel_rb_dummy",
-                                          "door_lf_dummy",
-                                          "door_rf_ok",
-                                          "door_lr_dam",
-                                          "door_rr_dummy",
-                                          "bonnet_dummy",
-                                          "bonnet_ok",
-                                          "boot_dam",
-                                          "bump_front_dummy",
-                                          "bump_rear_ok",
-                                          "windscreen_dummy",
-                                          "windscreen_ok",
-                                          "exhaust",
-                                          "headlights",
-                                          "taillights",
-                                          "ped_frontseat",
-                                          "ped_backseat",
-                                          "engine",
-                                          "petrolcap",
-                                          "ug_roof",
-                                          "ug_spoiler"};
-  modelfile::Model model;
-  for (const std::string& name : parts) model.frames.push_back({name, name == "car" ? -1 : 0});
-  model.frames.push_back({"lamp_l", 0});
-  model.frames.push_back({"Siren_L", 0});
-  for (std::uint32_t f = 0; f < model.frames.size(); ++f) {
-    model.geometries.push_back({{{"vehiclespclights", ""}}, {}});
-    model.atomics.push_back({f, f});
-  }
+  const std::vector<std::string>& parts = modelfile::tests::kPartFrameNames;
+  const modelfile::Model model = modelfile::tests::PartFramesCar();
   Write(folder_ / "parts.dff", w::WriteModel(model));
   Write(folder_ / "parts.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights", "vehiclespclights_on"})));
   for (const std::string& name : parts) {

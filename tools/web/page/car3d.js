@@ -308,20 +308,136 @@ async function make(canvas, drawable, D) {
     const at = new THREE.Vector2(((event.clientX - box.left) / box.width) * 2 - 1,
                                  -((event.clientY - box.top) / box.height) * 2 + 1);
     raycaster.setFromCamera(at, camera);
+    // Each piece hit once, nearest first: the same spot clicked again steps
+    // through them.
     const seen = [];
     raycaster.intersectObject(mesh, false).forEach(function (hit) {
       const group = hit.face ? hit.face.materialIndex : -1;
-      if (group >= 0 && materials[group].visible && seen.indexOf(group) < 0) seen.push(group);
+      if (group < 0 || !materials[group].visible) return;
+      const piece = pieceAt(group, hit.faceIndex);
+      if (piece && !seen.some(function (s) { return s.piece === piece; })) seen.push({ group: group, piece: piece });
     });
-    return seen.map(function (i) {
-      const g = d.groups[i], part = d.parts[g.part];
-      return { group: i, frame: part.frameName, frameIndex: part.frame, atomic: part.atomic, texture: g.texture,
-               lightNode: g.lightNode };
+    return seen.map(function (s) {
+      const g = d.groups[s.group], part = d.parts[g.part];
+      return { group: s.group, frame: part.frameName, frameIndex: part.frame, atomic: part.atomic, slot: g.slot,
+               texture: g.texture, lightNode: g.lightNode, mirrored: Boolean(part.mirrored), piece: s.piece };
     });
   }
+  // A group's pieces: its triangles that hang together through shared
+  // vertex positions, as the module's pieces do (each triangle's place in
+  // the index buffer, and the centre of the piece's box). Made once a group,
+  // when first asked for.
+  const pieces = new Map();
+  function piecesOf(i) {
+    if (pieces.has(i)) return pieces.get(i);
+    const g = d.groups[i], first = g.first / 3, n = g.count / 3;
+    const parent = new Int32Array(n);
+    for (let t = 0; t < n; ++t) parent[t] = t;
+    const find = function (t) {
+      while (parent[t] !== t) { parent[t] = parent[parent[t]]; t = parent[t]; }
+      return t;
+    };
+    const byPlace = new Map(), byVertex = new Map();
+    for (let t = 0; t < n; ++t) {
+      for (let c = 0; c < 3; ++c) {
+        const v = d.indices[(first + t) * 3 + c];
+        let other = byVertex.get(v);
+        if (other === undefined) {
+          const key = d.positions[3 * v] + "," + d.positions[3 * v + 1] + "," + d.positions[3 * v + 2];
+          other = byPlace.get(key);
+          if (other === undefined) byPlace.set(key, t);
+          byVertex.set(v, other === undefined ? t : other);
+        }
+        if (other !== undefined) {
+          const a = find(t), b = find(other);
+          if (a !== b) parent[a] = b;
+        }
+      }
+    }
+    const byRoot = new Map(), list = [], of = new Int32Array(n);
+    for (let t = 0; t < n; ++t) {
+      const root = find(t);
+      let piece = byRoot.get(root);
+      if (!piece) {
+        piece = { group: i, index: list.length, triangles: [], low: [Infinity, Infinity, Infinity],
+                  high: [-Infinity, -Infinity, -Infinity] };
+        byRoot.set(root, piece);
+        list.push(piece);
+      }
+      of[t] = piece.index;
+      piece.triangles.push(first + t);
+      for (let c = 0; c < 3; ++c) {
+        const v = d.indices[(first + t) * 3 + c];
+        for (let k = 0; k < 3; ++k) {
+          piece.low[k] = Math.min(piece.low[k], d.positions[3 * v + k]);
+          piece.high[k] = Math.max(piece.high[k], d.positions[3 * v + k]);
+        }
+      }
+    }
+    list.forEach(function (piece) {
+      piece.centre = [0, 1, 2].map(function (k) { return (piece.low[k] + piece.high[k]) / 2; });
+    });
+    const made = { list: list, of: of, first: first };
+    pieces.set(i, made);
+    return made;
+  }
+  // The piece of the group `i` holding the triangle `face` (its place in
+  // the index buffer).
+  function pieceAt(i, face) {
+    const made = piecesOf(i), t = face - made.first;
+    return t >= 0 && t < made.of.length ? made.list[made.of[t]] : null;
+  }
+  // The piece of an atomic's material slot whose centre is nearest `centre`:
+  // how a piece the module lists is found in the view.
+  function pieceNear(atomic, slot, centre) {
+    let best = null, distance = Infinity;
+    d.groups.forEach(function (g, i) {
+      const part = d.parts[g.part];
+      if (part.atomic !== atomic || g.slot !== slot || part.mirrored) return;
+      piecesOf(i).list.forEach(function (piece) {
+        const far = Math.hypot(piece.centre[0] - centre[0], piece.centre[1] - centre[1], piece.centre[2] - centre[2]);
+        if (far < distance) { best = piece; distance = far; }
+      });
+    });
+    return best;
+  }
+
+  // The outlined triangles, drawn over the car in a warm colour.
+  const marked = new THREE.BufferGeometry();
+  marked.setAttribute("position", geometry.getAttribute("position"));
+  marked.setIndex(new THREE.BufferAttribute(new Uint32Array(0), 1));
+  const markedMaterial = new THREE.ShaderMaterial({
+    vertexShader: "void main() { gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); }",
+    fragmentShader: "void main() { gl_FragColor = vec4(1.0, 0.72, 0.12, 0.6); }",
+    side: THREE.DoubleSide, transparent: true, depthWrite: false,
+    polygonOffset: true, polygonOffsetFactor: -2, polygonOffsetUnits: -8,
+  });
+  const markedMesh = new THREE.Mesh(marked, markedMaterial);
+  markedMesh.renderOrder = 1;
+  scene.add(markedMesh);
+  // `triangles` (places in the index buffer), or only those of one side of
+  // the car's middle ("left": x below 0, "right"), marked; none for null.
+  function mark(triangles, side) {
+    const taken = [];
+    (triangles || []).forEach(function (t) {
+      if (side) {
+        let x = 0;
+        for (let c = 0; c < 3; ++c) x += d.positions[3 * d.indices[3 * t + c]];
+        if ((side === "left") !== (x / 3 < 0)) return;
+      }
+      taken.push(d.indices[3 * t], d.indices[3 * t + 1], d.indices[3 * t + 2]);
+    });
+    marked.setIndex(new THREE.BufferAttribute(new Uint32Array(taken), 1));
+    drawNow();
+  }
+
   const draw = function (mask) {
     if (mask !== shownMask) { applyMask(mask); drawNow(); }
   };
+  draw.pieceAt = pieceAt;
+  draw.marked = function () { return marked.index ? marked.index.count / 3 : 0; };
+  draw.pieceNear = pieceNear;
+  draw.mark = mark;
   draw.set = function (name, value) { settings[name] = value; applySettings(); applyMask(shownMask); drawNow(); };
   draw.reset = function () { reset(); drawNow(); };
   draw.resize = function (width, height) {
@@ -353,6 +469,8 @@ async function make(canvas, drawable, D) {
     controls.dispose();
     textures.forEach(function (t) { if (t) t.dispose(); });
     materials.forEach(function (m) { m.dispose(); });
+    markedMaterial.dispose();
+    marked.dispose();
     geometry.dispose();
     renderer.dispose();
   };
@@ -418,14 +536,14 @@ function makePanel(picture) {
     if (!shown || (down && Math.hypot(e.clientX - down[0], e.clientY - down[1]) > 4)) return;
     const hits = shown.under(e);
     if (!hits.length) return;
-    const again = last && Math.hypot(e.clientX - last.x, e.clientY - last.y) <= 4;
+    const again = last && last.view === shown && Math.hypot(e.clientX - last.x, e.clientY - last.y) <= 4;
     const index = again ? (last.index + 1) % hits.length : 0;
-    last = { x: e.clientX, y: e.clientY, index: index };
+    last = { x: e.clientX, y: e.clientY, index: index, view: shown };
     const hit = hits[index];
     pointed.textContent = "picked: frame " + (hit.frame || "(unnamed)") + (hit.texture ? ", texture " + hit.texture : "");
-    shown.outline(hit.frame);
-    document.dispatchEvent(new CustomEvent("car-part-picked",
-                                           { detail: { frame: hit.frame, frameIndex: hit.frameIndex, texture: hit.texture } }));
+    shown.outline("");
+    shown.mark(hit.piece.triangles);
+    document.dispatchEvent(new CustomEvent("car-part-picked", { detail: hit }));
   });
   // The view takes the width it is given, at 16:9, but no taller than
   // leaves its player on the screen: below the page's head where the view
@@ -511,6 +629,13 @@ async function show(picture, drawable, D) {
 
 // The parts of a frame marked in the view ("" or null: none).
 function outline(frame) { if (shown) shown.outline(frame || ""); }
+// A piece the module lists ({ atomic, slot, centre }), or one side of it,
+// marked in the view; null: none.
+function markPiece(piece, side) {
+  if (!shown) return;
+  const found = piece && shown.pieceNear(piece.atomic, piece.slot, piece.centre);
+  shown.mark(found ? found.triangles : null, side);
+}
 
-export const Car3D = { show: show, make: make, missing: missing, paints: kPaints, outline: outline,
+export const Car3D = { show: show, make: make, missing: missing, paints: kPaints, outline: outline, markPiece: markPiece,
          current: function () { return shown; } };

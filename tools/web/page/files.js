@@ -9,6 +9,7 @@ import { CheckerModule } from "./checker_module.js";
 import { MendPanel } from "./mend_panel.js";
 import { PackCheck } from "./pack_check.js";
 import { PackTable } from "./pack_table.js";
+import { unpacked } from "./packed.js";
 import { Page } from "./shared.js";
 import { SharedDictionary } from "./shared_dictionary.js";
 
@@ -170,16 +171,14 @@ async function droppedFiles(transfer) {
 }
 
 // The sample car (tools/sample), a police car drawn by code, gzipped in
-// base64, taken as if its two files were given.
-const kSample = [["model", "sample.dff", "@SAMPLE_MODEL_BASE64@"],
-                 ["dictionary", "sample.txd", "@SAMPLE_DICTIONARY_BASE64@"]];
+// packed as text (packed.js), taken as if its two files were given.
+const kSample = [["model", "sample.dff", "@SAMPLE_MODEL_PACKED@"],
+                 ["dictionary", "sample.txd", "@SAMPLE_DICTIONARY_PACKED@"]];
 async function takeSample() {
   const started = performance.now();
   PackTable.hide();
-  for (const [kind, name, base64] of kSample) {
-    const gzipped = Uint8Array.from(atob(base64), function (c) { return c.charCodeAt(0); });
-    const bytes = await new Response(new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip")))
-      .arrayBuffer();
+  for (const [kind, name, text] of kSample) {
+    const bytes = await unpacked(text);
     CarView.takeFile(kind, { name: name, refusal: "", bytes: new Uint8Array(bytes) });
   }
   chosen.textContent = "the sample car: " + CarView.names().join(", ");

@@ -4,6 +4,7 @@
 // mend's record for the page's own instance to keep. The page's own thread
 // only hands out the cars and keeps the records, so it never waits long.
 import { CheckerModule } from "./checker_module.js";
+import { unpacked } from "./packed.js";
 
 const kMost = 4;   // workers at most, whatever the browser reports
 // Cars per job, and jobs each worker holds. A worker's reads move only
@@ -14,7 +15,7 @@ const kMost = 4;   // workers at most, whatever the browser reports
 const kBatch = 1;
 const kHeld = 4;
 let workers = null, making = null, nextId = 0;
-// The workers' bundle, put here as a string when the page is made (make_page.py).
+// The workers' bundle, put here gzipped and packed as text (packed.js) when the page is made (make_page.py).
 const kWorkerScript = "@PACK_WORKER_SCRIPT@";
 
 // One per core the browser reports, at most kMost; a page opened with
@@ -41,9 +42,15 @@ function pool() {
   return making;
 }
 let scriptUrl = null;
-function worker() {
-  if (!scriptUrl) scriptUrl = URL.createObjectURL(new Blob([kWorkerScript], { type: "text/javascript" }));
-  const one = { worker: new Worker(scriptUrl), waiting: new Map() };
+function script() {
+  if (!scriptUrl) {
+    scriptUrl = unpacked(kWorkerScript)
+      .then(function (text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); });
+  }
+  return scriptUrl;
+}
+async function worker() {
+  const one = { worker: new Worker(await script()), waiting: new Map() };
   one.worker.onmessage = function (event) {
     const answer = event.data, waiting = one.waiting.get(answer.id);
     one.waiting.delete(answer.id);
@@ -60,7 +67,7 @@ function worker() {
 async function make() {
   const module = await CheckerModule.compiled;
   const made = [];
-  for (let n = wanted(); n > 0; --n) made.push(worker());
+  for (let n = wanted(); n > 0; --n) made.push(await worker());
   await Promise.all(made.map(function (one) { return ask(one, { kind: "module", module: module }); }));
   workers = made;
   return workers;
@@ -73,7 +80,7 @@ let carWorker = null;
 function carPool() {
   if (!carWorker) {
     carWorker = CheckerModule.compiled.then(async function (module) {
-      const one = worker();
+      const one = await worker();
       await ask(one, { kind: "module", module: module });
       return one;
     }).catch(function (failure) { carWorker = null; throw failure; });

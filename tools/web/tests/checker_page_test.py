@@ -425,6 +425,7 @@ def main():
         browser.wait_event("Page.loadEventFired")
         check_lone_files(browser, checks, folder)
         check_pointing(browser, checks, give, answer)
+        check_convert(browser, checks, give, answer)
         check_sample(browser, checks, answer)
         check_shared(browser, checks, folder, give, answer, url)
         give("car.dff", "car.txd")
@@ -1563,18 +1564,42 @@ def click_part(browser, frame, offset=0):
                                                   "clickCount": 1})
 
 
+def click_and_wait(browser, click):
+    """`click()` in the 3D view, then waits until the Mend panel has the part picked."""
+    before = count(browser, "picks")
+    click()
+    wait_count(browser, "picks", before)
+
+
+def press(browser, selector):
+    """Clicks the button `selector` of the page and waits for the mend it asks for."""
+    before = count(browser, "mends")
+    browser.evaluate(f"document.querySelector({json.dumps(selector)}).click()")
+    wait_count(browser, "mends", before)
+
+
 def check_pointing(browser, checks, give, answer):
-    """The mend by pointing: clicking the lamp on "lightbar_r" picks that
-    frame for "siren_r", clicking it again picks its texture, and the mended
+    """The mend by pointing: a click on the lamp on "lightbar_r" picks it
+    and mends nothing; then it is made the frame of "siren_r", a click
+    there again offers its texture for "siren_r" alone, and the mended
     car's lamp there lights when the drive lights "siren_r"."""
     give("point.dff", "point.txd")
     browser.evaluate("new Promise(function (done) { (function poll() {"
                      " if (Kestrune.Car3D.current() && document.querySelector('#mend-fixes select')) done(true);"
                      " else setTimeout(poll, 10); })(); })")
-    for step, wanted, offset in (("frame", "lightbar_r", 0), ("texture", "lamp", 8)):
+    for step, wanted, offset, button in (("frame", "lightbar_r", 0, "#mend-rename-siren_r"),
+                                         ("texture", "lamp", 8, "#mend-texture-siren_r")):
         before = count(browser, "mends")
-        click_part(browser, "lightbar_r", offset)
-        wait_count(browser, "mends", before)
+        click_and_wait(browser, lambda: click_part(browser, "lightbar_r", offset))
+        checks.equal(count(browser, "mends"), before, f"a click for the {step} mended the files")
+        buttons = browser.evaluate("Array.from(document.querySelectorAll('#mend-picked button')).map(function (b) {"
+                                   " return b.id; })")
+        checks.expect(button[1:] in buttons, f"the {step}'s choice is not offered for the part clicked: {buttons}")
+        if button[1:] not in buttons:
+            return
+        others = [b for b in buttons if b.startswith("mend-texture-") and b != button[1:]]
+        checks.equal(others, [], f"a click on siren_r's part offers another node's choices")
+        press(browser, button)
         picked = browser.evaluate(
             "(function () { const s = document.querySelector('#mend-fixes select');"
             " const t = document.querySelector('#mend-fixes input[value=lamp]');"
@@ -1596,6 +1621,111 @@ def check_pointing(browser, checks, give, answer):
     before = count(browser, "checks")
     browser.evaluate("document.getElementById('mend-show').click()")
     wait_count(browser, "checks", before)
+
+
+def click_at(browser, point, settle=True):
+    """Clicks where the model's `point` shows in the 3D view."""
+    at = browser.evaluate(
+        "(function () { const v = Kestrune.Car3D.current(), c = document.getElementById('car3d');"
+        f" const p = v.project({point[0]}, {point[1]}, {point[2]}), box = c.getBoundingClientRect();"
+        " return [box.left + p[0] * box.width / c.width, box.top + p[1] * box.height / c.height]; })()")
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": at[0], "y": at[1], "button": "left",
+                                                  "clickCount": 1})
+
+
+def view_box(browser):
+    return browser.evaluate("(function () { const r = document.getElementById('car3d').getBoundingClientRect();"
+                            " return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)]; })()")
+
+
+# Points on the roof bar of roof.dff (modelfile/tests/roof_bar_car.hpp) in
+# the model: across the middle, on the chassis lifted 0.5; left and right of it.
+ROOF_BAR = {"": (0.2, 0.4, 1.5), "left": (-0.5, 0.25, 1.5), "right": (0.5, 0.25, 1.5)}
+CONVERT_LIMIT_MS = 500  # from the choice to the mended car's verdict, for a 100,000-triangle car
+
+
+def convert_roof(browser, checks, give, name):
+    """roof.dff (or its large form `name`) converted by pointing: the bar
+    clicked, its left half made "siren_l", its right half "siren_r". The
+    times from each choice to the mended car's verdict, in ms."""
+    give(name, "roof.txd")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (Kestrune.Car3D.current() && !document.getElementById('mend-convert').hidden) done(true);"
+                     " else setTimeout(poll, 10); })(); })")
+    times = []
+    for node, side in (("siren_l", "left"), ("siren_r", "right")):
+        click_and_wait(browser, lambda: click_at(browser, ROOF_BAR[side]))
+        picked = browser.evaluate("document.querySelector('#mend-picked .mend-piece').textContent")
+        checks.expect("chassis/1/0" in picked, f"the click on the roof bar picked {picked!r}")
+        browser.evaluate(f"(function () {{ const s = document.getElementById('mend-picked-node');"
+                         f" s.value = {json.dumps(node)}; s.dispatchEvent(new Event('change')); }})()")
+        before = count(browser, "checks")
+        press(browser, f"#mend-make-{side}")
+        wait_count(browser, "checks", before)
+        times.append(browser.evaluate("Kestrune.seen.convertMs"))
+    return times
+
+
+def check_convert(browser, checks, give, answer):
+    """A stock car converted on the page by pointing: each missing node lists
+    pieces with their thumbnails and triangle counts; a click on the roof bar
+    picks it and changes no file; its halves made "siren_l" and "siren_r",
+    the mended car's verdict shows under the panel and the 3D view plays the
+    mended car, the left half red and the right half blue at their instants;
+    the view's box stays where it was."""
+    give("roof.dff", "roof.txd")
+    browser.evaluate("new Promise(function (done) { (function poll() {"
+                     " if (Kestrune.Car3D.current() && !document.getElementById('mend-convert').hidden) done(true);"
+                     " else setTimeout(poll, 10); })(); })")
+    listed = browser.evaluate(
+        "Array.from(document.querySelectorAll('#mend-convert .mend-node')).map(function (n) {"
+        " return { node: n.dataset.node, pieces: Array.from(n.querySelectorAll('.mend-offer')).map(function (b) {"
+        "   return { text: b.textContent, thumbnail: Boolean(b.querySelector('img')) }; }) }; })")
+    checks.equal([n["node"] for n in listed], ["siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"],
+                 "the nodes the conversion asks for")
+    checks.expect(all(n["pieces"] and all(p["thumbnail"] and re.search(r"\d+ triangles?$", p["text"]) for p in n["pieces"])
+                      for n in listed), f"each node's pieces with a thumbnail and a triangle count: {listed}")
+    box = view_box(browser)
+    before = (count(browser, "mends"), browser.evaluate("document.getElementById('mend-downloads').innerHTML"))
+    picked = []
+    for _ in range(2):
+        click_and_wait(browser, lambda: click_at(browser, ROOF_BAR[""]))
+        picked.append((browser.evaluate("document.querySelector('#mend-picked .mend-piece').textContent").split()[0],
+                       browser.evaluate("Kestrune.Car3D.current().marked()")))
+    checks.equal((count(browser, "mends"), browser.evaluate("document.getElementById('mend-downloads').innerHTML")),
+                 before, "a click alone changed the files")
+    # The bar (4 triangles, marked in the view), then at the same spot the body under it.
+    checks.equal(picked, [("chassis/1/0", 4), ("chassis/0/0", 2)], "the parts picked at one spot, front to back")
+    convert_roof(browser, checks, give, "roof.dff")
+    checks.equal(view_box(browser), box, "the 3D view's box after the panel changed")
+    said = browser.evaluate("Kestrune.seen.lastMend")
+    checks.equal([(f["kind"], f["node"], f["made"]) for f in said["fixes"] if f["kind"] == "nodeFromPieces"],
+                 [("nodeFromPieces", "siren_l", True), ("nodeFromPieces", "siren_r", True)], "the nodes made of the bar")
+    checks.expect(said["offered"], "the converted car is not offered")
+    after = browser.evaluate("(function () { const a = document.getElementById('mend-after');"
+                             " return a.hidden ? null : Array.from(a.querySelectorAll('tbody tr')).map(function (r) {"
+                             " return r.cells[0].textContent + ' ' + r.cells[r.cells.length - 1].textContent; }); })()")
+    checks.expect(after and any(r.startswith("siren_l ") and "lights for" in r for r in after)
+                  and any(r.startswith("siren_r ") and "lights for" in r for r in after),
+                  f"the mended car's verdict under the panel: {after}")
+    checks.expect(browser.evaluate("document.getElementById('mend-show').checked"), "the 3D view does not play the mended car")
+    data = answer()["page"]
+    for node, red in (("siren_l", True), ("siren_r", False)):
+        lit, dark = lit_and_dark(data, node)
+        if not checks.expect(lit is not None, f"the converted car's drive never lights {node}"):
+            continue
+        on = view_pixels(browser, lit + 1, node)
+        if not checks.expect(on is not None, "no 3D view of the converted car"):
+            return
+        r, _, b = on["rgb"]
+        colour = (r > 150 and r > b + 80) if red else (b > 150 and b > r + 80)
+        checks.expect(colour, f"the converted {node} lit shows {on['rgb']}, not {'red' if red else 'blue'}")
+    # A 100,000-triangle car: from each choice to the mended car's verdict.
+    times = convert_roof(browser, checks, give, "roof_large.dff")
+    print(f"conversion of a 100,000-triangle car on the page: {', '.join(f'{t:.0f}' for t in times)} ms from the"
+          f" choice to the mended car's verdict")
+    checks.expect(max(times) <= CONVERT_LIMIT_MS, f"the large car's conversion took {times} ms")
 
 
 def lit_and_dark(data, node):

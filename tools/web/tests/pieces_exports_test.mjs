@@ -41,7 +41,8 @@ function call(name, ...values) {
   };
   const given = [];
   for (const v of values) {
-    if (typeof v === 'string') given.push(put(new TextEncoder().encode(v + '\0')));
+    if (typeof v === 'number') given.push(v);
+    else if (typeof v === 'string') given.push(put(new TextEncoder().encode(v + '\0')));
     else given.push(put(v), v.length);
   }
   try {
@@ -56,8 +57,17 @@ function call(name, ...values) {
 const model = new Uint8Array(readFileSync(join(folder, 'roof.dff')));
 const dictionary = new Uint8Array(readFileSync(join(folder, 'roof.txd')));
 
+// The car the page checked is listed as its check read it: no second read.
+const check = (m, name, d, dname) => call('kestrune_check', m, name, d, dname, 0, 0, '', 0, 0, 0, 0, 0, '');
+assert.deepEqual(check(model, 'roof.dff', dictionary, 'roof.txd').errors, []);
+const reads = call('kestrune_counts');
 const listed = call('kestrune_pieces', model, 'roof.dff');
+assert.equal(call('kestrune_counts').models, reads.models, 'the pieces of the car checked read it again');
 assert.deepEqual(listed.errors, []);
+// A stock car lacks every node the conversion asks for; each gets pieces to pick from.
+assert.deepEqual(listed.nodes.map((n) => [n.name, n.state]), [['siren_l', 'absent'], ['siren_c', 'absent'],
+  ['siren_r', 'absent'], ['strobelight_l', 'absent'], ['strobelight_r', 'absent']]);
+for (const n of listed.nodes) assert.ok(n.likeliest.length > 0, `no pieces offered for ${n.name}`);
 assert.deepEqual(listed.pieces.map((p) => [p.id, p.texture, p.triangles]), [
   ['chassis/0/0', 'body', 2],
   ['chassis/1/0', 'vehiclegrunge256', 4],
@@ -88,4 +98,27 @@ assert.ok(pageDictionary.equals(readFileSync(join(folder, 'out', 'roof.txd'))), 
 const refused = call('kestrune_mend', model, 'roof.dff', dictionary, 'roof.txd', 'pieces\tsiren_l\tchassis/9/0\n');
 assert.deepEqual(refused.errors, ['roof.dff has no piece "chassis/9/0" (--pieces lists them)']);
 assert.equal(refused.offered, false);
+// Renaming any of the car's own parts is refused on the page as on the
+// command line, with the reason and the command that makes a node instead;
+// asked for a frame, the mend offers none of them. parts.dff's frames: every
+// part's name, then "lamp_l" and "Siren_L".
+const parts = new Uint8Array(readFileSync(join(folder, 'parts.dff')));
+const partsTxd = new Uint8Array(readFileSync(join(folder, 'parts.txd')));
+const partNames = [];
+for (let frame = 0; ; ++frame) {
+  const said = call('kestrune_mend', parts, 'parts.dff', partsTxd, 'parts.txd', `node\tsiren_c\t${frame}\n`);
+  const line = said.errors.find((e) => e.includes(' is one of the car\'s own parts and is never renamed: ')) || '';
+  if (!line) {
+    assert.deepEqual(said.errors, [], `frame ${frame}`);
+    break;
+  }
+  assert.ok(line.endsWith('Make a new node from its pieces instead: --pieces lists them, then --new-node siren_c=PIECE'), line);
+  assert.equal(said.offered, false);
+  partNames.push(line.match(/^the frame "([^"]*)"/)[1]);
+}
+assert.equal(partNames.length, 29, `refused: ${partNames}`);
+const asked = call('kestrune_mend', parts, 'parts.dff', partsTxd, 'parts.txd', '');
+for (const fix of asked.fixes) {
+  for (const offered of fix.options) assert.ok(!partNames.includes(offered), `${offered} offered for ${fix.node}`);
+}
 console.log('pieces exports test: passed');

@@ -20,6 +20,9 @@
 //   roof.dff, roof.txd a stock car whose roof bar is one piece of its body
 //                      mesh (modelfile/tests/roof_bar_car.hpp), for a
 //                      conversion into light nodes;
+//   roof_large.dff     the same car with a body of 100,000 triangles, with roof.txd;
+//   parts.dff, parts.txd  a frame of each name the game finds a part by,
+//                      each with an object (modelfile/tests/part_frames_car.hpp);
 //   bench.dff, bench.txd  a car of 10,800 textured triangles in 12 textures,
 //                      for the 3D view's benchmark;
 //   with --large, only large.dff, large.txd: a car of 300,304 triangles in four
@@ -62,6 +65,7 @@
 #include "modelfile/chunks.hpp"
 #include "modelfile/raster.hpp"
 #include "modelfile/testing/writer.hpp"
+#include "modelfile/tests/part_frames_car.hpp"
 #include "modelfile/tests/roof_bar_car.hpp"
 #include "archive/writer.hpp"
 
@@ -385,6 +389,9 @@ int main(int argc, char** argv) {
       Write(folder + "bench.txd", SolidDictionary(BenchTextures())) &&
       Write(folder + "roof.dff", w::WriteModel(modelfile::tests::RoofBarCar())) &&
       Write(folder + "roof.txd", PcDictionary({"body", "vehiclegrunge256"})) &&
+      Write(folder + "roof_large.dff", w::WriteModel(modelfile::tests::LargeRoofBarCar(100000))) &&
+      Write(folder + "parts.dff", w::WriteModel(modelfile::tests::PartFramesCar())) &&
+      Write(folder + "parts.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights", "vehiclespclights_on"}))) &&
       Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
       Write(folder + "pack/modded/gta3.img", mendArchive) &&
       Write(folder + "pack/modded/vehicles.ide", mendList + "599, polcar, polcar, car\nend\n") &&
