@@ -109,7 +109,7 @@ std::vector<std::string> Lit(const mend::Mended& mended) {
 std::string After(const mend::Mended& mended) {
   if (!mended.after || !mended.after->errors.empty()) return "null";
   JsonObject verdict;
-  preview::VerdictMembers(verdict, mended.after->notes, &mended.after->words);
+  picture::VerdictMembers(verdict, mended.after->notes, &mended.after->words);
   return verdict.Done();
 }
 

@@ -42,7 +42,7 @@ std::string Coordinate(float value) {
 std::string NodesJson(const modelfile::Model& car) {
   text::JsonArray nodes;
   for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
-    const std::optional<std::uint32_t> frame = modelfile::FirstFrameNamed(car, node);
+    const std::optional<std::uint32_t> frame = verdict::FirstFrameNamed(car, node);
     const bool named = frame || std::any_of(car.frames.begin(), car.frames.end(), [&](const modelfile::Frame& f) {
                          return text::Lower(f.name) == node;
                        });
