@@ -13,6 +13,7 @@
 #include "archive/archive.hpp"
 #include "archive/writer.hpp"
 #include "cli/program.hpp"
+#include "cli/tests/program_run.hpp"
 #include "modelfile/reader.hpp"
 #include "modelfile/testing/writer.hpp"
 
@@ -21,25 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = modelfile::testing;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using cli::Outcome;
+using cli::Read;
+using cli::Write;
 
-Outcome RunProgram(const std::vector<std::string>& arguments) {
-  std::ostringstream out, err;
-  cli::Options defaults;
-  defaults.svg = (fs::temp_directory_path() / "kestrune-mend-test.svg").string();
-  const int status = cli::RunPreview(arguments, defaults, out, err);
-  return {status, out.str(), err.str()};
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+Outcome RunProgram(const std::vector<std::string>& arguments) { return cli::RunProgram(arguments, "kestrune-mend-test.svg"); }
 
 // Every name in a folder, sorted: what a run left there.
 std::vector<std::string> Names(const fs::path& folder) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/program.hpp"
+#include "cli/tests/program_run.hpp"
 #include "mend/light_texture.hpp"
 #include "modelfile/tests/part_frames_car.hpp"
 #include "modelfile/reader.hpp"
@@ -21,25 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = modelfile::testing;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using cli::Outcome;
+using cli::Read;
+using cli::Write;
 
-Outcome RunProgram(const std::vector<std::string>& arguments) {
-  std::ostringstream out, err;
-  cli::Options defaults;
-  defaults.svg = (fs::temp_directory_path() / "kestrune-pieces-test.svg").string();
-  const int status = cli::RunPreview(arguments, defaults, out, err);
-  return {status, out.str(), err.str()};
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+Outcome RunProgram(const std::vector<std::string>& arguments) { return cli::RunProgram(arguments, "kestrune-pieces-test.svg"); }
 
 class Pieces : public testing::Test {
  protected:
