@@ -8,6 +8,7 @@ import { CarView } from "./car_view.js";
 import { CheckerModule } from "./checker_module.js";
 import { MendPanel } from "./mend_panel.js";
 import { PackCheck } from "./pack_check.js";
+import { changedOnDisk } from "./pack_steps.js";
 import { PackTable } from "./pack_table.js";
 import { unpacked } from "./packed.js";
 import { Page } from "./shared.js";
@@ -92,13 +93,6 @@ async function takePack(list) {
     packProgress.hidden = true;
   }
   Page.count("packs", { packMs: performance.now() - started });
-}
-
-// A browser refuses to read a file given that has changed on disk since, in
-// words of its own ("network error"); the page says what happened.
-function changedOnDisk(text) {
-  const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
-  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
 }
 
 // Files are sorted by their ending; anything else is named and left alone. A

@@ -104,3 +104,10 @@ async function readCar(given, car) {
 return { given: given, setUp: setUp, readCar: readCar, bytesOf: bytesOf, partBlob: partBlob, partName: partName,
          failureText: failureText };
 }
+
+// A browser refuses to read a file given that has changed on disk since, in
+// words of its own ("network error"); the page says what happened.
+export function changedOnDisk(text) {
+  const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
+  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
+}

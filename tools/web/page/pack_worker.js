@@ -7,7 +7,7 @@
 // another, in the order they came, but a job's reads begin as it arrives, so
 // that they overlap the job before.
 import { kestruneModuleCalls } from "./module_calls.js";
-import { kestrunePackSteps } from "./pack_steps.js";
+import { changedOnDisk, kestrunePackSteps } from "./pack_steps.js";
 
 const scope = self;
 let calls = null, steps = null, given = null, cars = [], generation = -1, queue = Promise.resolve();
@@ -54,13 +54,6 @@ async function run(job, reads) {
   const done = [];
   for (let k = 0; k < job.cars.length; ++k) done.push(await doCar(job.kind, job.cars[k], reads[k], job.picks[k]));
   return { done: done };
-}
-
-// A browser refuses to read a file given that has changed on disk since, in
-// words of its own ("network error"); the page says what happened.
-function changedOnDisk(text) {
-  const read = /^(.+?): (NotReadableError\b.*|network error|.*could not be read.*)$/i.exec(text);
-  return read ? read[1] + ": changed on disk since it was given; give it again" : text;
 }
 
 scope.onmessage = function (event) {
