@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
@@ -59,10 +60,33 @@ mend::NodePick NodePickOf(std::string_view node, std::string_view frame) {
   return pick;
 }
 
+// A name as the page writes it in a pick's field: "%" and two hex digits
+// stand for a tab, a line's end, a comma or "%" itself.
+std::string Unescaped(std::string_view field) {
+  std::string name;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto digit = [&](std::size_t at) -> int {
+      if (at >= field.size()) return -1;
+      const char c = field[at];
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if (field[i] == '%' && digit(i + 1) >= 0 && digit(i + 2) >= 0) {
+      name += static_cast<char>(digit(i + 1) * 16 + digit(i + 2));
+      i += 2;
+    } else {
+      name += field[i];
+    }
+  }
+  return name;
+}
+
 // The picks, one per line: "node<TAB>NODE<TAB>FRAME" (the frame's index) or
 // "texture<TAB>OLD<TAB>NEW", OLD as the command line takes it (NODE:OLD for
 // one light node's objects); "pieces<TAB>NODE<TAB>PIECE,PIECE…" and
 // "colour<TAB>NODE<TAB>red|blue|amber|white" for a node made from pieces.
+// Texture names and piece ids are written as Unescaped reads them.
 mend::Choices ChoicesOf(std::string_view text) {
   mend::Choices choices;
   for (const std::string_view line : web::Lines(text)) {
@@ -70,9 +94,13 @@ mend::Choices ChoicesOf(std::string_view text) {
     const auto pick = kind ? web::AtTab(kind->second) : std::nullopt;
     if (!pick) continue;
     if (kind->first == "node") choices.nodes.push_back(NodePickOf(pick->first, pick->second));
-    if (kind->first == "texture") choices.materialTextures.push_back(mend::TexturePickOf(pick->first, pick->second));
+    if (kind->first == "texture") {
+      choices.materialTextures.push_back(mend::TexturePickOf(Unescaped(pick->first), Unescaped(pick->second)));
+    }
     if (kind->first == "pieces") {
-      choices.pieceNodes.push_back({std::string(pick->first), mend::PieceIdsOf(pick->second)});
+      std::vector<std::string> ids = mend::PieceIdsOf(pick->second);
+      for (std::string& id : ids) id = Unescaped(id);
+      choices.pieceNodes.push_back({std::string(pick->first), std::move(ids)});
     }
     if (kind->first == "colour") {
       if (const auto colour = mend::ColourNamed(pick->second)) choices.colours.emplace_back(pick->first, *colour);

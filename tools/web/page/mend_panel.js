@@ -66,22 +66,30 @@ function forget() {
 
 function hide() { panel.hidden = true; }
 
+// A name as a field of those lines: a texture or a frame (in a piece's id)
+// may hold a tab, a line's end or a comma, which would split the line.
+function field(name) {
+  return String(name).replace(/[%\t\n\r,]/g, function (c) {
+    return "%" + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0");
+  });
+}
+
 // The picks as kestrune_mend takes them: "node<TAB>NODE<TAB>FRAME" (the
 // frame's index, since two frames may share a name),
 // "texture<TAB>NODE:TEXTURE<TAB>the light texture", and for the nodes made
 // from pieces "pieces<TAB>NODE<TAB>PIECE,PIECE" and
-// "colour<TAB>NODE<TAB>COLOUR" lines; null for none.
+// "colour<TAB>NODE<TAB>COLOUR" lines, each name a field(); null for none.
 function linesOf(picked, lightTexture) {
   let lines = Object.keys(picked.nodes).map(function (node) { return "node\t" + node + "\t" + picked.nodes[node].frame; });
   const pieces = picked.pieces || {}, colours = picked.colours || {};
   Object.keys(pieces).forEach(function (node) {
     if (!pieces[node].length) return;
-    lines.push("pieces\t" + node + "\t" + pieces[node].join(","));
+    lines.push("pieces\t" + node + "\t" + pieces[node].map(field).join(","));
     if (colours[node]) lines.push("colour\t" + node + "\t" + colours[node]);
   });
   Object.keys(picked.textures).forEach(function (node) {
     lines = lines.concat(Object.keys(picked.textures[node]).map(function (texture) {
-      return "texture\t" + node + ":" + texture + "\t" + lightTexture;
+      return "texture\t" + node + ":" + field(texture) + "\t" + field(lightTexture);
     }));
   });
   return lines.length ? lines.join("\n") : null;

@@ -121,4 +121,14 @@ const asked = call('kestrune_mend', parts, 'parts.dff', partsTxd, 'parts.txd', '
 for (const fix of asked.fixes) {
   for (const offered of fix.options) assert.ok(!partNames.includes(offered), `${offered} offered for ${fix.node}`);
 }
+// A texture name holding a tab reaches the mend whole: the page writes it as
+// a field ("%09" for the tab), and the mended car lights with it.
+const tabbed = new Uint8Array(readFileSync(join(folder, 'tabbed.dff')));
+const tabbedTxd = new Uint8Array(readFileSync(join(folder, 'tabbed.txd')));
+const offer = call('kestrune_mend', tabbed, 'tabbed.dff', tabbedTxd, 'tabbed.txd', '');
+assert.ok(offer.fixes.some((f) => f.options.includes('la\tmp')), `la<TAB>mp not offered: ${JSON.stringify(offer.fixes)}`);
+const lit = call('kestrune_mend', tabbed, 'tabbed.dff', tabbedTxd, 'tabbed.txd',
+                 'texture\tsiren_l:la%09mp\tvehiclespclights\n');
+assert.deepEqual(lit.errors, []);
+assert.deepEqual(lit.lit, ['siren_l'], `the tabbed lamp: ${JSON.stringify(lit)}`);
 console.log('pieces exports test: passed');

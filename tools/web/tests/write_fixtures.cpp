@@ -27,6 +27,8 @@
 //                      for the 3D view's benchmark;
 //   with --large, only large.dff, large.txd: a car of 300,304 triangles in four
 //                      4096 x 4096 DXT1 textures, for the bench of large cars;
+//   tabbed.dff, tabbed.txd  a car whose lamp on "siren_l" shows "la<TAB>mp",
+//                      a texture its dictionary holds beside the light textures;
 //   mend.dff, mend.txd a car to mend: its left siren named "Siren_L", no
 //                      "siren_r" but a frame "lightbar_r" whose one material
 //                      shows "lamp", and a PC dictionary whose one texture is
@@ -141,6 +143,16 @@ modelfile::Model PointCar() {
   modelfile::Model desc = MendCar();
   desc.geometries[1] = Body(1, {-0.15f, -0.1f, 0}, {0.15f, 0.1f, 0.15f}, "vehiclespclights");
   desc.geometries[2] = Body(1, {-0.15f, -0.1f, 0}, {0.15f, 0.1f, 0.15f}, "lamp");
+  return desc;
+}
+
+// A car whose one lamp, on "siren_l", shows a texture whose name holds a tab
+// ("la<TAB>mp"): a name the page's picks must carry whole.
+modelfile::Model TabbedCar() {
+  modelfile::Model desc;
+  desc.frames = {{"chassis", -1}, {"siren_l", 0, {-0.6f, 0, 1.2f}}};
+  desc.geometries = {Body(4), Body(1, {-0.15f, -0.1f, 0}, {0.15f, 0.1f, 0.15f}, "la\tmp")};
+  desc.atomics = {{0, 0}, {1, 1}};
   return desc;
 }
 
@@ -391,6 +403,8 @@ int main(int argc, char** argv) {
       Write(folder + "roof.txd", PcDictionary({"body", "vehiclegrunge256"})) &&
       Write(folder + "roof_large.dff", w::WriteModel(modelfile::tests::LargeRoofBarCar(100000))) &&
       Write(folder + "parts.dff", w::WriteModel(modelfile::tests::PartFramesCar())) &&
+      Write(folder + "tabbed.dff", w::WriteModel(TabbedCar())) &&
+      Write(folder + "tabbed.txd", PcDictionary({"body", "la\tmp", "vehiclespclights", "vehiclespclights_on"})) &&
       Write(folder + "parts.txd", w::Serialize(w::PcDictionaryChunk({"vehiclespclights", "vehiclespclights_on"}))) &&
       Write(folder + "pack/mend.img", mendArchive) && Write(folder + "pack/mend.ide", mendList + "end\n") &&
       Write(folder + "pack/modded/gta3.img", mendArchive) &&
