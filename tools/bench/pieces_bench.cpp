@@ -1,13 +1,14 @@
 // The conversion's cost on a large car: a body of 100,000 triangles in one
 // mesh, with a roof bar beside it in a material of its own. Timed: the
 // model read and its pieces listed, then the mend that makes the bar's
-// halves "siren_l" and "siren_r", with its check of the mended car. Prints
+// halves the left and right siren nodes, with its check of the mended car. Prints
 // the times and fails above the limit.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <variant>
 
+#include "lights/light_phases.hpp"
 #include "mend/mend.hpp"
 #include "modelfile/pieces.hpp"
 #include "modelfile/reader.hpp"
@@ -75,7 +76,9 @@ int main() {
   const std::size_t pieces = modelfile::ListPieces(std::get<modelfile::Model>(read)).size();
   const double listed = Since(start);
   mend::Choices choices;
-  choices.pieceNodes = {{"siren_l", {"chassis/1/0/left"}}, {"siren_r", {"chassis/1/0/right"}}};
+  const char* left = lights::kSirenPositions[lights::kSirenLeft].first.name;
+  const char* right = lights::kSirenPositions[lights::kSirenRight].first.name;
+  choices.pieceNodes = {{left, {"chassis/1/0/left"}}, {right, {"chassis/1/0/right"}}};
   check::CheckOptions options;
   options.drive = false;
   const mend::Mended mended = mend::MendCar(model, "car.dff", dictionary, "car.txd", choices, options);

@@ -44,7 +44,7 @@ struct Options {
   // another.
   std::vector<std::pair<std::string, std::string>> nodeChoices, textureChoices;
   // Light nodes made from pieces: the node and its pieces' ids, as given
-  // ("siren_l", "chassis/1/0/left,chassis/2/0"); a node's colour by name.
+  // (NODE, "chassis/1/0/left,chassis/2/0"); a node's colour by name.
   std::vector<std::pair<std::string, std::string>> newNodes, nodeColours;
   bool pieces = false;  // list a model file's pieces, one a line
   std::string reloadIni;  // settings whose patterns a reload brings mid-drive; empty: no reload

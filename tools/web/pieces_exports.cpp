@@ -14,6 +14,7 @@
 #include <string_view>
 #include <variant>
 
+#include "lights/light_phases.hpp"
 #include "mend/pieces_mend.hpp"
 #include "modelfile/pieces.hpp"
 #include "modelfile/reader.hpp"
@@ -41,7 +42,7 @@ std::string Coordinate(float value) {
 // likeliest first.
 std::string NodesJson(const modelfile::Model& car) {
   text::JsonArray nodes;
-  for (const char* node : {"siren_l", "siren_c", "siren_r", "strobelight_l", "strobelight_r"}) {
+  for (const char* node : lights::kFullLightBar) {
     const std::optional<std::uint32_t> frame = verdict::FirstFrameNamed(car, node);
     const bool named = frame || std::any_of(car.frames.begin(), car.frames.end(), [&](const modelfile::Frame& f) {
                          return text::Lower(f.name) == node;

@@ -89,7 +89,7 @@ inline void CheckNewNodes(std::string_view bytes, const Model& model) {
       if (nextName == kLightNodeNames.size()) break;
       NewNode node;
       node.name = std::string(kLightNodeNames[nextName++]);
-      if (pick % 2 == 0) node.texture = "vehiclespclights";
+      if (pick % 2 == 0) node.texture = lights::kLightTexture;
       if (pick % 3 == 0) node.swatch = NewNode::Swatch{{0.0f, 0.0f}, {0.125f, 0.125f}};
       nodes.push_back(node);
       nodeFrames.push_back(pieces[i].frame);

@@ -500,7 +500,10 @@ function renderPicked() {
     which.id = "mend-picked-node";
     nodes.forEach(function (n) { const o = element("option", n); o.value = n; which.appendChild(o); });
     const x = sel.piece.centre[0];
-    const likely = owner || sel.node || (x < -0.2 ? "siren_l" : x > 0.2 ? "siren_r" : "siren_c");
+    // The module lists the light bar's nodes in order: the left, centre and
+    // right sirens first.
+    const bar = convert.nodes.map(function (n) { return n.name; });
+    const likely = owner || sel.node || (x < -0.2 ? bar[0] : x > 0.2 ? bar[2] : bar[1]);
     which.value = nodes.indexOf(likely) >= 0 ? likely : nodes[0];
     const whole = button("", "mend-make-whole", function () { give(which.value, sel.piece, ""); });
     const left = button("", "mend-make-left", function () { give(which.value, sel.piece, "left"); });
