@@ -9,6 +9,7 @@ import { join, basename } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
 import { kestruneModuleCalls } from '../page/module_calls.js';
+import { loadChecker } from './checker_wasm.mjs';
 import assert from 'node:assert/strict';
 
 const args = {};
@@ -18,41 +19,7 @@ const folder = mkdtempSync(join(tmpdir(), 'kestrune-pack-'));
 process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
 execFileSync(args.fixtures, [folder]);
 
-const module = await WebAssembly.compile(readFileSync(args.wasm));
-let instance;
-const imports = {};
-for (const { module: from, name } of WebAssembly.Module.imports(module)) {
-  imports[from] ??= {};
-  imports[from][name] = name === 'proc_exit' ? (code) => { throw new Error(`exit ${code}`); } : () => 52;
-}
-instance = await WebAssembly.instantiate(module, imports);
-const e = instance.exports;
-if (e._initialize) e._initialize();
-
-// One export call: texts and byte buffers copied in, the JSON answer parsed.
-function call(name, ...values) {
-  const blocks = [];
-  const put = (bytes) => {
-    const at = e.malloc(Math.max(bytes.length, 1));
-    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
-    blocks.push(at);
-    return at;
-  };
-  const args = [];
-  for (const v of values) {
-    if (v === null) args.push(0);
-    else if (typeof v === 'string') args.push(put(new TextEncoder().encode(v + '\0')));
-    else if (v instanceof Uint8Array) args.push(put(v), v.length);
-    else args.push(v);
-  }
-  try {
-    const at = e[name](...args);
-    const bytes = new Uint8Array(e.memory.buffer, at);
-    return JSON.parse(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))));
-  } finally {
-    blocks.forEach((b) => e.free(b));
-  }
-}
+const { module, e, call } = await loadChecker(args.wasm);
 
 // A file as the page has it: a name, a size, and slices read on demand.
 class Given {

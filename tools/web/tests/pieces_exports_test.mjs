@@ -9,6 +9,7 @@ import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { execFileSync } from 'node:child_process';
+import { loadChecker } from './checker_wasm.mjs';
 import assert from 'node:assert/strict';
 
 const args = {};
@@ -20,39 +21,7 @@ const folder = mkdtempSync(join(tmpdir(), 'kestrune-pieces-'));
 process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
 execFileSync(args.fixtures, [folder]);
 
-const module = await WebAssembly.compile(readFileSync(args.wasm));
-const imports = {};
-for (const { module: from, name } of WebAssembly.Module.imports(module)) {
-  imports[from] ??= {};
-  imports[from][name] = name === 'proc_exit' ? (code) => { throw new Error(`exit ${code}`); } : () => 52;
-}
-const instance = await WebAssembly.instantiate(module, imports);
-const e = instance.exports;
-if (e._initialize) e._initialize();
-
-// One export call: texts and byte buffers copied in, the JSON answer parsed.
-function call(name, ...values) {
-  const blocks = [];
-  const put = (bytes) => {
-    const at = e.malloc(Math.max(bytes.length, 1));
-    new Uint8Array(e.memory.buffer, at, bytes.length).set(bytes);
-    blocks.push(at);
-    return at;
-  };
-  const given = [];
-  for (const v of values) {
-    if (typeof v === 'number') given.push(v);
-    else if (typeof v === 'string') given.push(put(new TextEncoder().encode(v + '\0')));
-    else given.push(put(v), v.length);
-  }
-  try {
-    const at = e[name](...given);
-    const bytes = new Uint8Array(e.memory.buffer, at);
-    return JSON.parse(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))));
-  } finally {
-    blocks.forEach((b) => e.free(b));
-  }
-}
+const { e, call } = await loadChecker(args.wasm);
 
 const model = new Uint8Array(readFileSync(join(folder, 'roof.dff')));
 const dictionary = new Uint8Array(readFileSync(join(folder, 'roof.txd')));
